@@ -1,0 +1,80 @@
+# The engine library `tarvo` (subsystems 1 to 11), the game's services and the
+# `game` executable. Sources are collected per folder, so adding a file to a
+# module needs no edit here.
+#
+# A translation unit whose name ends in "_nortti.cpp" is compiled without RTTI:
+# node's V8 has none, so our subclasses of V8 classes with virtual functions
+# (array-buffer allocator, platform, task) must not emit typeinfo for them.
+
+set(TARVO_ENGINE_DIRS
+  tarvo/platform
+  tarvo/base
+  tarvo/math
+  tarvo/scripting
+  tarvo/renderer
+  tarvo/2d
+  tarvo/editor-support
+  tarvo/particle
+  tarvo/network
+  tarvo/audio
+  extensions)
+
+set(TARVO_ENGINE_SOURCES)
+foreach(dir IN LISTS TARVO_ENGINE_DIRS)
+  file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/${dir}/*.c")
+  list(APPEND TARVO_ENGINE_SOURCES ${dir_sources})
+endforeach()
+# Only the Linux forms of the operating-system calls are built here.
+list(FILTER TARVO_ENGINE_SOURCES EXCLUDE REGEX "/platform/(win32|windows)/")
+
+function(tarvo_mark_nortti sources)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "_nortti\\.cpp$")
+      set_source_files_properties("${src}" PROPERTIES COMPILE_OPTIONS "-fno-rtti")
+    endif()
+  endforeach()
+endfunction()
+tarvo_mark_nortti("${TARVO_ENGINE_SOURCES}")
+
+add_library(tarvo STATIC ${TARVO_ENGINE_SOURCES})
+target_include_directories(tarvo PUBLIC
+  "${PROJECT_SOURCE_DIR}"
+  "${PROJECT_SOURCE_DIR}/tarvo"
+  "${PROJECT_SOURCE_DIR}/extensions")
+target_link_libraries(tarvo PUBLIC
+  tarvo_v8
+  Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG TIFF::TIFF SQLite::SQLite3
+  OpenGL::GL CURL::libcurl OpenAL::OpenAL Freetype::Freetype
+  PkgConfig::GLFW PkgConfig::GLEW PkgConfig::MINIZIP PkgConfig::WEBP
+  PkgConfig::WEBSOCKETS PkgConfig::MPG123 PkgConfig::VORBISFILE
+  PkgConfig::TINYXML2 PkgConfig::FONTCONFIG
+  ${CMAKE_DL_LIBS})
+if(RapidJSON_FOUND AND RAPIDJSON_INCLUDE_DIRS)
+  target_include_directories(tarvo SYSTEM PUBLIC ${RAPIDJSON_INCLUDE_DIRS})
+endif()
+
+# The game's own native services and the application delegate.
+file(GLOB_RECURSE TARVO_GAME_SOURCES CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/frameworks/runtime-src/classes/*.cpp"
+  "${PROJECT_SOURCE_DIR}/frameworks/runtime-src/kits/*.cpp")
+list(FILTER TARVO_GAME_SOURCES EXCLUDE REGEX "/classes/main\\.cpp$")
+tarvo_mark_nortti("${TARVO_GAME_SOURCES}")
+set(TARVO_GAME_MAIN "${PROJECT_SOURCE_DIR}/frameworks/runtime-src/classes/main.cpp")
+
+if(TARVO_GAME_SOURCES)
+  add_library(game_services STATIC ${TARVO_GAME_SOURCES})
+  target_include_directories(game_services PUBLIC
+    "${PROJECT_SOURCE_DIR}/frameworks/runtime-src/classes"
+    "${PROJECT_SOURCE_DIR}/frameworks/runtime-src/kits")
+  target_link_libraries(game_services PUBLIC tarvo)
+endif()
+
+if(EXISTS "${TARVO_GAME_MAIN}")
+  add_executable(game "${TARVO_GAME_MAIN}")
+  if(TARGET game_services)
+    target_link_libraries(game PRIVATE game_services)
+  else()
+    target_link_libraries(game PRIVATE tarvo)
+  endif()
+endif()
