@@ -1,0 +1,227 @@
+#include "base/PlistIO.h"
+
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tarvo2d {
+
+const char* const kPlistDtdUrl = "http://www.apple.com/DTDs/PropertyList-1.0.dtd";
+
+ValueMap DictMaker::readDictionaryFromFile(const std::string& fileName) {
+    _resultType = SAX_RESULT_DICT;
+    SAXParser parser;
+    parser.setDelegator(this);
+    parser.parse(fileName);
+    return _rootDict;
+}
+
+ValueMap DictMaker::readDictionaryFromData(const char* fileData, size_t fileSize) {
+    _resultType = SAX_RESULT_DICT;
+    SAXParser parser;
+    parser.setDelegator(this);
+    parser.parse(fileData, fileSize);
+    return _rootDict;
+}
+
+ValueVector DictMaker::readArrayFromFile(const std::string& fileName) {
+    _resultType = SAX_RESULT_ARRAY;
+    SAXParser parser;
+    parser.setDelegator(this);
+    parser.parse(fileName);
+    return _rootArray;
+}
+
+void DictMaker::startElement(void* /*ctx*/, const char* name, const char** /*atts*/) {
+    const std::string element = name != nullptr ? name : "";
+    if (element == "dict") {
+        if (_stateStack.empty()) {
+            // A root dictionary: the result, or dropped when an array is read.
+            _curDict = _resultType == SAX_RESULT_DICT ? &_rootDict : &_ignoredDict;
+        } else if (_stateStack.back() == SAXState::ARRAY) {
+            ValueVector& parent = *_arrayStack.back();
+            parent.push_back(Value(ValueMap()));
+            _curDict = &parent.back().asValueMap();
+        } else {
+            ValueMap& parent = *_dictStack.back();
+            parent[_curKey] = Value(ValueMap());
+            _curDict = &parent[_curKey].asValueMap();
+        }
+        _state = SAXState::DICT;
+        _stateStack.push_back(SAXState::DICT);
+        _dictStack.push_back(_curDict);
+    } else if (element == "key") {
+        _state = SAXState::KEY;
+    } else if (element == "integer") {
+        _state = SAXState::INT;
+    } else if (element == "real") {
+        _state = SAXState::REAL;
+    } else if (element == "string") {
+        _state = SAXState::STRING;
+    } else if (element == "array") {
+        if (_stateStack.empty()) {
+            _curArray = _resultType == SAX_RESULT_ARRAY ? &_rootArray : &_ignoredArray;
+        } else if (_stateStack.back() == SAXState::DICT) {
+            ValueMap& parent = *_dictStack.back();
+            parent[_curKey] = Value(ValueVector());
+            _curArray = &parent[_curKey].asValueVector();
+        } else {
+            ValueVector& parent = *_arrayStack.back();
+            parent.push_back(Value(ValueVector()));
+            _curArray = &parent.back().asValueVector();
+        }
+        _state = SAXState::ARRAY;
+        _stateStack.push_back(SAXState::ARRAY);
+        _arrayStack.push_back(_curArray);
+    } else {
+        _state = SAXState::NONE;
+    }
+}
+
+void DictMaker::storeValue(Value&& value) {
+    if (_stateStack.empty()) {
+        return;  // no open container: nothing can hold it
+    }
+    // The innermost open container of the kind on top receives the value.
+    if (_stateStack.back() == SAXState::ARRAY) {
+        _arrayStack.back()->push_back(std::move(value));
+    } else {
+        (*_dictStack.back())[_curKey] = std::move(value);
+    }
+}
+
+void DictMaker::endElement(void* /*ctx*/, const char* name) {
+    const std::string element = name != nullptr ? name : "";
+    if (element == "dict") {
+        if (!_stateStack.empty() && !_dictStack.empty()) {
+            _stateStack.pop_back();
+            _dictStack.pop_back();
+            if (!_dictStack.empty()) {
+                _curDict = _dictStack.back();
+            }
+        }
+    } else if (element == "array") {
+        if (!_stateStack.empty() && !_arrayStack.empty()) {
+            _stateStack.pop_back();
+            _arrayStack.pop_back();
+            if (!_arrayStack.empty()) {
+                _curArray = _arrayStack.back();
+            }
+        }
+    } else if (element == "true") {
+        storeValue(Value(true));
+    } else if (element == "false") {
+        storeValue(Value(false));
+    } else if (element == "string" || element == "integer" || element == "real") {
+        if (element == "string") {
+            storeValue(Value(_curValue));
+        } else if (element == "integer") {
+            storeValue(Value(atoi(_curValue.c_str())));
+        } else {
+            storeValue(Value(atof(_curValue.c_str())));
+        }
+        _curValue.clear();
+    }
+    _state = SAXState::NONE;
+}
+
+void DictMaker::textHandler(void* /*ctx*/, const char* s, int len) {
+    if (_state == SAXState::NONE || s == nullptr || len < 0) {
+        return;
+    }
+    const std::string text(s, static_cast<size_t>(len));
+    switch (_state) {
+        case SAXState::KEY:
+            _curKey = text;
+            break;
+        case SAXState::INT:
+        case SAXState::REAL:
+        case SAXState::STRING:
+            _curValue.append(text);
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+
+tinyxml2::XMLElement* elementForValue(const Value& value, tinyxml2::XMLDocument& doc);
+
+tinyxml2::XMLElement* elementForMap(const ValueMap& dict, tinyxml2::XMLDocument& doc) {
+    tinyxml2::XMLElement* node = doc.NewElement("dict");
+    for (const auto& entry : dict) {
+        tinyxml2::XMLElement* key = doc.NewElement("key");
+        key->InsertEndChild(doc.NewText(entry.first.c_str()));
+        node->InsertEndChild(key);
+        if (tinyxml2::XMLElement* child = elementForValue(entry.second, doc)) {
+            node->InsertEndChild(child);
+        }
+    }
+    return node;
+}
+
+tinyxml2::XMLElement* elementForVector(const ValueVector& array, tinyxml2::XMLDocument& doc) {
+    tinyxml2::XMLElement* node = doc.NewElement("array");
+    for (const Value& item : array) {
+        if (tinyxml2::XMLElement* child = elementForValue(item, doc)) {
+            node->InsertEndChild(child);
+        }
+    }
+    return node;
+}
+
+tinyxml2::XMLElement* textElement(const char* name, const std::string& text, tinyxml2::XMLDocument& doc) {
+    tinyxml2::XMLElement* node = doc.NewElement(name);
+    node->InsertEndChild(doc.NewText(text.c_str()));
+    return node;
+}
+
+tinyxml2::XMLElement* elementForValue(const Value& value, tinyxml2::XMLDocument& doc) {
+    switch (value.getType()) {
+        case Value::Type::INTEGER:
+            return textElement("integer", value.asString(), doc);
+        case Value::Type::FLOAT:
+        case Value::Type::DOUBLE:
+            return textElement("real", value.asString(), doc);
+        case Value::Type::BOOLEAN:
+            return doc.NewElement(value.asBool() ? "true" : "false");
+        case Value::Type::STRING:
+            return textElement("string", value.asString(), doc);
+        case Value::Type::VECTOR:
+            return elementForVector(value.asValueVector(), doc);
+        case Value::Type::MAP:
+            return elementForMap(value.asValueMap(), doc);
+        default:
+            return nullptr;  // none, byte, unsigned, integer-key map
+    }
+}
+
+std::string printPlist(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* root) {
+    doc.InsertEndChild(doc.NewDeclaration(R"(xml version="1.0" encoding="UTF-8")"));
+    const std::string doctype =
+        std::string(R"(DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" ")") + kPlistDtdUrl + "\"";
+    doc.InsertEndChild(doc.NewUnknown(doctype.c_str()));
+    tinyxml2::XMLElement* plist = doc.NewElement("plist");
+    plist->SetAttribute("version", "1.0");
+    doc.InsertEndChild(plist);
+    plist->InsertEndChild(root);
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    doc.Print(&printer);
+    return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+}
+
+}  // namespace
+
+std::string plistTextFromValueMap(const ValueMap& dict) {
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    return printPlist(doc, elementForMap(dict, doc));
+}
+
+std::string plistTextFromValueVector(const ValueVector& array) {
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    return printPlist(doc, elementForVector(array, doc));
+}
+
+}  // namespace tarvo2d
