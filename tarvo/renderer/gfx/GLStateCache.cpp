@@ -1,0 +1,388 @@
+#include "renderer/gfx/GLStateCache.h"
+
+#include "renderer/gfx/GLDispatch.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tarvo2d {
+namespace GLStateCache {
+
+using renderer::gl;
+
+namespace {
+
+struct State {
+    std::array<TextureUnit, kMaxTextureUnits> textureUnits;
+    int32_t currentTextureUnit = 0;
+    int32_t arrayBuffer = -1;
+    int32_t elementArrayBuffer = -1;
+    int32_t vertexArray = -1;
+    uint32_t enabledAttributes = 0;
+    std::array<VertexAttributeRecord, kMaxVertexAttributes> attributes;
+    int32_t unpackAlignment = -1;
+    bool flipY = false;
+    bool premultiplyAlpha = false;
+    GLuint defaultFramebuffer = 0;
+    bool redirectActive = false;
+    GLuint mainFramebuffer = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Texture units are set before main, as the window and renderer expect.
+[[maybe_unused]] const bool s_textureUnitsReady = (initTextureUnits(), true);
+
+const std::array<uint8_t, 65536>& premultiplyTable() {
+    static const std::array<uint8_t, 65536> table = [] {
+        std::array<uint8_t, 65536> t{};
+        for (int a = 0; a < 256; ++a) {
+            for (int c = 0; c < 256; ++c) {
+                t[static_cast<size_t>(a * 256 + c)] = static_cast<uint8_t>((a * c + 254) / 255);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+int formatComponents(GLenum format) {
+    switch (format) {
+        case GL_ALPHA:
+        case GL_LUMINANCE:
+        case GL_RED:
+        case GL_DEPTH_COMPONENT:
+            return 1;
+        case GL_LUMINANCE_ALPHA:
+        case GL_RG:
+        case GL_DEPTH_STENCIL:
+            return 2;
+        case GL_RGB:
+        case GL_BGR:
+            return 3;
+        case GL_RGBA:
+        case GL_BGRA:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void initTextureUnits() {
+    for (TextureUnit& unit : state().textureUnits) {
+        unit = TextureUnit{};
+    }
+}
+
+void invalidate() {
+    State& s = state();
+    s.arrayBuffer = -1;
+    s.elementArrayBuffer = -1;
+    s.vertexArray = -1;
+    s.enabledAttributes = 0;
+    s.attributes.fill(VertexAttributeRecord{});
+    s.unpackAlignment = -1;
+    s.flipY = false;
+    s.premultiplyAlpha = false;
+}
+
+void activeTexture(GLenum unit) {
+    const uint32_t index = unit - GL_TEXTURE0;
+    if (index < static_cast<uint32_t>(kMaxTextureUnits)) {
+        state().currentTextureUnit = static_cast<int32_t>(index);
+    }
+    gl().ActiveTexture(unit);
+}
+
+void bindTexture(GLenum target, GLuint id) {
+    State& s = state();
+    s.textureUnits[static_cast<size_t>(s.currentTextureUnit)] = TextureUnit{target, id};
+    gl().BindTexture(target, id);
+}
+
+const TextureUnit& getTextureUnit(int index) {
+    static const TextureUnit kNone{};
+    if (index < 0 || index >= kMaxTextureUnits) {
+        return kNone;
+    }
+    return state().textureUnits[static_cast<size_t>(index)];
+}
+
+void bindBuffer(GLenum target, GLuint id) {
+    State& s = state();
+    int32_t* cached = nullptr;
+    if (target == GL_ARRAY_BUFFER) {
+        cached = &s.arrayBuffer;
+    } else if (target == GL_ELEMENT_ARRAY_BUFFER) {
+        cached = &s.elementArrayBuffer;
+    }
+    if (cached) {
+        if (*cached == static_cast<int32_t>(id)) {
+            return;
+        }
+        *cached = static_cast<int32_t>(id);
+    }
+    gl().BindBuffer(target, id);
+}
+
+void deleteBuffers(GLsizei count, const GLuint* ids) {
+    State& s = state();
+    for (GLsizei i = 0; ids && i < count; ++i) {
+        const int32_t id = static_cast<int32_t>(ids[i]);
+        if (id == s.arrayBuffer) {
+            s.arrayBuffer = -1;
+        } else if (id == s.elementArrayBuffer) {
+            s.elementArrayBuffer = -1;
+        }
+    }
+    gl().DeleteBuffers(count, ids);
+}
+
+int32_t getBoundArrayBuffer() { return state().arrayBuffer; }
+int32_t getBoundElementArrayBuffer() { return state().elementArrayBuffer; }
+int32_t getBoundVertexArray() { return state().vertexArray; }
+
+void bindVertexArray(GLuint id) {
+    State& s = state();
+    if (s.vertexArray == static_cast<int32_t>(id)) {
+        return;
+    }
+    s.vertexArray = static_cast<int32_t>(id);
+    gl().BindVertexArray(id);
+}
+
+void enableVertexAttribArray(GLuint index) {
+    if (index >= static_cast<GLuint>(kMaxVertexAttributes)) {
+        return;
+    }
+    State& s = state();
+    const uint32_t bit = 1u << index;
+    if (s.enabledAttributes & bit) {
+        return;
+    }
+    s.enabledAttributes |= bit;
+    gl().EnableVertexAttribArray(index);
+}
+
+void disableVertexAttribArray(GLuint index) {
+    if (index >= static_cast<GLuint>(kMaxVertexAttributes)) {
+        return;
+    }
+    State& s = state();
+    const uint32_t bit = 1u << index;
+    if (!(s.enabledAttributes & bit)) {
+        return;
+    }
+    gl().DisableVertexAttribArray(index);
+    s.enabledAttributes &= ~bit;
+}
+
+void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                         GLsizei stride, uintptr_t offset) {
+    if (index >= static_cast<GLuint>(kMaxVertexAttributes)) {
+        return;
+    }
+    State& s = state();
+    VertexAttributeRecord& record = s.attributes[index];
+    record.index = index;
+    record.buffer = static_cast<uint32_t>(s.arrayBuffer);
+    record.size = size;
+    record.type = type;
+    record.normalized = normalized != GL_FALSE;
+    record.stride = stride;
+    record.offset = offset;
+    gl().VertexAttribPointer(index, size, type, normalized, stride,
+                             reinterpret_cast<const void*>(offset));
+}
+
+const VertexAttributeRecord* getVertexAttrib(GLuint index) {
+    if (index >= static_cast<GLuint>(kMaxVertexAttributes)) {
+        return nullptr;
+    }
+    const State& s = state();
+    if (!(s.enabledAttributes & (1u << index))) {
+        return nullptr;
+    }
+    return &s.attributes[index];
+}
+
+int getVertexAttribBytes() {
+    const State& s = state();
+    int bytes = 0;
+    for (int i = 0; i < kMaxVertexAttributes; ++i) {
+        const VertexAttributeRecord& record = s.attributes[static_cast<size_t>(i)];
+        if (!(s.enabledAttributes & (1u << i)) ||
+            record.buffer != static_cast<uint32_t>(s.arrayBuffer)) {
+            continue;
+        }
+        int componentBytes = 0;
+        switch (record.type) {
+            case GL_BYTE:
+            case GL_UNSIGNED_BYTE:
+                componentBytes = 1;
+                break;
+            case GL_SHORT:
+            case GL_UNSIGNED_SHORT:
+                componentBytes = 2;
+                break;
+            case GL_FLOAT:
+                componentBytes = 4;
+                break;
+            default:
+                break;
+        }
+        bytes += record.size * componentBytes;
+    }
+    return bytes;
+}
+
+void pixelStorei(GLenum pname, GLint param) {
+    State& s = state();
+    switch (pname) {
+        case kUnpackFlipYWebGL:
+            s.flipY = param != 0;
+            return;
+        case kUnpackPremultiplyAlphaWebGL:
+            s.premultiplyAlpha = param != 0;
+            return;
+        case kUnpackColorspaceConversionWebGL:
+            return;
+        case GL_UNPACK_ALIGNMENT:
+            if (param == s.unpackAlignment) {
+                return;
+            }
+            s.unpackAlignment = param;
+            gl().PixelStorei(pname, param);
+            return;
+        default:
+            gl().PixelStorei(pname, param);
+            return;
+    }
+}
+
+bool isFlipY() { return state().flipY; }
+bool isPremultiplyAlpha() { return state().premultiplyAlpha; }
+
+int pixelBytes(GLenum format, GLenum type) {
+    const int components = formatComponents(format);
+    switch (type) {
+        case GL_UNSIGNED_BYTE:
+        case GL_BYTE:
+            return components;
+        case GL_UNSIGNED_SHORT_5_6_5:
+        case GL_UNSIGNED_SHORT_4_4_4_4:
+        case GL_UNSIGNED_SHORT_5_5_5_1:
+            return components ? 2 : 0;
+        case GL_UNSIGNED_SHORT:
+        case GL_SHORT:
+        case GL_HALF_FLOAT:
+        case 0x8D61:  // HALF_FLOAT_OES
+            return components * 2;
+        case GL_UNSIGNED_INT:
+        case GL_INT:
+        case GL_FLOAT:
+            return components * 4;
+        case GL_UNSIGNED_INT_24_8:
+            return components ? 4 : 0;
+        default:
+            return 0;
+    }
+}
+
+void preprocessPixels(GLenum format, int width, int height, size_t length, uint8_t* data) {
+    preprocessPixels(format, GL_UNSIGNED_BYTE, width, height, length, data);
+}
+
+void preprocessPixels(GLenum format, GLenum type, int width, int height, size_t length,
+                      uint8_t* data) {
+    const State& s = state();
+    if (!data || width <= 0 || height <= 0 || (!s.flipY && !s.premultiplyAlpha)) {
+        return;
+    }
+    const int bytes = pixelBytes(format, type);
+    if (bytes <= 0) {
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytes);
+    const size_t rows = static_cast<size_t>(height);
+    if (rowBytes > length / rows) {
+        return;  // the pixels do not fit into the caller's bytes
+    }
+    if (s.flipY) {
+        flipPixelsY(data, rowBytes, rows);
+    }
+    if (s.premultiplyAlpha && type == GL_UNSIGNED_BYTE) {
+        premultiplyPixels(data, data, format, width, height);
+    }
+}
+
+void flipPixelsY(uint8_t* data, size_t rowBytes, size_t rows) {
+    if (!data) {
+        return;
+    }
+    for (size_t i = 0; i < rows / 2; ++i) {
+        uint8_t* top = data + i * rowBytes;
+        uint8_t* bottom = data + (rows - 1 - i) * rowBytes;
+        std::swap_ranges(top, top + rowBytes, bottom);
+    }
+}
+
+void premultiplyPixels(const uint8_t* source, uint8_t* destination, GLenum format, int width,
+                       int height) {
+    if (!source || !destination || width <= 0 || height <= 0) {
+        return;
+    }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const std::array<uint8_t, 65536>& table = premultiplyTable();
+    if (format == GL_RGBA) {
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t* in = source + i * 4;
+            uint8_t* out = destination + i * 4;
+            const size_t row = static_cast<size_t>(in[3]) * 256;
+            const uint8_t a = in[3];
+            out[0] = table[row + in[0]];
+            out[1] = table[row + in[1]];
+            out[2] = table[row + in[2]];
+            out[3] = a;
+        }
+    } else if (format == GL_LUMINANCE_ALPHA) {
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint8_t* in = source + i * 2;
+            uint8_t* out = destination + i * 2;
+            const uint8_t a = in[1];
+            out[0] = table[static_cast<size_t>(a) * 256 + in[0]];
+            out[1] = a;
+        }
+    }
+}
+
+void setDefaultFramebuffer(GLuint id) { state().defaultFramebuffer = id; }
+
+void setFramebufferRedirect(bool active, GLuint mainFramebuffer) {
+    state().redirectActive = active;
+    state().mainFramebuffer = mainFramebuffer;
+}
+
+void bindFramebuffer(GLenum target, GLuint id) {
+    const State& s = state();
+    if (s.redirectActive && target == GL_FRAMEBUFFER && id == s.mainFramebuffer) {
+        id = s.defaultFramebuffer;
+    }
+    gl().BindFramebuffer(target, id);
+}
+
+void viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    gl().Viewport(x, y, width, height);
+}
+
+void scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    gl().Scissor(x, y, width, height);
+}
+
+}  // namespace GLStateCache
+}  // namespace tarvo2d

@@ -1,0 +1,127 @@
+// GL state cache.
+//
+// Free functions and process-wide state between OpenGL and its callers (the
+// window, the graphics device, the GPU buffers and the WebGL-style script
+// bindings). It remembers buffer, vertex-array and texture bindings, the
+// enabled vertex attribute arrays with their pointers and the unpack
+// alignment, so that redundant GL calls are skipped, and it emulates the
+// WebGL pixel-store parameters desktop GL lacks (flip rows and premultiply
+// alpha on upload).
+//
+// GL calls made around the cache are not seen by it; `invalidate` forgets
+// what GL may have been told behind its back (the frame loop calls it before
+// every launch).
+//
+// Needs: a current GL context (calls go through the renderer's GL dispatch
+// table). Threads: the GL context thread only; no locks.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvo2d {
+namespace GLStateCache {
+
+// WebGL pixel-store names emulated by `pixelStorei`.
+constexpr GLenum kUnpackFlipYWebGL = 0x9240;
+constexpr GLenum kUnpackPremultiplyAlphaWebGL = 0x9241;
+constexpr GLenum kUnpackColorspaceConversionWebGL = 0x9243;
+
+constexpr int kMaxTextureUnits = 32;
+constexpr int kMaxVertexAttributes = 16;
+
+struct TextureUnit {
+    uint32_t target = GL_TEXTURE_2D;
+    uint32_t id = 0;
+};
+
+// What the cache knows of one vertex attribute pointer.
+struct VertexAttributeRecord {
+    uint32_t index = 0;
+    uint32_t buffer = 0;  // GL_ARRAY_BUFFER the cache believed bound when the pointer was set
+    int32_t size = 0;
+    uint32_t type = GL_UNSIGNED_BYTE;
+    bool normalized = false;
+    int32_t stride = 0;
+    uintptr_t offset = 0;  // byte offset (or client pointer value)
+};
+
+// Sets the 32 texture-unit records to (GL_TEXTURE_2D, 0); also run during
+// static initialisation.
+void initTextureUnits();
+
+// Forgets buffer, vertex-array, attribute and unpack-alignment state and turns
+// the emulated pixel-store flags off. Texture-unit records are kept.
+void invalidate();
+
+// Records the unit (when below 32) and always calls glActiveTexture.
+void activeTexture(GLenum unit);
+// Records (target, id) for the current unit and always calls glBindTexture.
+void bindTexture(GLenum target, GLuint id);
+// The record of a unit; an index outside 0..31 gives a (GL_TEXTURE_2D, 0) record.
+const TextureUnit& getTextureUnit(int index);
+
+// GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER binds are skipped when cached;
+// any other target always reaches GL.
+void bindBuffer(GLenum target, GLuint id);
+// Forgets cached bindings of the deleted ids, then glDeleteBuffers.
+void deleteBuffers(GLsizei count, const GLuint* ids);
+int32_t getBoundArrayBuffer();
+int32_t getBoundElementArrayBuffer();
+int32_t getBoundVertexArray();
+void bindVertexArray(GLuint id);
+
+// Attribute arrays 0..15; higher indices are ignored without a GL call.
+void enableVertexAttribArray(GLuint index);
+void disableVertexAttribArray(GLuint index);
+void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                         GLsizei stride, uintptr_t offset);
+// The record of an enabled attribute below 16, else null. Borrowed; valid
+// until the next call that changes that attribute.
+const VertexAttributeRecord* getVertexAttrib(GLuint index);
+// Bytes per vertex of the enabled attributes that read from the cached
+// GL_ARRAY_BUFFER (GL_INT and GL_UNSIGNED_INT count 0).
+int getVertexAttribBytes();
+
+// Emulates the WebGL pixel-store names, caches GL_UNPACK_ALIGNMENT and passes
+// every other name to GL.
+void pixelStorei(GLenum pname, GLint param);
+bool isFlipY();
+bool isPremultiplyAlpha();
+
+// Bytes of one pixel of GL_UNSIGNED_BYTE-style (format, type) data, including
+// the packed 16-bit types; 0 for combinations it does not know.
+int pixelBytes(GLenum format, GLenum type);
+
+// Flips (flip-Y flag) and premultiplies (premultiply flag) tightly packed
+// pixel rows in place, in the caller's bytes. `length` is the size of `data`:
+// nothing is touched when the pixels do not fit into it. The first form
+// assumes GL_UNSIGNED_BYTE components. Premultiplying applies to
+// GL_RGBA and GL_LUMINANCE_ALPHA byte data only.
+void preprocessPixels(GLenum format, int width, int height, size_t length, uint8_t* data);
+void preprocessPixels(GLenum format, GLenum type, int width, int height, size_t length,
+                      uint8_t* data);
+
+// Reverses the order of `rows` rows of `rowBytes` bytes in place.
+void flipPixelsY(uint8_t* data, size_t rowBytes, size_t rows);
+// Multiplies the colour bytes of GL_RGBA or GL_LUMINANCE_ALPHA byte pixels by
+// their alpha ((a x c + 254) / 255); `source` and `destination` may be equal.
+void premultiplyPixels(const uint8_t* source, uint8_t* destination, GLenum format, int width,
+                       int height);
+
+// The frame buffer that replaces the application's main frame buffer while
+// the application renders through its off-screen (down-sampling) target.
+void setDefaultFramebuffer(GLuint id);
+// Set by the application: whether it renders through its off-screen target,
+// and the id of its main frame buffer.
+void setFramebufferRedirect(bool active, GLuint mainFramebuffer);
+// glBindFramebuffer, with the main frame buffer redirected as above.
+void bindFramebuffer(GLenum target, GLuint id);
+
+void viewport(GLint x, GLint y, GLsizei width, GLsizei height);
+void scissor(GLint x, GLint y, GLsizei width, GLsizei height);
+
+}  // namespace GLStateCache
+}  // namespace tarvo2d

@@ -1,0 +1,58 @@
+#include "renderer/gfx/VertexFormat.h"
+
+#include "renderer/gfx/GFXLog.h"
+
+namespace tarvo2d {
+namespace renderer {
+
+uint32_t VertexFormat::componentBytes(uint16_t type) {
+    switch (type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE:
+            return 1;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+            return 2;
+        case GL_INT:
+        case GL_UNSIGNED_INT:
+        case GL_FLOAT:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+VertexFormat::VertexFormat(const std::vector<Info>& infos) {
+    uint32_t running = 0;
+    for (const Info& info : infos) {
+        const uint32_t size = componentBytes(info.type);
+        if (size == 0) {
+            gfxLog("W/renderer (47): Unknown ATTR_TYPE: %u\n", static_cast<unsigned>(info.type));
+        }
+        Element element;
+        element.name = info.name;
+        element.offset = running;
+        element.stream = -1;
+        element.num = info.num;
+        element.bytes = size * info.num;
+        element.type = info.type;
+        element.normalize = info.normalize;
+        _names.push_back(info.name);
+        running += element.bytes;
+        _elements[hashName(info.name)] = std::move(element);
+    }
+    _bytes = running;
+    for (auto& entry : _elements) {
+        entry.second.stride = running;
+    }
+}
+
+VertexFormat::~VertexFormat() = default;
+
+const VertexFormat::Element* VertexFormat::getElement(size_t nameHash) const {
+    auto it = _elements.find(nameHash);
+    return it == _elements.end() ? nullptr : &it->second;
+}
+
+}  // namespace renderer
+}  // namespace tarvo2d

@@ -1,0 +1,324 @@
+#include "renderer/gfx/GLStateCache.h"
+
+#include "GLRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using tarvo2d::renderer::testing::GLRecorder;
+namespace cache = tarvo2d::GLStateCache;
+
+namespace {
+
+class GLStateCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cache::invalidate();
+        cache::setFramebufferRedirect(false, 0);
+        cache::setDefaultFramebuffer(0);
+        rec.clear();
+    }
+    void TearDown() override { cache::invalidate(); }
+    GLRecorder rec;
+};
+
+TEST_F(GLStateCacheTest, ArrayAndElementBindsAreSkippedWhenCached) {
+    cache::bindBuffer(GL_ARRAY_BUFFER, 5);
+    cache::bindBuffer(GL_ARRAY_BUFFER, 5);
+    cache::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 5);
+    cache::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 5);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{
+                             GLRecorder::call("BindBuffer", GL_ARRAY_BUFFER, 5u),
+                             GLRecorder::call("BindBuffer", GL_ELEMENT_ARRAY_BUFFER, 5u)}));
+    EXPECT_EQ(cache::getBoundArrayBuffer(), 5);
+    EXPECT_EQ(cache::getBoundElementArrayBuffer(), 5);
+}
+
+TEST_F(GLStateCacheTest, DeletingTheBoundBufferForgetsTheBinding) {
+    cache::bindBuffer(GL_ARRAY_BUFFER, 5);
+    const GLuint ids[] = {5};
+    cache::deleteBuffers(1, ids);
+    EXPECT_EQ(cache::getBoundArrayBuffer(), -1);
+    rec.clear();
+    cache::bindBuffer(GL_ARRAY_BUFFER, 5);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{GLRecorder::call("BindBuffer", GL_ARRAY_BUFFER, 5u)}));
+}
+
+TEST_F(GLStateCacheTest, DeleteForgetsOnlyOneTargetPerId) {
+    // The same id cached for both targets: the array-buffer cache is the one forgotten.
+    cache::bindBuffer(GL_ARRAY_BUFFER, 7);
+    cache::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 7);
+    const GLuint ids[] = {7};
+    cache::deleteBuffers(1, ids);
+    EXPECT_EQ(cache::getBoundArrayBuffer(), -1);
+    EXPECT_EQ(cache::getBoundElementArrayBuffer(), 7);
+    // Zero ids still reach GL.
+    rec.clear();
+    cache::deleteBuffers(0, ids);
+    EXPECT_EQ(rec.count, 1u);
+}
+
+TEST_F(GLStateCacheTest, OtherBufferTargetsAlwaysReachGL) {
+    cache::bindBuffer(GL_UNIFORM_BUFFER, 5);
+    cache::bindBuffer(GL_UNIFORM_BUFFER, 5);
+    EXPECT_EQ(rec.count, 2u);
+}
+
+TEST_F(GLStateCacheTest, VertexArrayBindsAreCached) {
+    cache::bindVertexArray(3);
+    cache::bindVertexArray(3);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{GLRecorder::call("BindVertexArray", 3u)}));
+    EXPECT_EQ(cache::getBoundVertexArray(), 3);
+    cache::invalidate();
+    EXPECT_EQ(cache::getBoundVertexArray(), -1);
+}
+
+TEST_F(GLStateCacheTest, AttributeArraysSwitchOnlyOnChange) {
+    cache::enableVertexAttribArray(2);
+    cache::enableVertexAttribArray(2);
+    cache::disableVertexAttribArray(2);
+    cache::disableVertexAttribArray(2);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{GLRecorder::call("EnableVertexAttribArray", 2u),
+                                                   GLRecorder::call("DisableVertexAttribArray", 2u)}));
+}
+
+TEST_F(GLStateCacheTest, AttributeIndicesFromSixteenAreIgnored) {
+    cache::enableVertexAttribArray(16);
+    cache::disableVertexAttribArray(16);
+    cache::vertexAttribPointer(16, 3, GL_FLOAT, GL_FALSE, 12, 0);
+    EXPECT_EQ(rec.count, 0u);
+    EXPECT_EQ(cache::getVertexAttrib(16), nullptr);
+}
+
+TEST_F(GLStateCacheTest, AttributePointerIsRecordedWithTheCachedBuffer) {
+    cache::bindBuffer(GL_ARRAY_BUFFER, 9);
+    cache::enableVertexAttribArray(1);
+    cache::vertexAttribPointer(1, 2, GL_FLOAT, GL_TRUE, 20, 8);
+    EXPECT_TRUE(rec.has(GLRecorder::call("VertexAttribPointer", 1u, 2, GL_FLOAT, (GLboolean)GL_TRUE,
+                                         20, reinterpret_cast<const void*>(8))));
+    const cache::VertexAttributeRecord* record = cache::getVertexAttrib(1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->buffer, 9u);
+    EXPECT_EQ(record->size, 2);
+    EXPECT_EQ(record->type, static_cast<uint32_t>(GL_FLOAT));
+    EXPECT_TRUE(record->normalized);
+    EXPECT_EQ(record->stride, 20);
+    EXPECT_EQ(record->offset, 8u);
+    // A set-up but disabled attribute is not reported.
+    cache::vertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 8, 0);
+    EXPECT_EQ(cache::getVertexAttrib(4), nullptr);
+}
+
+TEST_F(GLStateCacheTest, VertexAttribBytesCountsTheBoundBufferOnly) {
+    cache::bindBuffer(GL_ARRAY_BUFFER, 1);
+    cache::enableVertexAttribArray(0);
+    cache::vertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, 0);
+    cache::enableVertexAttribArray(1);
+    cache::vertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, 0);
+    cache::enableVertexAttribArray(2);
+    cache::vertexAttribPointer(2, 2, GL_SHORT, GL_FALSE, 0, 0);
+    cache::enableVertexAttribArray(3);
+    cache::vertexAttribPointer(3, 2, GL_INT, GL_FALSE, 0, 0);  // counts 0
+    cache::bindBuffer(GL_ARRAY_BUFFER, 2);
+    cache::enableVertexAttribArray(4);
+    cache::vertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 0, 0);
+    EXPECT_EQ(cache::getVertexAttribBytes(), 8);
+    cache::bindBuffer(GL_ARRAY_BUFFER, 1);
+    EXPECT_EQ(cache::getVertexAttribBytes(), 12 + 4 + 4);
+}
+
+TEST_F(GLStateCacheTest, UnpackAlignmentIsCachedUntilInvalidate) {
+    cache::pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    cache::pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    EXPECT_EQ(rec.count, 1u);
+    cache::invalidate();
+    cache::pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    EXPECT_EQ(rec.count, 2u);
+    // Other names always reach GL.
+    cache::pixelStorei(GL_PACK_ALIGNMENT, 4);
+    cache::pixelStorei(GL_PACK_ALIGNMENT, 4);
+    EXPECT_EQ(rec.count, 4u);
+}
+
+TEST_F(GLStateCacheTest, WebGLPixelStoreNamesAreEmulated) {
+    struct Case {
+        GLenum pname;
+        GLint param;
+        bool flip;
+        bool premultiply;
+    };
+    const Case cases[] = {
+        {cache::kUnpackFlipYWebGL, 1, true, false},
+        {cache::kUnpackPremultiplyAlphaWebGL, 7, true, true},
+        {cache::kUnpackColorspaceConversionWebGL, 1, true, true},
+        {cache::kUnpackFlipYWebGL, 0, false, true},
+        {cache::kUnpackPremultiplyAlphaWebGL, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        cache::pixelStorei(c.pname, c.param);
+        EXPECT_EQ(cache::isFlipY(), c.flip) << std::hex << c.pname;
+        EXPECT_EQ(cache::isPremultiplyAlpha(), c.premultiply) << std::hex << c.pname;
+    }
+    EXPECT_EQ(rec.count, 0u);
+    cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
+    cache::pixelStorei(cache::kUnpackPremultiplyAlphaWebGL, 1);
+    cache::invalidate();
+    EXPECT_FALSE(cache::isFlipY());
+    EXPECT_FALSE(cache::isPremultiplyAlpha());
+}
+
+TEST_F(GLStateCacheTest, TextureUnitsRecordBindsPerUnit) {
+    EXPECT_EQ(cache::getTextureUnit(5).target, static_cast<uint32_t>(GL_TEXTURE_2D));
+    cache::activeTexture(GL_TEXTURE0 + 3);
+    cache::bindTexture(GL_TEXTURE_CUBE_MAP, 11);
+    cache::bindTexture(GL_TEXTURE_CUBE_MAP, 11);  // always reaches GL
+    EXPECT_EQ(rec.count, 3u);
+    EXPECT_EQ(cache::getTextureUnit(3).target, static_cast<uint32_t>(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(cache::getTextureUnit(3).id, 11u);
+    // A unit beyond 32 still reaches GL but keeps the recorded unit.
+    cache::activeTexture(GL_TEXTURE0 + 40);
+    cache::bindTexture(GL_TEXTURE_2D, 12);
+    EXPECT_EQ(cache::getTextureUnit(3).id, 12u);
+    EXPECT_EQ(cache::getTextureUnit(99).id, 0u);
+    // invalidate keeps texture units.
+    cache::invalidate();
+    EXPECT_EQ(cache::getTextureUnit(3).id, 12u);
+    cache::initTextureUnits();
+    EXPECT_EQ(cache::getTextureUnit(3).id, 0u);
+    cache::activeTexture(GL_TEXTURE0);
+}
+
+TEST_F(GLStateCacheTest, FramebufferRedirectOnlyForTheMainFramebuffer) {
+    cache::setDefaultFramebuffer(42);
+    cache::bindFramebuffer(GL_FRAMEBUFFER, 7);  // redirect off
+    cache::setFramebufferRedirect(true, 7);
+    cache::bindFramebuffer(GL_FRAMEBUFFER, 7);
+    cache::bindFramebuffer(GL_FRAMEBUFFER, 8);
+    cache::bindFramebuffer(GL_READ_FRAMEBUFFER, 7);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{
+                             GLRecorder::call("BindFramebuffer", GL_FRAMEBUFFER, 7u),
+                             GLRecorder::call("BindFramebuffer", GL_FRAMEBUFFER, 42u),
+                             GLRecorder::call("BindFramebuffer", GL_FRAMEBUFFER, 8u),
+                             GLRecorder::call("BindFramebuffer", GL_READ_FRAMEBUFFER, 7u)}));
+}
+
+TEST_F(GLStateCacheTest, ViewportAndScissorAreNotCached) {
+    cache::viewport(0, 0, 10, 10);
+    cache::viewport(0, 0, 10, 10);
+    cache::scissor(1, 2, 3, 4);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{GLRecorder::call("Viewport", 0, 0, 10, 10),
+                                                   GLRecorder::call("Viewport", 0, 0, 10, 10),
+                                                   GLRecorder::call("Scissor", 1, 2, 3, 4)}));
+}
+
+// --- pixel pre-processing -------------------------------------------------
+
+std::vector<uint8_t> sequence(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i);
+    return v;
+}
+
+TEST_F(GLStateCacheTest, FlipSwapsRowsPerFormat) {
+    struct Case {
+        GLenum format;
+        GLenum type;
+        int bytesPerPixel;
+    };
+    // Every format is flipped with its own row size, GL_ALPHA included.
+    const Case cases[] = {
+        {GL_RGBA, GL_UNSIGNED_BYTE, 4},          {GL_RGB, GL_UNSIGNED_BYTE, 3},
+        {GL_LUMINANCE, GL_UNSIGNED_BYTE, 1},     {GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 2},
+        {GL_ALPHA, GL_UNSIGNED_BYTE, 1},         {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2}, {GL_RGBA, GL_FLOAT, 16},
+    };
+    cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
+    for (const Case& c : cases) {
+        const size_t row = 2 * static_cast<size_t>(c.bytesPerPixel);
+        std::vector<uint8_t> pixels = sequence(row * 3);
+        const std::vector<uint8_t> original = pixels;
+        cache::preprocessPixels(c.format, c.type, 2, 3, pixels.size(), pixels.data());
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + row, original.begin() + 2 * row)) << c.format;
+        EXPECT_TRUE(std::equal(pixels.begin() + row, pixels.begin() + 2 * row, original.begin() + row));
+        EXPECT_TRUE(std::equal(pixels.begin() + 2 * row, pixels.end(), original.begin()));
+    }
+}
+
+TEST_F(GLStateCacheTest, FlipOfRgbaTwoByThreeSwapsRowsZeroAndTwo) {
+    cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
+    std::vector<uint8_t> pixels = sequence(24);
+    cache::preprocessPixels(GL_RGBA, 2, 3, pixels.size(), pixels.data());
+    const std::vector<uint8_t> expected = {16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11,
+                                           12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(pixels, expected);
+}
+
+TEST_F(GLStateCacheTest, PreprocessLeavesDataThatDoesNotFit) {
+    cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
+    cache::pixelStorei(cache::kUnpackPremultiplyAlphaWebGL, 1);
+    std::vector<uint8_t> pixels = sequence(23);  // one byte short of 2 x 3 RGBA
+    const std::vector<uint8_t> original = pixels;
+    cache::preprocessPixels(GL_RGBA, 2, 3, pixels.size(), pixels.data());
+    EXPECT_EQ(pixels, original);
+    cache::preprocessPixels(GL_RGBA, 0x1234, 2, 3, pixels.size(), pixels.data());  // unknown type
+    cache::preprocessPixels(GL_RGBA, -2, 3, pixels.size(), pixels.data());
+    cache::preprocessPixels(GL_RGBA, 2, 3, 0, nullptr);
+    EXPECT_EQ(pixels, original);
+}
+
+TEST_F(GLStateCacheTest, PremultiplyRoundsUp) {
+    struct Case {
+        GLenum format;
+        std::vector<uint8_t> in;
+        std::vector<uint8_t> out;
+    };
+    const Case cases[] = {
+        {GL_RGBA, {255, 128, 0, 128}, {128, 65, 0, 128}},
+        {GL_RGBA, {255, 255, 255, 0}, {0, 0, 0, 0}},
+        {GL_RGBA, {1, 200, 255, 255}, {1, 200, 255, 255}},
+        {GL_RGBA, {1, 1, 1, 1}, {1, 1, 1, 1}},  // (1 + 254) / 255 = 1
+        {GL_LUMINANCE_ALPHA, {200, 100, 10, 255}, {79, 100, 10, 255}},
+        {GL_RGB, {200, 100, 10}, {200, 100, 10}},
+        {GL_ALPHA, {200}, {200}},
+    };
+    cache::pixelStorei(cache::kUnpackPremultiplyAlphaWebGL, 1);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels = c.in;
+        const int width = c.format == GL_LUMINANCE_ALPHA ? 2 : 1;
+        cache::preprocessPixels(c.format, width, 1, pixels.size(), pixels.data());
+        EXPECT_EQ(pixels, c.out) << c.format;
+    }
+    // Packed 16-bit types are not premultiplied.
+    std::vector<uint8_t> packed = {0x12, 0x34};
+    cache::preprocessPixels(GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 1, 1, packed.size(), packed.data());
+    EXPECT_EQ(packed, (std::vector<uint8_t>{0x12, 0x34}));
+}
+
+TEST_F(GLStateCacheTest, PremultiplyTableMatchesTheFormulaEverywhere) {
+    std::vector<uint8_t> pixels(256 * 256 * 4);
+    for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t* p = &pixels[static_cast<size_t>(a * 256 + c) * 4];
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(c);
+            p[3] = static_cast<uint8_t>(a);
+        }
+    }
+    cache::premultiplyPixels(pixels.data(), pixels.data(), GL_RGBA, 256, 256);
+    for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+            const uint8_t* p = &pixels[static_cast<size_t>(a * 256 + c) * 4];
+            ASSERT_EQ(p[0], (a * c + 254) / 255) << a << " " << c;
+            ASSERT_EQ(p[3], a);
+        }
+    }
+}
+
+TEST_F(GLStateCacheTest, FlipPixelsYWithOddRowCountKeepsTheMiddleRow) {
+    std::vector<uint8_t> pixels = sequence(15);  // 5 rows of 3 bytes (not a multiple of 4)
+    cache::flipPixelsY(pixels.data(), 3, 5);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2}));
+}
+
+}  // namespace
