@@ -1,0 +1,335 @@
+// Animations and timelines: keyed values for one property of one target of a
+// skeleton, applied to the live pose with an alpha, a blend mode and a
+// direction. Thread: main thread only.
+#pragma once
+
+#include "editor-support/spine/HashMap.h"
+#include "editor-support/spine/RTTI.h"
+#include "editor-support/spine/SkeletonData.h"
+
+namespace spine {
+
+class Skeleton;
+class VertexAttachment;
+
+enum MixBlend { MixBlend_Setup = 0, MixBlend_First, MixBlend_Replace, MixBlend_Add };
+enum MixDirection { MixDirection_In = 0, MixDirection_Out };
+enum TimelineType {
+    TimelineType_Rotate = 0,
+    TimelineType_Translate,
+    TimelineType_Scale,
+    TimelineType_Shear,
+    TimelineType_Attachment,
+    TimelineType_Color,
+    TimelineType_Deform,
+    TimelineType_Event,
+    TimelineType_DrawOrder,
+    TimelineType_IkConstraint,
+    TimelineType_TransformConstraint,
+    TimelineType_PathConstraintPosition,
+    TimelineType_PathConstraintSpacing,
+    TimelineType_PathConstraintMix,
+    TimelineType_TwoColor
+};
+
+class Timeline : public SpineObject {
+    SPINE_RTTI_DECL_ROOT
+public:
+    Timeline() = default;
+    ~Timeline() override;
+    /// Writes the pose at time; fired events are appended to events (may be null).
+    virtual void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha,
+                       MixBlend blend, MixDirection direction) = 0;
+    virtual int getPropertyId() = 0;
+};
+
+class CurveTimeline : public Timeline {
+    SPINE_RTTI_DECL
+public:
+    static const float LINEAR;
+    static const float STEPPED;
+    static const float BEZIER;
+    static const int BEZIER_SIZE = 19;
+
+    explicit CurveTimeline(int frameCount);
+    size_t getFrameCount() { return _curves.size() / BEZIER_SIZE + 1; }
+    void setLinear(size_t frameIndex);
+    void setStepped(size_t frameIndex);
+    void setCurve(size_t frameIndex, float cx1, float cy1, float cx2, float cy2);
+    float getCurvePercent(size_t frameIndex, float percent);
+    float getCurveType(size_t frameIndex);
+
+protected:
+    Vector<float> _curves;
+};
+
+class RotateTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    static const int ENTRIES = 2;
+    explicit RotateTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, float degrees);
+    SP_PROPERTY(int, BoneIndex, _boneIndex)
+    Vector<float>& getFrames() { return _frames; }
+
+private:
+    int _boneIndex;
+    Vector<float> _frames;
+};
+
+class TranslateTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    static const int ENTRIES = 3;
+    explicit TranslateTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, float x, float y);
+    SP_PROPERTY(int, BoneIndex, _boneIndex)
+    Vector<float>& getFrames() { return _frames; }
+
+protected:
+    int _boneIndex;
+    Vector<float> _frames;
+};
+
+class ScaleTimeline : public TranslateTimeline {
+    SPINE_RTTI_DECL
+public:
+    explicit ScaleTimeline(int frameCount) : TranslateTimeline(frameCount) {}
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+};
+
+class ShearTimeline : public TranslateTimeline {
+    SPINE_RTTI_DECL
+public:
+    explicit ShearTimeline(int frameCount) : TranslateTimeline(frameCount) {}
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+};
+
+class ColorTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    static const int ENTRIES = 5;
+    explicit ColorTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, float r, float g, float b, float a);
+    SP_PROPERTY(int, SlotIndex, _slotIndex)
+    Vector<float>& getFrames() { return _frames; }
+
+private:
+    int _slotIndex;
+    Vector<float> _frames;
+};
+
+class TwoColorTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    static const int ENTRIES = 8;
+    explicit TwoColorTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, float r, float g, float b, float a, float r2, float g2, float b2);
+    SP_PROPERTY(int, SlotIndex, _slotIndex)
+    Vector<float>& getFrames() { return _frames; }
+
+private:
+    int _slotIndex;
+    Vector<float> _frames;
+};
+
+class AttachmentTimeline : public Timeline {
+    SPINE_RTTI_DECL
+public:
+    explicit AttachmentTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, const String& attachmentName);
+    size_t getFrameCount() { return _frames.size(); }
+    SP_PROPERTY(int, SlotIndex, _slotIndex)
+    Vector<float>& getFrames() { return _frames; }
+    Vector<String>& getAttachmentNames() { return _attachmentNames; }
+
+private:
+    void setAttachment(Skeleton& skeleton, int slotIndex, const String* name);
+    int _slotIndex;
+    Vector<float> _frames;
+    Vector<String> _attachmentNames;
+};
+
+class DeformTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    explicit DeformTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, Vector<float>& vertices);
+    SP_PROPERTY(int, SlotIndex, _slotIndex)
+    Vector<float>& getFrames() { return _frames; }
+    Vector<Vector<float> >& getVertices() { return _frameVertices; }
+    VertexAttachment* getAttachment() { return _attachment; }
+    void setAttachment(VertexAttachment* attachment) { _attachment = attachment; }
+
+private:
+    int _slotIndex;
+    Vector<float> _frames;
+    Vector<Vector<float> > _frameVertices;
+    VertexAttachment* _attachment;
+};
+
+class EventTimeline : public Timeline {
+    SPINE_RTTI_DECL
+public:
+    explicit EventTimeline(int frameCount);
+    ~EventTimeline() override;
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    /// Takes ownership of event.
+    void setFrame(size_t frameIndex, Event* event);
+    size_t getFrameCount() { return _frames.size(); }
+    Vector<float>& getFrames() { return _frames; }
+    Vector<Event*>& getEvents() { return _events; }
+
+private:
+    Vector<float> _frames;
+    Vector<Event*> _events;
+};
+
+class DrawOrderTimeline : public Timeline {
+    SPINE_RTTI_DECL
+public:
+    explicit DrawOrderTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(size_t frameIndex, float time, Vector<int>& drawOrder);
+    size_t getFrameCount() { return _frames.size(); }
+    Vector<float>& getFrames() { return _frames; }
+    Vector<Vector<int> >& getDrawOrders() { return _drawOrders; }
+
+private:
+    Vector<float> _frames;
+    Vector<Vector<int> > _drawOrders;
+};
+
+class IkConstraintTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    static const int ENTRIES = 6;
+    explicit IkConstraintTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, float mix, float softness, int bendDirection, bool compress,
+                  bool stretch);
+    SP_PROPERTY(int, IkConstraintIndex, _ikConstraintIndex)
+    Vector<float>& getFrames() { return _frames; }
+
+private:
+    int _ikConstraintIndex;
+    Vector<float> _frames;
+};
+
+class TransformConstraintTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    static const int ENTRIES = 5;
+    explicit TransformConstraintTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(size_t frameIndex, float time, float rotateMix, float translateMix, float scaleMix, float shearMix);
+    SP_PROPERTY(int, TransformConstraintIndex, _transformConstraintIndex)
+    Vector<float>& getFrames() { return _frames; }
+
+private:
+    int _transformConstraintIndex;
+    Vector<float> _frames;
+};
+
+class PathConstraintPositionTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    static const int ENTRIES = 2;
+    explicit PathConstraintPositionTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, float value);
+    SP_PROPERTY(int, PathConstraintIndex, _pathConstraintIndex)
+    Vector<float>& getFrames() { return _frames; }
+
+protected:
+    int _pathConstraintIndex;
+    Vector<float> _frames;
+};
+
+class PathConstraintSpacingTimeline : public PathConstraintPositionTimeline {
+    SPINE_RTTI_DECL
+public:
+    explicit PathConstraintSpacingTimeline(int frameCount) : PathConstraintPositionTimeline(frameCount) {}
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+};
+
+class PathConstraintMixTimeline : public CurveTimeline {
+    SPINE_RTTI_DECL
+public:
+    static const int ENTRIES = 3;
+    explicit PathConstraintMixTimeline(int frameCount);
+    void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
+               MixDirection direction) override;
+    int getPropertyId() override;
+    void setFrame(int frameIndex, float time, float rotateMix, float translateMix);
+    SP_PROPERTY(int, PathConstraintIndex, _pathConstraintIndex)
+    Vector<float>& getFrames() { return _frames; }
+
+private:
+    int _pathConstraintIndex;
+    Vector<float> _frames;
+};
+
+class Animation : public SpineObject {
+    friend class AnimationState;
+
+public:
+    /// Takes ownership of the timelines in the list.
+    Animation(const String& name, Vector<Timeline*>& timelines, float duration);
+    ~Animation() override;
+
+    void apply(Skeleton& skeleton, float lastTime, float time, bool loop, Vector<Event*>* events, float alpha,
+               MixBlend blend, MixDirection direction);
+    const String& getName() const { return _name; }
+    Vector<Timeline*>& getTimelines() { return _timelines; }
+    bool hasTimeline(int id) { return _timelineIds.containsKey(id); }
+    float getDuration() const { return _duration; }
+    void setDuration(float duration) { _duration = duration; }
+
+    /// Offset of the first key after target; needs at least two keys and first <= target < last.
+    static int binarySearch(Vector<float>& values, float target, int step);
+    static int binarySearch(Vector<float>& values, float target);
+    static int linearSearch(Vector<float>& values, float target, int step);
+
+private:
+    Vector<Timeline*> _timelines;
+    HashMap<int, bool> _timelineIds;
+    float _duration;
+    String _name;
+};
+
+}  // namespace spine

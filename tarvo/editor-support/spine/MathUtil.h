@@ -1,0 +1,46 @@
+// spine::MathUtil: float math of the runtime (computed in double, returned as float).
+// Thread: any; random draws from the C library's generator.
+#pragma once
+
+#include "editor-support/spine/SpineObject.h"
+
+namespace spine {
+
+class MathUtil : public SpineObject {
+public:
+    static constexpr float Pi = 3.1415927f;
+    static constexpr float Pi_2 = 6.2831855f;
+    static constexpr float HalfPi = 1.5707964f;
+    static constexpr float Deg_Rad = 0.017453292f;
+    static constexpr float Rad_Deg = 57.295776f;
+
+    static float abs(float v) { return v < 0 ? -v : v; }
+    static float sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+    static float clamp(float value, float min, float max) {
+        if (value < min) return min;
+        if (max < value) return max;
+        return value;
+    }
+    static float fmod(float a, float b);
+    static float atan2(float y, float x);
+    static float acos(float v);
+    static float sin(float v);
+    static float cos(float v);
+    static float sqrt(float v);
+    static float pow(float a, float b);
+    static float sinDeg(float degrees);
+    static float cosDeg(float degrees);
+    /// rand() / RAND_MAX as a float in 0..1.
+    static float random();
+    static float randomTriangular(float min, float max);
+    static float randomTriangular(float min, float max, float mode);
+    static bool isNan(float v);
+    /// Brings degrees into -180..180: r - (16384 - trunc(16384.499999999996 - r / 360)) * 360.
+    static float wrapDegrees(float r);
+    template <typename T>
+    static T min(T a, T b) { return a < b ? a : b; }
+    template <typename T>
+    static T max(T a, T b) { return a > b ? a : b; }
+};
+
+}  // namespace spine

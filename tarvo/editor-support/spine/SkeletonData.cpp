@@ -1,0 +1,181 @@
+#include "editor-support/spine/SkeletonData.h"
+
+#include "editor-support/spine/Animation.h"
+#include "editor-support/spine/Attachment.h"
+#include "editor-support/spine/Skeleton.h"
+
+namespace spine {
+
+ConstraintData::~ConstraintData() = default;
+
+SkeletonData::SkeletonData()
+    : _defaultSkin(nullptr), _x(0), _y(0), _width(0), _height(0), _fps(0) {}
+
+SkeletonData::~SkeletonData() {
+    deleteOwned(_bones);
+    deleteOwned(_slots);
+    deleteOwned(_skins);
+    _defaultSkin = nullptr;
+    deleteOwned(_events);
+    deleteOwned(_animations);
+    deleteOwned(_ikConstraints);
+    deleteOwned(_transformConstraints);
+    deleteOwned(_pathConstraints);
+    for (size_t i = 0; i < _strings.size(); ++i) SpineExtension::free(_strings[i], __FILE__, __LINE__);
+}
+
+namespace {
+template <typename T>
+T* findByName(Vector<T*>& list, const String& name) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->getName() == name) return list[i];
+    return nullptr;
+}
+template <typename T>
+int findIndexByName(Vector<T*>& list, const String& name) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->getName() == name) return (int)i;
+    return -1;
+}
+}  // namespace
+
+BoneData* SkeletonData::findBone(const String& name) { return findByName(_bones, name); }
+int SkeletonData::findBoneIndex(const String& name) { return findIndexByName(_bones, name); }
+SlotData* SkeletonData::findSlot(const String& name) { return findByName(_slots, name); }
+int SkeletonData::findSlotIndex(const String& name) { return findIndexByName(_slots, name); }
+Skin* SkeletonData::findSkin(const String& name) { return findByName(_skins, name); }
+EventData* SkeletonData::findEvent(const String& name) { return findByName(_events, name); }
+Animation* SkeletonData::findAnimation(const String& name) { return findByName(_animations, name); }
+IkConstraintData* SkeletonData::findIkConstraint(const String& name) { return findByName(_ikConstraints, name); }
+TransformConstraintData* SkeletonData::findTransformConstraint(const String& name) {
+    return findByName(_transformConstraints, name);
+}
+PathConstraintData* SkeletonData::findPathConstraint(const String& name) { return findByName(_pathConstraints, name); }
+int SkeletonData::findPathConstraintIndex(const String& name) { return findIndexByName(_pathConstraints, name); }
+
+// ---- Skin ----
+
+namespace {
+void letGo(Attachment* attachment) {
+    if (!attachment) return;
+    attachment->dereference();
+    if (attachment->getRefCount() <= 0) delete attachment;
+}
+}  // namespace
+
+Skin::AttachmentMap::~AttachmentMap() {
+    for (size_t s = 0; s < _buckets.size(); ++s) {
+        Vector<Entry>& bucket = _buckets[s];
+        for (size_t i = 0; i < bucket.size(); ++i) letGo(bucket[i]._attachment);
+    }
+}
+
+int Skin::AttachmentMap::findInBucket(Vector<Entry>& bucket, const String& name) {
+    for (size_t i = 0; i < bucket.size(); ++i)
+        if (bucket[i]._name == name) return (int)i;
+    return -1;
+}
+
+bool Skin::AttachmentMap::put(size_t slotIndex, const String& name, Attachment* attachment) {
+    if (slotIndex > kMaxSlotIndex) return false;
+    if (slotIndex >= _buckets.size()) _buckets.setSize(slotIndex + 1, Vector<Entry>());
+    Vector<Entry>& bucket = _buckets[slotIndex];
+    int existing = findInBucket(bucket, name);
+    if (attachment) attachment->reference();
+    if (existing < 0) {
+        bucket.add(Entry(slotIndex, name, attachment));
+    } else {
+        Attachment* old = bucket[existing]._attachment;
+        bucket[existing]._attachment = attachment;
+        letGo(old);
+    }
+    return true;
+}
+
+Attachment* Skin::AttachmentMap::get(size_t slotIndex, const String& name) {
+    if (slotIndex >= _buckets.size()) return nullptr;
+    int i = findInBucket(_buckets[slotIndex], name);
+    return i < 0 ? nullptr : _buckets[slotIndex][i]._attachment;
+}
+
+void Skin::AttachmentMap::remove(size_t slotIndex, const String& name) {
+    if (slotIndex >= _buckets.size()) return;
+    Vector<Entry>& bucket = _buckets[slotIndex];
+    int i = findInBucket(bucket, name);
+    if (i < 0) return;
+    letGo(bucket[i]._attachment);
+    bucket.removeAt((size_t)i);
+}
+
+Skin::~Skin() = default;
+
+bool Skin::setAttachment(size_t slotIndex, const String& name, Attachment* attachment) {
+    return _attachments.put(slotIndex, name, attachment);
+}
+
+Attachment* Skin::getAttachment(size_t slotIndex, const String& name) { return _attachments.get(slotIndex, name); }
+
+void Skin::removeAttachment(size_t slotIndex, const String& name) { _attachments.remove(slotIndex, name); }
+
+void Skin::findNamesForSlot(size_t slotIndex, Vector<String>& names) {
+    AttachmentMap::Entries entries = _attachments.getEntries();
+    while (entries.hasNext()) {
+        AttachmentMap::Entry& e = entries.next();
+        if (e._slotIndex == slotIndex) names.add(e._name);
+    }
+}
+
+void Skin::findAttachmentsForSlot(size_t slotIndex, Vector<Attachment*>& attachments) {
+    AttachmentMap::Entries entries = _attachments.getEntries();
+    while (entries.hasNext()) {
+        AttachmentMap::Entry& e = entries.next();
+        if (e._slotIndex == slotIndex) attachments.add(e._attachment);
+    }
+}
+
+void Skin::attachAll(Skeleton& skeleton, Skin& oldSkin) {
+    AttachmentMap::Entries entries = oldSkin.getAttachments();
+    while (entries.hasNext()) {
+        AttachmentMap::Entry& e = entries.next();
+        if (e._slotIndex >= skeleton.getSlots().size()) continue;
+        Slot* slot = skeleton.getSlots()[e._slotIndex];
+        if (slot->getAttachment() == e._attachment) {
+            Attachment* attachment = getAttachment(e._slotIndex, e._name);
+            if (attachment) slot->setAttachment(attachment);
+        }
+    }
+}
+
+void Skin::addSkin(Skin* other) {
+    if (!other || other == this) return;
+    for (size_t i = 0; i < other->_bones.size(); ++i)
+        if (!_bones.contains(other->_bones[i])) _bones.add(other->_bones[i]);
+    for (size_t i = 0; i < other->_constraints.size(); ++i)
+        if (!_constraints.contains(other->_constraints[i])) _constraints.add(other->_constraints[i]);
+    AttachmentMap::Entries entries = other->getAttachments();
+    while (entries.hasNext()) {
+        AttachmentMap::Entry& e = entries.next();
+        setAttachment(e._slotIndex, e._name, e._attachment);
+    }
+}
+
+void Skin::copySkin(Skin* other) {
+    if (!other || other == this) return;
+    for (size_t i = 0; i < other->_bones.size(); ++i)
+        if (!_bones.contains(other->_bones[i])) _bones.add(other->_bones[i]);
+    for (size_t i = 0; i < other->_constraints.size(); ++i)
+        if (!_constraints.contains(other->_constraints[i])) _constraints.add(other->_constraints[i]);
+    AttachmentMap::Entries entries = other->getAttachments();
+    while (entries.hasNext()) {
+        AttachmentMap::Entry& e = entries.next();
+        if (!e._attachment) continue;
+        Attachment* copy;
+        if (e._attachment->getRTTI().isExactly(MeshAttachment::rtti))
+            copy = static_cast<MeshAttachment*>(e._attachment)->newLinkedMesh();
+        else
+            copy = e._attachment->copy();
+        if (!setAttachment(e._slotIndex, e._name, copy)) delete copy;
+    }
+}
+
+}  // namespace spine

@@ -1,0 +1,18 @@
+// spine::Updatable: an item of a skeleton's update cache (bones and constraints).
+#pragma once
+
+#include "editor-support/spine/RTTI.h"
+
+namespace spine {
+
+class Updatable : public SpineObject {
+    SPINE_RTTI_DECL_ROOT
+public:
+    Updatable() = default;
+    ~Updatable() override;
+    virtual void update() = 0;
+    virtual bool isActive() = 0;
+    virtual void setActive(bool active) = 0;
+};
+
+}  // namespace spine

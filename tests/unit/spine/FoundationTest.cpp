@@ -1,0 +1,180 @@
+// Runtime foundation: allocation hooks, String, Vector, HashMap, Pool, RTTI,
+// Color and MathUtil.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "editor-support/spine/Animation.h"
+#include "editor-support/spine/Attachment.h"
+#include "editor-support/spine/HashMap.h"
+#include "editor-support/spine/Pool.h"
+#include "editor-support/spine/SpineString.h"
+#include "editor-support/spine/Vector.h"
+
+using namespace spine;
+
+TEST(SpineExtension, DefaultHooksEdgeCases) {
+    DefaultSpineExtension ext;
+    EXPECT_EQ(ext.allocate(0, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(ext.allocateZeroed(0, __FILE__, __LINE__), nullptr);
+    void* block = ext.allocate(16, __FILE__, __LINE__);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(ext.reallocate(block, 0, __FILE__, __LINE__), nullptr);  // the block stays allocated
+    memset(block, 1, 16);
+    ext.freeMemory(block, __FILE__, __LINE__);
+    unsigned char* zeroed = static_cast<unsigned char*>(ext.allocateZeroed(32, __FILE__, __LINE__));
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(zeroed[i], 0);
+    ext.freeMemory(zeroed, __FILE__, __LINE__);
+}
+
+TEST(SpineExtension, ReadWholeFile) {
+    DefaultSpineExtension ext;
+    std::string path = std::string(TARVO_BINARY_DIR) + "/spine_empty_file.txt";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fclose(f);
+    int length = 0;
+    EXPECT_EQ(ext.readWholeFile(String(path.c_str()), &length), nullptr);
+    EXPECT_EQ(length, 0);
+    f = fopen(path.c_str(), "wb");
+    fputs("abc", f);
+    fclose(f);
+    char* data = ext.readWholeFile(String(path.c_str()), &length);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(std::string(data, 3), "abc");
+    SpineExtension::getInstance()->freeMemory(data, __FILE__, __LINE__);
+    length = 77;
+    EXPECT_EQ(ext.readWholeFile(String("/nonexistent/file"), &length), nullptr);
+    EXPECT_EQ(length, 77);
+    remove(path.c_str());
+}
+
+TEST(SpineString, ConstructionEqualityAndAppend) {
+    String empty1, empty2((const char*)nullptr);
+    EXPECT_TRUE(empty1 == empty2);
+    EXPECT_EQ(empty1.buffer(), nullptr);
+    String a("text"), b("text"), c("other");
+    EXPECT_TRUE(a == b);
+    EXPECT_NE(a.buffer(), b.buffer());
+    EXPECT_FALSE(a == empty1);
+    EXPECT_TRUE(a != c);
+    String copy(empty1);
+    EXPECT_EQ(copy.buffer(), nullptr);
+    a.append(a);
+    EXPECT_STREQ(a.buffer(), "texttext");
+    EXPECT_EQ(a.length(), 8u);
+    a = a;
+    EXPECT_STREQ(a.buffer(), "texttext");
+    a = (const char*)nullptr;
+    EXPECT_TRUE(a.isEmpty());
+    char* owned = SpineExtension::alloc<char>(3, __FILE__, __LINE__);
+    strcpy(owned, "ok");
+    String adopted(owned, true);
+    EXPECT_EQ(adopted.buffer(), owned);
+}
+
+TEST(SpineVector, GrowthRule) {
+    Vector<int> v;
+    v.add(1);
+    EXPECT_EQ(v.getCapacity(), 8u);
+    for (int i = 2; i <= 9; ++i) v.add(i);
+    EXPECT_EQ(v.getCapacity(), 14u);
+    size_t expected[] = {24, 42, 73, 127, 222};
+    for (size_t cap : expected) {
+        while (v.size() < v.getCapacity()) v.add(0);
+        v.add(0);
+        EXPECT_EQ(v.getCapacity(), cap);
+    }
+    Vector<float> r;
+    r.setSize(10, 2.5f);
+    EXPECT_EQ(r.getCapacity(), 17u);
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(r[i], 2.5f);
+}
+
+TEST(SpineVector, SelfAppendWhileFullAndRemoveAtKeepsOrder) {
+    Vector<String> strings;
+    for (int i = 0; i < 8; ++i) strings.add(String(std::to_string(i).c_str()));
+    ASSERT_EQ(strings.size(), strings.getCapacity());
+    strings.add(strings[3]);
+    EXPECT_STREQ(strings[8].buffer(), "3");
+    Vector<String> abc;
+    abc.add("A");
+    abc.add("B");
+    abc.add("C");
+    abc.removeAt(1);
+    ASSERT_EQ(abc.size(), 2u);
+    EXPECT_STREQ(abc[0].buffer(), "A");
+    EXPECT_STREQ(abc[1].buffer(), "C");
+    Vector<String> copy(abc);
+    EXPECT_STREQ(copy[1].buffer(), "C");
+    EXPECT_EQ(copy.getCapacity(), abc.getCapacity());
+}
+
+TEST(SpineHashMap, PutReplacesAndNewestFirst) {
+    HashMap<int, bool> map;
+    map.put(1, true);
+    map.put(2, false);
+    map.put(1, false);
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_FALSE(map.find(1)->value);
+    EXPECT_EQ(map.head()->key, 2);
+    EXPECT_EQ(map.head()->next->key, 1);
+    EXPECT_EQ(map.find(3), nullptr);
+    map.clear();
+    EXPECT_EQ(map.size(), 0u);
+}
+
+TEST(SpinePool, ReleaseTwiceKeepsOneCopy) {
+    Pool<Vector<float> > pool;
+    Vector<float>* a = pool.obtain();
+    pool.release(a);
+    pool.release(a);
+    EXPECT_EQ(pool.freeCount(), 1u);
+    EXPECT_EQ(pool.obtain(), a);
+    Vector<float>* b = pool.obtain();
+    EXPECT_NE(b, a);
+    delete a;
+    delete b;
+}
+
+TEST(SpineRtti, InstanceOfWalksParents) {
+    ScaleTimeline scale(1);
+    const RTTI& t = scale.getRTTI();
+    EXPECT_TRUE(t.instanceOf(TranslateTimeline::rtti));
+    EXPECT_TRUE(t.instanceOf(CurveTimeline::rtti));
+    EXPECT_TRUE(t.instanceOf(Timeline::rtti));
+    EXPECT_FALSE(t.instanceOf(Attachment::rtti));
+    EXPECT_TRUE(t.isExactly(ScaleTimeline::rtti));
+    EXPECT_FALSE(t.isExactly(TranslateTimeline::rtti));
+    EXPECT_STREQ(MeshAttachment::rtti.getClassName(), "MeshAttachment");
+}
+
+TEST(SpineMath, ClampColourNanAndRandom) {
+    EXPECT_EQ(MathUtil::clamp(1.5f, 0, 1), 1);
+    EXPECT_EQ(MathUtil::clamp(-2, 0, 1), 0);
+    EXPECT_TRUE(std::isnan(MathUtil::clamp(NAN, 0, 1)));
+    Color c(2, -1, 0.5f, 1);
+    EXPECT_EQ(c.r, 1);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.b, 0.5f);
+    volatile float zero = 0;
+    EXPECT_TRUE(MathUtil::isNan(zero / zero));
+    EXPECT_FALSE(MathUtil::isNan(1));
+    EXPECT_FALSE(MathUtil::isNan(INFINITY));
+    EXPECT_EQ(MathUtil::sign(-3), -1);
+    EXPECT_EQ(MathUtil::sign(0), 0);
+    srand(1);
+    for (int i = 0; i < 1000; ++i) {
+        float r = MathUtil::random();
+        EXPECT_GE(r, 0);
+        EXPECT_LE(r, 1);
+        float t = MathUtil::randomTriangular(-2, 2);
+        EXPECT_GE(t, -2);
+        EXPECT_LE(t, 2);
+    }
+}
