@@ -1,0 +1,13 @@
+// Operating-system forms used by the window (one implementation per
+// platform, in platform/<os>/AppWindow-<os>.cpp). Main thread only.
+#pragma once
+
+namespace tarvo2d {
+namespace appwindow_platform {
+
+// The address of a GL entry point of the current context, null when the
+// driver has none.
+void* getGLProcAddress(const char* name);
+
+}  // namespace appwindow_platform
+}  // namespace tarvo2d

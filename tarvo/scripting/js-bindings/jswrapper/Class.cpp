@@ -1,0 +1,219 @@
+#include "scripting/js-bindings/jswrapper/Class.h"
+
+#include "scripting/js-bindings/jswrapper/Object.h"
+#include "scripting/js-bindings/jswrapper/ScriptEngine.h"
+
+#include <algorithm>
+
+namespace se {
+
+namespace {
+
+v8::Isolate* s_isolate = nullptr;
+
+std::vector<ScriptClass*>& registry() {
+    static std::vector<ScriptClass*>* classes = new std::vector<ScriptClass*>();
+    return *classes;
+}
+
+// Instances of classes without a native constructor still start with a null
+// native pointer in their internal field.
+void defaultConstructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    if (info.IsConstructCall() && info.This()->InternalFieldCount() > 0) {
+        info.This()->SetAlignedPointerInInternalField(0, nullptr);
+    }
+}
+
+v8::MaybeLocal<v8::String> makeName(const char* name) {
+    return v8::String::NewFromUtf8(s_isolate, name, v8::NewStringType::kNormal);
+}
+
+}  // namespace
+
+ScriptClass::ScriptClass() { registry().push_back(this); }
+
+ScriptClass::~ScriptClass() { _ctorTemplate.Reset(); }
+
+ScriptClass* ScriptClass::create(const std::string& className, Object* nsObject, Object* parentProto,
+                                 v8::FunctionCallback ctor) {
+    ScriptClass* cls = new ScriptClass();
+    if (!cls->init(className, nsObject, parentProto, ctor)) {
+        cls->destroy();
+        auto& classes = registry();
+        classes.erase(std::remove(classes.begin(), classes.end(), cls), classes.end());
+        delete cls;
+        return nullptr;
+    }
+    return cls;
+}
+
+bool ScriptClass::init(const std::string& className, Object* nsObject, Object* parentProto,
+                       v8::FunctionCallback ctor) {
+    _name = className;
+    _parent = nsObject;
+    if (_parent != nullptr) {
+        _parent->incRef();
+    }
+    _parentProto = parentProto;
+    if (_parentProto != nullptr) {
+        _parentProto->incRef();
+    }
+    _ctor = ctor;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> name;
+    if (!makeName(className.c_str()).ToLocal(&name)) {
+        return false;
+    }
+    v8::Local<v8::FunctionTemplate> tmpl =
+        v8::FunctionTemplate::New(s_isolate, ctor != nullptr ? ctor : defaultConstructor);
+    tmpl->SetClassName(name);
+    tmpl->InstanceTemplate()->SetInternalFieldCount(1);
+    _ctorTemplate.Reset(s_isolate, tmpl);
+    return true;
+}
+
+v8::Local<v8::FunctionTemplate> ScriptClass::getTemplate() const { return _ctorTemplate.Get(s_isolate); }
+
+bool ScriptClass::defineFunction(const char* name, v8::FunctionCallback func) {
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key;
+    if (!makeName(name).ToLocal(&key)) {
+        return false;
+    }
+    getTemplate()->PrototypeTemplate()->Set(key, v8::FunctionTemplate::New(s_isolate, func));
+    return true;
+}
+
+bool ScriptClass::defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
+                                 v8::AccessorNameSetterCallback setter) {
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key;
+    if (!makeName(name).ToLocal(&key)) {
+        return false;
+    }
+    getTemplate()->PrototypeTemplate()->SetAccessor(key, getter, setter);
+    return true;
+}
+
+bool ScriptClass::defineStaticFunction(const char* name, v8::FunctionCallback func) {
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key;
+    if (!makeName(name).ToLocal(&key)) {
+        return false;
+    }
+    getTemplate()->Set(key, v8::FunctionTemplate::New(s_isolate, func));
+    return true;
+}
+
+bool ScriptClass::defineStaticProperty(const char* name, v8::AccessorNameGetterCallback getter,
+                                       v8::AccessorNameSetterCallback setter) {
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key;
+    if (!makeName(name).ToLocal(&key)) {
+        return false;
+    }
+    getTemplate()->SetNativeDataProperty(key, getter, setter);
+    return true;
+}
+
+bool ScriptClass::defineFinalizeFunction(FinalizeFunc func) {
+    _finalizeFunc = func;
+    return true;
+}
+
+ScriptClass* ScriptClass::getParent() const {
+    return _parentProto != nullptr ? _parentProto->getClass() : nullptr;
+}
+
+bool ScriptClass::isKindOf(const ScriptClass* other) const {
+    // Bounded walk: a parent chain is short, and a cycle cannot hang us.
+    const ScriptClass* cls = this;
+    for (int depth = 0; cls != nullptr && depth < 64; ++depth) {
+        if (cls == other) {
+            return true;
+        }
+        cls = cls->getParent();
+    }
+    return false;
+}
+
+bool ScriptClass::install() {
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::FunctionTemplate> tmpl = getTemplate();
+    if (_parentProto != nullptr && _parentProto->getClass() != nullptr) {
+        tmpl->Inherit(_parentProto->getClass()->getTemplate());
+    }
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Local<v8::Function> ctor;
+    if (!tmpl->GetFunction(context).ToLocal(&ctor)) {
+        return false;
+    }
+    v8::Local<v8::String> name;
+    if (!makeName(_name.c_str()).ToLocal(&name) || _parent == nullptr || _parent->isReleased()) {
+        return false;
+    }
+    if (_parent->getHandle()->Set(context, name, ctor).IsNothing()) {
+        return false;
+    }
+    v8::Local<v8::Value> protoValue;
+    if (!ctor->Get(context, v8::String::NewFromUtf8Literal(s_isolate, "prototype")).ToLocal(&protoValue) ||
+        !protoValue->IsObject()) {
+        return false;
+    }
+    if (_createProto) {
+        _proto = Object::createFromHandle(this, protoValue.As<v8::Object>());
+        if (_proto != nullptr) {
+            _proto->root();
+        }
+    }
+    return true;
+}
+
+void ScriptClass::destroy() {
+    if (_parent != nullptr) {
+        _parent->decRef();
+        _parent = nullptr;
+    }
+    if (_proto != nullptr) {
+        _proto->unroot();
+        _proto->decRef();
+        _proto = nullptr;
+    }
+    if (_parentProto != nullptr) {
+        _parentProto->decRef();
+        _parentProto = nullptr;
+    }
+    _ctorTemplate.Reset();
+}
+
+v8::Local<v8::Object> ScriptClass::createInstanceHandle(ScriptClass* cls) {
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::Local<v8::Object> object;
+    if (!cls->getTemplate()->InstanceTemplate()->NewInstance(context).ToLocal(&object)) {
+        return v8::Local<v8::Object>();
+    }
+    if (object->InternalFieldCount() > 0) {
+        object->SetAlignedPointerInInternalField(0, nullptr);
+    }
+    return object;
+}
+
+void ScriptClass::cleanup() {
+    for (ScriptClass* cls : registry()) {
+        cls->destroy();
+    }
+    ScriptEngine::getInstance()->addAfterCleanupHook([]() {
+        auto& classes = registry();
+        for (ScriptClass* cls : classes) {
+            delete cls;
+        }
+        classes.clear();
+    });
+}
+
+void ScriptClass::setIsolate(v8::Isolate* isolate) { s_isolate = isolate; }
+
+const std::vector<ScriptClass*>& ScriptClass::allClasses() { return registry(); }
+
+}  // namespace se

@@ -1,0 +1,150 @@
+#include "scripting/js-bindings/jswrapper/HelperMacros.h"
+
+#include "scripting/js-bindings/jswrapper/Class.h"
+#include "scripting/js-bindings/jswrapper/MappingUtils.h"
+#include "scripting/js-bindings/jswrapper/ScriptEngine.h"
+#include "scripting/js-bindings/jswrapper/Utils.h"
+
+#include <memory>
+#include <vector>
+
+namespace se {
+namespace detail {
+
+namespace {
+constexpr size_t kReservedArgs = 10;
+
+// Argument lists reused across calls (one per nesting level), so a call
+// allocates nothing for its arguments once the lists have grown.
+std::vector<std::unique_ptr<ValueList>> s_argLists;
+size_t s_argDepth = 0;
+
+class [[nodiscard]] PooledArgs {
+public:
+    PooledArgs() {
+        if (s_argDepth == s_argLists.size()) {
+            s_argLists.push_back(std::make_unique<ValueList>());
+            s_argLists.back()->reserve(kReservedArgs);
+        }
+        _list = s_argLists[s_argDepth++].get();
+    }
+    ~PooledArgs() {
+        _list->clear();
+        --s_argDepth;
+    }
+    PooledArgs(const PooledArgs&) = delete;
+    PooledArgs& operator=(const PooledArgs&) = delete;
+    ValueList& list() { return *_list; }
+
+private:
+    ValueList* _list;
+};
+}  // namespace
+
+void logFailedInvoke(const char* name, const char* file, int line) {
+    logError("E/jswrapper (%d): [ERROR] Failed to invoke %s, location: %s:%d\n", line, name, file, line);
+}
+
+void invokeFunction(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFunc func, const char* name,
+                    const char* file, int line) {
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::HandleScope scope(isolate);
+    PooledArgs pooled;
+    ValueList& args = pooled.list();
+    scriptToValueList(info, &args);
+    void* nativeThis = getPrivate(isolate, info.This());
+    {
+        CallState state(nativeThis, args);
+        if (!func(state)) {
+            logFailedInvoke(name, file, line);
+        }
+        setReturnValue(state.rval(), info);
+    }
+}
+
+void invokeConstructor(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFunc func, ScriptClass* cls,
+                       FinalizeFunc finalize, const char* name, const char* file, int line) {
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::HandleScope scope(isolate);
+    if (!info.IsConstructCall()) {
+        // Called as a plain function: there is no new object to attach a
+        // native object to, and `this` may be any object.
+        SE_LOGE("%s: class constructor called without 'new'\n", name);
+        logFailedInvoke(name, file, line);
+        return;
+    }
+    v8::Local<v8::Object> self = info.This();
+    if (self->InternalFieldCount() > 0) {
+        self->SetAlignedPointerInInternalField(0, nullptr);
+    }
+    ValueList args;
+    args.reserve(kReservedArgs);
+    scriptToValueList(info, &args);
+    Object* thisObject = Object::createFromHandle(cls, self);
+    if (thisObject == nullptr) {
+        logFailedInvoke(name, file, line);
+        return;
+    }
+    thisObject->setFinalizeCallback(finalize);
+    {
+        CallState state(thisObject, args);
+        if (!func(state)) {
+            logFailedInvoke(name, file, line);
+        }
+        Value ctorVal;
+        if (thisObject->getProperty("_ctor", &ctorVal) && ctorVal.isObject() && ctorVal.toObject()->isFunction()) {
+            ctorVal.toObject()->call(args, thisObject);
+        }
+    }
+    // The creation reference passed to NativeObjectMap when the binding
+    // attached a native object; otherwise nothing keeps the wrapper.
+    void* attached = thisObject->getPrivateData();
+    auto it = attached != nullptr ? NativeObjectMap::find(attached) : NativeObjectMap::end();
+    if (it == NativeObjectMap::end() || it->second != thisObject) {
+        thisObject->decRef();
+    }
+}
+
+void invokeGetter(const v8::PropertyCallbackInfo<v8::Value>& info, BindingFunc func, const char* name,
+                  const char* file, int line) {
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::HandleScope scope(isolate);
+    void* nativeThis = getPrivate(isolate, info.This());
+    CallState state(nativeThis);
+    if (!func(state)) {
+        logFailedInvoke(name, file, line);
+    }
+    setReturnValue(state.rval(), info);
+}
+
+void invokeSetter(v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info, BindingFunc func,
+                  const char* name, const char* file, int line) {
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::HandleScope scope(isolate);
+    void* nativeThis = getPrivate(isolate, info.This());
+    ValueList args;
+    args.reserve(kReservedArgs);
+    Value data;
+    scriptToValue(isolate, value, &data);
+    args.push_back(std::move(data));
+    CallState state(nativeThis, args);
+    if (!func(state)) {
+        logFailedInvoke(name, file, line);
+    }
+}
+
+void invokeFinalize(void* nativeThisObject, BindingFunc func, const char* name, const char* file, int line) {
+    if (nativeThisObject == nullptr) {
+        return;
+    }
+    ScriptEngine* engine = ScriptEngine::getInstance();
+    engine->setInGarbageCollection(true);
+    CallState state(nativeThisObject);
+    if (!func(state)) {
+        logFailedInvoke(name, file, line);
+    }
+    engine->setInGarbageCollection(false);
+}
+
+}  // namespace detail
+}  // namespace se

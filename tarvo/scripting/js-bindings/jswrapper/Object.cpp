@@ -1,0 +1,690 @@
+#include "scripting/js-bindings/jswrapper/Object.h"
+
+#include "scripting/js-bindings/jswrapper/Class.h"
+#include "scripting/js-bindings/jswrapper/Log.h"
+#include "scripting/js-bindings/jswrapper/MappingUtils.h"
+#include "scripting/js-bindings/jswrapper/ScriptEngine.h"
+#include "scripting/js-bindings/jswrapper/Utils.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+namespace se {
+
+namespace {
+
+v8::Isolate* s_isolate = nullptr;
+std::unordered_set<Object*>* s_objectTable = nullptr;
+
+v8::MaybeLocal<v8::String> makeKey(const char* name) {
+    return v8::String::NewFromUtf8(s_isolate, name, v8::NewStringType::kNormal);
+}
+
+// Reports (through the engine) any exception a script call left behind.
+void reportIfCaught(v8::TryCatch& tryCatch) {
+    if (tryCatch.HasCaught()) {
+        ScriptEngine::getInstance()->reportException(tryCatch);
+    }
+}
+
+std::string utf8(v8::Local<v8::Value> value) {
+    v8::String::Utf8Value text(s_isolate, value);
+    return *text != nullptr ? std::string(*text, static_cast<size_t>(text.length())) : std::string();
+}
+
+}  // namespace
+
+Object::Object() {
+    if (s_objectTable != nullptr) {
+        s_objectTable->insert(this);
+    }
+}
+
+Object::~Object() {
+    if (_rootCount > 0) {
+        _obj.unref();
+    }
+    if (s_objectTable != nullptr) {
+        s_objectTable->erase(this);
+    }
+}
+
+bool Object::init(ScriptClass* cls, v8::Local<v8::Object> object) {
+    _cls = cls;
+    _obj.init(s_isolate, object);
+    _obj.setFinalize(&Object::onNativeFinalize);
+    return true;
+}
+
+Object* Object::createFromHandle(ScriptClass* cls, v8::Local<v8::Object> object) {
+    if (object.IsEmpty() || s_isolate == nullptr) {
+        return nullptr;
+    }
+    Object* obj = new Object();
+    if (!obj->init(cls, object)) {
+        obj->decRef();
+        return nullptr;
+    }
+    return obj;
+}
+
+Object* Object::createPlainObject() {
+    v8::HandleScope scope(s_isolate);
+    return createFromHandle(nullptr, v8::Object::New(s_isolate));
+}
+
+Object* Object::createArrayObject(size_t length) {
+    v8::HandleScope scope(s_isolate);
+    if (length > static_cast<size_t>(INT32_MAX)) {
+        return nullptr;
+    }
+    return createFromHandle(nullptr, v8::Array::New(s_isolate, static_cast<int>(length)));
+}
+
+Object* Object::createArrayBufferObject(const void* data, size_t byteLength) {
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(s_isolate, byteLength);
+    if (byteLength > 0) {
+        void* dst = buffer->GetBackingStore()->Data();
+        if (data != nullptr) {
+            memcpy(dst, data, byteLength);
+        } else {
+            memset(dst, 0, byteLength);
+        }
+    }
+    return createFromHandle(nullptr, buffer);
+}
+
+Object* Object::createTypedArray(TypedArrayType type, const void* data, size_t byteLength) {
+    if (type == TypedArrayType::NONE) {
+        SE_LOGE_AT(233, "Don't pass se::Object::TypedArrayType::NONE to createTypedArray API!");
+        return nullptr;
+    }
+    if (type == TypedArrayType::UINT8_CLAMPED) {
+        SE_LOGE_AT(239, "Doesn't support to create Uint8ClampedArray with Object::createTypedArray API!");
+        return nullptr;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(s_isolate, byteLength);
+    if (byteLength > 0) {
+        void* dst = buffer->GetBackingStore()->Data();
+        if (data != nullptr) {
+            memcpy(dst, data, byteLength);
+        } else {
+            memset(dst, 0, byteLength);
+        }
+    }
+    v8::Local<v8::Object> array;
+    switch (type) {
+        case TypedArrayType::INT8:
+            array = v8::Int8Array::New(buffer, 0, byteLength);
+            break;
+        case TypedArrayType::INT16:
+            array = v8::Int16Array::New(buffer, 0, byteLength / 2);
+            break;
+        case TypedArrayType::INT32:
+            array = v8::Int32Array::New(buffer, 0, byteLength / 4);
+            break;
+        case TypedArrayType::UINT8:
+            array = v8::Uint8Array::New(buffer, 0, byteLength);
+            break;
+        case TypedArrayType::UINT16:
+            array = v8::Uint16Array::New(buffer, 0, byteLength / 2);
+            break;
+        case TypedArrayType::UINT32:
+            array = v8::Uint32Array::New(buffer, 0, byteLength / 4);
+            break;
+        case TypedArrayType::FLOAT32:
+            array = v8::Float32Array::New(buffer, 0, byteLength / 4);
+            break;
+        case TypedArrayType::FLOAT64:
+            array = v8::Float64Array::New(buffer, 0, byteLength / 8);
+            break;
+        default:
+            return nullptr;
+    }
+    return createFromHandle(nullptr, array);
+}
+
+Object* Object::createUint8TypedArray(const uint8_t* data, size_t byteLength) {
+    return createTypedArray(TypedArrayType::UINT8, data, byteLength);
+}
+
+Object* Object::createJSONObject(const std::string& jsonStr) {
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::Local<v8::String> text;
+    if (jsonStr.size() > static_cast<size_t>(v8::String::kMaxLength) ||
+        !v8::String::NewFromUtf8(s_isolate, jsonStr.data(), v8::NewStringType::kNormal,
+                                 static_cast<int>(jsonStr.size()))
+             .ToLocal(&text)) {
+        return nullptr;
+    }
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Local<v8::Value> parsed;
+    if (!v8::JSON::Parse(context, text).ToLocal(&parsed) || !parsed->IsObject()) {
+        return nullptr;  // invalid JSON is the caller's failure, not a script error
+    }
+    return createFromHandle(nullptr, parsed.As<v8::Object>());
+}
+
+Object* Object::createObjectWithClass(ScriptClass* cls) {
+    if (cls == nullptr) {
+        return nullptr;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> handle = ScriptClass::createInstanceHandle(cls);
+    return createFromHandle(cls, handle);
+}
+
+Object* Object::getObjectWithPtr(void* ptr) {
+    auto it = NativeObjectMap::find(ptr);
+    if (it == NativeObjectMap::end()) {
+        return nullptr;
+    }
+    it->second->incRef();
+    return it->second;
+}
+
+v8::Local<v8::Object> Object::getHandle() const { return _obj.handle(s_isolate); }
+
+bool Object::getProperty(const char* name, Value* out) const {
+    out->setUndefined();
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::Local<v8::String> key;
+    if (!makeKey(name).ToLocal(&key)) {
+        return false;
+    }
+    v8::Local<v8::Object> object = getHandle();
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Maybe<bool> has = object->Has(context, key);
+    if (has.IsNothing() || !has.FromJust()) {
+        reportIfCaught(tryCatch);
+        return false;
+    }
+    v8::Local<v8::Value> value;
+    if (!object->Get(context, key).ToLocal(&value)) {
+        reportIfCaught(tryCatch);
+        return false;
+    }
+    scriptToValue(s_isolate, value, out);
+    return true;
+}
+
+bool Object::setProperty(const char* name, const Value& value) {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::Local<v8::String> key;
+    if (!makeKey(name).ToLocal(&key)) {
+        return false;
+    }
+    v8::Local<v8::Value> jsval;
+    valueToScript(s_isolate, value, &jsval);
+    if (jsval.IsEmpty()) {
+        jsval = v8::Undefined(s_isolate);
+    }
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Maybe<bool> ok = getHandle()->Set(context, key, jsval);
+    if (ok.IsNothing()) {
+        SE_LOGD_AT(394, "ERROR: %s, Set return nothing ...\n", "se::Object::setProperty");
+        reportIfCaught(tryCatch);
+        return false;
+    }
+    return true;
+}
+
+bool Object::defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
+                            v8::AccessorNameSetterCallback setter) {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key;
+    if (!makeKey(name).ToLocal(&key)) {
+        return false;
+    }
+    v8::Maybe<bool> ok = getHandle()->SetAccessor(s_isolate->GetCurrentContext(), key, getter, setter);
+    return ok.FromMaybe(false);
+}
+
+bool Object::defineFunction(const char* name, v8::FunctionCallback func) {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::Local<v8::String> key;
+    if (!makeKey(name).ToLocal(&key)) {
+        return false;
+    }
+    v8::Local<v8::Function> fn;
+    if (!v8::Function::New(context, func).ToLocal(&fn)) {
+        return false;
+    }
+    fn->SetName(key);
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Maybe<bool> ok = getHandle()->Set(context, key, fn);
+    reportIfCaught(tryCatch);
+    return ok.FromMaybe(false);
+}
+
+bool Object::deleteProperty(const char* name) {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key;
+    if (!makeKey(name).ToLocal(&key)) {
+        return false;
+    }
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Maybe<bool> ok = getHandle()->Delete(s_isolate->GetCurrentContext(), key);
+    reportIfCaught(tryCatch);
+    return ok.FromMaybe(false);
+}
+
+bool Object::getAllKeys(std::vector<std::string>* keys) const {
+    keys->clear();
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Local<v8::Array> names;
+    if (!getHandle()->GetOwnPropertyNames(context).ToLocal(&names)) {
+        reportIfCaught(tryCatch);
+        return false;
+    }
+    const uint32_t count = names->Length();
+    keys->reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        v8::Local<v8::Value> key;
+        if (!names->Get(context, i).ToLocal(&key)) {
+            keys->clear();
+            reportIfCaught(tryCatch);
+            return false;
+        }
+        if (key->IsString()) {
+            keys->push_back(utf8(key));
+        } else if (key->IsNumber()) {
+            char buffer[32];
+            snprintf(buffer, sizeof(buffer), "%d", static_cast<int>(key.As<v8::Number>()->Value()));
+            keys->push_back(buffer);
+        }
+    }
+    return true;
+}
+
+bool Object::isArray() const {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    return getHandle()->IsArray();
+}
+
+bool Object::isArrayBuffer() const {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    return getHandle()->IsArrayBuffer();
+}
+
+bool Object::isTypedArray() const {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    return getHandle()->IsTypedArray();
+}
+
+bool Object::isFunction() const {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    return getHandle()->IsCallable();
+}
+
+bool Object::getArrayLength(uint32_t* length) const {
+    *length = 0;
+    Value value;
+    if (!getProperty("length", &value)) {
+        return false;
+    }
+    *length = value.toUint32();
+    return true;
+}
+
+bool Object::getArrayElement(uint32_t index, Value* out) const {
+    out->setUndefined();
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Local<v8::Value> value;
+    if (!getHandle()->Get(s_isolate->GetCurrentContext(), index).ToLocal(&value)) {
+        reportIfCaught(tryCatch);
+        return false;
+    }
+    scriptToValue(s_isolate, value, out);
+    return true;
+}
+
+bool Object::setArrayElement(uint32_t index, const Value& value) {
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Value> jsval;
+    valueToScript(s_isolate, value, &jsval);
+    if (jsval.IsEmpty()) {
+        jsval = v8::Undefined(s_isolate);
+    }
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Maybe<bool> ok = getHandle()->Set(s_isolate->GetCurrentContext(), index, jsval);
+    reportIfCaught(tryCatch);
+    return ok.FromMaybe(false);
+}
+
+Object::TypedArrayType Object::getTypedArrayType() const {
+    if (_obj.isEmpty()) {
+        return TypedArrayType::NONE;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> h = getHandle();
+    if (h->IsInt8Array()) return TypedArrayType::INT8;
+    if (h->IsInt16Array()) return TypedArrayType::INT16;
+    if (h->IsInt32Array()) return TypedArrayType::INT32;
+    if (h->IsUint8Array()) return TypedArrayType::UINT8;
+    if (h->IsUint8ClampedArray()) return TypedArrayType::UINT8_CLAMPED;
+    if (h->IsUint16Array()) return TypedArrayType::UINT16;
+    if (h->IsUint32Array()) return TypedArrayType::UINT32;
+    if (h->IsFloat32Array()) return TypedArrayType::FLOAT32;
+    if (h->IsFloat64Array()) return TypedArrayType::FLOAT64;
+    return TypedArrayType::NONE;
+}
+
+bool Object::getTypedArrayData(uint8_t** ptr, size_t* length) const {
+    *ptr = nullptr;
+    *length = 0;
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> h = getHandle();
+    if (!h->IsTypedArray()) {
+        return false;
+    }
+    v8::Local<v8::TypedArray> view = h.As<v8::TypedArray>();
+    std::shared_ptr<v8::BackingStore> store = view->Buffer()->GetBackingStore();
+    uint8_t* base = static_cast<uint8_t*>(store->Data());
+    *length = view->ByteLength();
+    *ptr = base != nullptr ? base + view->ByteOffset() : nullptr;
+    return true;
+}
+
+bool Object::getArrayBufferData(uint8_t** ptr, size_t* length) const {
+    *ptr = nullptr;
+    *length = 0;
+    if (_obj.isEmpty()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> h = getHandle();
+    if (!h->IsArrayBuffer()) {
+        return false;
+    }
+    std::shared_ptr<v8::BackingStore> store = h.As<v8::ArrayBuffer>()->GetBackingStore();
+    *ptr = static_cast<uint8_t*>(store->Data());
+    *length = store->ByteLength();
+    return true;
+}
+
+bool Object::call(const ValueList& args, Object* thisObject, Value* rval) {
+    if (_obj.isEmpty()) {
+        SE_LOGD_AT(532, "Function object is released!\n");
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    std::vector<v8::Local<v8::Value>> argv;
+    valueListToScript(s_isolate, args, &argv);
+    v8::Local<v8::Value> self = v8::Undefined(s_isolate);
+    if (thisObject != nullptr) {
+        if (thisObject->_obj.isEmpty()) {
+            SE_LOGD_AT(546, "This object is released!\n");
+            return false;
+        }
+        self = thisObject->getHandle();
+    }
+    for (size_t i = 0; i < argv.size(); ++i) {
+        if (argv[i].IsEmpty()) {
+            SE_LOGD_AT(556, "%s argv[%d] is released!\n", "se::Object::call", static_cast<int>(i));
+            return false;
+        }
+    }
+    v8::Local<v8::Object> fn = getHandle();
+    if (!fn->IsCallable()) {
+        SE_LOGE_AT(574, "[ERROR] (" __FILE__ ", 574): Invoking function (%p) failed!\n", static_cast<void*>(this));
+        return false;
+    }
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::TryCatch tryCatch(s_isolate);
+    v8::MaybeLocal<v8::Value> result =
+        fn->CallAsFunction(context, self, static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+    v8::Local<v8::Value> value;
+    if (result.ToLocal(&value)) {
+        if (rval != nullptr) {
+            scriptToValue(s_isolate, value, rval);
+        }
+        return true;
+    }
+    SE_LOGE_AT(574, "[ERROR] (" __FILE__ ", 574): Invoking function (%p) failed!\n", static_cast<void*>(this));
+    reportIfCaught(tryCatch);
+    ScriptEngine::getInstance()->clearException();
+    return false;
+}
+
+bool Object::attachObject(Object* child) {
+    return callNativeRefFunction("registerNativeRef", this, child);
+}
+
+bool Object::detachObject(Object* child) {
+    return callNativeRefFunction("unregisterNativeRef", this, child);
+}
+
+bool Object::callNativeRefFunction(const char* name, Object* self, Object* child) {
+    Object* global = ScriptEngine::getInstance()->getGlobalObject();
+    if (global == nullptr || child == nullptr) {
+        return false;
+    }
+    Value jsbVal;
+    if (!global->getProperty("jsb", &jsbVal) || !jsbVal.isObject()) {
+        return false;
+    }
+    Value funcVal;
+    if (!jsbVal.toObject()->getProperty(name, &funcVal) || !funcVal.isObject() || !funcVal.toObject()->isFunction()) {
+        return false;
+    }
+    ValueList args;
+    args.push_back(Value(self));
+    args.push_back(Value(child));
+    funcVal.toObject()->call(args, global);
+    return true;
+}
+
+void Object::root() {
+    if (_rootCount == 0) {
+        _obj.ref();
+    }
+    ++_rootCount;
+}
+
+void Object::unroot() {
+    if (_rootCount == 0) {
+        return;
+    }
+    --_rootCount;
+    if (_rootCount == 0) {
+        _obj.unref();
+    }
+}
+
+void Object::setPrivateData(void* data) {
+    if (_obj.isEmpty()) {
+        return;
+    }
+    setPrivate(s_isolate, _obj, data, &_privateDataHolder);
+    NativeObjectMap::emplace(data, this);
+    _privateData = data;
+}
+
+void* Object::getPrivateData() const {
+    if (_privateData == nullptr && !_obj.isEmpty()) {
+        v8::HandleScope scope(s_isolate);
+        _privateData = getPrivate(s_isolate, getHandle());
+    }
+    return _privateData;
+}
+
+void Object::clearPrivateData(bool clearMapping) {
+    if (_privateData == nullptr) {
+        return;
+    }
+    if (clearMapping) {
+        NativeObjectMap::erase(_privateData);
+    }
+    clearPrivate(s_isolate, _obj);
+    _privateDataHolder = nullptr;
+    _privateData = nullptr;
+}
+
+bool Object::strictEquals(Object* other) const {
+    if (other == nullptr) {
+        return false;
+    }
+    if (_obj.isEmpty() || other->_obj.isEmpty()) {
+        return _obj.isEmpty() && other->_obj.isEmpty();
+    }
+    v8::HandleScope scope(s_isolate);
+    return getHandle()->StrictEquals(other->getHandle());
+}
+
+std::string Object::toString() const {
+    if (_obj.isEmpty()) {
+        return "[object Object]";
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> h = getHandle();
+    if (h->IsFunction() || h->IsArray() || h->IsTypedArray()) {
+        v8::TryCatch tryCatch(s_isolate);
+        v8::Local<v8::String> text;
+        if (!h->ToString(s_isolate->GetCurrentContext()).ToLocal(&text)) {
+            reportIfCaught(tryCatch);
+            return std::string();
+        }
+        return utf8(text);
+    }
+    if (h->IsArrayBuffer()) {
+        return "[object ArrayBuffer]";
+    }
+    return "[object Object]";
+}
+
+bool Object::isNativeFunction() const {
+    return isFunction() && toString().find("[native code]") != std::string::npos;
+}
+
+void Object::setIsolate(v8::Isolate* isolate) { s_isolate = isolate; }
+
+void Object::setupObjectTable() {
+    if (s_objectTable == nullptr) {
+        s_objectTable = new std::unordered_set<Object*>();
+    }
+}
+
+int Object::liveObjectCount() { return s_objectTable != nullptr ? static_cast<int>(s_objectTable->size()) : -1; }
+
+void Object::onNativeFinalize(void* nativePtr) {
+    if (nativePtr == nullptr) {
+        return;
+    }
+    auto it = NativeObjectMap::find(nativePtr);
+    if (it == NativeObjectMap::end()) {
+        return;
+    }
+    Object* wrapper = it->second;
+    FinalizeFunc finalize = wrapper->_finalizeCb;
+    if (finalize == nullptr && wrapper->_cls != nullptr) {
+        finalize = wrapper->_cls->getFinalizeFunction();
+    }
+    if (finalize != nullptr) {
+        finalize(nativePtr);
+    }
+    // The finalizer may have changed the map: look the entry up again.
+    it = NativeObjectMap::find(nativePtr);
+    if (it != NativeObjectMap::end() && it->second == wrapper) {
+        NativeObjectMap::erase(it);
+    }
+    wrapper->decRef();
+}
+
+void Object::cleanup() {
+    // Finalize every native object still mapped.
+    if (NativeObjectMap::isValid()) {
+        NativeObjectMap::Map entries;
+        entries.swap(*NativeObjectMap::getMap());
+        for (auto& entry : entries) {
+            void* nativePtr = entry.first;
+            Object* wrapper = entry.second;
+            FinalizeFunc finalize = wrapper->_finalizeCb;
+            if (finalize == nullptr && wrapper->_cls != nullptr) {
+                finalize = wrapper->_cls->getFinalizeFunction();
+            }
+            if (finalize != nullptr) {
+                finalize(nativePtr);
+            }
+            if (wrapper->_privateDataHolder != nullptr) {
+                wrapper->_privateDataHolder->seObj = nullptr;
+                free(wrapper->_privateDataHolder);
+                wrapper->_privateDataHolder = nullptr;
+            }
+            wrapper->decRef();
+        }
+    }
+    NativeObjectMap::clear();
+    NonRefObjectMap::clear();
+
+    if (s_objectTable != nullptr) {
+        ScriptClass* holderClass = ScriptEngine::getPrivateDataClass();
+        std::vector<Object*> holders;
+        for (Object* obj : *s_objectTable) {
+            obj->_obj.dispose();
+            obj->_obj.setWrappedPointer(nullptr);
+            obj->_rootCount = 0;
+            if (holderClass != nullptr && obj->_cls == holderClass) {
+                holders.push_back(obj);
+            }
+        }
+        for (Object* holder : holders) {
+            holder->decRef();
+        }
+        delete s_objectTable;
+        s_objectTable = nullptr;
+    }
+    s_isolate = nullptr;
+}
+
+}  // namespace se

@@ -1,0 +1,240 @@
+#include "scripting/js-bindings/jswrapper/Utils.h"
+
+#include "scripting/js-bindings/jswrapper/Class.h"
+#include "scripting/js-bindings/jswrapper/MappingUtils.h"
+#include "scripting/js-bindings/jswrapper/Object.h"
+#include "scripting/js-bindings/jswrapper/ScriptEngine.h"
+
+#include <cstdlib>
+
+namespace se {
+
+v8::Local<v8::Private> privateDataKey(v8::Isolate* isolate) {
+    return v8::Private::ForApi(isolate, v8::String::NewFromUtf8Literal(isolate, "__qz_private_data"));
+}
+
+void scriptToValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v) {
+    if (jsval.IsEmpty() || jsval->IsUndefined()) {
+        v->setUndefined();
+    } else if (jsval->IsNull()) {
+        v->setNull();
+    } else if (jsval->IsNumber()) {
+        v->setNumber(jsval.As<v8::Number>()->Value());
+    } else if (jsval->IsString()) {
+        v8::String::Utf8Value text(isolate, jsval);
+        if (*text != nullptr) {
+            v->setString(*text, static_cast<size_t>(text.length()));
+        } else {
+            v->setString("");
+        }
+    } else if (jsval->IsBoolean()) {
+        v->setBoolean(jsval->BooleanValue(isolate));
+    } else if (jsval->IsObject()) {
+        v8::Local<v8::Object> object = jsval.As<v8::Object>();
+        void* nativePtr = getPrivate(isolate, object);
+        Object* wrapper = nullptr;
+        if (nativePtr != nullptr) {
+            wrapper = Object::getObjectWithPtr(nativePtr);
+        }
+        if (wrapper == nullptr) {
+            wrapper = Object::createFromHandle(nullptr, object);
+        }
+        if (wrapper == nullptr) {
+            v->setUndefined();
+            return;
+        }
+        v->setObject(wrapper, true);
+        wrapper->decRef();
+    }
+    // Symbols, BigInts and the like leave `v` unchanged.
+}
+
+void scriptToValueList(const v8::FunctionCallbackInfo<v8::Value>& info, ValueList* out) {
+    v8::Isolate* isolate = info.GetIsolate();
+    const int count = info.Length();
+    out->resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        scriptToValue(isolate, info[i], &(*out)[static_cast<size_t>(i)]);
+    }
+}
+
+void valueToScript(v8::Isolate* isolate, const Value& v, v8::Local<v8::Value>* jsval) {
+    switch (v.getType()) {
+        case Value::Type::Undefined:
+            *jsval = v8::Undefined(isolate);
+            break;
+        case Value::Type::Null:
+            *jsval = v8::Null(isolate);
+            break;
+        case Value::Type::Number:
+            *jsval = v8::Number::New(isolate, v.toNumber());
+            break;
+        case Value::Type::Boolean:
+            *jsval = v8::Boolean::New(isolate, v.toBoolean());
+            break;
+        case Value::Type::String: {
+            const std::string& text = v.toString();
+            v8::Local<v8::String> str;
+            if (text.size() <= static_cast<size_t>(v8::String::kMaxLength) &&
+                v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
+                                        static_cast<int>(text.size()))
+                    .ToLocal(&str)) {
+                *jsval = str;
+            } else {
+                *jsval = v8::Local<v8::Value>();
+            }
+            break;
+        }
+        case Value::Type::Object: {
+            Object* object = v.toObject();
+            if (object != nullptr && !object->isReleased()) {
+                *jsval = object->getHandle();
+            } else {
+                *jsval = v8::Local<v8::Value>();
+            }
+            break;
+        }
+    }
+}
+
+void valueListToScript(v8::Isolate* isolate, const ValueList& args, std::vector<v8::Local<v8::Value>>* out) {
+    out->resize(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        valueToScript(isolate, args[i], &(*out)[i]);
+    }
+}
+
+void setPrivate(v8::Isolate* isolate, HandleWrapper& wrapper, void* data, PrivateData** outHolder) {
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Object> object = wrapper.handle(isolate);
+    if (object->InternalFieldCount() > 0) {
+        wrapper.wrap(data);
+        *outHolder = nullptr;
+        return;
+    }
+    *outHolder = nullptr;
+    ScriptClass* holderClass = ScriptEngine::getPrivateDataClass();
+    if (holderClass == nullptr) {
+        return;
+    }
+    Object* holder = Object::createObjectWithClass(holderClass);
+    if (holder == nullptr) {
+        return;
+    }
+    PrivateData* record = static_cast<PrivateData*>(malloc(sizeof(PrivateData)));
+    if (record == nullptr) {
+        holder->decRef();
+        return;
+    }
+    record->data = data;
+    record->seObj = holder;
+    HandleWrapper& holderWrapper = holder->getHandleWrapper();
+    holderWrapper.setFinalize(holderClass->getFinalizeFunction());
+    holderWrapper.wrap(record);
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Maybe<bool> ok = object->SetPrivate(context, privateDataKey(isolate), holder->getHandle());
+    (void)ok;
+    *outHolder = record;
+}
+
+void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    if (value.IsEmpty() || !value->IsObject()) {
+        return nullptr;
+    }
+    v8::Local<v8::Object> object = value.As<v8::Object>();
+    if (object->InternalFieldCount() > 0) {
+        return object->GetAlignedPointerFromInternalField(0);
+    }
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Private> key = privateDataKey(isolate);
+    v8::Local<v8::Value> holderValue;
+    if (!object->GetPrivate(context, key).ToLocal(&holderValue) || !holderValue->IsObject()) {
+        return nullptr;
+    }
+    v8::Local<v8::Object> holder = holderValue.As<v8::Object>();
+    if (holder->InternalFieldCount() == 0) {
+        return nullptr;
+    }
+    PrivateData* record = static_cast<PrivateData*>(holder->GetAlignedPointerFromInternalField(0));
+    return record != nullptr ? record->data : nullptr;
+}
+
+bool hasPrivate(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    if (value.IsEmpty() || !value->IsObject()) {
+        return false;
+    }
+    v8::Local<v8::Object> object = value.As<v8::Object>();
+    if (object->InternalFieldCount() > 0) {
+        return true;
+    }
+    return object->HasPrivate(isolate->GetCurrentContext(), privateDataKey(isolate)).FromMaybe(false);
+}
+
+void clearPrivate(v8::Isolate* isolate, HandleWrapper& wrapper) {
+    if (wrapper.isEmpty()) {
+        return;
+    }
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Object> object = wrapper.handle(isolate);
+    if (object->InternalFieldCount() > 0) {
+        wrapper.wrap(nullptr);
+        return;
+    }
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Private> key = privateDataKey(isolate);
+    v8::Local<v8::Value> holderValue;
+    if (!object->GetPrivate(context, key).ToLocal(&holderValue) || !holderValue->IsObject()) {
+        return;
+    }
+    v8::Local<v8::Object> holder = holderValue.As<v8::Object>();
+    if (holder->InternalFieldCount() > 0) {
+        PrivateData* record = static_cast<PrivateData*>(holder->GetAlignedPointerFromInternalField(0));
+        // The holder forgets the record before it is freed; its finalizer
+        // then sees null and does nothing.
+        holder->SetAlignedPointerInInternalField(0, nullptr);
+        if (record != nullptr) {
+            if (record->seObj != nullptr) {
+                record->seObj->getHandleWrapper().setWrappedPointer(nullptr);
+                record->seObj->decRef();
+            }
+            free(record);
+        }
+    }
+    v8::Maybe<bool> ok = object->DeletePrivate(context, key);
+    (void)ok;
+}
+
+namespace {
+template <typename Info>
+void setReturn(const Value& data, const Info& argv) {
+    switch (data.getType()) {
+        case Value::Type::Undefined:
+            argv.GetReturnValue().SetUndefined();
+            return;
+        case Value::Type::Null:
+            argv.GetReturnValue().SetNull();
+            return;
+        case Value::Type::Number:
+            argv.GetReturnValue().Set(data.toNumber());
+            return;
+        case Value::Type::Boolean:
+            argv.GetReturnValue().Set(data.toBoolean());
+            return;
+        default:
+            break;
+    }
+    v8::Local<v8::Value> value;
+    valueToScript(argv.GetIsolate(), data, &value);
+    if (value.IsEmpty()) {
+        argv.GetReturnValue().SetUndefined();
+    } else {
+        argv.GetReturnValue().Set(value);
+    }
+}
+}  // namespace
+
+void setReturnValue(const Value& data, const v8::FunctionCallbackInfo<v8::Value>& argv) { setReturn(data, argv); }
+
+void setReturnValue(const Value& data, const v8::PropertyCallbackInfo<v8::Value>& argv) { setReturn(data, argv); }
+
+}  // namespace se

@@ -1,0 +1,123 @@
+// Conversions between script values (se::Value) and native types: scalars,
+// strings, the engine's tagged value and its containers, math and colour
+// types, byte buffers, vectors and maps. A conversion from script is named
+// seval_to_<type>(value, out*), one to script <type>_to_seval(native, out*);
+// both return whether the conversion succeeded. Objects made for script are
+// stored in *out without autoRoot (unless stated), so *out holds the only
+// native reference.
+//
+// Needs: the se layer (jswrapper), base/Value.h, base/Data.h, math/.
+// Threads: the engine thread only.
+#pragma once
+
+#include "base/Data.h"
+#include "base/Value.h"
+#include "math/Color.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+#include "math/Vec4.h"
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarvo2d {
+// A blend factor pair as scripts pass it ({src, dst}, GL enum values).
+struct BlendFunc {
+    uint32_t src = 1;
+    uint32_t dst = 0;
+};
+}  // namespace tarvo2d
+
+// Scalars from script.
+bool seval_to_int8(const se::Value& v, int8_t* ret);
+bool seval_to_int16(const se::Value& v, int16_t* ret);
+bool seval_to_int32(const se::Value& v, int32_t* ret);
+bool seval_to_uint8(const se::Value& v, uint8_t* ret);
+bool seval_to_uint16(const se::Value& v, uint16_t* ret);
+bool seval_to_uint32(const se::Value& v, uint32_t* ret);
+bool seval_to_long(const se::Value& v, long* ret);
+bool seval_to_ulong(const se::Value& v, unsigned long* ret);
+bool seval_to_longlong(const se::Value& v, long long* ret);
+bool seval_to_size(const se::Value& v, size_t* ret);
+bool seval_to_ssize(const se::Value& v, ssize_t* ret);
+bool seval_to_float(const se::Value& v, float* ret);
+bool seval_to_double(const se::Value& v, double* ret);
+bool seval_to_boolean(const se::Value& v, bool* ret);
+inline bool seval_to_bool(const se::Value& v, bool* ret) { return seval_to_boolean(v, ret); }
+bool seval_to_std_string(const se::Value& v, std::string* ret);
+
+// Scalars to script.
+bool int8_to_seval(int8_t v, se::Value* ret);
+bool uint8_to_seval(uint8_t v, se::Value* ret);
+bool int16_to_seval(int16_t v, se::Value* ret);
+bool uint16_to_seval(uint16_t v, se::Value* ret);
+bool int32_to_seval(int32_t v, se::Value* ret);
+bool uint32_to_seval(uint32_t v, se::Value* ret);
+bool long_to_seval(long v, se::Value* ret);
+bool ulong_to_seval(unsigned long v, se::Value* ret);
+bool longlong_to_seval(long long v, se::Value* ret);
+bool size_to_seval(size_t v, se::Value* ret);
+bool ssize_to_seval(ssize_t v, se::Value* ret);
+bool float_to_seval(float v, se::Value* ret);
+bool double_to_seval(double v, se::Value* ret);
+bool boolean_to_seval(bool v, se::Value* ret);
+bool std_string_to_seval(const std::string& v, se::Value* ret);
+
+// Engine values.
+bool seval_to_qzvalue(const se::Value& v, tarvo2d::Value* ret);
+bool seval_to_qzvaluemap(const se::Value& v, tarvo2d::ValueMap* ret);
+bool seval_to_qzvaluemapintkey(const se::Value& v, tarvo2d::ValueMapIntKey* ret);
+bool seval_to_qzvaluevector(const se::Value& v, tarvo2d::ValueVector* ret);
+bool sevals_to_qzvaluevector(const se::ValueList& args, tarvo2d::ValueVector* ret);
+bool qzvalue_to_seval(const tarvo2d::Value& v, se::Value* ret);
+bool qzvaluevector_to_seval(const tarvo2d::ValueVector& v, se::Value* ret);
+bool qzvaluemap_to_seval(const tarvo2d::ValueMap& v, se::Value* ret);
+bool qzvaluemapintkey_to_seval(const tarvo2d::ValueMapIntKey& v, se::Value* ret);
+
+// Math and colour types.
+bool seval_to_Vec2(const se::Value& v, tarvo2d::Vec2* pt);
+bool seval_to_Vec3(const se::Value& v, tarvo2d::Vec3* pt);
+bool seval_to_Vec4(const se::Value& v, tarvo2d::Vec4* pt);
+bool seval_to_Size(const se::Value& v, tarvo2d::Size* size);
+bool seval_to_Rect(const se::Value& v, tarvo2d::Rect* rect);
+bool seval_to_Color3B(const se::Value& v, tarvo2d::Color3B* color);
+bool seval_to_Color4B(const se::Value& v, tarvo2d::Color4B* color);
+bool seval_to_Color3F(const se::Value& v, tarvo2d::Color3F* color);
+bool seval_to_Color4F(const se::Value& v, tarvo2d::Color4F* color);
+bool seval_to_blendfunc(const se::Value& v, tarvo2d::BlendFunc* ret);
+bool seval_to_Mat4(const se::Value& v, tarvo2d::Mat4* mat);
+bool seval_to_mat(const se::Value& v, int length, float* out);
+bool seval_to_Data(const se::Value& v, tarvo2d::Data* ret);
+
+bool Vec2_to_seval(const tarvo2d::Vec2& v, se::Value* ret);
+bool Vec3_to_seval(const tarvo2d::Vec3& v, se::Value* ret);
+bool Vec4_to_seval(const tarvo2d::Vec4& v, se::Value* ret);
+bool Size_to_seval(const tarvo2d::Size& v, se::Value* ret);
+bool Rect_to_seval(const tarvo2d::Rect& v, se::Value* ret);
+bool RectWH_to_seval(float x, float y, float w, float h, se::Value* ret);
+bool Color3B_to_seval(const tarvo2d::Color3B& v, se::Value* ret);
+bool Color4B_to_seval(const tarvo2d::Color4B& v, se::Value* ret);
+bool Color3F_to_seval(const tarvo2d::Color3F& v, se::Value* ret);
+bool Color4F_to_seval(const tarvo2d::Color4F& v, se::Value* ret);
+bool blendfunc_to_seval(const tarvo2d::BlendFunc& v, se::Value* ret);
+bool Mat4_to_seval(const tarvo2d::Mat4& v, se::Value* ret);
+bool matrix_to_seval(const float* v, int length, se::Value* ret);
+bool Data_to_seval(const tarvo2d::Data& v, se::Value* ret);
+
+// Vectors and maps.
+bool seval_to_std_vector_string(const se::Value& v, std::vector<std::string>* ret);
+bool seval_to_std_vector_int(const se::Value& v, std::vector<int>* ret);
+bool seval_to_std_vector_uint16(const se::Value& v, std::vector<uint16_t>* ret);
+bool seval_to_std_vector_float(const se::Value& v, std::vector<float>* ret);
+bool seval_to_std_vector_Vec2(const se::Value& v, std::vector<tarvo2d::Vec2>* ret);
+bool seval_to_std_map_string_string(const se::Value& v, std::map<std::string, std::string>* ret);
+bool std_vector_string_to_seval(const std::vector<std::string>& v, se::Value* ret);
+bool std_vector_int_to_seval(const std::vector<int>& v, se::Value* ret);
+bool std_vector_uint16_to_seval(const std::vector<uint16_t>& v, se::Value* ret);
+bool std_vector_float_to_seval(const std::vector<float>& v, se::Value* ret);
+bool std_map_string_string_to_seval(const std::map<std::string, std::string>& v, se::Value* ret);

@@ -1,0 +1,3 @@
+module.exports = { name: 'outer', dir: currentScriptDir };
+module.exports.inner = requireModule('inner');
+module.exports.lib = requireModule('lib');
