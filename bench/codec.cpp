@@ -5,16 +5,16 @@
 // Each pair is printed as a ratio (engine time / baseline time) at the end.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include "base/Base64.h"
 #include "base/ZipUtils.h"
 #include "base/xxtea.h"
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -217,53 +217,17 @@ BENCHMARK(BM_Base64_Decode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Xxtea_Memcpy_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Xxtea_Decrypt)->Unit(benchmark::kMicrosecond);
 
-// Console output plus a table of engine / baseline time ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                _seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        static const char* pairs[][2] = {
-            {"BM_InflateMemory_Gzip", "BM_Uncompress_Baseline"},
-            {"BM_InflateMemory_Zlib", "BM_Uncompress_Baseline"},
-            {"BM_InflateQzz_Plain", "BM_Uncompress_Baseline"},
-            {"BM_InflateQzz_Enciphered", "BM_Uncompress_Baseline"},
-            {"BM_Base64_Decode", "BM_Base64_Memcpy_Baseline"},
-            {"BM_Xxtea_Decrypt", "BM_Xxtea_Memcpy_Baseline"},
-        };
-        std::printf("\nratio (engine time / baseline time)\n");
-        for (const auto& pair : pairs) {
-            const auto engine = _seconds.find(pair[0]);
-            const auto baseline = _seconds.find(pair[1]);
-            if (engine == _seconds.end() || baseline == _seconds.end() || baseline->second <= 0) {
-                continue;  // filtered out or failed
-            }
-            std::printf("  %-26s / %-26s %8.2f\n", pair[0], pair[1], engine->second / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> _seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    inputs();  // build the inputs outside the timed runs
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    tarvo2d::bench::RatioReporter reporter({
+        {"BM_InflateMemory_Gzip", "BM_Uncompress_Baseline"},
+        {"BM_InflateMemory_Zlib", "BM_Uncompress_Baseline"},
+        {"BM_InflateQzz_Plain", "BM_Uncompress_Baseline"},
+        {"BM_InflateQzz_Enciphered", "BM_Uncompress_Baseline"},
+        {"BM_Base64_Decode", "BM_Base64_Memcpy_Baseline"},
+        {"BM_Xxtea_Decrypt", "BM_Xxtea_Memcpy_Baseline"},
+    });
+    // Build the inputs outside the timed runs.
+    return tarvo2d::bench::runWithRatios(argc, argv, reporter, [] { inputs(); });
 }

@@ -4,11 +4,12 @@
 // uncached lookup makes 12 probes. Reported as uncached / cached.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include "platform/FileUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -81,31 +82,14 @@ void BM_FullPathCached(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPathCached);
 
-// Prints each benchmark and records its time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    if (t.count("BM_FullPathUncached") && t.count("BM_FullPathCached") && t.at("BM_FullPathCached") > 0) {
-        printf("ratio uncached / cached: %.1f\n", t.at("BM_FullPathUncached") / t.at("BM_FullPathCached"));
-    }
+    // Reported the other way round from the other programs: how many times
+    // faster the cache makes a lookup.
+    tarvo2d::bench::RatioReporter reporter({{"BM_FullPathUncached", "BM_FullPathCached"}},
+                                           "ratio uncached / cached (times faster with the cache)");
+    const int status = tarvo2d::bench::runWithRatios(argc, argv, reporter);
     tarvo2d::FileUtils::destroyInstance();
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -12,6 +12,8 @@
 // printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include "../tests/unit/gfx/GLRecorder.h"
 
 #include "platform/Log.h"
@@ -27,8 +29,6 @@
 #include <GLFW/glfw3.h>
 
 #include <array>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,73 +227,45 @@ void run(benchmark::State& state, Backend backend, Path path, bool alternate) {
     state.counters["gl_calls_per_draw"] = draws ? double(rec->count) / double(draws) : 0.0;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                _seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        static const char* pairs[][2] = {
+}  // namespace
+
+int main(int argc, char** argv) {
+    tarvo2d::bench::RatioReporter reporter(
+        {
             {"Recorder/Identical/Device", "Recorder/Identical/Naive"},
             {"Recorder/Alternating/Device", "Recorder/Alternating/Naive"},
             {"Llvmpipe/Identical/Device", "Llvmpipe/Identical/Naive"},
             {"Llvmpipe/Alternating/Device", "Llvmpipe/Alternating/Naive"},
-        };
-        std::printf("\nratio (device time per draw / naive time per draw)\n");
-        for (const auto& pair : pairs) {
-            const auto engine = _seconds.find(pair[0]);
-            const auto baseline = _seconds.find(pair[1]);
-            if (engine == _seconds.end() || baseline == _seconds.end() || baseline->second <= 0) {
-                continue;
-            }
-            std::printf("  %-28s / %-28s %8.2f\n", pair[0], pair[1], engine->second / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> _seconds;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
+        },
+        "ratio (device time per draw / naive time per draw)");
     GLFWwindow* window = nullptr;
-    if (glfwInit()) {
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(64, 64, "gfx bench", nullptr, nullptr);
-        if (window) {
-            glfwMakeContextCurrent(window);
-            glewExperimental = GL_TRUE;
-            s_haveContext = glewInit() == GLEW_OK;
-            glGetError();
-        }
-    }
-    for (Backend backend : {Backend::Recorder, Backend::Llvmpipe}) {
-        for (bool alternate : {false, true}) {
-            for (Path path : {Path::Device, Path::Naive}) {
-                std::string name = std::string(backend == Backend::Recorder ? "Recorder" : "Llvmpipe") +
-                                   (alternate ? "/Alternating" : "/Identical") +
-                                   (path == Path::Device ? "/Device" : "/Naive");
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
-                    run(st, backend, path, alternate);
-                });
+    bool glfwStarted = false;
+    const int status = tarvo2d::bench::runWithRatios(argc, argv, reporter, [&] {
+        glfwStarted = glfwInit() == GLFW_TRUE;
+        if (glfwStarted) {
+            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+            window = glfwCreateWindow(64, 64, "gfx bench", nullptr, nullptr);
+            if (window) {
+                glfwMakeContextCurrent(window);
+                glewExperimental = GL_TRUE;
+                s_haveContext = glewInit() == GLEW_OK;
+                glGetError();
             }
         }
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
+        for (Backend backend : {Backend::Recorder, Backend::Llvmpipe}) {
+            for (bool alternate : {false, true}) {
+                for (Path path : {Path::Device, Path::Naive}) {
+                    std::string name = std::string(backend == Backend::Recorder ? "Recorder" : "Llvmpipe") +
+                                       (alternate ? "/Alternating" : "/Identical") +
+                                       (path == Path::Device ? "/Device" : "/Naive");
+                    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
+                        run(st, backend, path, alternate);
+                    });
+                }
+            }
+        }
+    });
     if (window) glfwDestroyWindow(window);
-    glfwTerminate();
-    return 0;
+    if (glfwStarted) glfwTerminate();
+    return status;
 }

@@ -9,16 +9,16 @@
 // the end.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include <png.h>
 #include <stdio.h>
 #include <jpeglib.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -220,53 +220,19 @@ BENCHMARK(BM_WebpOpaque_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebpAlpha_DecodeRGBA_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebpAlpha_Engine)->Unit(benchmark::kMillisecond);
 
-// Console output plus a table of engine / baseline time ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                // CPU time: the decoders are single-threaded and the machine may be
-                // shared, which inflates wall time unevenly.
-                _seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+}  // namespace
 
-    void printRatios() const {
-        static const char* pairs[][2] = {
+int main(int argc, char** argv) {
+    // CPU time: the decoders are single-threaded and the machine may be
+    // shared, which inflates wall time unevenly.
+    tarvo2d::bench::RatioReporter reporter(
+        {
             {"BM_Png_Engine", "BM_Png_SimpleApi_Baseline"},
             {"BM_Jpeg_Engine", "BM_Jpeg_Libjpeg_Baseline"},
             {"BM_WebpOpaque_Engine", "BM_WebpOpaque_DecodeRGB_Baseline"},
             {"BM_WebpAlpha_Engine", "BM_WebpAlpha_DecodeRGBA_Baseline"},
-        };
-        std::printf("\nratio (engine CPU time / baseline CPU time)\n");
-        for (const auto& pair : pairs) {
-            const auto engine = _seconds.find(pair[0]);
-            const auto baseline = _seconds.find(pair[1]);
-            if (engine == _seconds.end() || baseline == _seconds.end() || baseline->second <= 0) {
-                continue;  // filtered out or failed
-            }
-            std::printf("  %-22s / %-34s %8.2f\n", pair[0], pair[1], engine->second / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> _seconds;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    inputs();  // encode the inputs outside the timed runs
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+        },
+        "ratio (engine CPU time / baseline CPU time)", tarvo2d::bench::RatioTime::Cpu);
+    // Encode the inputs outside the timed runs.
+    return tarvo2d::bench::runWithRatios(argc, argv, reporter, [] { inputs(); });
 }

@@ -5,13 +5,13 @@
 // in /dev/shm when it exists (else /tmp).
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include "base/LocalStorage.h"
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -104,36 +104,18 @@ void BM_RawOneTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    const auto ratio = [&](const char* label, const char* a, const char* b) {
-        if (t.count(a) && t.count(b) && t.at(b) > 0) {
-            printf("ratio %s: %.2f\n", label, t.at(a) / t.at(b));
-        }
-    };
-    ratio("store autocommit / raw autocommit", "BM_StoreSetItemAutocommit", "BM_RawAutocommit");
-    ratio("store autocommit / raw one transaction", "BM_StoreSetItemAutocommit", "BM_RawOneTransaction");
+    // The first ratio is the store's own overhead, the second what batching
+    // the writes in one transaction would save.
+    tarvo2d::bench::RatioReporter reporter({
+        {"BM_StoreSetItemAutocommit", "BM_RawAutocommit"},
+        {"BM_StoreSetItemAutocommit", "BM_RawOneTransaction"},
+    });
+    const int status = tarvo2d::bench::runWithRatios(argc, argv, reporter);
     if (!tempDir().empty()) {
         rmdir(tempDir().c_str());
     }
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -4,10 +4,10 @@
 // The ratio (engine time / baseline time) is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include <rapidjson/document.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,37 +71,10 @@ void BM_RapidJsonParse_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidJsonParse_Baseline)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                _seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        auto engine = _seconds.find("BM_SpineJsonLoad");
-        auto baseline = _seconds.find("BM_RapidJsonParse_Baseline");
-        if (engine == _seconds.end() || baseline == _seconds.end() || baseline->second <= 0) return;
-        std::printf("\nratio (engine time / baseline time)\n  %-18s / %-26s %8.2f\n", "BM_SpineJsonLoad",
-                    "BM_RapidJsonParse_Baseline", engine->second / baseline->second);
-    }
-
-private:
-    std::map<std::string, double> _seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    skeletonJson();  // build the text outside the timed runs
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    tarvo2d::bench::RatioReporter reporter({{"BM_SpineJsonLoad", "BM_RapidJsonParse_Baseline"}});
+    // Build the text outside the timed runs.
+    return tarvo2d::bench::runWithRatios(argc, argv, reporter, [] { skeletonJson(); });
 }

@@ -13,12 +13,12 @@
 //               a mutex-guarded completion list.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -291,53 +291,16 @@ BENCHMARK(Pool_baseline)->Name("pool/baseline")->UseRealTime();
 BENCHMARK(Queues_engine)->Name("queues/engine")->UseRealTime();
 BENCHMARK(Queues_baseline)->Name("queues/baseline")->UseRealTime();
 
-// Prints the usual table, then engine / baseline per case.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                std::string name = run.benchmark_name();
-                const std::string realTime = "/real_time";
-                if (name.size() > realTime.size() &&
-                    name.compare(name.size() - realTime.size(), realTime.size(), realTime) == 0) {
-                    name.resize(name.size() - realTime.size());
-                }
-                _times[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nratio engine/baseline (real time; below 1 is faster):\n");
-        for (const auto& entry : _times) {
-            const std::string& name = entry.first;
-            const std::string suffix = "/engine";
-            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-                continue;
-            }
-            const std::string base = name.substr(0, name.size() - suffix.size());
-            auto baseline = _times.find(base + "/baseline");
-            if (baseline != _times.end() && baseline->second > 0.0) {
-                std::printf("  %-12s %.2f\n", base.c_str(), entry.second / baseline->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> _times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    tarvo2d::bench::RatioReporter reporter(
+        {
+            {"hand-over/engine", "hand-over/baseline"},
+            {"timers/engine", "timers/baseline"},
+            {"pool/engine", "pool/baseline"},
+            {"queues/engine", "queues/baseline"},
+        },
+        "ratio engine / baseline (real time; below 1 is faster)");
+    return tarvo2d::bench::runWithRatios(argc, argv, reporter);
 }

@@ -82,11 +82,13 @@ TEST_F(AppWindowCreation, MultisamplingEnabledWhenAsked) {
     EXPECT_TRUE(glIsEnabled(GL_MULTISAMPLE));
 }
 
-TEST_F(AppWindowCreation, TooOldOpenGLIsAFailedCreation) {
-    ASSERT_EQ(0, setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1));
+// Mesa reads its version override once per process, when the driver first
+// loads; earlier tests of this program have loaded it already. The checks run
+// in a freshly started copy of this program (gtest's threadsafe death-test
+// style re-executes the binary for just this statement).
+void checkTooOldOpenGLIsAFailedCreation(RecordingHost& host) {
     tarvo2d::ScopedLogCapture capture;
-    window = std::make_unique<tarvo2d::AppWindow>(&host, "Tarvo Game", 0, 0, 320, 240, 2, 4, 0);
-    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    auto window = std::make_unique<tarvo2d::AppWindow>(&host, "Tarvo Game", 0, 0, 320, 240, 2, 4, 0);
     const std::string out = capture.out();
     EXPECT_EQ(0u, out.find("OpenGL 1.5 or higher is required (your version is 1.4"));
     EXPECT_NE(std::string::npos, out.find(". Please upgrade the driver of your video card.\n")) << out;
@@ -98,6 +100,18 @@ TEST_F(AppWindowCreation, TooOldOpenGLIsAFailedCreation) {
     window->swapBuffers();  // harmless without a window
     window->setShouldClose(false);
     EXPECT_TRUE(window->windowShouldClose());
+}
+
+TEST_F(AppWindowCreation, TooOldOpenGLIsAFailedCreation) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(0, setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1));
+    EXPECT_EXIT(
+        {
+            checkTooOldOpenGLIsAFailedCreation(host);
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
 }
 
 TEST_F(AppWindowCreation, WindowThatCannotBeMadeIsReported) {
