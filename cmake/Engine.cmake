@@ -72,6 +72,10 @@ endif()
 
 if(EXISTS "${TARVO_GAME_MAIN}")
   add_executable(game "${TARVO_GAME_MAIN}")
+  # The XXTEA functions are part of the executable's exported interface.
+  target_link_options(game PRIVATE
+    "LINKER:--undefined=xxtea_encrypt,--undefined=xxtea_decrypt"
+    "LINKER:--export-dynamic-symbol=xxtea_encrypt,--export-dynamic-symbol=xxtea_decrypt")
   if(TARGET game_services)
     target_link_libraries(game PRIVATE game_services)
   else()

@@ -1,0 +1,197 @@
+#include "jsb_module_register.h"
+
+#include "base/AutoreleasePool.h"
+#include "base/Scheduler.h"
+#include "platform/Application.h"
+#include "scripting/js-bindings/manual/jsb_global_functions.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace {
+
+void clearCurrentPool() {
+    tarvo2d::AutoreleasePoolStack::instance()->currentPool()->clear();
+}
+
+void moduleBeforeInit() {
+    ClassTypeRegistry::init();
+}
+
+void moduleBeforeCleanup() {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    for (int i = 0; i < 2; ++i) {
+        engine->garbageCollect();
+        clearCurrentPool();
+    }
+}
+
+void moduleAfterCleanup() {
+    clearCurrentPool();
+    ClassTypeRegistry::destroy();
+}
+
+void defineOpenSystemBrowser() {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    v8::HandleScope scope(engine->getIsolate());
+    engine->evalString(openSystemBrowserScript());
+}
+
+bool jsb_native_writeLogToFile(se::CallState& s) {
+    const auto& args = s.args();
+    if (args.empty() || !args[0].isString()) {
+        return true;
+    }
+    appendToLogFile(kGameLogFile, args[0].toString());
+    return true;
+}
+SE_BIND_FUNC(jsb_native_writeLogToFile)
+
+}  // namespace
+
+const char* openSystemBrowserScript() {
+    return "console.log('[JSB] Registering openSystemBrowser...');\n"
+           "window.openSystemBrowser = function (url) {\n"
+           "    console.log('[openSystemBrowser] Opening: ' + url);\n"
+           "    try {\n"
+           "        if (qz && qz.sys && qz.sys.openURL) {\n"
+           "            qz.sys.openURL(url);\n"
+           "            console.log('[openSystemBrowser] Called qz.sys.openURL');\n"
+           "            return true;\n"
+           "        }\n"
+           "    } catch (e) {\n"
+           "        console.error('[openSystemBrowser] Error: ' + e);\n"
+           "    }\n"
+           "    return false;\n"
+           "};\n"
+           "console.log('[JSB] window.openSystemBrowser ready');\n";
+}
+
+const NativeModuleTable& nativeModuleTable() {
+    // Every later subsystem fills its own row; rows without a callback are
+    // modules not yet part of this program.
+    static const NativeModuleTable table = {{
+        {"registerGlobalBindings", registerGlobalBindings},
+        {"register_all_webgl", nullptr},
+        {"registerEngineClasses", nullptr},
+        {"registerEngineManualBindings", nullptr},
+        {"registerLoadFont", nullptr},
+        {"register_all_network", nullptr},
+        {"register_all_network_manual", nullptr},
+        {"register_all_xmlhttprequest", nullptr},
+        {"register_all_extension", nullptr},
+        {"registerZemWwiseEngineModule", nullptr},
+        {"registerZemSpeecherModule", nullptr},
+        {"registerOtherTestBraskModule", nullptr},
+        {"registerGCloudMsgNative", nullptr},
+        {"registerAgoraNative", nullptr},
+        {"register_all_gfx", nullptr},
+        {"register_all_gfx_manual", nullptr},
+        {"register_all_renderer", nullptr},
+        {"register_all_renderer_manual", nullptr},
+        {"register_all_audioengine", nullptr},
+        {"register_all_websocket", nullptr},
+        {"register_all_socketio", nullptr},
+        {"register_all_tarvo2dx_editor_support", nullptr},
+        {"js_register_tarvo2dx_spine_all", nullptr},
+        {"js_register_spine_manual", nullptr},
+        {"register_all_tarvo2dx_dragonbones", nullptr},
+        {"register_all_dragonbones_manual", nullptr},
+        {"register_all_tarvo2dx_particle", nullptr},
+        {"registerNativeUtil", registerNativeUtil},
+    }};
+    return table;
+}
+
+bool registerNativeModules(const NativeModuleTable& table) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    engine->addBeforeInitHook(moduleBeforeInit);
+    engine->addBeforeCleanupHook(moduleBeforeCleanup);
+    for (size_t i = 0; i < kModulesBeforeAfterCleanupHook; ++i) {
+        if (table[i].callback) {
+            engine->addRegisterCallback(table[i].callback);
+        }
+    }
+    engine->addAfterCleanupHook(moduleAfterCleanup);
+    for (size_t i = kModulesBeforeAfterCleanupHook; i < kNativeModuleCount; ++i) {
+        if (table[i].callback) {
+            engine->addRegisterCallback(table[i].callback);
+        }
+    }
+    engine->addAfterInitHook(defineOpenSystemBrowser);
+    return true;
+}
+
+bool registerAllNativeModules() {
+    return registerNativeModules(nativeModuleTable());
+}
+
+void invokeScriptCallback(const std::string& handler, const std::string& method, const std::string& text) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (!engine->isValid()) {
+        return;
+    }
+    v8::HandleScope scope(engine->getIsolate());
+    se::Object* global = engine->getGlobalObject();
+    se::Value handlerValue;
+    if (!global->getProperty(handler.c_str(), &handlerValue) || !handlerValue.isObject()) {
+        return;
+    }
+    se::Value methodValue;
+    if (!handlerValue.toObject()->getProperty(method.c_str(), &methodValue) || !methodValue.isObject() ||
+        !methodValue.toObject()->isFunction()) {
+        return;
+    }
+    se::ValueList args;
+    args.push_back(se::Value(text));
+    methodValue.toObject()->call(args, global);
+}
+
+void postScriptCallback(const std::string& handler, const std::string& method, const std::string& text) {
+    if (tarvo2d::Application::getInstance() == nullptr) {
+        return;
+    }
+    std::weak_ptr<tarvo2d::Scheduler> weak = tarvo2d::Application::getScheduler();
+    std::shared_ptr<tarvo2d::Scheduler> scheduler = weak.lock();
+    if (!scheduler) {
+        return;
+    }
+    scheduler->performFunctionInMainThread(
+        [handler, method, text] { invokeScriptCallback(handler, method, text); });
+}
+
+bool registerNativeUtil(se::Object* global) {
+    se::Value jsbValue;
+    se::Object* jsb = nullptr;
+    if (global->getProperty("jsb", &jsbValue) && jsbValue.isObject()) {
+        jsb = jsbValue.toObject();
+        jsb->incRef();
+    } else {
+        jsb = se::Object::createPlainObject();
+        global->setProperty("jsb", se::Value(jsb));
+    }
+    se::Object* util = se::Object::createPlainObject();
+    util->defineFunction("writeLogToFile", _SE(jsb_native_writeLogToFile));
+    jsb->setProperty("nativeUtil", se::Value(util));
+    util->decRef();
+    jsb->decRef();
+    return true;
+}
+
+bool appendToLogFile(const std::string& path, const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(c);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}

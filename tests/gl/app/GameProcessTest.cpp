@@ -1,0 +1,240 @@
+// Runs the built `game` as a user would: a copy of the executable in a
+// temporary folder beside small test scripts, under the test's display.
+// The scripts report through jsb.nativeUtil.writeLogToFile ("game_log.txt").
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// The adapter every test game uses: a log helper.
+constexpr const char* kAdapter =
+    "function say(t) { jsb.nativeUtil.writeLogToFile(String(t) + '\\n'); }\n";
+
+class GameFolder {
+public:
+    GameFolder() {
+        char pattern[] = "/tmp/tarvo-game-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        _path = made != nullptr ? made : "";
+        fs::copy_file(TARVO_BINARY_DIR "/game", _path + "/game");
+        writeFile(_path + "/jsb-adapter/jsb-builtin.js", kAdapter);
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    const std::string& path() const { return _path; }
+    std::string log() const { return readFile(_path + "/game_log.txt"); }
+    std::string output() const { return readFile(_path + "/out.txt"); }
+    void setMain(const std::string& text) const { writeFile(_path + "/main.js", text); }
+    void setBuiltin(const std::string& text) const {
+        writeFile(_path + "/jsb-adapter/jsb-builtin.js", std::string(kAdapter) + text);
+    }
+
+    // Starts the game with `args`; its output goes to out.txt.
+    pid_t start(const std::vector<std::string>& args = {}, const std::string& name = "game") const {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open((_path + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            dup2(out, 1);
+            dup2(out, 2);
+            setenv("XDG_DATA_HOME", (_path + "/xdg").c_str(), 1);
+            mkdir((_path + "/run").c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", (_path + "/run").c_str(), 1);
+            const std::string program = _path + "/" + name;
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            // Run from elsewhere: the game makes its own folder the working one.
+            if (chdir("/") != 0) {
+                _exit(126);
+            }
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+private:
+    std::string _path;
+};
+
+// The exit status, or -1 (after killing it) when it ran longer than `ms`.
+int waitExit(pid_t pid, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+bool exitedWithZero(int status) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(Game, StartSequenceRunsScriptsInOrderAndClosesWithZero) {
+    GameFolder game;
+    game.setBuiltin(
+        "say('size ' + window.innerWidth + 'x' + window.innerHeight);\n"
+        "say('builtin ' + typeof window.openSystemBrowser + ' ' + typeof __gl + ' ' + typeof require);\n");
+    game.setMain(
+        "say('main');\n"
+        "var ticks = 0;\n"
+        "window.gameTick = function () { if (++ticks === 3) { say('tick3'); close(); } };\n");
+    const int status = waitExit(game.start(), 15000);
+    EXPECT_TRUE(exitedWithZero(status)) << game.output();
+    EXPECT_EQ(game.log(), "size 1920x1080\r\nbuiltin function object function\r\nmain\r\ntick3\r\n") << game.output();
+    // Shutdown: the engine is cleaned up after the loop ended.
+    const std::string out = game.output();
+    EXPECT_NE(out.find("ScriptEngine::cleanup end"), std::string::npos);
+    // Nothing was passed: no launch URL line.
+    EXPECT_EQ(out.find("[AppDelegate]"), std::string::npos);
+
+    // The desktop entry of the URL scheme and the single-instance lock.
+    const std::string entry = readFile(game.path() + "/xdg/applications/tarvo-zavikwebview-handler.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + game.path() + "/game\" %u\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("MimeType=x-scheme-handler/zavikwebview;\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(game.path() + "/run/Zavik2_PC_CN_SingleInstance_Mutex.lock"));
+}
+
+class FramePacingGame : public ::testing::TestWithParam<int> {};
+
+TEST_P(FramePacingGame, TicksPerSecondFollowThePreferredRate) {
+    const int fps = GetParam();
+    GameFolder game;
+    game.setMain(
+        "jsb.setPreferredFramesPerSecond(" + std::to_string(fps) + ");\n"
+        "var first = -1, n = 0;\n"
+        "window.gameTick = function (now) {\n"
+        "  if (first < 0) { first = now; return; }\n"
+        "  ++n;\n"
+        "  if (now - first >= 2000) { say(n + ' ' + Math.round(now - first)); close(); }\n"
+        "};\n");
+    const int status = waitExit(game.start(), 15000);
+    ASSERT_TRUE(exitedWithZero(status)) << game.output();
+    int ticks = 0;
+    int ms = 0;
+    ASSERT_EQ(std::sscanf(game.log().c_str(), "%d %d", &ticks, &ms), 2) << game.log();
+    const double rate = ticks * 1000.0 / ms;
+    EXPECT_GT(rate, fps * 0.85) << ticks << " ticks in " << ms << " ms";
+    EXPECT_LT(rate, fps * 1.1) << ticks << " ticks in " << ms << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FramePacingGame, ::testing::Values(60, 30));
+
+TEST(Game, RestartVMRunsTheStartScriptsAgain) {
+    GameFolder game;
+    // Each start appends a statement to the log file and evaluates the file,
+    // so the script learns how many starts there were.
+    game.setMain(
+        "say('starts = (typeof starts === \"number\" ? starts : 0) + 1;');\n"
+        "require('game_log.txt');\n"
+        "var ticks = 0;\n"
+        "window.gameTick = function () {\n"
+        "  if (++ticks !== 3) return;\n"
+        "  if (starts === 1) { __restartVM(); } else { say('// closed after ' + starts); close(); }\n"
+        "};\n");
+    const int status = waitExit(game.start(), 15000);
+    EXPECT_TRUE(exitedWithZero(status)) << game.output();
+    const std::string line = "starts = (typeof starts === \"number\" ? starts : 0) + 1;\r\n";
+    EXPECT_EQ(game.log(), line + line + "// closed after 2\r\n") << game.output();
+}
+
+TEST(Game, LaunchUrlArrivesIntact) {
+    GameFolder game;
+    game.setMain(
+        "window.onNativeCallback = function (u) { say(JSON.stringify(u)); close(); };\n");
+    const std::string url = "zavikwebview://open/room?name=O'Brien&path=C:\\dir\\'x'\\&t=secret";
+    const int status = waitExit(game.start({url}), 15000);
+    EXPECT_TRUE(exitedWithZero(status)) << game.output();
+    std::string json = "\"";
+    for (char c : url) {
+        if (c == '\\' || c == '"') {
+            json.push_back('\\');
+        }
+        json.push_back(c);
+    }
+    json += "\"\r\n";
+    EXPECT_EQ(game.log(), json);
+    const std::string out = game.output();
+    EXPECT_NE(out.find("zavikwebview://open/room"), std::string::npos) << out;
+    EXPECT_EQ(out.find("secret"), std::string::npos) << "the query is not logged";
+}
+
+TEST(Game, SecondStartEndsTheFirst) {
+    GameFolder game;
+    game.setMain(
+        "say('started');\n"
+        "window.onNativeCallback = function (u) { say('second'); close(); };\n");
+    const pid_t first = game.start();
+    // Wait until the first instance ran its scripts.
+    for (int i = 0; i < 1000 && game.log().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(game.log(), "started\r\n") << game.output();
+    const pid_t second = game.start({"zavikwebview://second"});
+    const int firstStatus = waitExit(first, 8000);
+    const int secondStatus = waitExit(second, 8000);
+    EXPECT_TRUE(exitedWithZero(firstStatus)) << "the first ends in order, " << firstStatus;
+    EXPECT_TRUE(exitedWithZero(secondStatus)) << game.output();
+    EXPECT_EQ(game.log(), "started\r\nstarted\r\nsecond\r\n");
+}
+
+TEST(Game, CopyUnderAnotherNameIsNotEnded) {
+    GameFolder game;
+    game.setMain(
+        "say('started');\n"
+        "window.onNativeCallback = function (u) { say('copy'); close(); };\n");
+    fs::copy_file(game.path() + "/game", game.path() + "/game-copy");
+    const pid_t first = game.start();
+    for (int i = 0; i < 1000 && game.log().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(game.log(), "started\r\n") << game.output();
+    const pid_t copy = game.start({"zavikwebview://copy"}, "game-copy");
+    EXPECT_TRUE(exitedWithZero(waitExit(copy, 8000))) << game.output();
+    EXPECT_EQ(game.log(), "started\r\nstarted\r\ncopy\r\n");
+    int status = 0;
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance still runs";
+    kill(first, SIGTERM);
+    EXPECT_TRUE(exitedWithZero(waitExit(first, 8000))) << "SIGTERM ends the game in order";
+}
