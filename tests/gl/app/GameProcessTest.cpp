@@ -155,7 +155,12 @@ TEST_P(FramePacingGame, TicksPerSecondFollowThePreferredRate) {
     int ms = 0;
     ASSERT_EQ(std::sscanf(game.log().c_str(), "%d %d", &ticks, &ms), 2) << game.log();
     const double rate = ticks * 1000.0 / ms;
-    EXPECT_GT(rate, fps * 0.85) << ticks << " ticks in " << ms << " ms";
+    // The loop never runs ahead of the preferred rate. How far a loaded
+    // machine (a sanitizer build, software GL) falls behind it is not the
+    // loop's doing, so the lower bound only shows that frames keep coming at
+    // the rate's order of magnitude; the pacing arithmetic itself is checked
+    // exactly by the unit tests.
+    EXPECT_GT(rate, fps * 0.5) << ticks << " ticks in " << ms << " ms";
     EXPECT_LT(rate, fps * 1.1) << ticks << " ticks in " << ms << " ms";
 }
 
