@@ -10,14 +10,30 @@
 // aliveCount(kind) for the native test classes ("Animal", "Plain"),
 // captureLog(fn) (the log text fn wrote), and jsb.Animal / jsb.Dog /
 // jsb.Plain (TestClasses.h). Every file runs in a freshly started engine.
+//
+// Main-thread results: jsb.loadImage and jsb.saveImageData are defined, with
+// an image pool and a scheduler owned by the runner. waitFor(fn, timeoutMs)
+// runs scheduler updates until fn() returns a true value (result: true) or
+// the time is up (false); runMainThreadQueue() runs one update;
+// tempPath(name) names a file in a folder removed when the runner ends.
 #include "TestClasses.h"
 
 #include "base/AutoreleasePool.h"
+#include "base/Scheduler.h"
+#include "base/ThreadPool.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
+#include "scripting/js-bindings/manual/jsb_image.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
 
 #include <cstdio>
 #include <fstream>
@@ -77,11 +93,73 @@ bool js_runner_captureLog(se::CallState& s) {
 }
 SE_BIND_FUNC(js_runner_captureLog)
 
+// The runner's main-thread scheduler and image pool.
+std::shared_ptr<tarvo2d::Scheduler> s_scheduler;
+std::shared_ptr<tarvo2d::ThreadPool> s_imagePool;
+std::filesystem::path s_tempDir;
+
+bool js_runner_waitFor(se::CallState& s) {
+    const auto& args = s.args();
+    if (args.empty() || !args[0].isObject() || !args[0].toObject()->isFunction()) {
+        SE_REPORT_ERROR("waitFor expects a function");
+        return false;
+    }
+    const double timeoutMs = args.size() > 1 && args[1].isNumber() ? args[1].toNumber() : 10000.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(timeoutMs);
+    se::Object* fn = args[0].toObject();
+    for (;;) {
+        s_scheduler->update(0.0f);
+        se::ScriptEngine::getInstance()->pumpTasks();
+        se::Value done;
+        if (!fn->call(se::EmptyValueArray, nullptr, &done)) {
+            return false;
+        }
+        if (done.toBoolean()) {
+            s.rval().setBoolean(true);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            s.rval().setBoolean(false);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+SE_BIND_FUNC(js_runner_waitFor)
+
+bool js_runner_runMainThreadQueue(se::CallState&) {
+    s_scheduler->update(0.0f);
+    return true;
+}
+SE_BIND_FUNC(js_runner_runMainThreadQueue)
+
+bool js_runner_tempPath(se::CallState& s) {
+    const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
+    s.rval().setString((s_tempDir / name).string());
+    return true;
+}
+SE_BIND_FUNC(js_runner_tempPath)
+
 bool registerRunnerFunctions(se::Object* global) {
     global->defineFunction("collectGarbage", _SE(js_runner_collectGarbage));
     global->defineFunction("aliveCount", _SE(js_runner_aliveCount));
     global->defineFunction("captureLog", _SE(js_runner_captureLog));
+    global->defineFunction("waitFor", _SE(js_runner_waitFor));
+    global->defineFunction("runMainThreadQueue", _SE(js_runner_runMainThreadQueue));
+    global->defineFunction("tempPath", _SE(js_runner_tempPath));
     return true;
+}
+
+// jsb.loadImage and jsb.saveImageData on the jsb object (made when missing).
+bool registerRunnerImageFunctions(se::Object* global) {
+    se::Value jsb;
+    if (!global->getProperty("jsb", &jsb) || !jsb.isObject()) {
+        se::Object* obj = se::Object::createPlainObject();
+        jsb.setObject(obj);
+        obj->decRef();
+        global->setProperty("jsb", jsb);
+    }
+    return registerImageFunctions(jsb.toObject());
 }
 
 bool readFile(const std::string& path, std::string* text) {
@@ -107,6 +185,7 @@ void runFile(const std::string& path, Totals* totals) {
     engine->addRegisterCallback(registerRunnerFunctions);
     engine->addRegisterCallback(testbind::registerTestClasses);
     engine->addRegisterCallback(registerScriptLoaderGlobals);
+    engine->addRegisterCallback(registerRunnerImageFunctions);
     initFileOperationDelegate();
     // Modules and fixtures are found beside the test file.
     const size_t slash = path.rfind('/');
@@ -177,12 +256,25 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s file.js [more.js ...]\n", argv[0]);
         return 2;
     }
+    s_scheduler = std::make_shared<tarvo2d::Scheduler>();
+    s_imagePool = std::shared_ptr<tarvo2d::ThreadPool>(tarvo2d::ThreadPool::createFixedPool(3));
+    setImageSchedulerSource([] { return s_scheduler; });
+    setImagePoolSource([] { return s_imagePool; });
+    s_tempDir = std::filesystem::temp_directory_path() / ("script_runner-" + std::to_string(getpid()));
+    std::error_code ignored;
+    std::filesystem::create_directories(s_tempDir, ignored);
+
     Totals totals;
     for (int i = 1; i < argc; ++i) {
         runFile(argv[i], &totals);
     }
     printf("%d passed, %d failed\n", totals.passed, totals.failed);
     fflush(stdout);
+    s_imagePool.reset();
+    setImagePoolSource(nullptr);
+    setImageSchedulerSource(nullptr);
+    s_scheduler.reset();
+    std::filesystem::remove_all(s_tempDir, ignored);
     se::ScriptEngine::destroyInstance();
     return totals.failed == 0 ? 0 : 1;
 }

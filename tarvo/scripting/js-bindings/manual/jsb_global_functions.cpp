@@ -7,6 +7,7 @@
 #include "platform/TextInputBox.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
+#include "scripting/js-bindings/manual/jsb_image.h"
 
 #include <algorithm>
 #include <cctype>
@@ -414,6 +415,7 @@ bool registerGlobalBindings(se::Object* global) {
     se::Object* jsb = s_jsbObj;
     jsb->defineFunction("garbageCollect", _SE(JSB_garbageCollect));
     jsb->defineFunction("dumpNativePtrToSeObjectMap", _SE(JSB_dumpNativePtrToSeObjectMap));
+    registerImageFunctions(jsb);  // loadImage, saveImageData
     jsb->defineFunction("setDebugViewText", _SE(js_setDebugViewText));
     jsb->defineFunction("openDebugView", _SE(JSB_openDebugView));
     jsb->defineFunction("disableBatchGLCommandsToNative", _SE(JSB_disableBatchGLCommandsToNative));
