@@ -5,9 +5,9 @@
 
 #include "base/StringUtils.h"
 #include "platform/AppWindowPlatform.h"
+#include "platform/InputEvents.h"
 #include "platform/Log.h"
 #include "platform/TextInputBox.h"
-#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
 
 #include <cstdio>
 #include <cstring>
@@ -396,7 +396,9 @@ void AppWindow::onMouseButton(GLFWwindow* window, int button, int action, int /*
     event.button = scriptMouseButton(button);
     event.x = self->_cursorX;
     event.y = self->_cursorY;
-    ScriptEventDispatcher::dispatchMouseEvent(event);
+    if (tarvo2d::InputEventListener* listener = tarvo2d::getInputEventListener()) {
+        listener->onMouseEvent(event);
+    }
 }
 
 void AppWindow::onCursorPosition(GLFWwindow* window, double x, double y) {
@@ -418,7 +420,9 @@ void AppWindow::onCursorPosition(GLFWwindow* window, double x, double y) {
     event.button = 0;
     event.x = self->_cursorX;
     event.y = self->_cursorY;
-    ScriptEventDispatcher::dispatchMouseEvent(event);
+    if (tarvo2d::InputEventListener* listener = tarvo2d::getInputEventListener()) {
+        listener->onMouseEvent(event);
+    }
 }
 
 void AppWindow::onScroll(GLFWwindow* window, double x, double y) {
@@ -431,7 +435,9 @@ void AppWindow::onScroll(GLFWwindow* window, double x, double y) {
     event.button = 0;
     event.x = static_cast<float>(x);
     event.y = static_cast<float>(y);
-    ScriptEventDispatcher::dispatchMouseEvent(event);
+    if (tarvo2d::InputEventListener* listener = tarvo2d::getInputEventListener()) {
+        listener->onMouseEvent(event);
+    }
 }
 
 void AppWindow::onChar(GLFWwindow* window, unsigned int codepoint) {
@@ -459,7 +465,9 @@ void AppWindow::onKey(GLFWwindow* window, int key, int /*scancode*/, int action,
     event.ctrlKeyActive = (mods & GLFW_MOD_CONTROL) != 0;
     event.altKeyActive = (mods & GLFW_MOD_ALT) != 0;
     event.metaKeyActive = (mods & GLFW_MOD_SUPER) != 0;
-    ScriptEventDispatcher::dispatchKeyboardEvent(event);
+    if (tarvo2d::InputEventListener* listener = tarvo2d::getInputEventListener()) {
+        listener->onKeyboardEvent(event);
+    }
 }
 
 void AppWindow::onIconify(GLFWwindow* window, int iconified) {
@@ -484,7 +492,9 @@ void AppWindow::onWindowSize(GLFWwindow* window, int width, int height) {
     if (self->_application != nullptr) {
         self->_application->updateViewSize(w, h);
     }
-    ScriptEventDispatcher::dispatchResizeEvent(w, h);
+    if (tarvo2d::InputEventListener* listener = tarvo2d::getInputEventListener()) {
+        listener->onResizeEvent(w, h);
+    }
 }
 
 }  // namespace tarvo2d

@@ -4,12 +4,12 @@
 // compatibility OpenGL context (never a core profile: the engine uses GLSL
 // 1.20 style shaders and LUMINANCE/ALPHA formats), its GL entry points loaded
 // through GLEW. Its GLFW callbacks turn keyboard, mouse, scroll, resize and
-// minimise events into the records of the script event dispatch
-// (`ScriptEventDispatcher`) and into the owner's life-cycle calls
+// minimise events into input event records for the installed
+// `InputEventListener` (platform/InputEvents.h) and into the owner's life-cycle calls
 // (`AppWindowHost`); while the text input box is shown, keys and characters
 // go to the box, and clicks and cursor moves over the box are the box's.
 //
-// Needs: GLFW, GLEW, the script event dispatch, the text input box and the
+// Needs: GLFW, GLEW, the input event listener, the text input box and the
 // engine log. Threads: the main thread only; every callback runs inside
 // `pollEvents`.
 #pragma once

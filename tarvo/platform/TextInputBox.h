@@ -6,11 +6,11 @@
 // `jsb.updateInputBoxRect`). While it is shown it takes the keyboard: the
 // window hands it GLFW key and character events, and a click on the game
 // window outside the box completes and removes it. Every change of the text is
-// reported to `jsb.onTextInput("input", text)`, the end of the input to
-// `jsb.onTextInput("complete", text)`.
+// reported as "input" with the text, the end of the input as "complete", to
+// the installed `InputEventListener` (the script side calls
+// `jsb.onTextInput(name, text)`).
 //
-// Needs: the window (client size, clipboard), the script engine (the
-// handler). Threads: the main thread only; the input functions run inside
+// Needs: the window (client size, clipboard), the input event listener. Threads: the main thread only; the input functions run inside
 // the window's event polling.
 #pragma once
 
@@ -74,10 +74,6 @@ public:
     // Draws the shown box over the frame (the window calls it before the
     // buffer swap); GL state is left as it was.
     static void draw();
-
-    // Forgets the cached `jsb.onTextInput` (run before each script-engine
-    // clean-up).
-    static void resetHandler();
 
 private:
     static void report(const char* eventName, const std::string& text);

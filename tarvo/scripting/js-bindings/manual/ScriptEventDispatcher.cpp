@@ -74,7 +74,37 @@ bool engineReady() { return se::ScriptEngine::getInstance()->isValid(); }
 
 }  // namespace
 
-void ScriptEventDispatcher::init() { se::ScriptEngine::getInstance()->addBeforeCleanupHook(ScriptEventDispatcher::destroy); }
+namespace {
+
+// The cached jsb.onTextInput; leaked on purpose so that nothing touches the
+// script engine during static destruction.
+se::Value& textInputHandler() {
+    static auto* value = new se::Value();
+    return *value;
+}
+
+// The window's input, forwarded to the dispatch functions.
+class ScriptInputListener final : public tarvo2d::InputEventListener {
+public:
+    void onKeyboardEvent(const tarvo2d::KeyboardEvent& event) override {
+        ScriptEventDispatcher::dispatchKeyboardEvent(event);
+    }
+    void onMouseEvent(const tarvo2d::MouseEvent& event) override { ScriptEventDispatcher::dispatchMouseEvent(event); }
+    void onResizeEvent(int32_t width, int32_t height) override {
+        ScriptEventDispatcher::dispatchResizeEvent(width, height);
+    }
+    void onTextInputEvent(const char* eventName, const std::string& text) override {
+        ScriptEventDispatcher::dispatchTextInputEvent(eventName, text);
+    }
+};
+
+}  // namespace
+
+void ScriptEventDispatcher::init() {
+    static ScriptInputListener s_inputListener;
+    tarvo2d::setInputEventListener(&s_inputListener);
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(ScriptEventDispatcher::destroy);
+}
 
 void ScriptEventDispatcher::destroy() {
     dropObject(&s_keyboardEvent);
@@ -89,6 +119,34 @@ void ScriptEventDispatcher::destroy() {
         s_touchPool->clear();
     }
     tickFunc().setUndefined();
+    textInputHandler().setUndefined();
+}
+
+void ScriptEventDispatcher::dispatchTextInputEvent(const char* eventName, const std::string& text) {
+    if (!engineReady()) {
+        return;
+    }
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    v8::HandleScope scope(engine->getIsolate());
+    se::Value& cached = textInputHandler();
+    if (cached.isUndefined()) {
+        se::Value jsb;
+        if (engine->getGlobalObject()->getProperty("jsb", &jsb) && jsb.isObject()) {
+            se::Value found;
+            jsb.toObject()->getProperty("onTextInput", &found);
+            if (found.isObject()) {
+                cached.setObject(found.toObject(), true);  // rooted while cached
+            } else {
+                cached = found;
+            }
+        }
+    }
+    if (cached.isObject() && cached.toObject()->isFunction()) {
+        se::ValueList args;
+        args.push_back(se::Value(eventName));
+        args.push_back(se::Value(text));
+        cached.toObject()->call(args, nullptr);
+    }
 }
 
 void ScriptEventDispatcher::dispatchKeyboardEvent(const tarvo2d::KeyboardEvent& event) {

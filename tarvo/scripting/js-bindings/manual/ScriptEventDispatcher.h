@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/Ref.h"
+#include "platform/InputEvents.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,44 +30,15 @@ public:
     std::string name;
 };
 
-// Event records filled by the window.
-struct KeyboardEvent {
-    enum class Action : uint8_t { PRESS = 0, RELEASE = 1, REPEAT = 2 };
-    int32_t key = 0;
-    Action action = Action::PRESS;
-    bool altKeyActive = false;
-    bool ctrlKeyActive = false;
-    bool metaKeyActive = false;
-    bool shiftKeyActive = false;
-};
-
-struct MouseEvent {
-    enum class Type : uint8_t { DOWN = 0, UP = 1, MOVE = 2, WHEEL = 3 };
-    float x = 0.0f;
-    float y = 0.0f;
-    uint16_t button = 0;
-    Type type = Type::DOWN;
-};
-
-struct TouchInfo {
-    float x = 0.0f;
-    float y = 0.0f;
-    int32_t index = 0;
-};
-
-struct TouchEvent {
-    enum class Type : uint8_t { BEGAN = 0, MOVED = 1, ENDED = 2, CANCELLED = 3 };
-    std::vector<TouchInfo> touches;
-    Type type = Type::BEGAN;
-};
-
 }  // namespace tarvo2d
 
 class ScriptEventDispatcher {
 public:
     using Listener = std::function<void(const tarvo2d::CustomEvent&)>;
 
-    // Adds the before-clean-up hook that drops the cached script objects.
+    // Adds the before-clean-up hook that drops the cached script objects and
+    // installs the window's input listener (tarvo2d::setInputEventListener)
+    // that forwards to the dispatch functions below.
     static void init();
     // Unroots and releases the cached event objects and touch pool.
     static void destroy();
@@ -75,6 +47,9 @@ public:
     static void dispatchMouseEvent(const tarvo2d::MouseEvent& event);
     static void dispatchTouchEvent(const tarvo2d::TouchEvent& event);
     static void dispatchResizeEvent(int32_t width, int32_t height);
+    // Calls jsb.onTextInput(eventName, text) when it is a function; the
+    // handler is looked up once and kept rooted until the next clean-up.
+    static void dispatchTextInputEvent(const char* eventName, const std::string& text);
     static void dispatchOrientationChangeEvent(int32_t rotation);
     static void dispatchOnPauseEvent();
     static void dispatchOnResumeEvent();
