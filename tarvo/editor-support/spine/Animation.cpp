@@ -1,5 +1,6 @@
 #include "editor-support/spine/Animation.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "editor-support/spine/Attachment.h"
@@ -1036,7 +1037,20 @@ void PathConstraintMixTimeline::apply(Skeleton& skeleton, float, float time, Vec
 
 Animation::Animation(const String& name, Vector<Timeline*>& timelines, float duration)
     : _timelines(timelines), _duration(duration), _name(name) {
-    for (size_t i = 0; i < _timelines.size(); ++i) _timelineIds.put(_timelines[i]->getPropertyId(), true);
+    _timelineIds.ensureCapacity(_timelines.size());
+    for (size_t i = 0; i < _timelines.size(); ++i) _timelineIds.add(_timelines[i]->getPropertyId());
+    int* ids = _timelineIds.buffer();
+    size_t count = _timelineIds.size();
+    if (count > 0) {
+        std::sort(ids, ids + count);
+        count = (size_t)(std::unique(ids, ids + count) - ids);
+    }
+    _timelineIds.setSize(count, 0);
+}
+
+bool Animation::hasTimeline(int id) const {
+    const int* ids = _timelineIds.buffer();
+    return _timelineIds.size() > 0 && std::binary_search(ids, ids + _timelineIds.size(), id);
 }
 
 Animation::~Animation() { deleteOwned(_timelines); }

@@ -316,7 +316,7 @@ public:
                MixBlend blend, MixDirection direction);
     const String& getName() const { return _name; }
     Vector<Timeline*>& getTimelines() { return _timelines; }
-    bool hasTimeline(int id) { return _timelineIds.containsKey(id); }
+    bool hasTimeline(int id) const;
     float getDuration() const { return _duration; }
     void setDuration(float duration) { _duration = duration; }
 
@@ -327,7 +327,7 @@ public:
 
 private:
     Vector<Timeline*> _timelines;
-    HashMap<int, bool> _timelineIds;
+    Vector<int> _timelineIds;  // the timelines' property ids, ascending, each once
     float _duration;
     String _name;
 };

@@ -173,9 +173,8 @@ Atlas::~Atlas() {
 }
 
 AtlasRegion* Atlas::findRegion(const String& name) {
-    for (size_t i = 0; i < _regions.size(); ++i)
-        if (_regions[i]->name == name) return _regions[i];
-    return nullptr;
+    int i = _regionIndex.find(_regions, name);
+    return i < 0 ? nullptr : _regions[(size_t)i];
 }
 
 void Atlas::parseAtlasText(const char* data, int length, const char* dir, bool createTexture) {

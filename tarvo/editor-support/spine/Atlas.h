@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor-support/spine/HasRendererObject.h"
+#include "editor-support/spine/NameIndex.h"
 #include "editor-support/spine/SpineString.h"
 #include "editor-support/spine/Vector.h"
 
@@ -79,7 +80,8 @@ public:
     Atlas(const char* data, int length, const char* dir, TextureLoader* textureLoader, bool createTexture = true);
     ~Atlas() override;
 
-    /// The first region in file order with that name, or null. The region is owned by the atlas.
+    /// The first region in file order with that name, or null (through a name index that follows the
+    /// region list). The region is owned by the atlas.
     AtlasRegion* findRegion(const String& name);
     Vector<AtlasPage*>& getPages() { return _pages; }
     Vector<AtlasRegion*>& getRegions() { return _regions; }
@@ -90,6 +92,11 @@ private:
     Vector<AtlasPage*> _pages;
     Vector<AtlasRegion*> _regions;
     TextureLoader* _textureLoader;
+
+    struct RegionName {
+        const String& operator()(AtlasRegion& region) const { return region.name; }
+    };
+    NameIndex<AtlasRegion, RegionName> _regionIndex;
 };
 
 }  // namespace spine

@@ -635,6 +635,9 @@ Vector<float>& PathConstraint::samplePathPositions(PathAttachment& path, int spa
                 addAfterPosition(p - pathLength, world, 0, out, o);
                 continue;
             }
+            // The search goes on from the curve found for the previous space; a position at or before that
+            // curve's start (a closed path wrapped, or the spacing is negative) searches from the first curve.
+            if (curve > 0 && p <= lengths[curve - 1]) curve = 0;
             for (;; curve++) {
                 if (curve > curveCount) {
                     curve = curveCount;
@@ -742,6 +745,7 @@ Vector<float>& PathConstraint::samplePathPositions(PathAttachment& path, int spa
             addAfterPosition(p - pathLength, world, verticesLength - 4, out, o);
             continue;
         }
+        if (curve > 0 && p <= _curves[curve - 1]) curve = 0;  // as above: only forward searches go on
         for (;; curve++) {
             if (curve >= curveCount) {
                 curve = curveCount - 1;
@@ -797,6 +801,9 @@ Vector<float>& PathConstraint::samplePathPositions(PathAttachment& path, int spa
             segment = 0;
         }
         p *= curveLength;
+        // Within the same curve the segment search goes on from the segment found last, unless the position is
+        // at or before that segment's start (a closed path wrapping within one curve, a negative spacing).
+        if (segment > 0 && p <= _segments[segment - 1]) segment = 0;
         for (;; segment++) {
             if (segment >= 10) {
                 segment = 9;

@@ -557,29 +557,18 @@ void Skeleton::setSlotsToSetupPose() {
     for (size_t i = 0; i < _slots.size(); ++i) _slots[i]->setToSetupPose();
 }
 
-Bone* Skeleton::findBone(const String& name) {
-    for (size_t i = 0; i < _bones.size(); ++i)
-        if (_bones[i]->getData().getName() == name) return _bones[i];
-    return nullptr;
+namespace {
+template <typename T, typename Index>
+T* itemAt(Vector<T*>& list, Index& index, const String& name) {
+    int i = index.find(list, name);
+    return i < 0 ? nullptr : list[(size_t)i];
 }
+}  // namespace
 
-int Skeleton::findBoneIndex(const String& name) {
-    for (size_t i = 0; i < _bones.size(); ++i)
-        if (_bones[i]->getData().getName() == name) return (int)i;
-    return -1;
-}
-
-Slot* Skeleton::findSlot(const String& name) {
-    for (size_t i = 0; i < _slots.size(); ++i)
-        if (_slots[i]->getData().getName() == name) return _slots[i];
-    return nullptr;
-}
-
-int Skeleton::findSlotIndex(const String& name) {
-    for (size_t i = 0; i < _slots.size(); ++i)
-        if (_slots[i]->getData().getName() == name) return (int)i;
-    return -1;
-}
+Bone* Skeleton::findBone(const String& name) { return itemAt(_bones, _boneIndex, name); }
+int Skeleton::findBoneIndex(const String& name) { return _boneIndex.find(_bones, name); }
+Slot* Skeleton::findSlot(const String& name) { return itemAt(_slots, _slotIndex, name); }
+int Skeleton::findSlotIndex(const String& name) { return _slotIndex.find(_slots, name); }
 
 void Skeleton::setSkin(const String& name) { setSkin(_data->findSkin(name)); }
 
@@ -618,34 +607,26 @@ Attachment* Skeleton::getAttachment(int slotIndex, const String& attachmentName)
 }
 
 void Skeleton::setAttachment(const String& slotName, const String& attachmentName) {
-    for (size_t i = 0; i < _slots.size(); ++i) {
-        Slot* slot = _slots[i];
-        if (slot->getData().getName() == slotName) {
-            Attachment* attachment = nullptr;
-            if (attachmentName.length() > 0) attachment = getAttachment((int)i, attachmentName);
-            slot->setAttachment(attachment);
-            return;
-        }
+    int i = findSlotIndex(slotName);
+    if (i >= 0) {
+        Attachment* attachment = nullptr;
+        if (attachmentName.length() > 0) attachment = getAttachment(i, attachmentName);
+        _slots[(size_t)i]->setAttachment(attachment);
+        return;
     }
     printf("Slot not found: %s", slotName.buffer() ? slotName.buffer() : "");
 }
 
 IkConstraint* Skeleton::findIkConstraint(const String& name) {
-    for (size_t i = 0; i < _ikConstraints.size(); ++i)
-        if (_ikConstraints[i]->getData().getName() == name) return _ikConstraints[i];
-    return nullptr;
+    return itemAt(_ikConstraints, _ikConstraintIndex, name);
 }
 
 TransformConstraint* Skeleton::findTransformConstraint(const String& name) {
-    for (size_t i = 0; i < _transformConstraints.size(); ++i)
-        if (_transformConstraints[i]->getData().getName() == name) return _transformConstraints[i];
-    return nullptr;
+    return itemAt(_transformConstraints, _transformConstraintIndex, name);
 }
 
 PathConstraint* Skeleton::findPathConstraint(const String& name) {
-    for (size_t i = 0; i < _pathConstraints.size(); ++i)
-        if (_pathConstraints[i]->getData().getName() == name) return _pathConstraints[i];
-    return nullptr;
+    return itemAt(_pathConstraints, _pathConstraintIndex, name);
 }
 
 }  // namespace spine

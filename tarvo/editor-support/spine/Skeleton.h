@@ -132,6 +132,8 @@ public:
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
 
+    // The finds compare the items' data names and answer as a walk from the start of the list would
+    // (the first match wins), through name indexes that follow the lists.
     Bone* findBone(const String& name);
     int findBoneIndex(const String& name);
     Slot* findSlot(const String& name);
@@ -193,6 +195,18 @@ private:
     float _time;
     float _scaleX, _scaleY;
     float _x, _y;
+
+    struct DataName {
+        template <typename T>
+        const String& operator()(T& item) const {
+            return item.getData().getName();
+        }
+    };
+    NameIndex<Bone, DataName> _boneIndex;
+    NameIndex<Slot, DataName> _slotIndex;
+    NameIndex<IkConstraint, DataName> _ikConstraintIndex;
+    NameIndex<TransformConstraint, DataName> _transformConstraintIndex;
+    NameIndex<PathConstraint, DataName> _pathConstraintIndex;
 };
 
 }  // namespace spine

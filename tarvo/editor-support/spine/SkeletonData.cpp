@@ -25,33 +25,32 @@ SkeletonData::~SkeletonData() {
 }
 
 namespace {
-template <typename T>
-T* findByName(Vector<T*>& list, const String& name) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->getName() == name) return list[i];
-    return nullptr;
-}
-template <typename T>
-int findIndexByName(Vector<T*>& list, const String& name) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->getName() == name) return (int)i;
-    return -1;
+template <typename T, typename Index>
+T* itemAt(Vector<T*>& list, Index& index, const String& name) {
+    int i = index.find(list, name);
+    return i < 0 ? nullptr : list[(size_t)i];
 }
 }  // namespace
 
-BoneData* SkeletonData::findBone(const String& name) { return findByName(_bones, name); }
-int SkeletonData::findBoneIndex(const String& name) { return findIndexByName(_bones, name); }
-SlotData* SkeletonData::findSlot(const String& name) { return findByName(_slots, name); }
-int SkeletonData::findSlotIndex(const String& name) { return findIndexByName(_slots, name); }
-Skin* SkeletonData::findSkin(const String& name) { return findByName(_skins, name); }
-EventData* SkeletonData::findEvent(const String& name) { return findByName(_events, name); }
-Animation* SkeletonData::findAnimation(const String& name) { return findByName(_animations, name); }
-IkConstraintData* SkeletonData::findIkConstraint(const String& name) { return findByName(_ikConstraints, name); }
-TransformConstraintData* SkeletonData::findTransformConstraint(const String& name) {
-    return findByName(_transformConstraints, name);
+BoneData* SkeletonData::findBone(const String& name) { return itemAt(_bones, _boneIndex, name); }
+int SkeletonData::findBoneIndex(const String& name) { return _boneIndex.find(_bones, name); }
+SlotData* SkeletonData::findSlot(const String& name) { return itemAt(_slots, _slotIndex, name); }
+int SkeletonData::findSlotIndex(const String& name) { return _slotIndex.find(_slots, name); }
+Skin* SkeletonData::findSkin(const String& name) { return itemAt(_skins, _skinIndex, name); }
+EventData* SkeletonData::findEvent(const String& name) { return itemAt(_events, _eventIndex, name); }
+Animation* SkeletonData::findAnimation(const String& name) { return itemAt(_animations, _animationIndex, name); }
+IkConstraintData* SkeletonData::findIkConstraint(const String& name) {
+    return itemAt(_ikConstraints, _ikConstraintIndex, name);
 }
-PathConstraintData* SkeletonData::findPathConstraint(const String& name) { return findByName(_pathConstraints, name); }
-int SkeletonData::findPathConstraintIndex(const String& name) { return findIndexByName(_pathConstraints, name); }
+TransformConstraintData* SkeletonData::findTransformConstraint(const String& name) {
+    return itemAt(_transformConstraints, _transformConstraintIndex, name);
+}
+PathConstraintData* SkeletonData::findPathConstraint(const String& name) {
+    return itemAt(_pathConstraints, _pathConstraintIndex, name);
+}
+int SkeletonData::findPathConstraintIndex(const String& name) {
+    return _pathConstraintIndex.find(_pathConstraints, name);
+}
 
 // ---- Skin ----
 

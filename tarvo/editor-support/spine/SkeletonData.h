@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor-support/spine/Color.h"
+#include "editor-support/spine/NameIndex.h"
 #include "editor-support/spine/SpineString.h"
 #include "editor-support/spine/Vector.h"
 
@@ -318,6 +319,8 @@ public:
     SkeletonData();
     ~SkeletonData() override;
 
+    // The finds answer as a walk from the start of the list would (the first match wins), through name
+    // indexes that follow the lists as they grow.
     BoneData* findBone(const String& name);
     int findBoneIndex(const String& name);
     SlotData* findSlot(const String& name);
@@ -374,6 +377,21 @@ private:
     float _fps;
     String _imagesPath;
     String _audioPath;
+
+    struct ItemName {
+        template <typename T>
+        const String& operator()(T& item) const {
+            return item.getName();
+        }
+    };
+    NameIndex<BoneData, ItemName> _boneIndex;
+    NameIndex<SlotData, ItemName> _slotIndex;
+    NameIndex<Skin, ItemName> _skinIndex;
+    NameIndex<EventData, ItemName> _eventIndex;
+    NameIndex<Animation, ItemName> _animationIndex;
+    NameIndex<IkConstraintData, ItemName> _ikConstraintIndex;
+    NameIndex<TransformConstraintData, ItemName> _transformConstraintIndex;
+    NameIndex<PathConstraintData, ItemName> _pathConstraintIndex;
 };
 
 }  // namespace spine

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "editor-support/spine/Attachment.h"
 #include "editor-support/spine/Constraint.h"
@@ -31,6 +33,9 @@ struct Builder {
     }
 };
 const float kEps = 1e-3f;
+struct Vector2Result {
+    float x, y;
+};
 }  // namespace
 
 TEST(IkConstraint, OneBonePointsAtTarget) {
@@ -230,5 +235,76 @@ TEST(PathConstraint, ConstantSpeedOpenAndClosedPaths) {
         EXPECT_NEAR(rider->getWorldX(), c.x, 0.5f) << c.closed << " " << c.position;
         EXPECT_NEAR(rider->getWorldY(), c.y, 0.5f) << c.closed << " " << c.position;
         skeleton.getSlots()[0]->setAttachment(nullptr);
+    }
+}
+
+namespace {
+// World position of the last of `bones` riders laid on a path by a path constraint (tangent rotate mode, percent
+// position and spacing, translate mix 1). The curves start with a handle near their end, so distance along a curve
+// is far from proportional to the curve's parameter.
+Vector2Result layRiders(bool closed, bool constantSpeed, float position, float spacing, int bones) {
+    Builder b;
+    b.bone("root", -1);
+    for (int i = 0; i < bones; ++i) b.bone(("rider" + std::to_string(i)).c_str(), 0);
+    SlotData* slot = new SlotData(0, String("track"), *b.data->getBones()[0]);
+    b.data->getSlots().add(slot);
+    PathConstraintData* data = new PathConstraintData(String("p"));
+    for (int i = 0; i < bones; ++i) data->getBones().add(b.data->getBones()[i + 1]);
+    data->setTarget(slot);
+    data->setPositionMode(PositionMode_Percent);
+    data->setSpacingMode(SpacingMode_Percent);
+    data->setRotateMode(RotateMode_Tangent);
+    data->setPosition(position);
+    data->setSpacing(spacing);
+    data->setTranslateMix(1);
+    data->setRotateMix(0);
+    b.data->getPathConstraints().add(data);
+    Skeleton skeleton(b.data.get());
+    PathAttachment path(String("path"));
+    path.setClosed(closed);
+    path.setConstantSpeed(constantSpeed);
+    std::vector<float> vertices, lengths;
+    if (closed) {
+        // (0,0) -> (100,0) with handles (90,0), (100,0); back through (100,100), (0,100).
+        vertices = {0, 100, 0, 0, 90, 0, 100, 0, 100, 0, 100, 100};
+        lengths = {100, 300};
+    } else {
+        // (0,0) -> (100,0) -> (200,0), each curve with its first handle at 90% of it.
+        vertices = {-10, 0, 0, 0, 90, 0, 100, 0, 100, 0, 190, 0, 200, 0, 200, 0, 210, 0};
+        lengths = {100, 200};
+    }
+    for (float v : vertices) path.getVertices().add(v);
+    path.setWorldVerticesLength(vertices.size());
+    for (float l : lengths) path.getLengths().add(l);
+    skeleton.getSlots()[0]->setAttachment(&path);
+    skeleton.updateCache();
+    skeleton.updateWorldTransform();
+    Bone* last = skeleton.getBones()[bones];
+    Vector2Result r{last->getWorldX(), last->getWorldY()};
+    skeleton.getSlots()[0]->setAttachment(nullptr);
+    return r;
+}
+}  // namespace
+
+// A rider placed after others (found by continuing the curve and segment search of the one before) must land where
+// it would when placed alone, also when the path wraps back into the same curve or the spacing walks backwards.
+TEST(PathConstraint, SearchAfterWrapOrBackwardSpacingMatchesAFreshSearch) {
+    struct Case {
+        const char* what;
+        bool closed, constantSpeed;
+        float position, spacing, alone;
+    } cases[] = {
+        {"closed path wrapping within its first curve", true, true, 0.25f, 0.8f, 0.05f},
+        {"closed path wrapping, not constant speed", true, false, 0.25f, 0.8f, 0.05f},
+        {"open path, spacing back into the first curve", false, true, 0.9f, -0.8f, 0.1f},
+        {"open path, spacing back, not constant speed", false, false, 0.9f, -0.8f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        Vector2Result chained = layRiders(c.closed, c.constantSpeed, c.position, c.spacing, 2);
+        Vector2Result alone = layRiders(c.closed, c.constantSpeed, c.alone, 0, 1);
+        EXPECT_NEAR(chained.x, alone.x, 0.05f) << c.what;
+        EXPECT_NEAR(chained.y, alone.y, 0.05f) << c.what;
+        EXPECT_GT(alone.x, 1.0f) << c.what;  // the fixture puts the point inside the first curve
+        EXPECT_LT(alone.x, 99.0f) << c.what;
     }
 }

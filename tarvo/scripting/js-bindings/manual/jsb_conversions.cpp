@@ -1,5 +1,8 @@
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 
+#include "editor-support/spine/SpineString.h"
+#include "editor-support/spine/Vector.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1032,6 +1035,52 @@ bool std_map_string_string_to_seval(const std::map<std::string, std::string>& v,
     for (const auto& entry : v) {
         if (!entry.first.empty()) {
             obj->setProperty(entry.first.c_str(), se::Value(entry.second));
+        }
+    }
+    ret->setObject(obj.get());
+    return true;
+}
+
+bool seval_to_spine_Vector_String(const se::Value& v, spine::Vector<spine::String>* ret) {
+    if (!v.isObject() || !v.toObject()->isArray()) {
+        ret->clear();
+        return false;
+    }
+    se::Object* obj = v.toObject();
+    uint32_t length = 0;
+    if (!obj->getArrayLength(&length)) {
+        ret->clear();
+        return false;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+        se::Value element;
+        if (!obj->getArrayElement(i, &element) || !element.isString()) {
+            ret->clear();
+            return false;
+        }
+        ret->add(spine::String(element.toString().c_str()));
+    }
+    return true;
+}
+
+bool spine_Vector_String_to_seval(const spine::Vector<spine::String>& v, se::Value* ret) {
+    // Filling the array may run script (setters on Array.prototype): read from a copy.
+    const spine::Vector<spine::String> strings(v);
+    se::RootedObject obj(se::Object::createArrayObject(strings.size()));
+    if (!obj) {
+        ret->setUndefined();
+        return false;
+    }
+    for (size_t i = 0; i < strings.size(); ++i) {
+        se::Value element;
+        if (strings[i].buffer() != nullptr) {
+            element.setString(strings[i].buffer());
+        } else {
+            element.setNull();
+        }
+        if (!obj->setArrayElement(static_cast<uint32_t>(i), element)) {
+            ret->setUndefined();
+            return false;
         }
     }
     ret->setObject(obj.get());

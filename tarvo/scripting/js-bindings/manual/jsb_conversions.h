@@ -1,12 +1,14 @@
 // Conversions between script values (se::Value) and native types: scalars,
 // strings, the engine's tagged value and its containers, math and colour
-// types, byte buffers, vectors and maps. A conversion from script is named
+// types, byte buffers, vectors and maps, and the Spine runtime's string
+// vectors. A conversion from script is named
 // seval_to_<type>(value, out*), one to script <type>_to_seval(native, out*);
 // both return whether the conversion succeeded. Objects made for script are
 // stored in *out without autoRoot (unless stated), so *out holds the only
 // native reference.
 //
-// Needs: the se layer (jswrapper), base/Value.h, base/Data.h, math/.
+// Needs: the se layer (jswrapper), base/Value.h, base/Data.h, math/, the Spine
+// runtime's String and Vector.
 // Threads: the engine thread only.
 #pragma once
 
@@ -24,6 +26,12 @@
 #include <map>
 #include <string>
 #include <vector>
+
+namespace spine {
+class String;
+template <typename T>
+class Vector;
+}  // namespace spine
 
 namespace tarvo2d {
 // A blend factor pair as scripts pass it ({src, dst}, GL enum values).
@@ -121,3 +129,10 @@ bool std_vector_int_to_seval(const std::vector<int>& v, se::Value* ret);
 bool std_vector_uint16_to_seval(const std::vector<uint16_t>& v, se::Value* ret);
 bool std_vector_float_to_seval(const std::vector<float>& v, se::Value* ret);
 bool std_map_string_string_to_seval(const std::map<std::string, std::string>& v, se::Value* ret);
+
+// Spine string vectors. From script: appends a copy of each element of an array
+// of Strings; any other value, an element that is not a String or an unreadable
+// length clears the vector and gives false. To script: an array of the strings,
+// a string without a buffer becoming Null.
+bool seval_to_spine_Vector_String(const se::Value& v, spine::Vector<spine::String>* ret);
+bool spine_Vector_String_to_seval(const spine::Vector<spine::String>& v, se::Value* ret);
