@@ -4,6 +4,7 @@
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 
 #include <cstdio>
 #include <memory>
@@ -73,7 +74,7 @@ const NativeModuleTable& nativeModuleTable() {
     // modules not yet part of this program.
     static const NativeModuleTable table = {{
         {"registerGlobalBindings", registerGlobalBindings},
-        {"register_all_webgl", nullptr},
+        {"register_all_webgl", register_all_webgl},
         {"registerEngineClasses", nullptr},
         {"registerEngineManualBindings", nullptr},
         {"registerLoadFont", nullptr},

@@ -1,0 +1,178 @@
+// WebGL-style binding costs: a 1M-word command stream replayed by
+// __gl._flushCommands against the same calls made one by one from script and
+// against direct native GL calls; __gl.uniform1f against a raw V8 callback
+// making the same GL call; pixel pre-processing (flip-Y and premultiply)
+// against memcpy of the same bytes. Run under xvfb-run -a.
+#include "BenchRatio.h"
+
+#include "renderer/gfx/GLStateCache.h"
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_webgl_manual.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWords = 1000000;
+constexpr int kRecordWords = 5;  // clearColor: opcode + 4 floats
+constexpr int kCalls = kWords / kRecordWords;
+constexpr int kUniformCalls = 100000;
+
+GLFWwindow* s_window = nullptr;
+
+// A raw V8 callback: the same GL call as __gl.uniform1f without the binding
+// layer (no count, conversion or wrapper checks).
+void rawUniform1f(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    const GLint location = info[0]->Int32Value(context).FromMaybe(0);
+    const double value = info[1]->NumberValue(context).FromMaybe(0);
+    glUniform1f(location, static_cast<GLfloat>(value));
+}
+
+bool registerRaw(se::Object* global) {
+    global->defineFunction("rawUniform1f", rawUniform1f);
+    return true;
+}
+
+se::ScriptEngine* engine() {
+    static se::ScriptEngine* e = [] {
+        if (!glfwInit()) {
+            fprintf(stderr, "no display: run under xvfb-run -a\n");
+            std::exit(1);
+        }
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        s_window = glfwCreateWindow(16, 16, "bench", nullptr, nullptr);
+        if (s_window == nullptr) {
+            std::exit(1);
+        }
+        glfwMakeContextCurrent(s_window);
+        glewExperimental = GL_TRUE;
+        glewInit();
+        se::ScriptEngine* instance = se::ScriptEngine::getInstance();
+        instance->addBeforeInitHook([] { ClassTypeRegistry::init(); });
+        instance->addRegisterCallback(registerGlobalBindings);
+        instance->addRegisterCallback(register_all_webgl);
+        instance->addRegisterCallback(registerRaw);
+        instance->start();
+        const std::string setup =
+            "var gl = __gl;"
+            "var words = new Float32Array(" + std::to_string(kWords) + ");"
+            "for (var i = 0; i < words.length; i += 5) { words[i] = 15; words[i + 1] = (i % 7) / 7;"
+            "  words[i + 2] = 0.5; words[i + 3] = 0.25; words[i + 4] = 1; }"
+            "function stream() { gl._flushCommands(words.length, words, 0); }"
+            "function calls(n) { for (var i = 0; i < n; ++i) gl.clearColor((i % 7) / 7, 0.5, 0.25, 1); }"
+            "var vs = gl.createShader(0x8B31); gl.shaderSource(vs, 'uniform float u;\\n"
+            "void main() { gl_Position = vec4(u); }'); gl.compileShader(vs);"
+            "var fs = gl.createShader(0x8B30); gl.shaderSource(fs, 'void main() { gl_FragColor = vec4(1.0); }');"
+            "gl.compileShader(fs); var p = gl.createProgram(); gl.attachShader(p, vs); gl.attachShader(p, fs);"
+            "gl.linkProgram(p); gl.useProgram(p); var loc = gl.getUniformLocation(p, 'u');"
+            "function uniformEngine(n) { for (var i = 0; i < n; ++i) gl.uniform1f(loc, i); }"
+            "function uniformRaw(n) { for (var i = 0; i < n; ++i) rawUniform1f(loc, i); }";
+        instance->evalString(setup.c_str(), static_cast<ssize_t>(setup.size()), nullptr, "bench_setup.js");
+        return instance;
+    }();
+    return e;
+}
+
+double timeEval(const std::string& code) {
+    const auto start = std::chrono::steady_clock::now();
+    se::Value result;
+    engine()->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "bench.js");
+    glFinish();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+void evalBenchmark(benchmark::State& state, const std::string& code, int calls) {
+    engine();
+    timeEval(code);  // warm up
+    double total = 0;
+    for (auto _ : state) {
+        const double ns = timeEval(code);
+        total += ns;
+        state.SetIterationTime(ns * 1e-9);
+    }
+    state.counters["ns_per_call"] = total / (static_cast<double>(state.iterations()) * calls);
+}
+
+void BM_Stream(benchmark::State& state) { evalBenchmark(state, "stream()", kCalls); }
+void BM_ScriptCalls(benchmark::State& state) {
+    evalBenchmark(state, "calls(" + std::to_string(kCalls) + ")", kCalls);
+}
+void BM_NativeCalls(benchmark::State& state) {
+    engine();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCalls; ++i) {
+            glClearColor(static_cast<float>(i % 7) / 7.0f, 0.5f, 0.25f, 1.0f);
+        }
+        glFinish();
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        total += ns;
+        state.SetIterationTime(ns * 1e-9);
+    }
+    state.counters["ns_per_call"] = total / (static_cast<double>(state.iterations()) * kCalls);
+}
+
+void BM_Uniform1f_Engine(benchmark::State& state) {
+    evalBenchmark(state, "uniformEngine(" + std::to_string(kUniformCalls) + ")", kUniformCalls);
+}
+void BM_Uniform1f_Raw(benchmark::State& state) {
+    evalBenchmark(state, "uniformRaw(" + std::to_string(kUniformCalls) + ")", kUniformCalls);
+}
+
+constexpr int kSide = 1024;
+
+void BM_Preprocess(benchmark::State& state) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4, 0x80);
+    tarvo2d::GLStateCache::pixelStorei(tarvo2d::GLStateCache::kUnpackFlipYWebGL, 1);
+    tarvo2d::GLStateCache::pixelStorei(tarvo2d::GLStateCache::kUnpackPremultiplyAlphaWebGL, 1);
+    for (auto _ : state) {
+        tarvo2d::GLStateCache::preprocessPixels(GL_RGBA, GL_UNSIGNED_BYTE, kSide, kSide, pixels.size(),
+                                                pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    tarvo2d::GLStateCache::pixelStorei(tarvo2d::GLStateCache::kUnpackFlipYWebGL, 0);
+    tarvo2d::GLStateCache::pixelStorei(tarvo2d::GLStateCache::kUnpackPremultiplyAlphaWebGL, 0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pixels.size()));
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<uint8_t> source(static_cast<size_t>(kSide) * kSide * 4, 0x80);
+    std::vector<uint8_t> target(source.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+}
+
+BENCHMARK(BM_Stream)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uniform1f_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uniform1f_Raw)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Preprocess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The pre-processing needs no display; the GL rows start the engine.
+    tarvo2d::bench::RatioReporter reporter({{"BM_Stream", "BM_ScriptCalls"},
+                                            {"BM_Stream", "BM_NativeCalls"},
+                                            {"BM_Uniform1f_Engine", "BM_Uniform1f_Raw"},
+                                            {"BM_Preprocess", "BM_Memcpy"}},
+                                           "ratio (engine time / baseline time; same work)");
+    return tarvo2d::bench::runWithRatios(argc, argv, reporter);
+}

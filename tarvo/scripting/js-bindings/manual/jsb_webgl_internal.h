@@ -1,0 +1,82 @@
+// Shared pieces of the WebGL-style bindings (jsb_webgl_*.cpp only): argument
+// conversion, the failure lines and the framebuffer-renderbuffer helper.
+// Threads: the main thread only.
+#pragma once
+
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/jsb_conversions.h"
+#include "scripting/js-bindings/manual/jsb_webgl_manual.h"
+
+#include <GL/glew.h>
+
+#include <cstdint>
+
+namespace tarvo2d {
+namespace webgl {
+
+inline bool conv(const se::Value& v, uint32_t* out) { return seval_to_uint32(v, out); }
+inline bool conv(const se::Value& v, int32_t* out) { return seval_to_int32(v, out); }
+inline bool conv(const se::Value& v, float* out) { return seval_to_float(v, out); }
+// GLboolean: the low 8 bits of the 16-bit conversion.
+inline bool conv(const se::Value& v, GLboolean* out) {
+    uint16_t wide = 0;
+    const bool ok = seval_to_uint16(v, &wide);
+    *out = static_cast<GLboolean>(wide & 0xff);
+    return ok;
+}
+inline bool conv(const se::Value& v, std::string* out) { return seval_to_std_string(v, out); }
+// Any WebGL object (class-checked against WebGLObject and its subclasses);
+// null and undefined give null.
+bool conv(const se::Value& v, WebGLObject** out);
+
+// Converts args[0..] into `out...` in order; every conversion runs.
+template <typename... T>
+bool convertAll(const se::ValueList& args, T*... out) {
+    size_t i = 0;
+    bool ok = true;
+    ((ok = conv(args[i++], out) && ok), ...);
+    return ok;
+}
+
+void setDefaultFramebufferId(GLuint id);
+
+// The WebGL checks shared by the draw functions and the command stream: 0
+// when the draw may go ahead, else the error code to set.
+int32_t checkDrawArrays(GLint first, GLsizei count);
+int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset);
+
+inline GLuint nameOf(const WebGLObject* object) { return object != nullptr ? object->_id : 0; }
+
+// Bytes of a script typed array, ArrayBuffer, null or undefined (no data).
+bool getArrayBufferViewData(const se::Value& v, size_t* length, uint8_t** data);
+
+// glFramebufferRenderbuffer; a depth-stencil attachment becomes two.
+void framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbufferTarget, GLuint renderbuffer);
+
+// Replays `wordCount` words of a command stream (the array holds
+// `arrayWords`); false after a refused record (pending error set, failure
+// line logged with `function`).
+bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, const char* function);
+
+}  // namespace webgl
+}  // namespace tarvo2d
+
+// The location line of a failure inside binding `func`.
+#define WEBGL_LOCATION(func)                                                                              \
+    ::se::logError("E/jswrapper (" SE_STRINGIFY(__LINE__) "): jsb: ERROR: File %s: Line: %d, Function: %s\n", \
+                   __FILE__, __LINE__, func)
+
+// Failure lines of the binding pattern; each returns false from the body.
+#define WEBGL_FAIL(func, msg)                                              \
+    do {                                                                   \
+        WEBGL_LOCATION(func);                                              \
+        ::se::logError("E/jswrapper (" SE_STRINGIFY(__LINE__) "): " msg); \
+        return false;                                                      \
+    } while (0)
+
+#define WEBGL_CHECK_FAIL(func, code)                        \
+    do {                                                    \
+        WEBGL_LOCATION(func);                               \
+        ::tarvo2d::webgl::setPendingError(code);            \
+        return false;                                       \
+    } while (0)

@@ -1,0 +1,2057 @@
+// The `__gl` functions and the WebGL script classes.
+#include "scripting/js-bindings/manual/jsb_webgl_manual.h"
+
+#include "platform/Configuration.h"
+#include "renderer/gfx/GLDispatch.h"
+#include "renderer/gfx/GLStateCache.h"
+#include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_webgl_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+using tarvo2d::WebGLObject;
+using tarvo2d::renderer::gl;
+using namespace tarvo2d::webgl;
+namespace GLStateCache = tarvo2d::GLStateCache;
+
+namespace {
+
+se::ScriptClass* s_webglObjectClass = nullptr;
+se::ScriptClass* s_classes[WebGLObject::kTypeCount] = {};
+se::ScriptClass* s_activeInfoClass = nullptr;
+
+// GL shader name -> the shader's script object (rooted by the value).
+std::unordered_map<GLuint, se::Value>& shaderScriptValueMap() {
+    static auto* map = new std::unordered_map<GLuint, se::Value>();
+    return *map;
+}
+
+// ---- the binding pattern ----------------------------------------------------------
+
+// Exact count, all conversions, then `f` (void: no checks; int32_t: the code
+// of the failed check, 0 when the call went ahead).
+template <typename R, typename... T>
+bool simpleCall(se::CallState& s, const char* func, R (*f)(T...)) {
+    const se::ValueList& args = s.args();
+    if (args.size() != sizeof...(T)) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    std::tuple<std::decay_t<T>...> values{};
+    const bool ok = std::apply([&args](auto&... v) { return convertAll(args, &v...); }, values);
+    if (!ok) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    if constexpr (std::is_void<R>::value) {
+        std::apply(f, values);
+    } else {
+        const int32_t code = std::apply(f, values);
+        if (code != 0) {
+            WEBGL_CHECK_FAIL(func, code);
+        }
+    }
+    return true;
+}
+
+#define WEBGL_SIMPLE(Name, ...)                                       \
+    bool Name(se::CallState& s) { return simpleCall(s, #Name, +[] __VA_ARGS__); } \
+    SE_BIND_FUNC(Name)
+
+#define WEBGL_ARGC(n)                                            \
+    if (s.args().size() != (n)) {                                \
+        WEBGL_FAIL(__func__, "Invalid number of arguments");    \
+    }
+#define WEBGL_CONVERT(...)                                       \
+    if (!convertAll(s.args(), __VA_ARGS__)) {                    \
+        WEBGL_FAIL(__func__, "Error processing arguments");     \
+    }
+
+// 32-bit vector data: a script array copied into C memory (owned), or the
+// bytes of a typed array or ArrayBuffer used in place.
+struct GLArrayData {
+    void* data = nullptr;
+    uint32_t count = 0;
+    bool owned = false;
+    GLArrayData() = default;
+    GLArrayData(const GLArrayData&) = delete;
+    GLArrayData& operator=(const GLArrayData&) = delete;
+    ~GLArrayData() {
+        if (owned) {
+            free(data);
+        }
+    }
+};
+
+template <bool kFloat>
+bool getArrayData(const se::Value& v, GLArrayData* out) {
+    if (!v.isObject()) {
+        return false;
+    }
+    se::Object* obj = v.toObject();
+    if (obj->isArray()) {
+        uint32_t length = 0;
+        if (!obj->getArrayLength(&length) || length == 0) {
+            SE_LOGE_AT(428, "Failed to get array data");
+            return false;
+        }
+        void* buffer = calloc(length, 4);
+        if (buffer == nullptr) {
+            return false;
+        }
+        for (uint32_t k = 0; k < length; ++k) {
+            se::Value element;
+            if (!obj->getArrayElement(k, &element) || !(element.isNumber() || element.isBoolean())) {
+                continue;
+            }
+            if (kFloat) {
+                static_cast<float*>(buffer)[k] = element.toFloat();
+            } else {
+                const double d = element.toNumber();
+                // Truncation toward zero, saturated (a plain cast of an
+                // out-of-range double is undefined).
+                int32_t value = 0;
+                if (d >= 2147483647.0) {
+                    value = std::numeric_limits<int32_t>::max();
+                } else if (d <= -2147483648.0) {
+                    value = std::numeric_limits<int32_t>::min();
+                } else if (d == d) {
+                    value = static_cast<int32_t>(d);
+                }
+                static_cast<int32_t*>(buffer)[k] = value;
+            }
+        }
+        out->data = buffer;
+        out->count = length;
+        out->owned = true;
+        return true;
+    }
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    if (obj->isTypedArray()) {
+        if (!obj->getTypedArrayData(&bytes, &length) || length == 0) {
+            SE_LOGE_AT(441, "Failed to get typed array data");
+            return false;
+        }
+    } else if (obj->isArrayBuffer()) {
+        if (!obj->getArrayBufferData(&bytes, &length) || length == 0) {
+            SE_LOGE_AT(454, "Failed to get typed array data");
+            return false;
+        }
+    } else {
+        return false;
+    }
+    out->data = bytes;
+    out->count = static_cast<uint32_t>(length / 4);
+    out->owned = false;
+    return true;
+}
+
+// ---- creation, deletion, kind queries ------------------------------------------------
+
+template <typename Native>
+bool createObject(se::CallState& s, WebGLObject::Type type, GLuint name) {
+    Native* native = new Native(name);
+    se::Object* obj = se::Object::createObjectWithClass(s_classes[type]);
+    if (obj == nullptr) {
+        native->release();
+        return false;
+    }
+    s.rval().setObject(obj, true);
+    obj->setProperty("_id", se::Value(name));
+    obj->setPrivateData(native);  // the map takes the creation reference
+    return true;
+}
+
+void deleteGLName(WebGLObject::Type type, GLuint name) {
+    switch (type) {
+        case WebGLObject::kTexture:
+            gl().DeleteTextures(1, &name);
+            break;
+        case WebGLObject::kBuffer:
+            GLStateCache::deleteBuffers(1, &name);
+            break;
+        case WebGLObject::kRenderbuffer:
+            gl().DeleteRenderbuffers(1, &name);
+            break;
+        case WebGLObject::kFramebuffer:
+            gl().DeleteFramebuffers(1, &name);
+            break;
+        case WebGLObject::kProgram:
+            gl().DeleteProgram(name);
+            break;
+        case WebGLObject::kShader:
+            gl().DeleteShader(name);
+            break;
+        default:
+            break;
+    }
+}
+
+bool deleteObject(se::CallState& s, const char* func, WebGLObject::Type type) {
+    if (s.args().size() != 1) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    WebGLObject* object = nullptr;
+    if (!convertAll(s.args(), &object)) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    const GLuint name = nameOf(object);
+    deleteGLName(type, name);
+    eraseName(type, name);
+    if (type == WebGLObject::kShader) {
+        shaderScriptValueMap().erase(name);
+    }
+    if (object != nullptr) {
+        object->_id = emptyId(type);
+    }
+    return true;
+}
+
+bool isKind(se::CallState& s, const char* func, WebGLObject::Type type, GLboolean (*query)(GLuint)) {
+    if (s.args().size() != 1) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    WebGLObject* object = nullptr;
+    if (!convertAll(s.args(), &object)) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    bool result = false;
+    if (object != nullptr && object->_type == type) {
+        result = query(object->_id) == GL_TRUE;
+    }
+    s.rval().setBoolean(result);
+    return true;
+}
+
+GLboolean isBufferGL(GLuint n) { return glIsBuffer(n); }
+GLboolean isFramebufferGL(GLuint n) { return glIsFramebuffer(n); }
+GLboolean isRenderbufferGL(GLuint n) { return glIsRenderbuffer(n); }
+GLboolean isTextureGL(GLuint n) { return glIsTexture(n); }
+GLboolean isProgramGL(GLuint n) { return glIsProgram(n); }
+GLboolean isShaderGL(GLuint n) { return glIsShader(n); }
+
+// The script object of a native object (NativeObjectMap), else null.
+void objectToValue(WebGLObject* object, se::Value* out) {
+    auto it = se::NativeObjectMap::find(object);
+    if (object != nullptr && it != se::NativeObjectMap::end()) {
+        out->setObject(it->second);
+    } else {
+        out->setNull();
+    }
+}
+
+// ---- finalizers -----------------------------------------------------------------------
+
+void releaseLater(WebGLObject* object) {
+    if (se::ScriptEngine::getInstance()->isInCleanup()) {
+        object->release();
+    } else {
+        object->autorelease();  // GL names go when the frame's pool is emptied
+    }
+}
+
+bool JSB_glObjectFinalize(se::CallState& s) {
+    releaseLater(static_cast<WebGLObject*>(s.nativeThisObject()));
+    return true;
+}
+SE_BIND_FINALIZE_FUNC(JSB_glObjectFinalize)
+
+bool JSB_glShaderFinalize(se::CallState& s) {
+    auto* shader = static_cast<WebGLObject*>(s.nativeThisObject());
+    auto& map = shaderScriptValueMap();
+    auto it = map.find(shader->_id);
+    if (it != map.end()) {
+        map.erase(it);
+    }
+    releaseLater(shader);
+    return true;
+}
+SE_BIND_FINALIZE_FUNC(JSB_glShaderFinalize)
+
+void webglCleanupHook() { shaderScriptValueMap().clear(); }
+
+// ---- state functions ------------------------------------------------------------------
+
+bool isBlendEquation(GLenum mode) {
+    return mode == GL_FUNC_ADD || mode == GL_FUNC_SUBTRACT || mode == GL_FUNC_REVERSE_SUBTRACT;
+}
+
+bool isConstantColor(GLenum f) { return f == GL_CONSTANT_COLOR || f == GL_ONE_MINUS_CONSTANT_COLOR; }
+bool isConstantAlpha(GLenum f) { return f == GL_CONSTANT_ALPHA || f == GL_ONE_MINUS_CONSTANT_ALPHA; }
+bool isBadBlendPair(GLenum a, GLenum b) {
+    return (isConstantColor(a) && isConstantAlpha(b)) || (isConstantAlpha(a) && isConstantColor(b));
+}
+
+WEBGL_SIMPLE(JSB_glBlendColor, (float r, float g, float b, float a) { gl().BlendColor(r, g, b, a); })
+WEBGL_SIMPLE(JSB_glBlendEquation, (uint32_t mode) -> int32_t {
+    if (!isBlendEquation(mode)) return GL_INVALID_ENUM;
+    gl().BlendEquation(mode);
+    return 0;
+})
+WEBGL_SIMPLE(JSB_glBlendEquationSeparate, (uint32_t rgb, uint32_t alpha) -> int32_t {
+    if (!isBlendEquation(rgb) || !isBlendEquation(alpha)) return GL_INVALID_ENUM;
+    gl().BlendEquationSeparate(rgb, alpha);
+    return 0;
+})
+WEBGL_SIMPLE(JSB_glBlendFunc, (uint32_t sf, uint32_t df) -> int32_t {
+    if (isBadBlendPair(sf, df)) return GL_INVALID_OPERATION;
+    gl().BlendFunc(sf, df);
+    return 0;
+})
+WEBGL_SIMPLE(JSB_glBlendFuncSeparate, (uint32_t srcRGB, uint32_t dstRGB, uint32_t srcA, uint32_t dstA) -> int32_t {
+    if (isBadBlendPair(srcRGB, dstRGB)) return GL_INVALID_OPERATION;
+    gl().BlendFuncSeparate(srcRGB, dstRGB, srcA, dstA);
+    return 0;
+})
+WEBGL_SIMPLE(JSB_glClear, (uint32_t mask) { gl().Clear(mask); })
+WEBGL_SIMPLE(JSB_glClearColor, (float r, float g, float b, float a) { gl().ClearColor(r, g, b, a); })
+WEBGL_SIMPLE(JSB_glClearDepthf, (float d) { gl().ClearDepth(d); })
+WEBGL_SIMPLE(JSB_glClearStencil, (int32_t v) { gl().ClearStencil(v); })
+WEBGL_SIMPLE(JSB_glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a) { gl().ColorMask(r, g, b, a); })
+WEBGL_SIMPLE(JSB_glCullFace, (uint32_t mode) { gl().CullFace(mode); })
+WEBGL_SIMPLE(JSB_glDepthFunc, (uint32_t f) { gl().DepthFunc(f); })
+WEBGL_SIMPLE(JSB_glDepthMask, (GLboolean f) { gl().DepthMask(f); })
+WEBGL_SIMPLE(JSB_glDepthRangef, (float n, float f) -> int32_t {
+    if (n > f) return GL_INVALID_OPERATION;
+    gl().DepthRange(n, f);
+    return 0;
+})
+WEBGL_SIMPLE(JSB_glDisable, (uint32_t cap) { gl().Disable(cap); })
+
+bool JSB_glEnable(se::CallState& s) {
+    WEBGL_ARGC(1);
+    if (s.args()[0].isNullOrUndefined()) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    uint32_t cap = 0;
+    WEBGL_CONVERT(&cap);
+    switch (cap) {
+        case GL_CULL_FACE:
+        case GL_DEPTH_TEST:
+        case GL_STENCIL_TEST:
+        case GL_DITHER:
+        case GL_BLEND:
+        case GL_SCISSOR_TEST:
+        case GL_POLYGON_OFFSET_FILL:
+        case GL_SAMPLE_ALPHA_TO_COVERAGE:
+        case GL_SAMPLE_COVERAGE:
+            break;
+        default:
+            WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    gl().Enable(cap);
+    return true;
+}
+SE_BIND_FUNC(JSB_glEnable)
+
+WEBGL_SIMPLE(JSB_glFrontFace, (uint32_t mode) { glFrontFace(mode); })
+WEBGL_SIMPLE(JSB_glHint, (uint32_t target, uint32_t mode) { gl().Hint(target, mode); })
+WEBGL_SIMPLE(JSB_glLineWidth, (float w) { glLineWidth(w); })
+WEBGL_SIMPLE(JSB_glPolygonOffset, (float f, float u) { glPolygonOffset(f, u); })
+WEBGL_SIMPLE(JSB_glSampleCoverage, (float v, GLboolean inv) { glSampleCoverage(v, inv); })
+WEBGL_SIMPLE(JSB_glScissor, (int32_t x, int32_t y, int32_t w, int32_t h) { GLStateCache::scissor(x, y, w, h); })
+WEBGL_SIMPLE(JSB_glStencilFunc, (uint32_t f, int32_t ref, uint32_t mask) { gl().StencilFunc(f, ref, mask); })
+WEBGL_SIMPLE(JSB_glStencilFuncSeparate, (uint32_t face, uint32_t f, int32_t ref, uint32_t mask) {
+    gl().StencilFuncSeparate(face, f, ref, mask);
+})
+WEBGL_SIMPLE(JSB_glStencilMask, (uint32_t mask) { gl().StencilMask(mask); })
+WEBGL_SIMPLE(JSB_glStencilMaskSeparate, (uint32_t face, uint32_t mask) { gl().StencilMaskSeparate(face, mask); })
+WEBGL_SIMPLE(JSB_glStencilOp, (uint32_t a, uint32_t b, uint32_t c) { gl().StencilOp(a, b, c); })
+WEBGL_SIMPLE(JSB_glStencilOpSeparate, (uint32_t face, uint32_t a, uint32_t b, uint32_t c) {
+    gl().StencilOpSeparate(face, a, b, c);
+})
+WEBGL_SIMPLE(JSB_glViewport, (int32_t x, int32_t y, int32_t w, int32_t h) { GLStateCache::viewport(x, y, w, h); })
+WEBGL_SIMPLE(JSB_glFinish, () { glFinish(); })
+WEBGL_SIMPLE(JSB_glFlush, () { glFlush(); })
+
+// ---- buffers, framebuffers, renderbuffers ------------------------------------------------
+
+bool JSB_glCreateBuffer(se::CallState& s) {
+    WEBGL_ARGC(0);
+    GLuint name = 0;
+    gl().GenBuffers(1, &name);
+    return createObject<tarvo2d::WebGLBuffer>(s, WebGLObject::kBuffer, name);
+}
+SE_BIND_FUNC(JSB_glCreateBuffer)
+
+bool JSB_glDeleteBuffer(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kBuffer); }
+SE_BIND_FUNC(JSB_glDeleteBuffer)
+
+WEBGL_SIMPLE(JSB_glBindBuffer, (uint32_t target, WebGLObject* buffer) {
+    GLStateCache::bindBuffer(target, nameOf(buffer));
+})
+
+bool JSB_glIsBuffer(se::CallState& s) { return isKind(s, __func__, WebGLObject::kBuffer, isBufferGL); }
+SE_BIND_FUNC(JSB_glIsBuffer)
+
+bool JSB_glBufferData(se::CallState& s) {
+    WEBGL_ARGC(3);
+    const se::ValueList& args = s.args();
+    uint32_t target = 0;
+    uint32_t usage = 0;
+    int32_t size = 0;
+    uint8_t* data = nullptr;
+    size_t length = 0;
+    bool ok = seval_to_uint32(args[0], &target);
+    if (args[1].isNumber()) {
+        ok = seval_to_int32(args[1], &size) && ok;
+    } else {
+        ok = getArrayBufferViewData(args[1], &length, &data) && ok;
+        if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+            ok = false;
+        }
+        size = static_cast<int32_t>(length);
+    }
+    ok = seval_to_uint32(args[2], &usage) && ok;
+    if (!ok) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    if (target != GL_ARRAY_BUFFER && target != GL_ELEMENT_ARRAY_BUFFER) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    if (usage != GL_STREAM_DRAW && usage != GL_STATIC_DRAW && usage != GL_DYNAMIC_DRAW) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    gl().BufferData(target, size, data, usage);
+    return true;
+}
+SE_BIND_FUNC(JSB_glBufferData)
+
+bool JSB_glBufferSubData(se::CallState& s) {
+    WEBGL_ARGC(3);
+    const se::ValueList& args = s.args();
+    uint32_t target = 0;
+    int32_t offset = 0;
+    uint8_t* data = nullptr;
+    size_t length = 0;
+    bool ok = seval_to_uint32(args[0], &target);
+    ok = seval_to_int32(args[1], &offset) && ok;
+    ok = getArrayBufferViewData(args[2], &length, &data) && ok;
+    if (!ok) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    gl().BufferSubData(target, offset, static_cast<GLsizeiptr>(length), data);
+    return true;
+}
+SE_BIND_FUNC(JSB_glBufferSubData)
+
+bool JSB_glCreateFramebuffer(se::CallState& s) {
+    WEBGL_ARGC(0);
+    GLuint name = 0;
+    gl().GenFramebuffers(1, &name);
+    return createObject<tarvo2d::WebGLFramebuffer>(s, WebGLObject::kFramebuffer, name);
+}
+SE_BIND_FUNC(JSB_glCreateFramebuffer)
+
+bool JSB_glDeleteFramebuffer(se::CallState& s) {
+    WEBGL_ARGC(1);
+    WebGLObject* fb = nullptr;
+    WEBGL_CONVERT(&fb);
+    if (fb == nullptr || fb->_id == defaultFramebufferId()) {
+        return true;
+    }
+    GLuint name = fb->_id;
+    gl().DeleteFramebuffers(1, &name);
+    eraseName(WebGLObject::kFramebuffer, name);
+    fb->_id = defaultFramebufferId();
+    return true;
+}
+SE_BIND_FUNC(JSB_glDeleteFramebuffer)
+
+WEBGL_SIMPLE(JSB_glBindFramebuffer, (uint32_t target, WebGLObject* fb) -> int32_t {
+    if (target != GL_FRAMEBUFFER) return GL_INVALID_ENUM;
+    GLStateCache::bindFramebuffer(GL_FRAMEBUFFER, fb != nullptr ? fb->_id : defaultFramebufferId());
+    return 0;
+})
+
+bool JSB_glIsFramebuffer(se::CallState& s) { return isKind(s, __func__, WebGLObject::kFramebuffer, isFramebufferGL); }
+SE_BIND_FUNC(JSB_glIsFramebuffer)
+
+bool JSB_glCheckFramebufferStatus(se::CallState& s) {
+    WEBGL_ARGC(1);
+    uint32_t target = 0;
+    WEBGL_CONVERT(&target);
+    s.rval().setUint32(0);
+    if (target != GL_FRAMEBUFFER) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    s.rval().setUint32(gl().CheckFramebufferStatus(GL_FRAMEBUFFER));
+    return true;
+}
+SE_BIND_FUNC(JSB_glCheckFramebufferStatus)
+
+WEBGL_SIMPLE(JSB_glFramebufferRenderbuffer,
+             (uint32_t target, uint32_t attachment, uint32_t rbTarget, WebGLObject* rb) -> int32_t {
+                 if (target != GL_FRAMEBUFFER) return GL_INVALID_ENUM;
+                 if (attachment != GL_COLOR_ATTACHMENT0 && attachment != GL_DEPTH_ATTACHMENT &&
+                     attachment != GL_STENCIL_ATTACHMENT && attachment != GL_DEPTH_STENCIL_ATTACHMENT)
+                     return GL_INVALID_ENUM;
+                 framebufferRenderbuffer(GL_FRAMEBUFFER, attachment, rbTarget, nameOf(rb));
+                 return 0;
+             })
+
+WEBGL_SIMPLE(JSB_glFramebufferTexture2D,
+             (uint32_t target, uint32_t attachment, uint32_t texTarget, WebGLObject* tex, int32_t level) -> int32_t {
+                 if (target != GL_FRAMEBUFFER) return GL_INVALID_ENUM;
+                 if (attachment != GL_COLOR_ATTACHMENT0 && attachment != GL_DEPTH_ATTACHMENT &&
+                     attachment != GL_STENCIL_ATTACHMENT)
+                     return GL_INVALID_ENUM;
+                 if (level != 0) return GL_INVALID_VALUE;
+                 gl().FramebufferTexture2D(GL_FRAMEBUFFER, attachment, texTarget, nameOf(tex), 0);
+                 return 0;
+             })
+
+bool JSB_glCreateRenderbuffer(se::CallState& s) {
+    WEBGL_ARGC(0);
+    GLuint name = 0;
+    gl().GenRenderbuffers(1, &name);
+    return createObject<tarvo2d::WebGLRenderbuffer>(s, WebGLObject::kRenderbuffer, name);
+}
+SE_BIND_FUNC(JSB_glCreateRenderbuffer)
+
+bool JSB_glDeleteRenderbuffer(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kRenderbuffer); }
+SE_BIND_FUNC(JSB_glDeleteRenderbuffer)
+
+WEBGL_SIMPLE(JSB_glBindRenderbuffer, (uint32_t target, WebGLObject* rb) { gl().BindRenderbuffer(target, nameOf(rb)); })
+
+bool JSB_glIsRenderbuffer(se::CallState& s) {
+    return isKind(s, __func__, WebGLObject::kRenderbuffer, isRenderbufferGL);
+}
+SE_BIND_FUNC(JSB_glIsRenderbuffer)
+
+WEBGL_SIMPLE(JSB_glRenderbufferStorage, (uint32_t target, uint32_t format, int32_t w, int32_t h) {
+    gl().RenderbufferStorage(target, format == GL_DEPTH_STENCIL ? GL_DEPTH24_STENCIL8 : format, w, h);
+})
+
+// ---- drawing ---------------------------------------------------------------------------
+
+WEBGL_SIMPLE(JSB_glDrawArrays, (uint32_t mode, int32_t first, int32_t count) -> int32_t {
+    const int32_t code = checkDrawArrays(first, count);
+    if (code != 0) return code;
+    gl().DrawArrays(mode, first, count);
+    return 0;
+})
+
+bool JSB_glDrawElements(se::CallState& s) {
+    WEBGL_ARGC(4);
+    const se::ValueList& args = s.args();
+    uint32_t mode = 0;
+    int32_t count = 0;
+    uint32_t type = 0;
+    int32_t offset = 0;
+    bool ok = seval_to_uint32(args[0], &mode);
+    ok = seval_to_int32(args[1], &count) && ok;
+    ok = seval_to_uint32(args[2], &type) && ok;
+    if (args[3].isNumber()) {
+        ok = seval_to_int32(args[3], &offset) && ok;
+    }
+    if (!ok) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    const int32_t code = checkDrawElements(type, count, offset);
+    if (code != 0) {
+        WEBGL_CHECK_FAIL(__func__, code);
+    }
+    gl().DrawElements(mode, count, type, reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+    return true;
+}
+SE_BIND_FUNC(JSB_glDrawElements)
+
+// ---- uniforms ---------------------------------------------------------------------------
+
+WEBGL_SIMPLE(JSB_glUniform1f, (int32_t loc, float x) { gl().Uniform1f(loc, x); })
+WEBGL_SIMPLE(JSB_glUniform2f, (int32_t loc, float x, float y) { glUniform2f(loc, x, y); })
+WEBGL_SIMPLE(JSB_glUniform3f, (int32_t loc, float x, float y, float z) { glUniform3f(loc, x, y, z); })
+WEBGL_SIMPLE(JSB_glUniform4f, (int32_t loc, float x, float y, float z, float w) { glUniform4f(loc, x, y, z, w); })
+WEBGL_SIMPLE(JSB_glUniform1i, (int32_t loc, int32_t x) { gl().Uniform1i(loc, x); })
+WEBGL_SIMPLE(JSB_glUniform2i, (int32_t loc, int32_t x, int32_t y) { glUniform2i(loc, x, y); })
+WEBGL_SIMPLE(JSB_glUniform3i, (int32_t loc, int32_t x, int32_t y, int32_t z) { glUniform3i(loc, x, y, z); })
+WEBGL_SIMPLE(JSB_glUniform4i, (int32_t loc, int32_t x, int32_t y, int32_t z, int32_t w) {
+    glUniform4i(loc, x, y, z, w);
+})
+
+// location + vector; `call` gets (location, element count, data).
+template <bool kFloat, typename F>
+bool uniformVector(se::CallState& s, const char* func, F&& call) {
+    if (s.args().size() != 2) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    int32_t location = 0;
+    GLArrayData data;
+    bool ok = seval_to_int32(s.args()[0], &location);
+    ok = getArrayData<kFloat>(s.args()[1], &data) && ok;
+    if (!ok) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    call(location, static_cast<GLsizei>(data.count), data.data);
+    return true;
+}
+
+#define WEBGL_UNIFORM_FV(Name, N, Entry)                                                                     \
+    bool Name(se::CallState& s) {                                                                            \
+        return uniformVector<true>(s, #Name, [](GLint l, GLsizei n, void* d) {                               \
+            gl().Entry(l, (N) == 1 ? n : n / (N), static_cast<const GLfloat*>(d));                          \
+        });                                                                                                  \
+    }                                                                                                        \
+    SE_BIND_FUNC(Name)
+#define WEBGL_UNIFORM_IV(Name, N, Entry)                                                                     \
+    bool Name(se::CallState& s) {                                                                            \
+        return uniformVector<false>(s, #Name, [](GLint l, GLsizei n, void* d) {                              \
+            gl().Entry(l, (N) == 1 ? n : n / (N), static_cast<const GLint*>(d));                            \
+        });                                                                                                  \
+    }                                                                                                        \
+    SE_BIND_FUNC(Name)
+
+WEBGL_UNIFORM_FV(JSB_glUniform1fv, 1, Uniform1fv)
+WEBGL_UNIFORM_FV(JSB_glUniform2fv, 2, Uniform2fv)
+WEBGL_UNIFORM_FV(JSB_glUniform3fv, 3, Uniform3fv)
+WEBGL_UNIFORM_FV(JSB_glUniform4fv, 4, Uniform4fv)
+WEBGL_UNIFORM_IV(JSB_glUniform1iv, 1, Uniform1iv)
+WEBGL_UNIFORM_IV(JSB_glUniform2iv, 2, Uniform2iv)
+WEBGL_UNIFORM_IV(JSB_glUniform3iv, 3, Uniform3iv)
+WEBGL_UNIFORM_IV(JSB_glUniform4iv, 4, Uniform4iv)
+
+template <int N>
+bool uniformMatrix(se::CallState& s, const char* func) {
+    if (s.args().size() != 3) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    int32_t location = 0;
+    uint16_t transpose = 0;
+    GLArrayData data;
+    bool ok = seval_to_int32(s.args()[0], &location);
+    ok = seval_to_uint16(s.args()[1], &transpose) && ok;
+    ok = getArrayData<true>(s.args()[2], &data) && ok;
+    if (!ok) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    if (transpose != 0 || data.count % (N * N) != 0) {
+        WEBGL_CHECK_FAIL(func, GL_INVALID_VALUE);
+    }
+    const GLsizei count = static_cast<GLsizei>(data.count / (N * N));
+    const auto* values = static_cast<const GLfloat*>(data.data);
+    if (N == 2) {
+        gl().UniformMatrix2fv(location, count, GL_FALSE, values);
+    } else if (N == 3) {
+        gl().UniformMatrix3fv(location, count, GL_FALSE, values);
+    } else {
+        gl().UniformMatrix4fv(location, count, GL_FALSE, values);
+    }
+    return true;
+}
+
+bool JSB_glUniformMatrix2fv(se::CallState& s) { return uniformMatrix<2>(s, __func__); }
+SE_BIND_FUNC(JSB_glUniformMatrix2fv)
+bool JSB_glUniformMatrix3fv(se::CallState& s) { return uniformMatrix<3>(s, __func__); }
+SE_BIND_FUNC(JSB_glUniformMatrix3fv)
+bool JSB_glUniformMatrix4fv(se::CallState& s) { return uniformMatrix<4>(s, __func__); }
+SE_BIND_FUNC(JSB_glUniformMatrix4fv)
+
+// ---- vertex attributes -----------------------------------------------------------------
+
+WEBGL_SIMPLE(JSB_glEnableVertexAttribArray, (uint32_t index) { GLStateCache::enableVertexAttribArray(index); })
+WEBGL_SIMPLE(JSB_glDisableVertexAttribArray, (uint32_t index) { GLStateCache::disableVertexAttribArray(index); })
+WEBGL_SIMPLE(JSB_glVertexAttrib1f, (uint32_t i, float x) { glVertexAttrib1f(i, x); })
+WEBGL_SIMPLE(JSB_glVertexAttrib2f, (uint32_t i, float x, float y) { glVertexAttrib2f(i, x, y); })
+WEBGL_SIMPLE(JSB_glVertexAttrib3f, (uint32_t i, float x, float y, float z) { glVertexAttrib3f(i, x, y, z); })
+WEBGL_SIMPLE(JSB_glVertexAttrib4f, (uint32_t i, float x, float y, float z, float w) {
+    glVertexAttrib4f(i, x, y, z, w);
+})
+
+// A vector shorter than the N values GL reads is refused with INVALID_VALUE.
+template <int N>
+bool vertexAttribVector(se::CallState& s, const char* func) {
+    if (s.args().size() != 2) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    uint32_t index = 0;
+    GLArrayData data;
+    bool ok = seval_to_uint32(s.args()[0], &index);
+    ok = getArrayData<true>(s.args()[1], &data) && ok;
+    if (!ok) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    if (data.count < static_cast<uint32_t>(N)) {
+        WEBGL_CHECK_FAIL(func, GL_INVALID_VALUE);
+    }
+    const auto* v = static_cast<const GLfloat*>(data.data);
+    if (N == 1) {
+        glVertexAttrib1fv(index, v);
+    } else if (N == 2) {
+        glVertexAttrib2fv(index, v);
+    } else if (N == 3) {
+        glVertexAttrib3fv(index, v);
+    } else {
+        glVertexAttrib4fv(index, v);
+    }
+    return true;
+}
+
+bool JSB_glVertexAttrib1fv(se::CallState& s) { return vertexAttribVector<1>(s, __func__); }
+SE_BIND_FUNC(JSB_glVertexAttrib1fv)
+bool JSB_glVertexAttrib2fv(se::CallState& s) { return vertexAttribVector<2>(s, __func__); }
+SE_BIND_FUNC(JSB_glVertexAttrib2fv)
+bool JSB_glVertexAttrib3fv(se::CallState& s) { return vertexAttribVector<3>(s, __func__); }
+SE_BIND_FUNC(JSB_glVertexAttrib3fv)
+bool JSB_glVertexAttrib4fv(se::CallState& s) { return vertexAttribVector<4>(s, __func__); }
+SE_BIND_FUNC(JSB_glVertexAttrib4fv)
+
+WEBGL_SIMPLE(JSB_glVertexAttribPointer,
+             (uint32_t index, int32_t size, uint32_t type, GLboolean normalized, int32_t stride, int32_t offset)
+                 -> int32_t {
+                 if (type != GL_BYTE && type != GL_UNSIGNED_BYTE && type != GL_SHORT && type != GL_UNSIGNED_SHORT &&
+                     type != GL_FLOAT)
+                     return GL_INVALID_ENUM;
+                 if (stride < 0 || stride > 255) return GL_INVALID_VALUE;
+                 if (offset < 0) return GL_INVALID_VALUE;
+                 if ((type == GL_SHORT || type == GL_UNSIGNED_SHORT) && ((stride | offset) & 1)) {
+                     return GL_INVALID_OPERATION;
+                 }
+                 if (type == GL_FLOAT && ((stride | offset) & 3)) return GL_INVALID_OPERATION;
+                 // Without an array buffer GL would read the offset as a
+                 // client memory address.
+                 GLint bound = 0;
+                 gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+                 if (bound <= 0) return GL_INVALID_OPERATION;
+                 GLStateCache::vertexAttribPointer(index, size, type, normalized, stride,
+                                                   static_cast<uintptr_t>(offset));
+                 return 0;
+             })
+
+// ---- command stream ----------------------------------------------------------------------
+
+bool JSB_glFlushCommand(se::CallState& s) {
+    WEBGL_ARGC(3);
+    const se::ValueList& args = s.args();
+    uint32_t wordCount = 0;
+    if (!seval_to_uint32(args[0], &wordCount)) {
+        WEBGL_LOCATION(__func__);
+        SE_LOGE_AT(4300, "arg0 isn't a number!");
+        return false;
+    }
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    if (!getArrayBufferViewData(args[1], &length, &bytes)) {
+        WEBGL_LOCATION(__func__);
+        SE_LOGE_AT(4304, "Convert arg1 as typed array failed!");
+        return false;
+    }
+    uint32_t unused = 0;
+    if (!seval_to_uint32(args[2], &unused)) {
+        WEBGL_LOCATION(__func__);
+        SE_LOGE_AT(4308, "arg2 isn't a number!");
+        return false;
+    }
+    // A float view at an unaligned byte offset cannot be read as floats in
+    // place.
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(float) != 0) {
+        WEBGL_LOCATION(__func__);
+        SE_LOGE("_flushCommands: the command array is not 4-byte aligned\n");
+        tarvo2d::webgl::setPendingError(GL_INVALID_VALUE);
+        return false;
+    }
+    return replayCommands(reinterpret_cast<const float*>(bytes), length / sizeof(float), wordCount, __func__);
+}
+SE_BIND_FUNC(JSB_glFlushCommand)
+
+}  // namespace
+
+// ---- shared pieces ---------------------------------------------------------------------------
+
+namespace tarvo2d {
+namespace webgl {
+
+bool conv(const se::Value& v, WebGLObject** out) { return scriptValueToNativePtr(v, out); }
+
+bool getArrayBufferViewData(const se::Value& v, size_t* length, uint8_t** data) {
+    *length = 0;
+    *data = nullptr;
+    if (v.isNullOrUndefined()) {
+        return true;
+    }
+    if (!v.isObject()) {
+        return false;
+    }
+    se::Object* obj = v.toObject();
+    if (obj->isTypedArray()) {
+        return obj->getTypedArrayData(data, length);
+    }
+    if (obj->isArrayBuffer()) {
+        return obj->getArrayBufferData(data, length);
+    }
+    SE_LOGE_AT(498, "JSB_get_arraybufferview_dataptr: isn't a typed array!\n");
+    return false;
+}
+
+void framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbufferTarget, GLuint renderbuffer) {
+    if (attachment == GL_DEPTH_STENCIL_ATTACHMENT) {
+        gl().FramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, renderbufferTarget, renderbuffer);
+        gl().FramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, renderbufferTarget, renderbuffer);
+    } else {
+        gl().FramebufferRenderbuffer(target, attachment, renderbufferTarget, renderbuffer);
+    }
+}
+
+namespace {
+int typeBytes(GLenum type) {
+    switch (type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE:
+            return 1;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+            return 2;
+        case GL_FLOAT:
+            return 4;
+        default:
+            return 0;
+    }
+}
+// An enabled attribute array without a buffer would make GL read client
+// memory at its pointer value (address 0 for one never set).
+bool readsClientMemory() {
+    for (GLuint index = 0; index < static_cast<GLuint>(GLStateCache::kMaxVertexAttributes); ++index) {
+        GLint enabled = 0;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        if (enabled == 0) {
+            continue;
+        }
+        GLint buffer = 0;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        if (buffer <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int32_t checkDrawArrays(GLint first, GLsizei count) {
+    if (first < 0) {
+        return GL_INVALID_VALUE;
+    }
+    GLint program = 0;
+    gl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program <= 0 || readsClientMemory()) {
+        return GL_INVALID_OPERATION;
+    }
+    GLint bufferSize = 0;
+    GLint bound = 0;
+    gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    if (bound > 0) {
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
+    }
+    const int64_t last = count <= 0 ? count : static_cast<int64_t>(first) + count;
+    if (last * GLStateCache::getVertexAttribBytes() > bufferSize) {
+        return GL_INVALID_OPERATION;
+    }
+    // Each enabled attribute of the bound buffer, with its own offset and
+    // stride, stays inside the buffer.
+    if (count > 0 && bound > 0) {
+        for (GLuint index = 0; index < static_cast<GLuint>(GLStateCache::kMaxVertexAttributes); ++index) {
+            const GLStateCache::VertexAttributeRecord* record = GLStateCache::getVertexAttrib(index);
+            if (record == nullptr || record->buffer != static_cast<uint32_t>(bound)) {
+                continue;
+            }
+            const int64_t element = static_cast<int64_t>(record->size) * typeBytes(record->type);
+            const int64_t stride = record->stride != 0 ? record->stride : element;
+            const int64_t end = static_cast<int64_t>(record->offset) + (last - 1) * stride + element;
+            if (end > bufferSize) {
+                return GL_INVALID_OPERATION;
+            }
+        }
+    }
+    return 0;
+}
+
+int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset) {
+    if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT) {
+        return GL_INVALID_ENUM;
+    }
+    if (count < 0 || offset < 0) {
+        return GL_INVALID_VALUE;
+    }
+    const int32_t elementSize = type == GL_UNSIGNED_BYTE ? 1 : 2;
+    if (offset % elementSize != 0) {
+        return GL_INVALID_OPERATION;
+    }
+    GLint program = 0;
+    gl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program <= 0) {
+        return GL_INVALID_OPERATION;
+    }
+    GLint elementBuffer = 0;
+    gl().GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    if (elementBuffer <= 0 || readsClientMemory()) {
+        return GL_INVALID_OPERATION;
+    }
+    if (count != 0) {
+        GLint size = 0;
+        glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        if (size <= offset || count > (size - offset) / elementSize) {
+            return GL_INVALID_OPERATION;
+        }
+    }
+    return 0;
+}
+
+}  // namespace webgl
+}  // namespace tarvo2d
+
+namespace {
+
+// ---- textures and pixels ---------------------------------------------------------------
+
+bool isTextureTarget(GLenum target) { return target == GL_TEXTURE_2D || target == GL_TEXTURE_CUBE_MAP; }
+bool isTexParameterName(GLenum pname) {
+    return pname == GL_TEXTURE_MAG_FILTER || pname == GL_TEXTURE_MIN_FILTER || pname == GL_TEXTURE_WRAP_S ||
+           pname == GL_TEXTURE_WRAP_T;
+}
+bool isPixelFormat(GLenum format) {
+    return format == GL_ALPHA || format == GL_RGB || format == GL_RGBA || format == GL_LUMINANCE ||
+           format == GL_LUMINANCE_ALPHA;
+}
+bool isPixelType(GLenum type) {
+    return type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1 ||
+           type == GL_UNSIGNED_SHORT_5_6_5;
+}
+
+WEBGL_SIMPLE(JSB_glActiveTexture, (uint32_t unit) { GLStateCache::activeTexture(unit); })
+WEBGL_SIMPLE(JSB_glBindTexture, (uint32_t target, WebGLObject* tex) -> int32_t {
+    if (!isTextureTarget(target)) return GL_INVALID_ENUM;
+    GLStateCache::bindTexture(target, nameOf(tex));
+    return 0;
+})
+
+bool JSB_glCreateTexture(se::CallState& s) {
+    WEBGL_ARGC(0);
+    GLuint name = 0;
+    gl().GenTextures(1, &name);
+    return createObject<tarvo2d::WebGLTexture>(s, WebGLObject::kTexture, name);
+}
+SE_BIND_FUNC(JSB_glCreateTexture)
+
+bool JSB_glDeleteTextures(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kTexture); }
+SE_BIND_FUNC(JSB_glDeleteTextures)
+
+bool JSB_glIsTexture(se::CallState& s) { return isKind(s, __func__, WebGLObject::kTexture, isTextureGL); }
+SE_BIND_FUNC(JSB_glIsTexture)
+
+// The row alignment of tight rows of `width` pixels.
+int tightAlignment(int width, int bytesPerPixel) {
+    const int64_t row = static_cast<int64_t>(width) * bytesPerPixel;
+    if (row % 8 == 0) return 8;
+    if (row % 4 == 0) return 4;
+    if (row % 2 == 0) return 2;
+    return 1;
+}
+
+// texImage2D (sub = false) and texSubImage2D (sub = true): ten arguments.
+bool uploadImage(se::CallState& s, const char* func, bool sub) {
+    if (s.args().size() != 10) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    const se::ValueList& args = s.args();
+    uint32_t target = 0;
+    int32_t level = 0;
+    int32_t a2 = 0;  // internalformat or xoffset
+    int32_t a3 = 0;  // width or yoffset
+    int32_t a4 = 0;  // height or width
+    int32_t a5 = 0;  // border or height
+    uint32_t format = 0;
+    uint32_t type = 0;
+    uint8_t* pixels = nullptr;
+    size_t length = 0;
+    uint32_t alignment = 0;
+    bool ok = convertAll(args, &target, &level, &a2, &a3, &a4, &a5, &format, &type);
+    ok = getArrayBufferViewData(args[8], &length, &pixels) && ok;
+    ok = seval_to_uint32(args[9], &alignment) && ok;
+    if (!ok) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    const int32_t width = sub ? a4 : a3;
+    const int32_t height = sub ? a5 : a4;
+    if (!isPixelFormat(format) || !isPixelType(type)) {
+        WEBGL_CHECK_FAIL(func, GL_INVALID_ENUM);
+    }
+    if (!sub && static_cast<uint32_t>(a2) != format) {
+        WEBGL_CHECK_FAIL(func, GL_INVALID_OPERATION);
+    }
+    const int bpp = GLStateCache::pixelBytes(format, type);
+    if (pixels == nullptr && sub) {
+        // GL would read the pixels from address 0.
+        WEBGL_CHECK_FAIL(func, GL_INVALID_VALUE);
+    }
+    const int effectiveAlignment = alignment != 0 ? static_cast<int>(alignment) : tightAlignment(width, bpp);
+    if (alignment != 0 && alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) {
+        WEBGL_CHECK_FAIL(func, GL_INVALID_VALUE);
+    }
+    if (pixels != nullptr) {
+        const size_t tight = imageBytes(width, height, bpp, 1);
+        if (tight == std::numeric_limits<size_t>::max() || length < tight) {
+            WEBGL_CHECK_FAIL(func, GL_INVALID_OPERATION);
+        }
+        // Rows padded to a larger alignment are read past the tight size.
+        if (length < imageBytes(width, height, bpp, effectiveAlignment)) {
+            WEBGL_CHECK_FAIL(func, GL_INVALID_OPERATION);
+        }
+        GLStateCache::preprocessPixels(format, type, width, height, length, pixels);
+    }
+    GLStateCache::pixelStorei(GL_UNPACK_ALIGNMENT, effectiveAlignment);
+    if (sub) {
+        gl().TexSubImage2D(target, level, a2, a3, width, height, format, type, pixels);
+    } else {
+        gl().TexImage2D(target, level, a2, width, height, a5, format, type, pixels);
+    }
+    return true;
+}
+
+bool JSB_glTexImage2D(se::CallState& s) { return uploadImage(s, __func__, false); }
+SE_BIND_FUNC(JSB_glTexImage2D)
+bool JSB_glTexSubImage2D(se::CallState& s) { return uploadImage(s, __func__, true); }
+SE_BIND_FUNC(JSB_glTexSubImage2D)
+
+bool JSB_glCompressedTexImage2D(se::CallState& s) {
+    WEBGL_ARGC(7);
+    const se::ValueList& args = s.args();
+    uint32_t target = 0;
+    int32_t level = 0;
+    uint32_t internalFormat = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t border = 0;
+    uint8_t* data = nullptr;
+    size_t length = 0;
+    bool ok = convertAll(args, &target, &level, &internalFormat, &width, &height, &border);
+    ok = getArrayBufferViewData(args[6], &length, &data) && ok;
+    if (!ok || length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    gl().CompressedTexImage2D(target, level, internalFormat, width, height, border, static_cast<GLsizei>(length),
+                              data);
+    return true;
+}
+SE_BIND_FUNC(JSB_glCompressedTexImage2D)
+
+bool JSB_glCompressedTexSubImage2D(se::CallState& s) {
+    WEBGL_ARGC(9);
+    const se::ValueList& args = s.args();
+    uint32_t target = 0;
+    int32_t level = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t format = 0;
+    int32_t imageSize = 0;
+    uint8_t* data = nullptr;
+    size_t length = 0;
+    bool ok = convertAll(args, &target, &level, &x, &y, &width, &height, &format, &imageSize);
+    ok = getArrayBufferViewData(args[8], &length, &data) && ok;
+    if (!ok) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    // GL reads imageSize bytes: they must lie inside the data.
+    if (data == nullptr || imageSize < 0 || static_cast<size_t>(imageSize) > length) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_VALUE);
+    }
+    gl().CompressedTexSubImage2D(target, level, x, y, width, height, format, imageSize, data);
+    return true;
+}
+SE_BIND_FUNC(JSB_glCompressedTexSubImage2D)
+
+WEBGL_SIMPLE(JSB_glCopyTexImage2D,
+             (uint32_t target, int32_t level, uint32_t format, int32_t x, int32_t y, int32_t w, int32_t h,
+              int32_t border) -> int32_t {
+                 if (!isPixelFormat(format)) return GL_INVALID_ENUM;
+                 glCopyTexImage2D(target, level, format, x, y, w, h, border);
+                 return 0;
+             })
+WEBGL_SIMPLE(JSB_glCopyTexSubImage2D,
+             (uint32_t target, int32_t level, int32_t xo, int32_t yo, int32_t x, int32_t y, int32_t w, int32_t h) {
+                 glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
+             })
+WEBGL_SIMPLE(JSB_glTexParameterf, (uint32_t target, uint32_t pname, float param) -> int32_t {
+    if (!isTextureTarget(target) || !isTexParameterName(pname)) return GL_INVALID_ENUM;
+    glTexParameterf(target, pname, param);
+    return 0;
+})
+WEBGL_SIMPLE(JSB_glTexParameteri, (uint32_t target, uint32_t pname, int32_t param) -> int32_t {
+    if (!isTextureTarget(target) || !isTexParameterName(pname)) return GL_INVALID_ENUM;
+    gl().TexParameteri(target, pname, param);
+    return 0;
+})
+
+bool JSB_glGetTexParameterfv(se::CallState& s) {
+    if (s.args().size() != 2) {
+        WEBGL_FAIL(__func__, "JSB_glGetTexParameterfv: Invalid number of arguments");
+    }
+    uint32_t target = 0;
+    uint32_t pname = 0;
+    if (!convertAll(s.args(), &target, &pname)) {
+        WEBGL_FAIL(__func__, "JSB_glGetTexParameterfv: Error processing arguments");
+    }
+    if (!isTextureTarget(target) || !isTexParameterName(pname)) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    GLfloat value = 0;
+    glGetTexParameterfv(target, pname, &value);
+    s.rval().setFloat(value);
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetTexParameterfv)
+
+WEBGL_SIMPLE(JSB_glGenerateMipmap, (uint32_t target) { gl().GenerateMipmap(target); })
+
+bool JSB_glPixelStorei(se::CallState& s) {
+    WEBGL_ARGC(2);
+    if (s.args()[0].isNullOrUndefined()) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    uint32_t pname = 0;
+    int32_t param = 0;
+    WEBGL_CONVERT(&pname, &param);
+    switch (pname) {
+        case GL_UNPACK_ALIGNMENT:
+        case GL_PACK_ALIGNMENT:
+        case GLStateCache::kUnpackFlipYWebGL:
+        case GLStateCache::kUnpackPremultiplyAlphaWebGL:
+        case GLStateCache::kUnpackColorspaceConversionWebGL:
+            break;
+        default:
+            WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    GLStateCache::pixelStorei(pname, param);
+    return true;
+}
+SE_BIND_FUNC(JSB_glPixelStorei)
+
+bool JSB_glReadPixels(se::CallState& s) {
+    WEBGL_ARGC(7);
+    const se::ValueList& args = s.args();
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t format = 0;
+    uint32_t type = 0;
+    uint8_t* pixels = nullptr;
+    size_t length = 0;
+    bool ok = convertAll(args, &x, &y, &width, &height, &format, &type);
+    ok = getArrayBufferViewData(args[6], &length, &pixels) && ok;
+    if (!ok) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    if (format != GL_ALPHA && format != GL_RGB && format != GL_RGBA) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    // GL writes height rows padded to GL_PACK_ALIGNMENT: they must fit.
+    GLint packAlignment = 4;
+    gl().GetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    const int bpp = GLStateCache::pixelBytes(format, type);
+    const size_t needed = imageBytes(width, height, bpp, packAlignment);
+    if (bpp == 0 || needed == std::numeric_limits<size_t>::max() || (needed > 0 && pixels == nullptr) ||
+        needed > length) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_OPERATION);
+    }
+    glReadPixels(x, y, width, height, format, type, pixels);
+    return true;
+}
+SE_BIND_FUNC(JSB_glReadPixels)
+
+// ---- shaders and programs ------------------------------------------------------------------
+
+bool JSB_glCreateShader(se::CallState& s) {
+    WEBGL_ARGC(1);
+    uint32_t type = 0;
+    WEBGL_CONVERT(&type);
+    if (type != GL_VERTEX_SHADER && type != GL_FRAGMENT_SHADER) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    const GLuint name = gl().CreateShader(type);
+    if (!createObject<tarvo2d::WebGLShader>(s, WebGLObject::kShader, name)) {
+        return false;
+    }
+    shaderScriptValueMap().emplace(name, s.rval());
+    return true;
+}
+SE_BIND_FUNC(JSB_glCreateShader)
+
+WEBGL_SIMPLE(JSB_glShaderSource, (WebGLObject* shader, std::string source) {
+    const std::string text = rewriteShaderSource(source);
+    const GLchar* strings[] = {text.c_str()};
+    gl().ShaderSource(nameOf(shader), 1, strings, nullptr);
+})
+WEBGL_SIMPLE(JSB_glCompileShader, (WebGLObject* shader) { gl().CompileShader(nameOf(shader)); })
+
+// Text of a shader or program (source, info log): algorithm of the text
+// queries; `lengthQuery` reads the length, `fetch` the text.
+template <typename L, typename F>
+bool textResult(se::CallState& s, const char* func, L&& lengthQuery, F&& fetch) {
+    s.rval().setNull();
+    if (s.args().size() != 1) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    WebGLObject* object = nullptr;
+    if (!convertAll(s.args(), &object)) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    GLint length = 0;
+    lengthQuery(nameOf(object), &length);
+    if (length < 1 || gl().GetError() != GL_NO_ERROR) {
+        s.rval().setString("");
+        return true;
+    }
+    std::vector<GLchar> buffer(static_cast<size_t>(length) + 1, 0);
+    fetch(nameOf(object), length, buffer.data());
+    buffer.back() = 0;
+    s.rval().setString(buffer.data());
+    return true;
+}
+
+bool JSB_glGetShaderSource(se::CallState& s) {
+    return textResult(
+        s, __func__, [](GLuint n, GLint* l) { gl().GetShaderiv(n, GL_SHADER_SOURCE_LENGTH, l); },
+        [](GLuint n, GLint l, GLchar* b) { gl().GetShaderSource(n, l, nullptr, b); });
+}
+SE_BIND_FUNC(JSB_glGetShaderSource)
+bool JSB_glGetShaderInfoLog(se::CallState& s) {
+    return textResult(
+        s, __func__, [](GLuint n, GLint* l) { gl().GetShaderiv(n, GL_INFO_LOG_LENGTH, l); },
+        [](GLuint n, GLint l, GLchar* b) { gl().GetShaderInfoLog(n, l, nullptr, b); });
+}
+SE_BIND_FUNC(JSB_glGetShaderInfoLog)
+bool JSB_glGetProgramInfoLog(se::CallState& s) {
+    return textResult(
+        s, __func__, [](GLuint n, GLint* l) { gl().GetProgramiv(n, GL_INFO_LOG_LENGTH, l); },
+        [](GLuint n, GLint l, GLchar* b) { gl().GetProgramInfoLog(n, l, nullptr, b); });
+}
+SE_BIND_FUNC(JSB_glGetProgramInfoLog)
+
+bool JSB_glGetShaderParameter(se::CallState& s) {
+    s.rval().setNull();
+    WEBGL_ARGC(2);
+    if (s.args()[0].isNullOrUndefined()) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    WebGLObject* shader = nullptr;
+    uint32_t pname = 0;
+    WEBGL_CONVERT(&shader, &pname);
+    GLint value = 0;
+    gl().GetShaderiv(nameOf(shader), pname, &value);
+    if (pname == GL_DELETE_STATUS || pname == GL_COMPILE_STATUS) {
+        s.rval().setBoolean(value != 0);
+    } else {
+        s.rval().setInt32(value);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetShaderParameter)
+
+bool JSB_glGetShaderPrecisionFormat(se::CallState& s) {
+    if (s.args().size() < 2) {
+        SE_REPORT_ERROR("wrong number of arguments: %d, was expecting %d", static_cast<int>(s.args().size()), 2);
+        return false;
+    }
+    uint32_t shaderType = 0;
+    uint32_t precisionType = 0;
+    if (!seval_to_uint32(s.args()[0], &shaderType)) {
+        WEBGL_FAIL(__func__, "Convert shadertype failed!");
+    }
+    if (!seval_to_uint32(s.args()[1], &precisionType)) {
+        WEBGL_FAIL(__func__, "Convert precisiontype failed!");
+    }
+    if (shaderType != GL_VERTEX_SHADER && shaderType != GL_FRAGMENT_SHADER) {
+        SE_REPORT_ERROR("Unsupported shadertype: %u", shaderType);
+        return false;
+    }
+    se::Object* obj = se::Object::createPlainObject();
+    obj->setProperty("rangeMin", se::Value(0));
+    obj->setProperty("rangeMax", se::Value(0));
+    obj->setProperty("precision", se::Value(0));
+    s.rval().setObject(obj);
+    obj->decRef();
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetShaderPrecisionFormat)
+
+bool JSB_glDeleteShader(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kShader); }
+SE_BIND_FUNC(JSB_glDeleteShader)
+bool JSB_glIsShader(se::CallState& s) { return isKind(s, __func__, WebGLObject::kShader, isShaderGL); }
+SE_BIND_FUNC(JSB_glIsShader)
+
+bool JSB_glReleaseShaderCompiler(se::CallState& s) {
+    WEBGL_ARGC(0);
+    if (glReleaseShaderCompiler != nullptr) {
+        glReleaseShaderCompiler();
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glReleaseShaderCompiler)
+
+bool JSB_glCreateProgram(se::CallState& s) {
+    WEBGL_ARGC(0);
+    return createObject<tarvo2d::WebGLProgram>(s, WebGLObject::kProgram, gl().CreateProgram());
+}
+SE_BIND_FUNC(JSB_glCreateProgram)
+
+WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().AttachShader(nameOf(p), nameOf(sh)); })
+WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { glDetachShader(nameOf(p), nameOf(sh)); })
+WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { gl().LinkProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { glValidateProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { gl().UseProgram(nameOf(p)); })
+
+bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
+SE_BIND_FUNC(JSB_glDeleteProgram)
+bool JSB_glIsProgram(se::CallState& s) { return isKind(s, __func__, WebGLObject::kProgram, isProgramGL); }
+SE_BIND_FUNC(JSB_glIsProgram)
+
+bool JSB_glGetProgramParameter(se::CallState& s) {
+    s.rval().setNull();
+    WEBGL_ARGC(2);
+    if (s.args()[0].isNullOrUndefined()) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    WebGLObject* program = nullptr;
+    uint32_t pname = 0;
+    WEBGL_CONVERT(&program, &pname);
+    GLint value = 0;
+    gl().GetProgramiv(nameOf(program), pname, &value);
+    switch (pname) {
+        case GL_DELETE_STATUS:
+        case GL_LINK_STATUS:
+        case GL_VALIDATE_STATUS:
+            s.rval().setBoolean(value > 0);
+            break;
+        case GL_ATTACHED_SHADERS:
+        case GL_ACTIVE_UNIFORMS:
+        case GL_ACTIVE_ATTRIBUTES:
+            s.rval().setInt32(value);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetProgramParameter)
+
+bool JSB_glGetAttachedShaders(se::CallState& s) {
+    s.rval().setNull();
+    WEBGL_ARGC(1);
+    WebGLObject* program = nullptr;
+    WEBGL_CONVERT(&program);
+    GLint count = 0;
+    gl().GetProgramiv(nameOf(program), GL_ATTACHED_SHADERS, &count);
+    if (gl().GetError() != GL_NO_ERROR) {
+        WEBGL_LOCATION(__func__);
+        setPendingError(s.args()[0].isNullOrUndefined() ? GL_INVALID_VALUE : 0);
+        return false;
+    }
+    count = count < 0 ? 0 : count;
+    std::vector<GLuint> names(static_cast<size_t>(count), 0);
+    GLsizei written = 0;
+    if (count > 0) {
+        glGetAttachedShaders(nameOf(program), count, &written, names.data());
+    }
+    se::Object* array = se::Object::createArrayObject(static_cast<size_t>(count));
+    uint32_t next = 0;
+    for (GLuint name : names) {
+        auto it = shaderScriptValueMap().find(name);
+        if (name != 0 && it != shaderScriptValueMap().end()) {
+            array->setArrayElement(next++, it->second);
+        }
+    }
+    s.rval().setObject(array);
+    array->decRef();
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetAttachedShaders)
+
+template <bool kAttrib>
+bool activeInfo(se::CallState& s, const char* func) {
+    if (s.args().size() != 2) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    WebGLObject* program = nullptr;
+    int32_t index = 0;
+    if (!convertAll(s.args(), &program, &index)) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    s.rval().setNull();
+    if (index < 0) {
+        WEBGL_CHECK_FAIL(func, GL_INVALID_VALUE);
+    }
+    const GLuint name = nameOf(program);
+    GLint maxLength = 0;
+    gl().GetProgramiv(name, kAttrib ? GL_ACTIVE_ATTRIBUTE_MAX_LENGTH : GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    maxLength = maxLength < 0 ? 0 : maxLength;
+    std::vector<GLchar> buffer(static_cast<size_t>(maxLength) + 1, 0);
+    GLint size = -1;
+    GLenum type = static_cast<GLenum>(-1);
+    if (kAttrib) {
+        gl().GetActiveAttrib(name, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, buffer.data());
+    } else {
+        gl().GetActiveUniform(name, static_cast<GLuint>(index), maxLength, nullptr, &size, &type, buffer.data());
+    }
+    buffer.back() = 0;
+    if (size == -1 || type == static_cast<GLenum>(-1)) {
+        return true;
+    }
+    se::Object* info = se::Object::createObjectWithClass(s_activeInfoClass);
+    if (info == nullptr) {
+        return true;
+    }
+    info->setProperty("size", se::Value(size));
+    info->setProperty("type", se::Value(static_cast<uint32_t>(type)));
+    info->setProperty("name", se::Value(buffer.data()));
+    s.rval().setObject(info, true);
+    info->decRef();
+    return true;
+}
+
+bool JSB_glGetActiveAttrib(se::CallState& s) { return activeInfo<true>(s, __func__); }
+SE_BIND_FUNC(JSB_glGetActiveAttrib)
+bool JSB_glGetActiveUniform(se::CallState& s) { return activeInfo<false>(s, __func__); }
+SE_BIND_FUNC(JSB_glGetActiveUniform)
+
+bool JSB_glGetAttribLocation(se::CallState& s) {
+    WEBGL_ARGC(2);
+    WebGLObject* program = nullptr;
+    std::string name;
+    WEBGL_CONVERT(&program, &name);
+    s.rval().setInt32(gl().GetAttribLocation(nameOf(program), name.c_str()));
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetAttribLocation)
+
+WEBGL_SIMPLE(JSB_glBindAttribLocation, (WebGLObject* p, uint32_t index, std::string name) {
+    glBindAttribLocation(nameOf(p), index, name.c_str());
+})
+
+bool JSB_glGetUniformLocation(se::CallState& s) {
+    s.rval().setNull();
+    WEBGL_ARGC(2);
+    WebGLObject* program = nullptr;
+    std::string name;
+    WEBGL_CONVERT(&program, &name);
+    const GLint location = gl().GetUniformLocation(nameOf(program), name.c_str());
+    if (location >= 0) {
+        s.rval().setInt32(location);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetUniformLocation)
+
+void setTypedArray(se::Object::TypedArrayType type, const void* data, size_t bytes, se::Value* out) {
+    se::Object* array = se::Object::createTypedArray(type, data, bytes);
+    out->setObject(array);
+    if (array != nullptr) {
+        array->decRef();
+    }
+}
+
+void setBoolArray(const GLint* values, uint32_t count, se::Value* out) {
+    se::Object* array = se::Object::createArrayObject(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        array->setArrayElement(k, se::Value(values[k] != 0));
+    }
+    out->setObject(array);
+    array->decRef();
+}
+
+bool JSB_glGetUniformfv(se::CallState& s) {
+    s.rval().setNull();
+    WEBGL_ARGC(2);
+    if (s.args()[0].isNullOrUndefined() || s.args()[1].isNullOrUndefined()) {
+        WEBGL_FAIL(__func__, "Error processing arguments");
+    }
+    WebGLObject* program = nullptr;
+    uint32_t location = 0;
+    WEBGL_CONVERT(&program, &location);
+    if (program == nullptr) {
+        WEBGL_FAIL(__func__, "WebGLProgram is null!");
+    }
+    const GLuint name = program->_id;
+    GLint active = 0;
+    GLint maxLength = 0;
+    gl().GetProgramiv(name, GL_ACTIVE_UNIFORMS, &active);
+    gl().GetProgramiv(name, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    maxLength = maxLength < 0 ? 0 : maxLength;
+    std::vector<GLchar> buffer(static_cast<size_t>(maxLength) + 1, 0);
+    GLint type = -1;
+    for (GLint k = 0; k < active; ++k) {
+        GLint size = 0;
+        GLenum t = 0;
+        gl().GetActiveUniform(name, static_cast<GLuint>(k), maxLength, nullptr, &size, &t, buffer.data());
+        buffer.back() = 0;
+        if (gl().GetUniformLocation(name, buffer.data()) == static_cast<GLint>(location)) {
+            type = static_cast<GLint>(t);
+            break;
+        }
+    }
+    GLfloat f[16] = {};
+    GLint n[4] = {};
+    const GLint loc = static_cast<GLint>(location);
+    switch (type) {
+        case GL_FLOAT:
+            glGetUniformfv(name, loc, f);
+            s.rval().setFloat(f[0]);
+            break;
+        case GL_FLOAT_VEC2:
+        case GL_FLOAT_VEC3:
+        case GL_FLOAT_VEC4:
+        case GL_FLOAT_MAT2:
+        case GL_FLOAT_MAT3:
+        case GL_FLOAT_MAT4: {
+            const size_t count = type == GL_FLOAT_VEC2 ? 2 : type == GL_FLOAT_VEC3 ? 3 : type == GL_FLOAT_VEC4 ? 4
+                                 : type == GL_FLOAT_MAT2 ? 4 : type == GL_FLOAT_MAT3 ? 9 : 16;
+            glGetUniformfv(name, loc, f);
+            setTypedArray(se::Object::TypedArrayType::FLOAT32, f, count * sizeof(GLfloat), &s.rval());
+            break;
+        }
+        case GL_INT:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_CUBE:
+            glGetUniformiv(name, loc, n);
+            s.rval().setInt32(n[0]);
+            break;
+        case GL_INT_VEC2:
+        case GL_INT_VEC3:
+        case GL_INT_VEC4: {
+            const size_t count = type == GL_INT_VEC2 ? 2 : type == GL_INT_VEC3 ? 3 : 4;
+            glGetUniformiv(name, loc, n);
+            setTypedArray(se::Object::TypedArrayType::INT32, n, count * sizeof(GLint), &s.rval());
+            break;
+        }
+        case GL_BOOL:
+            glGetUniformiv(name, loc, n);
+            s.rval().setBoolean(n[0] != 0);
+            break;
+        case GL_BOOL_VEC2:
+        case GL_BOOL_VEC3:
+        case GL_BOOL_VEC4:
+            glGetUniformiv(name, loc, n);
+            setBoolArray(n, type == GL_BOOL_VEC2 ? 2 : type == GL_BOOL_VEC3 ? 3 : 4, &s.rval());
+            break;
+        default:
+            SE_REPORT_ERROR("glGetUniformfv: Uniform Type (%d) not supported", type);
+            return false;
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetUniformfv)
+
+// ---- queries -----------------------------------------------------------------------------
+
+bool JSB_glGetError(se::CallState& s) {
+    WEBGL_ARGC(0);
+    const int32_t pending = pendingError();
+    if (pending != 0) {
+        setPendingError(0);
+        s.rval().setUint32(static_cast<uint32_t>(pending));
+    } else {
+        s.rval().setUint32(gl().GetError());
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetError)
+
+// The bound object of `type` named by glGetIntegerv(pname): null for no
+// name, undefined for a name not made through `__gl`.
+void boundObject(GLenum pname, WebGLObject::Type type, se::Value* out) {
+    GLint name = 0;
+    gl().GetIntegerv(pname, &name);
+    if (name <= 0) {
+        out->setNull();
+        return;
+    }
+    WebGLObject* object = findObject(type, static_cast<GLuint>(name));
+    if (object == nullptr) {
+        out->setUndefined();
+        return;
+    }
+    objectToValue(object, out);
+}
+
+bool JSB_glGetParameter(se::CallState& s) {
+    if (s.args().empty()) {
+        SE_REPORT_ERROR("Wrong argument count passed to gl.getParameter, expected: %d, get: %d", 1, 0);
+        return false;
+    }
+    const se::Value& arg = s.args()[0];
+    const GLenum pname = static_cast<GLenum>(arg.isNumber() || arg.isBoolean() ? arg.toInt32() : 0);
+    se::Value& out = s.rval();
+    GLint ints[4] = {};
+    GLfloat floats[4] = {};
+    GLboolean flag = GL_FALSE;
+    switch (pname) {
+        case GL_CULL_FACE: case GL_DEPTH_TEST: case GL_DEPTH_WRITEMASK: case GL_STENCIL_TEST: case GL_DITHER:
+        case GL_BLEND: case GL_SCISSOR_TEST: case GL_POLYGON_OFFSET_FILL: case GL_SAMPLE_COVERAGE_INVERT:
+            glGetBooleanv(pname, &flag);
+            out.setBoolean(flag != GL_FALSE);
+            break;
+        case GL_LINE_WIDTH: case GL_DEPTH_CLEAR_VALUE: case GL_POLYGON_OFFSET_UNITS: case GL_POLYGON_OFFSET_FACTOR:
+        case GL_SAMPLE_COVERAGE_VALUE:
+            glGetFloatv(pname, floats);
+            out.setFloat(floats[0]);
+            break;
+        case GL_CULL_FACE_MODE: case GL_FRONT_FACE: case GL_DEPTH_FUNC: case GL_STENCIL_CLEAR_VALUE:
+        case GL_STENCIL_FUNC: case GL_STENCIL_FAIL: case GL_STENCIL_PASS_DEPTH_FAIL: case GL_STENCIL_PASS_DEPTH_PASS:
+        case GL_STENCIL_REF: case GL_UNPACK_ALIGNMENT: case GL_MAX_TEXTURE_SIZE: case GL_STENCIL_BITS:
+        case GL_BLEND_EQUATION_RGB: case GL_BLEND_DST_RGB: case GL_BLEND_SRC_RGB: case GL_BLEND_DST_ALPHA:
+        case GL_BLEND_SRC_ALPHA: case GL_GENERATE_MIPMAP_HINT: case GL_ACTIVE_TEXTURE: case GL_MAX_RENDERBUFFER_SIZE:
+        case GL_MAX_CUBE_MAP_TEXTURE_SIZE: case GL_NUM_COMPRESSED_TEXTURE_FORMATS: case GL_STENCIL_BACK_FUNC:
+        case GL_STENCIL_BACK_FAIL: case GL_STENCIL_BACK_PASS_DEPTH_FAIL: case GL_STENCIL_BACK_PASS_DEPTH_PASS:
+        case GL_BLEND_EQUATION_ALPHA: case GL_MAX_VERTEX_ATTRIBS: case GL_MAX_TEXTURE_IMAGE_UNITS:
+        case GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS: case GL_STENCIL_BACK_REF:
+            gl().GetIntegerv(pname, ints);
+            out.setInt32(ints[0]);
+            break;
+        case GL_STENCIL_VALUE_MASK: case GL_STENCIL_WRITEMASK: case GL_STENCIL_BACK_VALUE_MASK:
+        case GL_STENCIL_BACK_WRITEMASK:
+            gl().GetIntegerv(pname, ints);
+            out.setUint32(static_cast<uint32_t>(ints[0]));
+            break;
+        case GL_MAX_VERTEX_UNIFORM_VECTORS:
+            gl().GetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, ints);
+            out.setInt32(ints[0] / 4);
+            break;
+        case GL_MAX_FRAGMENT_UNIFORM_VECTORS:
+            gl().GetIntegerv(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS, ints);
+            out.setInt32(ints[0] / 4);
+            break;
+        case GL_MAX_VARYING_VECTORS:
+            out.setInt32(8);
+            break;
+        case GL_DEPTH_RANGE: case GL_ALIASED_POINT_SIZE_RANGE: case GL_ALIASED_LINE_WIDTH_RANGE:
+            glGetFloatv(pname, floats);
+            setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, 2 * sizeof(GLfloat), &out);
+            break;
+        case GL_COLOR_CLEAR_VALUE: case GL_BLEND_COLOR:
+            glGetFloatv(pname, floats);
+            setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, 4 * sizeof(GLfloat), &out);
+            break;
+        case GL_VIEWPORT: case GL_SCISSOR_BOX: case GL_MAX_VIEWPORT_DIMS: {
+            glGetFloatv(pname, floats);
+            const int count = pname == GL_MAX_VIEWPORT_DIMS ? 2 : 4;
+            for (int k = 0; k < count; ++k) {
+                ints[k] = se::toInt32Js(static_cast<double>(floats[k]));
+            }
+            setTypedArray(se::Object::TypedArrayType::INT32, ints, static_cast<size_t>(count) * sizeof(GLint), &out);
+            break;
+        }
+        case GL_COLOR_WRITEMASK:
+            gl().GetIntegerv(pname, ints);
+            setBoolArray(ints, 4, &out);
+            break;
+        case GL_COMPRESSED_TEXTURE_FORMATS:
+            setTypedArray(se::Object::TypedArrayType::FLOAT32, nullptr, 0, &out);
+            break;
+        case GL_VENDOR: case GL_RENDERER: case GL_VERSION: case GL_SHADING_LANGUAGE_VERSION: {
+            const GLubyte* text = glGetString(pname);
+            out.setString(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+            break;
+        }
+        case GL_TEXTURE_BINDING_2D: case GL_TEXTURE_BINDING_CUBE_MAP:
+            boundObject(pname, WebGLObject::kTexture, &out);
+            break;
+        case GL_ARRAY_BUFFER_BINDING: case GL_ELEMENT_ARRAY_BUFFER_BINDING:
+            boundObject(pname, WebGLObject::kBuffer, &out);
+            break;
+        case GL_CURRENT_PROGRAM:
+            boundObject(pname, WebGLObject::kProgram, &out);
+            break;
+        case GL_FRAMEBUFFER_BINDING:
+            boundObject(pname, WebGLObject::kFramebuffer, &out);
+            break;
+        case GL_RENDERBUFFER_BINDING:
+            boundObject(pname, WebGLObject::kRenderbuffer, &out);
+            break;
+        case GLStateCache::kUnpackFlipYWebGL:
+            out.setBoolean(GLStateCache::isFlipY());
+            break;
+        case GLStateCache::kUnpackPremultiplyAlphaWebGL:
+            out.setBoolean(GLStateCache::isPremultiplyAlpha());
+            break;
+        case GLStateCache::kUnpackColorspaceConversionWebGL:
+            out.setBoolean(false);
+            break;
+        default:
+            SE_LOGD_AT(4172, "glGetIntegerv: pname: 0x%x\n", pname);
+            out.setNull();
+            break;
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetParameter)
+
+bool JSB_glGetSupportedExtensions(se::CallState& s) {
+    WEBGL_ARGC(0);
+    const GLubyte* raw = glGetString(GL_EXTENSIONS);
+    const std::string text = raw != nullptr ? reinterpret_cast<const char*>(raw) : "";
+    se::Object* array = se::Object::createArrayObject(0);
+    uint32_t next = 0;
+    auto add = [&](const std::string& name) { array->setArrayElement(next++, se::Value(name)); };
+    const size_t n = text.size();
+    size_t start = 0;
+    for (size_t p = 0; p <= n; ++p) {
+        if (p == n || text[p] == ' ' || text[p] == ',') {
+            if (p == n && start == n && n > 0) {
+                break;  // a final separator gives no empty name
+            }
+            std::string name = text.substr(start, p - start);
+            if (name == "GL_EXT_texture_compression_s3tc") {
+                name = "WEBGL_compressed_texture_s3tc";
+            } else if (name == "GL_OES_compressed_ETC1_RGB8_texture") {
+                name = "WEBGL_compressed_texture_etc1";
+            } else if (name == "GL_IMG_texture_compression_pvrtc") {
+                name = "WEBGL_compressed_texture_pvrtc";
+            }
+            add(name);
+            start = p + 1;
+            ++p;  // the character after a separator is never a separator
+        }
+    }
+    tarvo2d::Configuration* config = tarvo2d::Configuration::getInstance();
+    if (config->supportsFloatTexture()) {
+        add("OES_texture_float");
+    }
+    if (config->supportsETC2()) {
+        add("WEBGL_compressed_texture_etc");
+    }
+    if (config->supportsStandardDerivatives()) {
+        add("OES_standard_derivatives");
+    }
+    s.rval().setObject(array);
+    array->decRef();
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetSupportedExtensions)
+
+bool JSB_glIsEnabled(se::CallState& s) {
+    WEBGL_ARGC(1);
+    uint32_t cap = 0;
+    WEBGL_CONVERT(&cap);
+    s.rval().setBoolean(glIsEnabled(cap) == GL_TRUE);
+    return true;
+}
+SE_BIND_FUNC(JSB_glIsEnabled)
+
+template <bool kBuffer>
+bool objectParameter(se::CallState& s, const char* func) {
+    if (s.args().size() != 2) {
+        WEBGL_FAIL(func, "Invalid number of arguments");
+    }
+    uint32_t target = 0;
+    int32_t pname = 0;
+    if (!convertAll(s.args(), &target, &pname)) {
+        WEBGL_FAIL(func, "Error processing arguments");
+    }
+    GLint value = -1;
+    if (kBuffer) {
+        glGetBufferParameteriv(target, static_cast<GLenum>(pname), &value);
+    } else {
+        glGetRenderbufferParameteriv(target, static_cast<GLenum>(pname), &value);
+    }
+    if (value < 0) {
+        s.rval().setNull();
+    } else {
+        s.rval().setInt32(value);
+    }
+    return true;
+}
+
+bool JSB_glGetBufferParameter(se::CallState& s) { return objectParameter<true>(s, __func__); }
+SE_BIND_FUNC(JSB_glGetBufferParameter)
+bool JSB_glGetRenderbufferParameter(se::CallState& s) { return objectParameter<false>(s, __func__); }
+SE_BIND_FUNC(JSB_glGetRenderbufferParameter)
+
+bool JSB_glGetFramebufferAttachmentParameter(se::CallState& s) {
+    WEBGL_ARGC(3);
+    uint32_t target = 0;
+    uint32_t attachment = 0;
+    uint32_t pname = 0;
+    WEBGL_CONVERT(&target, &attachment, &pname);
+    if (target != GL_FRAMEBUFFER || pname < 0x8CD0 || pname > 0x8CD3) {
+        WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
+    }
+    GLint value = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, pname, &value);
+    if (pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME) {
+        s.rval().setInt32(value);
+        return true;
+    }
+    GLint objectType = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &objectType);
+    WebGLObject* object = nullptr;
+    if (objectType == GL_RENDERBUFFER) {
+        object = findObject(WebGLObject::kRenderbuffer, static_cast<GLuint>(value));
+    } else if (objectType == GL_TEXTURE) {
+        object = findObject(WebGLObject::kTexture, static_cast<GLuint>(value));
+    } else {
+        s.rval().setNull();
+        return true;
+    }
+    if (object != nullptr) {
+        objectToValue(object, &s.rval());
+    } else {
+        s.rval().setInt32(value);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetFramebufferAttachmentParameter)
+
+bool JSB_glGetVertexAttrib(se::CallState& s) {
+    WEBGL_ARGC(2);
+    uint32_t index = 0;
+    uint32_t pname = 0;
+    WEBGL_CONVERT(&index, &pname);
+    GLint value = 0;
+    GLfloat floats[4] = {};
+    switch (pname) {
+        case GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING: {
+            glGetVertexAttribiv(index, pname, &value);
+            WebGLObject* buffer = value > 0 ? findObject(WebGLObject::kBuffer, static_cast<GLuint>(value)) : nullptr;
+            objectToValue(buffer, &s.rval());
+            break;
+        }
+        case GL_CURRENT_VERTEX_ATTRIB:
+            glGetVertexAttribfv(index, pname, floats);
+            setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, sizeof(floats), &s.rval());
+            break;
+        case GL_VERTEX_ATTRIB_ARRAY_ENABLED:
+        case GL_VERTEX_ATTRIB_ARRAY_NORMALIZED:
+            glGetVertexAttribiv(index, pname, &value);
+            s.rval().setBoolean(value != 0);
+            break;
+        default:
+            glGetVertexAttribiv(index, pname, &value);
+            s.rval().setInt32(value);
+            break;
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetVertexAttrib)
+
+bool JSB_glGetVertexAttribOffset(se::CallState& s) {
+    WEBGL_ARGC(2);
+    uint32_t index = 0;
+    uint32_t pname = 0;
+    WEBGL_CONVERT(&index, &pname);
+    if (pname == GL_VERTEX_ATTRIB_ARRAY_POINTER) {
+        void* pointer = nullptr;
+        glGetVertexAttribPointerv(index, pname, &pointer);
+        s.rval().setNumber(static_cast<double>(reinterpret_cast<uintptr_t>(pointer)));
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_glGetVertexAttribOffset)
+
+// ---- registration --------------------------------------------------------------------------
+
+struct FunctionEntry {
+    const char* name;
+    v8::FunctionCallback callback;
+};
+
+#define WEBGL_FN(script, body) {script, _SE(body)}
+
+const FunctionEntry kFunctions[] = {
+    WEBGL_FN("getSupportedExtensions", JSB_glGetSupportedExtensions),
+    WEBGL_FN("activeTexture", JSB_glActiveTexture),
+    WEBGL_FN("attachShader", JSB_glAttachShader),
+    WEBGL_FN("bindAttribLocation", JSB_glBindAttribLocation),
+    WEBGL_FN("bindBuffer", JSB_glBindBuffer),
+    WEBGL_FN("bindFramebuffer", JSB_glBindFramebuffer),
+    WEBGL_FN("bindRenderbuffer", JSB_glBindRenderbuffer),
+    WEBGL_FN("bindTexture", JSB_glBindTexture),
+    WEBGL_FN("blendColor", JSB_glBlendColor),
+    WEBGL_FN("blendEquation", JSB_glBlendEquation),
+    WEBGL_FN("blendEquationSeparate", JSB_glBlendEquationSeparate),
+    WEBGL_FN("blendFunc", JSB_glBlendFunc),
+    WEBGL_FN("blendFuncSeparate", JSB_glBlendFuncSeparate),
+    WEBGL_FN("bufferData", JSB_glBufferData),
+    WEBGL_FN("bufferSubData", JSB_glBufferSubData),
+    WEBGL_FN("checkFramebufferStatus", JSB_glCheckFramebufferStatus),
+    WEBGL_FN("clear", JSB_glClear),
+    WEBGL_FN("clearColor", JSB_glClearColor),
+    WEBGL_FN("clearDepth", JSB_glClearDepthf),
+    WEBGL_FN("clearStencil", JSB_glClearStencil),
+    WEBGL_FN("colorMask", JSB_glColorMask),
+    WEBGL_FN("compileShader", JSB_glCompileShader),
+    WEBGL_FN("compressedTexImage2D", JSB_glCompressedTexImage2D),
+    WEBGL_FN("compressedTexSubImage2D", JSB_glCompressedTexSubImage2D),
+    WEBGL_FN("copyTexImage2D", JSB_glCopyTexImage2D),
+    WEBGL_FN("copyTexSubImage2D", JSB_glCopyTexSubImage2D),
+    WEBGL_FN("createProgram", JSB_glCreateProgram),
+    WEBGL_FN("createShader", JSB_glCreateShader),
+    WEBGL_FN("cullFace", JSB_glCullFace),
+    WEBGL_FN("deleteBuffer", JSB_glDeleteBuffer),
+    WEBGL_FN("deleteFramebuffer", JSB_glDeleteFramebuffer),
+    WEBGL_FN("deleteProgram", JSB_glDeleteProgram),
+    WEBGL_FN("deleteRenderbuffer", JSB_glDeleteRenderbuffer),
+    WEBGL_FN("deleteShader", JSB_glDeleteShader),
+    WEBGL_FN("deleteTexture", JSB_glDeleteTextures),
+    WEBGL_FN("depthFunc", JSB_glDepthFunc),
+    WEBGL_FN("depthMask", JSB_glDepthMask),
+    WEBGL_FN("depthRange", JSB_glDepthRangef),
+    WEBGL_FN("detachShader", JSB_glDetachShader),
+    WEBGL_FN("disable", JSB_glDisable),
+    WEBGL_FN("disableVertexAttribArray", JSB_glDisableVertexAttribArray),
+    WEBGL_FN("drawArrays", JSB_glDrawArrays),
+    WEBGL_FN("drawElements", JSB_glDrawElements),
+    WEBGL_FN("enable", JSB_glEnable),
+    WEBGL_FN("enableVertexAttribArray", JSB_glEnableVertexAttribArray),
+    WEBGL_FN("finish", JSB_glFinish),
+    WEBGL_FN("flush", JSB_glFlush),
+    WEBGL_FN("framebufferRenderbuffer", JSB_glFramebufferRenderbuffer),
+    WEBGL_FN("framebufferTexture2D", JSB_glFramebufferTexture2D),
+    WEBGL_FN("frontFace", JSB_glFrontFace),
+    WEBGL_FN("createBuffer", JSB_glCreateBuffer),
+    WEBGL_FN("createFramebuffer", JSB_glCreateFramebuffer),
+    WEBGL_FN("createRenderbuffer", JSB_glCreateRenderbuffer),
+    WEBGL_FN("createTexture", JSB_glCreateTexture),
+    WEBGL_FN("generateMipmap", JSB_glGenerateMipmap),
+    WEBGL_FN("getActiveAttrib", JSB_glGetActiveAttrib),
+    WEBGL_FN("getActiveUniform", JSB_glGetActiveUniform),
+    WEBGL_FN("getAttachedShaders", JSB_glGetAttachedShaders),
+    WEBGL_FN("getAttribLocation", JSB_glGetAttribLocation),
+    WEBGL_FN("getError", JSB_glGetError),
+    WEBGL_FN("getProgramInfoLog", JSB_glGetProgramInfoLog),
+    WEBGL_FN("getProgramParameter", JSB_glGetProgramParameter),
+    WEBGL_FN("getShaderInfoLog", JSB_glGetShaderInfoLog),
+    WEBGL_FN("getShaderSource", JSB_glGetShaderSource),
+    WEBGL_FN("getShaderParameter", JSB_glGetShaderParameter),
+    WEBGL_FN("getTexParameter", JSB_glGetTexParameterfv),
+    WEBGL_FN("getFramebufferAttachmentParameter", JSB_glGetFramebufferAttachmentParameter),
+    WEBGL_FN("getUniformLocation", JSB_glGetUniformLocation),
+    WEBGL_FN("getUniform", JSB_glGetUniformfv),
+    WEBGL_FN("hint", JSB_glHint),
+    WEBGL_FN("isBuffer", JSB_glIsBuffer),
+    WEBGL_FN("isEnabled", JSB_glIsEnabled),
+    WEBGL_FN("isFramebuffer", JSB_glIsFramebuffer),
+    WEBGL_FN("isProgram", JSB_glIsProgram),
+    WEBGL_FN("isRenderbuffer", JSB_glIsRenderbuffer),
+    WEBGL_FN("isShader", JSB_glIsShader),
+    WEBGL_FN("isTexture", JSB_glIsTexture),
+    WEBGL_FN("lineWidth", JSB_glLineWidth),
+    WEBGL_FN("linkProgram", JSB_glLinkProgram),
+    WEBGL_FN("pixelStorei", JSB_glPixelStorei),
+    WEBGL_FN("polygonOffset", JSB_glPolygonOffset),
+    WEBGL_FN("readPixels", JSB_glReadPixels),
+    WEBGL_FN("releaseShaderCompiler", JSB_glReleaseShaderCompiler),
+    WEBGL_FN("renderbufferStorage", JSB_glRenderbufferStorage),
+    WEBGL_FN("sampleCoverage", JSB_glSampleCoverage),
+    WEBGL_FN("scissor", JSB_glScissor),
+    WEBGL_FN("shaderSource", JSB_glShaderSource),
+    WEBGL_FN("stencilFunc", JSB_glStencilFunc),
+    WEBGL_FN("stencilFuncSeparate", JSB_glStencilFuncSeparate),
+    WEBGL_FN("stencilMask", JSB_glStencilMask),
+    WEBGL_FN("stencilMaskSeparate", JSB_glStencilMaskSeparate),
+    WEBGL_FN("stencilOp", JSB_glStencilOp),
+    WEBGL_FN("stencilOpSeparate", JSB_glStencilOpSeparate),
+    WEBGL_FN("texImage2D", JSB_glTexImage2D),
+    WEBGL_FN("texParameterf", JSB_glTexParameterf),
+    WEBGL_FN("texParameteri", JSB_glTexParameteri),
+    WEBGL_FN("texSubImage2D", JSB_glTexSubImage2D),
+    WEBGL_FN("uniform1f", JSB_glUniform1f),
+    WEBGL_FN("uniform1fv", JSB_glUniform1fv),
+    WEBGL_FN("uniform1i", JSB_glUniform1i),
+    WEBGL_FN("uniform1iv", JSB_glUniform1iv),
+    WEBGL_FN("uniform2f", JSB_glUniform2f),
+    WEBGL_FN("uniform2fv", JSB_glUniform2fv),
+    WEBGL_FN("uniform2i", JSB_glUniform2i),
+    WEBGL_FN("uniform2iv", JSB_glUniform2iv),
+    WEBGL_FN("uniform3f", JSB_glUniform3f),
+    WEBGL_FN("uniform3fv", JSB_glUniform3fv),
+    WEBGL_FN("uniform3i", JSB_glUniform3i),
+    WEBGL_FN("uniform3iv", JSB_glUniform3iv),
+    WEBGL_FN("uniform4f", JSB_glUniform4f),
+    WEBGL_FN("uniform4fv", JSB_glUniform4fv),
+    WEBGL_FN("uniform4i", JSB_glUniform4i),
+    WEBGL_FN("uniform4iv", JSB_glUniform4iv),
+    WEBGL_FN("uniformMatrix2fv", JSB_glUniformMatrix2fv),
+    WEBGL_FN("uniformMatrix3fv", JSB_glUniformMatrix3fv),
+    WEBGL_FN("uniformMatrix4fv", JSB_glUniformMatrix4fv),
+    WEBGL_FN("useProgram", JSB_glUseProgram),
+    WEBGL_FN("validateProgram", JSB_glValidateProgram),
+    WEBGL_FN("vertexAttrib1f", JSB_glVertexAttrib1f),
+    WEBGL_FN("vertexAttrib1fv", JSB_glVertexAttrib1fv),
+    WEBGL_FN("vertexAttrib2f", JSB_glVertexAttrib2f),
+    WEBGL_FN("vertexAttrib2fv", JSB_glVertexAttrib2fv),
+    WEBGL_FN("vertexAttrib3f", JSB_glVertexAttrib3f),
+    WEBGL_FN("vertexAttrib3fv", JSB_glVertexAttrib3fv),
+    WEBGL_FN("vertexAttrib4f", JSB_glVertexAttrib4f),
+    WEBGL_FN("vertexAttrib4fv", JSB_glVertexAttrib4fv),
+    WEBGL_FN("vertexAttribPointer", JSB_glVertexAttribPointer),
+    WEBGL_FN("getVertexAttrib", JSB_glGetVertexAttrib),
+    WEBGL_FN("getVertexAttribOffset", JSB_glGetVertexAttribOffset),
+    WEBGL_FN("viewport", JSB_glViewport),
+    WEBGL_FN("getParameter", JSB_glGetParameter),
+    WEBGL_FN("getShaderPrecisionFormat", JSB_glGetShaderPrecisionFormat),
+    WEBGL_FN("getBufferParameter", JSB_glGetBufferParameter),
+    WEBGL_FN("getRenderbufferParameter", JSB_glGetRenderbufferParameter),
+    WEBGL_FN("_flushCommands", JSB_glFlushCommand),
+};
+static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 135, "the __gl function list");
+
+se::ScriptClass* makeClass(const char* name, se::Object* global, se::Object* parentProto,
+                           se::ScriptClass::FinalizeFunc finalize) {
+    se::ScriptClass* cls = se::ScriptClass::create(name, global, parentProto, nullptr);
+    if (cls == nullptr) {
+        return nullptr;
+    }
+    if (finalize != nullptr) {
+        cls->defineFinalizeFunction(finalize);
+    }
+    cls->install();
+    return cls;
+}
+
+}  // namespace
+
+bool register_all_webgl(se::Object* global) {
+    GLint framebuffer = 0;
+    gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    setDefaultFramebufferId(static_cast<GLuint>(framebuffer));
+
+    s_webglObjectClass = makeClass("WebGLObject", global, nullptr, nullptr);
+    se::Object* proto = s_webglObjectClass != nullptr ? s_webglObjectClass->getProto() : nullptr;
+    s_classes[WebGLObject::kTexture] = makeClass("WebGLTexture", global, proto, _SE(JSB_glObjectFinalize));
+    s_classes[WebGLObject::kProgram] = makeClass("WebGLProgram", global, proto, _SE(JSB_glObjectFinalize));
+    s_classes[WebGLObject::kBuffer] = makeClass("WebGLBuffer", global, proto, _SE(JSB_glObjectFinalize));
+    s_classes[WebGLObject::kRenderbuffer] = makeClass("WebGLRenderbuffer", global, proto, _SE(JSB_glObjectFinalize));
+    s_classes[WebGLObject::kFramebuffer] = makeClass("WebGLFramebuffer", global, proto, _SE(JSB_glObjectFinalize));
+    s_classes[WebGLObject::kShader] = makeClass("WebGLShader", global, proto, _SE(JSB_glShaderFinalize));
+    s_activeInfoClass = makeClass("WebGLActiveInfo", global, nullptr, nullptr);
+
+    if (ClassTypeRegistry::isValid()) {
+        ClassTypeRegistry::registerClassOf<WebGLObject>(s_webglObjectClass);
+        ClassTypeRegistry::registerClassOf<tarvo2d::WebGLTexture>(s_classes[WebGLObject::kTexture]);
+        ClassTypeRegistry::registerClassOf<tarvo2d::WebGLProgram>(s_classes[WebGLObject::kProgram]);
+        ClassTypeRegistry::registerClassOf<tarvo2d::WebGLBuffer>(s_classes[WebGLObject::kBuffer]);
+        ClassTypeRegistry::registerClassOf<tarvo2d::WebGLRenderbuffer>(s_classes[WebGLObject::kRenderbuffer]);
+        ClassTypeRegistry::registerClassOf<tarvo2d::WebGLFramebuffer>(s_classes[WebGLObject::kFramebuffer]);
+        ClassTypeRegistry::registerClassOf<tarvo2d::WebGLShader>(s_classes[WebGLObject::kShader]);
+    }
+
+    se::Object* glObject = getWebGLContextObject();
+    se::Value existing;
+    if (glObject == nullptr && global->getProperty("__gl", &existing) && existing.isObject()) {
+        glObject = existing.toObject();
+    }
+    if (glObject != nullptr) {
+        for (const FunctionEntry& entry : kFunctions) {
+            glObject->defineFunction(entry.name, entry.callback);
+        }
+    }
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(webglCleanupHook);
+    return true;
+}

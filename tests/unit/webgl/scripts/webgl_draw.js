@@ -1,0 +1,232 @@
+// A textured triangle drawn through __gl into an 8x8 framebuffer texture and
+// read back; the same frame through individual calls and through the command
+// stream; the range checks of the draw and attribute functions.
+var gl = __gl;
+var VS = 'attribute vec2 a_pos;\nattribute vec2 a_uv;\nvarying vec2 v_uv;\n' +
+         'void main() { v_uv = a_uv; gl_Position = vec4(a_pos, 0.0, 1.0); }\n';
+var FS = 'precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D u_tex;\nuniform lowp vec4 u_tint;\n' +
+         'void main() { gl_FragColor = texture2D(u_tex, v_uv) * u_tint; }\n';
+
+function compile(type, source) {
+  var s = gl.createShader(type);
+  gl.shaderSource(s, source);
+  gl.compileShader(s);
+  assertEqual(gl.getShaderParameter(s, 0x8B81), true, 'compile: ' + gl.getShaderInfoLog(s));
+  return s;
+}
+
+var scene = null;
+function setUp() {
+  if (scene) return scene;
+  var p = gl.createProgram();
+  gl.attachShader(p, compile(0x8B31, VS));
+  gl.attachShader(p, compile(0x8B30, FS));
+  gl.linkProgram(p);
+  assertEqual(gl.getProgramParameter(p, 0x8B82), true, 'link: ' + gl.getProgramInfoLog(p));
+  var tex = gl.createTexture();
+  gl.bindTexture(0x0DE1, tex);
+  // 2x2: red, green (bottom row), blue, white (top row).
+  gl.texImage2D(0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401,
+                new Uint8Array([255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255]), 0);
+  gl.texParameteri(0x0DE1, 0x2801, 0x2600);
+  gl.texParameteri(0x0DE1, 0x2800, 0x2600);
+  gl.texParameteri(0x0DE1, 0x2802, 0x812F);
+  gl.texParameteri(0x0DE1, 0x2803, 0x812F);
+  var target = gl.createTexture();
+  gl.bindTexture(0x0DE1, target);
+  gl.texImage2D(0x0DE1, 0, 0x1908, 8, 8, 0, 0x1908, 0x1401, null, 0);
+  gl.texParameteri(0x0DE1, 0x2801, 0x2600);
+  var fb = gl.createFramebuffer();
+  gl.bindFramebuffer(0x8D40, fb);
+  gl.framebufferTexture2D(0x8D40, 0x8CE0, 0x0DE1, target, 0);
+  assertEqual(gl.checkFramebufferStatus(0x8D40), 0x8CD5);
+  assertEqual(gl.getFramebufferAttachmentParameter(0x8D40, 0x8CE0, 0x8CD1), target);
+  var vbo = gl.createBuffer();
+  gl.bindBuffer(0x8892, vbo);
+  // One triangle covering the viewport: x, y, u, v.
+  gl.bufferData(0x8892, new Float32Array([-1, -1, 0, 0, 3, -1, 2, 0, -1, 3, 0, 2]), 0x88E4);
+  scene = {
+    program: p, tex: tex, fb: fb, vbo: vbo,
+    aPos: gl.getAttribLocation(p, 'a_pos'), aUv: gl.getAttribLocation(p, 'a_uv'),
+    uTex: gl.getUniformLocation(p, 'u_tex'), uTint: gl.getUniformLocation(p, 'u_tint'),
+  };
+  assert(scene.aPos >= 0 && scene.aUv >= 0 && scene.uTex !== null && scene.uTint !== null);
+  assertEqual(gl.getError(), 0, 'set-up');
+  return scene;
+}
+
+function readBack() {
+  var pixels = new Uint8Array(8 * 8 * 4);
+  gl.readPixels(0, 0, 8, 8, 0x1908, 0x1401, pixels);
+  return pixels;
+}
+
+function resetFrame() {
+  var s = setUp();
+  gl.bindFramebuffer(0x8D40, s.fb);
+  gl.viewport(0, 0, 8, 8);
+  gl.clearColor(0.2, 0.4, 0.6, 1);
+  gl.clear(0x4000);
+  gl.useProgram(null);
+  gl.bindTexture(0x0DE1, null);
+}
+
+function drawDirect() {
+  var s = setUp();
+  resetFrame();
+  gl.viewport(0, 0, 8, 8);
+  gl.clearColor(0, 0, 0, 0);
+  gl.clear(0x4000);
+  gl.useProgram(s.program);
+  gl.activeTexture(0x84C0);
+  gl.bindTexture(0x0DE1, s.tex);
+  gl.bindBuffer(0x8892, s.vbo);
+  gl.enableVertexAttribArray(s.aPos);
+  gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 16, 0);
+  gl.enableVertexAttribArray(s.aUv);
+  gl.vertexAttribPointer(s.aUv, 2, 0x1406, false, 16, 8);
+  gl.uniform1i(s.uTex, 0);
+  gl.uniform4f(s.uTint, 1, 1, 0, 1);
+  gl.drawArrays(4, 0, 3);
+  assertEqual(gl.getError(), 0, 'direct frame');
+  return readBack();
+}
+
+function drawStream() {
+  var s = setUp();
+  resetFrame();
+  var words = [97, 0, 0, 8, 8, 15, 0, 0, 0, 0, 14, 16384, 86, s.program._id, 0, 33984, 6, 3553, s.tex._id,
+               3, 34962, s.vbo._id, 41, s.aPos, 96, s.aPos, 2, 5126, 0, 16, 0, 41, s.aUv, 96, s.aUv, 2, 5126, 0, 16, 8,
+               69, s.uTex, 0, 79, s.uTint, 1, 1, 0, 1, 38, 4, 0, 3];
+  gl._flushCommands(words.length, new Float32Array(words), 0);
+  assertEqual(gl.getError(), 0, 'stream frame');
+  return readBack();
+}
+
+function expected(x, y) {
+  var left = x < 4, bottom = y < 4;
+  if (bottom) return left ? [255, 0, 0, 255] : [0, 255, 0, 255];
+  return left ? [0, 0, 0, 255] : [255, 255, 0, 255];  // blue and white tinted by (1, 1, 0, 1)
+}
+
+test('a textured triangle reads back the texel of each quadrant', function () {
+  var px = drawDirect();
+  for (var y = 0; y < 8; ++y) {
+    for (var x = 0; x < 8; ++x) {
+      var want = expected(x, y), at = (y * 8 + x) * 4;
+      for (var c = 0; c < 4; ++c) assertEqual(px[at + c], want[c], 'pixel ' + x + ',' + y + ' channel ' + c);
+    }
+  }
+});
+
+test('the command stream draws the same pixels as the individual calls', function () {
+  var direct = drawDirect();
+  var streamed = drawStream();
+  assertEqual(Array.prototype.join.call(streamed), Array.prototype.join.call(direct));
+});
+
+test('drawArrays checks first, the program and the attribute range', function () {
+  var s = setUp();
+  gl.bindFramebuffer(0x8D40, s.fb);
+  var b = gl.createBuffer();
+  gl.bindBuffer(0x8892, b);
+  gl.bufferData(0x8892, 96, 0x88E4);
+  gl.disableVertexAttribArray(s.aUv);
+  gl.enableVertexAttribArray(s.aPos);
+  gl.vertexAttribPointer(s.aPos, 3, 0x1406, false, 0, 0);  // 12 bytes per vertex
+  gl.useProgram(null);
+  gl.drawArrays(0, 0, 1);
+  assertEqual(gl.getError(), 0x502, 'no program');
+  gl.useProgram(s.program);
+  gl.drawArrays(0, -1, 1);
+  assertEqual(gl.getError(), 0x501, 'negative first');
+  [[0, 8, 0], [4, 4, 0], [0, 9, 0x502], [5, 4, 0x502], [0, 0, 0]].forEach(function (c) {
+    gl.drawArrays(0, c[0], c[1]);
+    assertEqual(gl.getError(), c[2], 'first ' + c[0] + ' count ' + c[1]);
+  });
+  // An offset pushes the last vertex past the end.
+  gl.vertexAttribPointer(s.aPos, 3, 0x1406, false, 0, 12);
+  gl.drawArrays(0, 0, 8);
+  assertEqual(gl.getError(), 0x502, 'offset counted');
+  // An enabled attribute without a buffer would be read from client memory.
+  gl.vertexAttribPointer(s.aPos, 3, 0x1406, false, 0, 0);
+  gl.enableVertexAttribArray(9);
+  gl.drawArrays(0, 0, 1);
+  assertEqual(gl.getError(), 0x502, 'attribute 9 has no buffer');
+  gl._flushCommands(4, new Float32Array([38, 0, 0, 1]), 0);
+  assertEqual(gl.getError(), 0x502, 'the stream refuses it too');
+  gl.disableVertexAttribArray(9);
+  gl.drawArrays(0, 0, 1);
+  assertEqual(gl.getError(), 0);
+  gl.disableVertexAttribArray(s.aPos);
+  gl.deleteBuffer(b);
+});
+
+test('drawElements checks type, count, offset and the element buffer', function () {
+  var s = setUp();
+  gl.useProgram(s.program);
+  var vb = gl.createBuffer();
+  gl.bindBuffer(0x8892, vb);
+  gl.bufferData(0x8892, new Float32Array([-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1]), 0x88E4);
+  gl.enableVertexAttribArray(s.aPos);
+  gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 16, 0);
+  gl.bindBuffer(0x8893, null);
+  gl.drawElements(4, 3, 0x1403, 0);
+  assertEqual(gl.getError(), 0x502, 'no element buffer');
+  var eb = gl.createBuffer();
+  gl.bindBuffer(0x8893, eb);
+  gl.bufferData(0x8893, new Uint16Array([0, 1, 2]), 0x88E4);
+  var cases = [[3, 0x1403, 0, 0], [3, 0x1405, 0, 0x500], [3, 0x1403, 1, 0x502], [-1, 0x1403, 0, 0x501],
+               [4, 0x1403, 0, 0x502], [1, 0x1403, 4, 0], [1, 0x1403, 6, 0x502], [0, 0x1403, 100, 0],
+               [3, 0x1403, 'x', 0]];
+  cases.forEach(function (c) {
+    gl.drawElements(4, c[0], c[1], c[2]);
+    assertEqual(gl.getError(), c[3], 'count ' + c[0] + ' type ' + c[1] + ' offset ' + c[2]);
+  });
+  gl.disableVertexAttribArray(s.aPos);
+  gl.deleteBuffer(eb);
+  gl.deleteBuffer(vb);
+});
+
+test('vertexAttribPointer checks type, stride, offset, alignment and the bound buffer', function () {
+  var s = setUp();
+  var b = gl.createBuffer();
+  gl.bindBuffer(0x8892, b);
+  gl.bufferData(0x8892, 64, 0x88E4);
+  var cases = [[0x1406, 0, 0, 0], [0x1406, 256, 0, 0x501], [0x1406, 0, -4, 0x501], [0x1406, 0, 2, 0x502],
+               [0x1401, 0, 3, 0], [0x1402, 3, 0, 0x502], [0x1404, 0, 0, 0x500]];
+  cases.forEach(function (c) {
+    gl.vertexAttribPointer(s.aPos, 2, c[0], false, c[1], c[2]);
+    assertEqual(gl.getError(), c[3], 'type ' + c[0] + ' stride ' + c[1] + ' offset ' + c[2]);
+  });
+  gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 0, 8);
+  assertEqual(gl.getVertexAttribOffset(s.aPos, 0x8645), 8);
+  assertEqual(gl.getVertexAttrib(s.aPos, 0x889F), b);
+  // Without an array buffer the offset would be a client address.
+  gl.bindBuffer(0x8892, null);
+  gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 0, 64);
+  assertEqual(gl.getError(), 0x502);
+  gl.deleteBuffer(b);
+});
+
+test('uniform setters: vectors, matrices and their checks', function () {
+  var s = setUp();
+  gl.useProgram(s.program);
+  gl.uniform4fv(s.uTint, [0.5, 0.25, 1, 0]);
+  var v = gl.getUniform(s.program, s.uTint);
+  assert(v instanceof Float32Array && v.length === 4);
+  assertEqual(v[1], 0.25);
+  gl.uniform4fv(s.uTint, new Float32Array([1, 2, 3, 4, 5, 6, 7]));  // one whole vector
+  assertEqual(gl.getUniform(s.program, s.uTint)[3], 4);
+  var log = captureLog(function () { gl.uniform4fv(s.uTint, []); });
+  assert(log.indexOf('Failed to get array data') >= 0, log);
+  gl.uniformMatrix4fv(0, true, new Float32Array(16));
+  assertEqual(gl.getError(), 0x501, 'transpose');
+  gl.uniformMatrix4fv(0, false, new Float32Array(20));
+  assertEqual(gl.getError(), 0x501, 'not whole matrices');
+  gl.vertexAttrib4fv(1, [1, 2, 3]);
+  assertEqual(gl.getError(), 0x501, 'short attribute vector');
+  gl.vertexAttrib4fv(s.aUv, [1, 2, 3, 4]);
+  assertEqual(gl.getVertexAttrib(s.aUv, 0x8626)[2], 3);
+  assertEqual(gl.getError(), 0);
+});

@@ -1,0 +1,227 @@
+// Texture uploads (checks, flip-Y, premultiplied alpha, alignment), readback,
+// shaders and programs with the source rewrite, and the queries.
+var gl = __gl;
+var TEX = 0x0DE1, RGBA = 0x1908, UB = 0x1401;
+
+var fb = null;
+// A 2x2 texture attached to a framebuffer, so uploads can be read back.
+function readTexture(pixels, w, h, format, type) {
+  var t = gl.createTexture();
+  gl.bindTexture(TEX, t);
+  gl.texImage2D(TEX, 0, format || RGBA, w, h, 0, format || RGBA, type || UB, pixels, 0);
+  assertEqual(gl.getError(), 0, 'upload');
+  if (!fb) fb = gl.createFramebuffer();
+  gl.bindFramebuffer(0x8D40, fb);
+  gl.framebufferTexture2D(0x8D40, 0x8CE0, TEX, t, 0);
+  var out = new Uint8Array(w * h * 4);
+  gl.readPixels(0, 0, w, h, RGBA, UB, out);
+  gl.bindFramebuffer(0x8D40, null);
+  gl.deleteTexture(t);
+  return out;
+}
+
+test('texImage2D checks: count, format, type, internalformat, data size', function () {
+  var t = gl.createTexture();
+  gl.bindTexture(TEX, t);
+  var log = captureLog(function () { gl.texImage2D(TEX, 0, RGBA, 4, 4, 0, RGBA, UB, null); });
+  assert(log.indexOf('Invalid number of arguments') >= 0, log);
+  var cases = [
+    [0x1907, RGBA, UB, new Uint8Array(64), 0x502],       // internalformat differs
+    [RGBA, RGBA, UB, new Uint8Array(63), 0x502],         // one byte short
+    [RGBA, RGBA, UB, new Uint8Array(64), 0],
+    [0x190A, 0x190A, UB, new Uint8Array(32), 0],         // luminance alpha 4x4 needs 32
+    [0x190A, 0x190A, UB, new Uint8Array(31), 0x502],
+    [RGBA, RGBA, 0x8033, new Uint8Array(32), 0],         // packed 16-bit: 2 bytes per pixel
+    [RGBA, RGBA, 0x8033, new Uint8Array(31), 0x502],
+    [0x1903, 0x1903, UB, new Uint8Array(64), 0x500],     // GL_RED is no WebGL format
+    [RGBA, RGBA, 0x1406, new Uint8Array(256), 0x500],    // float type refused
+    [RGBA, RGBA, UB, null, 0],                           // storage without data
+  ];
+  cases.forEach(function (c, i) {
+    gl.texImage2D(TEX, 0, c[0], 4, 4, 0, c[1], c[2], c[3], 0);
+    assertEqual(gl.getError(), c[4], 'case ' + i);
+  });
+  // An alignment padding rows past the data is refused.
+  gl.texImage2D(TEX, 0, 0x1907, 3, 2, 0, 0x1907, UB, new Uint8Array(18), 4);
+  assertEqual(gl.getError(), 0x502, 'padded rows would be read past the data');
+  gl.texImage2D(TEX, 0, 0x1907, 3, 2, 0, 0x1907, UB, new Uint8Array(18), 1);
+  assertEqual(gl.getError(), 0);
+  assertEqual(gl.getParameter(0x0CF5), 1, 'the alignment stays in force');
+  gl.texImage2D(TEX, 0, RGBA, 3, 1, 0, RGBA, UB, new Uint8Array(12), 0);
+  assertEqual(gl.getParameter(0x0CF5), 4, '12-byte rows choose 4');
+  gl.texSubImage2D(TEX, 0, 0, 0, 1, 1, RGBA, UB, null, 0);
+  assertEqual(gl.getError(), 0x501, 'sub-image without data');
+  gl.texSubImage2D(TEX, 0, 0, 0, 1, 1, RGBA, UB, new Uint8Array(4), 0);
+  assertEqual(gl.getError(), 0);
+  gl.deleteTexture(t);
+});
+
+test('flip-Y reverses rows in place: the same array flips back on the second upload', function () {
+  var data = new Uint8Array([1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255]);  // 2x2
+  gl.pixelStorei(0x9240, 1);
+  var first = readTexture(data, 2, 2);
+  assertEqual(first[0], 7, 'top row uploaded first');
+  assertEqual(data[0], 7, 'the script array keeps the flipped rows');
+  var second = readTexture(data, 2, 2);
+  assertEqual(second[0], 1);
+  gl.pixelStorei(0x9240, 0);
+});
+
+test('premultiplied alpha: (a x c + 254) / 255 on RGBA and luminance-alpha only', function () {
+  gl.pixelStorei(0x9241, 1);
+  var data = new Uint8Array([200, 100, 50, 128, 255, 255, 255, 0, 10, 20, 30, 255, 255, 128, 1, 1]);
+  var out = readTexture(data, 2, 2);
+  assertEqual(out[0], Math.floor((128 * 200 + 254) / 255));
+  assertEqual(out[1], Math.floor((128 * 100 + 254) / 255));
+  assertEqual(out[3], 128);
+  assertEqual(out[4], 0);
+  assertEqual(out[8], 10);
+  assertEqual(out[12], 1);
+  var rgb = new Uint8Array([200, 100, 50, 0]);
+  readTexture(rgb, 1, 1, 0x1907);
+  assertEqual(rgb[0], 200, 'RGB data unchanged');
+  gl.pixelStorei(0x9241, 0);
+});
+
+test('pixelStorei accepts the five names only', function () {
+  gl.pixelStorei(0x9243, 7);
+  assertEqual(gl.getError(), 0);
+  gl.pixelStorei(0x0CF2, 1);
+  assertEqual(gl.getError(), 0x500);
+  gl.pixelStorei(null, 1);
+  assertEqual(gl.getError(), 0x500);
+});
+
+test('readPixels checks the format and the destination length', function () {
+  var small = new Uint8Array(15);
+  gl.readPixels(0, 0, 2, 2, RGBA, UB, small);
+  assertEqual(gl.getError(), 0x502, 'destination too short');
+  gl.readPixels(0, 0, 1, 1, 0x1909, UB, new Uint8Array(4));
+  assertEqual(gl.getError(), 0x500, 'luminance');
+  gl.readPixels(0, 0, 1, 1, RGBA, UB, null);
+  assertEqual(gl.getError(), 0x502, 'no destination');
+  gl.pixelStorei(0x0D05, 8);
+  gl.readPixels(0, 0, 3, 2, 0x1907, UB, new Uint8Array(17));  // row 9 padded to 16, + 9 = 25
+  assertEqual(gl.getError(), 0x502, 'rows padded to the pack alignment');
+  gl.readPixels(0, 0, 3, 2, 0x1907, UB, new Uint8Array(25));
+  assertEqual(gl.getError(), 0);
+  gl.pixelStorei(0x0D05, 4);
+});
+
+test('texture parameters and their checks', function () {
+  var t = gl.createTexture();
+  gl.bindTexture(TEX, t);
+  gl.texParameteri(TEX, 0x2802, 0x812F);
+  assertEqual(gl.getTexParameter(TEX, 0x2802), 33071);
+  gl.texParameterf(TEX, 0x2800, 0x2600);
+  assertEqual(gl.getTexParameter(TEX, 0x2800), 0x2600);
+  gl.getTexParameter(TEX, 0x84FE);
+  assertEqual(gl.getError(), 0x500);
+  gl.texParameteri(0x8D41, 0x2802, 0x812F);
+  assertEqual(gl.getError(), 0x500);
+  gl.bindTexture(0x1234, t);
+  assertEqual(gl.getError(), 0x500);
+  assertEqual(gl.getParameter(0x8069), t);
+  gl.deleteTexture(t);
+  gl.bindTexture(TEX, t);
+  assertEqual(gl.getParameter(0x8069), null, 'a deleted texture binds 0');
+  var b = gl.createBuffer();
+  assertEqual(gl.isTexture(b), false);
+});
+
+test('shaders: the rewrite reaches GL; compile and link', function () {
+  var s = gl.createShader(0x8B30);
+  assertEqual(gl.getShaderSource(s), '');
+  gl.shaderSource(s, 'precision highp float;\nuniform lowp vec4 c;\nvoid main() { gl_FragColor = c; }');
+  assertEqual(gl.getShaderSource(s), '#version 120\n\nuniform vec4 c;\nvoid main() { gl_FragColor = c; }');
+  gl.compileShader(s);
+  assertEqual(gl.getShaderParameter(s, 0x8B81), true, gl.getShaderInfoLog(s));
+  assertEqual(gl.getShaderParameter(s, 0x8B4F), 35632);
+  var log = captureLog(function () { assertEqual(gl.getShaderParameter(null, 0x8B81), null); });
+  assert(log.indexOf('Error processing arguments') >= 0, log);
+  var bad = gl.createShader(0x8B31);
+  gl.shaderSource(bad, 'void main() { oops }');
+  gl.compileShader(bad);
+  assertEqual(gl.getShaderParameter(bad, 0x8B81), false);
+  assert(gl.getShaderInfoLog(bad).length > 0);
+  gl.createShader(0x8B32);
+  assertEqual(gl.getError(), 0x500, 'unknown shader type');
+  assertEqual(gl.isShader(s), true);
+  assertEqual(gl.isProgram(s), false);
+});
+
+test('programs: attached shaders, active info, locations, uniforms', function () {
+  while (gl.getError() !== 0) {}  // getAttachedShaders fails on any GL error left before it
+  var vs = gl.createShader(0x8B31);
+  gl.shaderSource(vs, 'attribute vec4 p;\nuniform vec3 v3;\nuniform bool flag;\n' +
+                      'void main() { gl_Position = p + vec4(v3, flag ? 1.0 : 0.0); }');
+  gl.compileShader(vs);
+  var fs = gl.createShader(0x8B30);
+  gl.shaderSource(fs, 'uniform sampler2D tex;\nvoid main() { gl_FragColor = texture2D(tex, vec2(0.5)); }');
+  gl.compileShader(fs);
+  var p = gl.createProgram();
+  gl.attachShader(p, vs);
+  gl.attachShader(p, fs);
+  gl.linkProgram(p);
+  assertEqual(gl.getProgramParameter(p, 0x8B82), true, gl.getProgramInfoLog(p));
+  assertEqual(gl.getProgramParameter(p, 0x8B85), 2);
+  assertEqual(gl.getProgramParameter(p, 0x8B87), null);
+  var shaders = gl.getAttachedShaders(p);
+  assertEqual(shaders.length, 2);
+  assert((shaders[0] === vs && shaders[1] === fs) || (shaders[0] === fs && shaders[1] === vs));
+  gl.useProgram(p);
+  assertEqual(gl.getParameter(0x8B8D), p);
+  var a = gl.getActiveAttrib(p, 0);
+  assert(a instanceof WebGLActiveInfo);
+  assertEqual(a.name, 'p');
+  assertEqual(a.type, 0x8B52);
+  assertEqual(gl.getActiveAttrib(p, 1), null, 'past the last attribute');
+  gl.getActiveAttrib(p, -1);
+  assertEqual(gl.getError(), 0x501);
+  assertEqual(gl.getAttribLocation(p, 'nope'), -1);
+  assertEqual(gl.getUniformLocation(p, 'nope'), null);
+  var v3 = gl.getUniformLocation(p, 'v3');
+  gl.uniform3f(v3, 1, 2, 3);
+  var got = gl.getUniform(p, v3);
+  assert(got instanceof Float32Array && got.length === 3 && got[2] === 3);
+  gl.uniform1i(gl.getUniformLocation(p, 'flag'), 1);
+  assertEqual(gl.getUniform(p, gl.getUniformLocation(p, 'flag')), true);
+  gl.uniform1i(gl.getUniformLocation(p, 'tex'), 3);
+  assertEqual(gl.getUniform(p, gl.getUniformLocation(p, 'tex')), 3);
+  var log = captureLog(function () { assertEqual(gl.getUniform(p, 999), null); });
+  assert(log.indexOf('glGetUniformfv: Uniform Type (-1) not supported') >= 0, log);
+  gl.deleteShader(vs);
+  // getActiveAttrib past the end left GL's own INVALID_VALUE behind; the
+  // attached-shader query would consume it and answer null.
+  assertEqual(gl.getError(), 0x501);
+  shaders = gl.getAttachedShaders(p);
+  assertEqual(shaders.length, 2);
+  assertEqual(shaders[0], fs);
+  assertEqual(shaders[1], undefined);
+  gl.useProgram(null);
+  assertEqual(gl.getParameter(0x8B8D), null);
+  gl.validateProgram(p);
+  gl.deleteProgram(p);
+  assertEqual(gl.isProgram(p), false);
+  assertEqual(gl.getError(), 0);
+});
+
+test('queries: precision format, extensions, vertex attributes, buffer parameters', function () {
+  var f = gl.getShaderPrecisionFormat(0x8B30, 0x8DF2);
+  assertEqual(f.rangeMin, 0);
+  assertEqual(f.precision, 0);
+  var log = captureLog(function () { gl.getShaderPrecisionFormat(0x8B32, 0x8DF2); });
+  assert(log.indexOf('Unsupported shadertype: 35634') >= 0, log);
+  var ext = gl.getSupportedExtensions();
+  assert(Array.isArray(ext) && ext.length > 0);
+  ext.forEach(function (e) { assert(e.length > 0, 'no empty names'); });
+  assertEqual(ext.indexOf('GL_EXT_texture_compression_s3tc'), -1);
+  assertEqual(gl.getVertexAttrib(0, 0x8626).length, 4);
+  gl.bindBuffer(0x8892, null);
+  assertEqual(gl.getBufferParameter(0x8892, 0x8764), null);
+  assertEqual(gl.getVertexAttribOffset(0, 0x1234), undefined);
+  gl.releaseShaderCompiler();
+  log = captureLog(function () { gl.releaseShaderCompiler(1); });
+  assert(log.indexOf('Invalid number of arguments') >= 0, log);
+  while (gl.getError() !== 0) {}
+});
