@@ -3,6 +3,8 @@
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "scripting/js-bindings/auto/jsb_gfx_auto.h"
+#include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 
@@ -87,8 +89,8 @@ const NativeModuleTable& nativeModuleTable() {
         {"registerOtherTestBraskModule", nullptr},
         {"registerGCloudMsgNative", nullptr},
         {"registerAgoraNative", nullptr},
-        {"register_all_gfx", nullptr},
-        {"register_all_gfx_manual", nullptr},
+        {"register_all_gfx", register_all_gfx},
+        {"register_all_gfx_manual", register_all_gfx_manual},
         {"register_all_renderer", nullptr},
         {"register_all_renderer_manual", nullptr},
         {"register_all_audioengine", nullptr},

@@ -1,23 +1,123 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
+#include <vector>
+
 namespace se {
 namespace bind {
 
-void reportInvalidNative(const Site& site) {
+namespace {
+void reportLocation(const Site& site) {
     logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", site.line, site.file, site.line,
              site.name);
+}
+}  // namespace
+
+void reportInvalidNative(const Site& site) {
+    reportLocation(site);
     logError("E/jswrapper (%d): %s : Invalid Native Object", site.line, site.name);
 }
 
 void reportBadArguments(const Site& site) {
-    logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", site.line, site.file, site.line,
-             site.name);
+    reportLocation(site);
     logError("E/jswrapper (%d): %s : Error processing arguments", site.line, site.name);
+}
+
+void reportBadNewValue(const Site& site) {
+    reportLocation(site);
+    logError("E/jswrapper (%d): %s : Error processing new value", site.line, site.name);
 }
 
 void reportArgumentCount(const Site& site, size_t got, size_t expected) {
     logError("E/jswrapper (%d): [ERROR] (%s, %d): wrong number of arguments: %d, was expecting %d\n", site.line,
              site.file, site.line, static_cast<int>(got), static_cast<int>(expected));
+}
+
+void reportNoOverload(const Site& site, size_t got) {
+    logError("E/jswrapper (%d): [ERROR] (%s, %d): wrong number of arguments: %d\n", site.line, site.file, site.line,
+             static_cast<int>(got));
+}
+
+Object* namespaceObject(Object* global, const char* name) {
+    Value existing;
+    if (global->getProperty(name, &existing) && existing.isObject()) {
+        existing.toObject()->incRef();
+        return existing.toObject();
+    }
+    Object* created = Object::createPlainObject();
+    global->setProperty(name, Value(created));
+    return created;
+}
+
+void detachNativeObject(void* nativePtr) {
+    if (nativePtr == nullptr) {
+        return;
+    }
+    auto it = NativeObjectMap::find(nativePtr);
+    if (it == NativeObjectMap::end()) {
+        return;
+    }
+    Object* wrapper = it->second;
+    NativeObjectMap::erase(it);
+    wrapper->clearPrivateData(false);
+    while (wrapper->isRooted()) {
+        wrapper->unroot();
+    }
+    wrapper->decRef();  // the reference the map held
+}
+
+void detachObjectsOfClass(ScriptClass* cls) {
+    if (cls == nullptr) {
+        return;
+    }
+    std::vector<void*> found;
+    for (auto it = NativeObjectMap::begin(); it != NativeObjectMap::end(); ++it) {
+        if (detail::isObjectOfClass(it->second, cls)) {
+            found.push_back(it->first);
+        }
+    }
+    for (void* ptr : found) {
+        detachNativeObject(ptr);
+    }
+}
+
+void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::BindingFunc func, ScriptClass* cls,
+                      detail::FinalizeFunc finalize, const char* name, const char* file, int line) {
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::HandleScope scope(isolate);
+    if (!info.This()->IsObject()) {
+        detail::logFailedInvoke(name, file, line);
+        return;
+    }
+    v8::Local<v8::Object> self = info.This();
+    if (getPrivate(isolate, self) != nullptr) {
+        logError("E/jswrapper (%d): %s : the object already holds a native object\n", line, name);
+        detail::logFailedInvoke(name, file, line);
+        return;
+    }
+    ValueList args;
+    args.reserve(10);
+    scriptToValueList(info, &args);
+    Object* thisObject = Object::createFromHandle(cls, self);
+    if (thisObject == nullptr) {
+        detail::logFailedInvoke(name, file, line);
+        return;
+    }
+    thisObject->setFinalizeCallback(finalize);
+    {
+        CallState state(thisObject, args);
+        if (!func(state)) {
+            detail::logFailedInvoke(name, file, line);
+        }
+        Value ctorVal;
+        if (thisObject->getProperty("_ctor", &ctorVal) && ctorVal.isObject() && ctorVal.toObject()->isFunction()) {
+            ctorVal.toObject()->call(args, thisObject);
+        }
+    }
+    void* attached = thisObject->getPrivateData();
+    auto it = attached != nullptr ? NativeObjectMap::find(attached) : NativeObjectMap::end();
+    if (it == NativeObjectMap::end() || it->second != thisObject) {
+        thisObject->decRef();
+    }
 }
 
 }  // namespace bind

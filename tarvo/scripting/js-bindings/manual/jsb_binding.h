@@ -7,6 +7,28 @@
 //   SE_SETTER(js_engine_Foo_set_width, &tarvo2d::Foo::setWidth)
 //   SE_CONSTRUCTOR(js_engine_Foo_constructor, js_engine_Foo_class, js_tarvo2d_Foo_finalize, tarvo2d::Foo, float, float)
 //   SE_FINALIZER(js_tarvo2d_Foo_finalize, tarvo2d::Foo)
+//   SE_CONSTRUCTOR_DEFAULT(js_engine_Foo_constructor, js_engine_Foo_class, js_tarvo2d_Foo_finalize, tarvo2d::Foo)
+//   SE_CTOR_METHOD(js_engine_Foo_ctor, js_engine_Foo_constructor, js_engine_Foo_class, js_tarvo2d_Foo_finalize)
+//   SE_METHOD_OVERLOADS(js_engine_Foo_put, static_cast<PutInt>(&Foo::put), static_cast<PutText>(&Foo::put))
+//   SE_METHOD_AS(js_engine_Foo_draw, &tarvo2d::Foo::draw, void, size_t, int32_t)
+//   SE_METHOD_FN(js_engine_Foo_init, &fooInitGlue)          // glue(Foo* self, args...)
+//   SE_SINGLETON_GETTER(js_engine_Foo_getInstance, &tarvo2d::Foo::getInstance)
+//   SE_SINGLETON_DESTROYER(js_engine_Foo_destroy, tarvo2d::Foo, &tarvo2d::Foo::destroy)
+//   SE_FACTORY(js_engine_Foo_create, &tarvo2d::Foo::create)
+//
+// Ownership: a script constructor's object starts with its one reference
+// owned by the script object (objects without reference counting are put in
+// NonRefObjectMap and deleted by the finalizer); a native object wrapped for
+// script gains one retain that the finalizer gives back; a factory's new
+// (autoreleased) object is retained once for its new script object; a
+// singleton's script object is rooted and is detached (private data
+// cleared, map entry erased) before its destroyer deletes the instance.
+// Overloads are tried in order, each taken only with its exact count and
+// every conversion passing; none taken logs "wrong number of arguments: %d".
+// A `ctor` method runs the constructor binding on the receiver (for classes
+// scripts subclass with `extend`, see defineClassExtend); a receiver that
+// already holds a native object is refused. Property setters that fail to
+// convert log "<name> : Error processing new value".
 //
 // Each line defines the binding function (the given name, which the failure
 // lines print: follow js_<module>_<Class>_<method>) and its engine callback
@@ -46,7 +68,20 @@ struct Site {
 
 void reportInvalidNative(const Site& site);
 void reportBadArguments(const Site& site);
+void reportBadNewValue(const Site& site);
 void reportArgumentCount(const Site& site, size_t got, size_t expected);
+// No overload accepted the call: "wrong number of arguments: %d".
+void reportNoOverload(const Site& site, size_t got);
+
+// Cuts the script object mapped to `nativePtr` loose from it: the private
+// data is cleared, the map entry erased, any roots dropped and the map's
+// reference released. Later calls through the script object then report
+// "Invalid Native Object". The native object is not touched (call this
+// before native code deletes it). Nothing when the pointer is not mapped.
+void detachNativeObject(void* nativePtr);
+// The same for every mapped object whose script class is `cls` or derived
+// from it (for singletons, whose pointer is gone once they are destroyed).
+void detachObjectsOfClass(ScriptClass* cls);
 
 // ---- argument conversions ---------------------------------------------------
 
@@ -178,6 +213,9 @@ struct Ret<T*, std::enable_if_t<std::is_class<T>::value>> {
 template <typename T>
 using Stored = std::remove_cv_t<std::remove_reference_t<T>>;
 
+template <typename... T>
+struct TypeList {};
+
 // The native `this` of a method of C, checked against C's script class.
 template <typename C>
 C* nativeThis(CallState& s, const Site& site) {
@@ -219,10 +257,25 @@ bool storeResult(R&& result, CallState& s, const Site& site) {
     return true;
 }
 
+// Converts args[0, sizeof...(I)) in order and stops at the first failure
+// (overload attempts).
+template <typename Tuple, size_t... I>
+bool convertArgsUntilFailure(const ValueList& args, Tuple& out, std::index_sequence<I...>) {
+    (void)args;
+    (void)out;
+    bool ok = true;
+    ((ok = ok && Arg<std::tuple_element_t<I, Tuple>>::from(args[I], &std::get<I>(out))), ...);
+    return ok;
+}
+
+using ReportFunc = void (*)(const Site&);
+
 // Runs `call(args...)` after the count check and conversions. Accepts
-// kMax - sizeof...(Defaults) .. kMax arguments.
+// kMax - sizeof...(Defaults) .. kMax arguments. A failed conversion is
+// reported with `badArgs`.
 template <typename R, typename... A, typename Call, typename... D>
-bool invoke(CallState& s, const Site& site, Call&& call, const std::tuple<D...>& defaults) {
+bool invoke(CallState& s, const Site& site, Call&& call, const std::tuple<D...>& defaults,
+            ReportFunc badArgs = reportBadArguments) {
     constexpr size_t kMax = sizeof...(A);
     constexpr size_t kMin = kMax - sizeof...(D);
     const ValueList& args = s.args();
@@ -233,7 +286,7 @@ bool invoke(CallState& s, const Site& site, Call&& call, const std::tuple<D...>&
     }
     std::tuple<Stored<A>...> converted{};
     if (!convertArgs(args, count, converted, std::index_sequence_for<A...>{})) {
-        reportBadArguments(site);
+        badArgs(site);
         return false;
     }
     applyDefaults(count, converted, defaults, std::index_sequence_for<D...>{});
@@ -272,6 +325,23 @@ struct Method<M> {
     }
 };
 
+// A free function standing in for a method: its first parameter is the
+// checked native `this` (for members that need a little glue, such as a
+// string turned into a C string).
+template <auto F>
+struct MethodFn;
+
+template <typename C, typename R, typename... A, R (*F)(C*, A...)>
+struct MethodFn<F> {
+    static bool call(CallState& s, const Site& site) {
+        C* self = nativeThis<C>(s, site);
+        if (self == nullptr) {
+            return false;
+        }
+        return invoke<R, A...>(s, site, [self](auto&... a) -> R { return F(self, a...); }, std::tuple<>{});
+    }
+};
+
 template <auto F>
 struct Static;
 
@@ -283,9 +353,245 @@ struct Static<F> {
     }
 };
 
-// Property setter: exactly the assigned value.
+// Property setter: exactly the assigned value; a value that does not
+// convert is "<name> : Error processing new value".
 template <auto M>
-struct Setter : Method<M> {};
+struct Setter;
+
+template <typename C, typename R, typename A, R (C::*M)(A)>
+struct Setter<M> {
+    static bool call(CallState& s, const Site& site) {
+        C* self = nativeThis<C>(s, site);
+        if (self == nullptr) {
+            return false;
+        }
+        return invoke<void, A>(s, site, [self](auto& a) { (self->*M)(a); }, std::tuple<>{}, reportBadNewValue);
+    }
+};
+
+// A method whose script arguments convert as the types S... (when they
+// differ from the native parameter types, for example a count that must be
+// a number; none: the native types) and whose result reaches script as
+// RetAs (void: as declared).
+template <typename C, typename R, typename RetAs, typename Call, typename... A, typename... S>
+bool callAs(CallState& s, const Site& site, Call&& call, TypeList<A...>, TypeList<S...>) {
+    using Out = std::conditional_t<std::is_void<RetAs>::value, R, RetAs>;
+    auto body = [&call](auto&... a) -> Out { return static_cast<Out>(call(a...)); };
+    if constexpr (sizeof...(S) == 0) {
+        return invoke<Out, A...>(s, site, body, std::tuple<>{});
+    } else {
+        static_assert(sizeof...(S) == sizeof...(A), "one script type per parameter");
+        return invoke<Out, S...>(s, site, body, std::tuple<>{});
+    }
+}
+
+template <auto M, typename RetAs, typename... S>
+struct MethodAs;
+
+template <typename C, typename R, typename... A, R (C::*M)(A...) const, typename RetAs, typename... S>
+struct MethodAs<M, RetAs, S...> {
+    static bool call(CallState& s, const Site& site) {
+        C* self = nativeThis<C>(s, site);
+        if (self == nullptr) {
+            return false;
+        }
+        return callAs<C, R, RetAs>(
+            s, site, [self](auto&... a) -> R { return (self->*M)(a...); }, TypeList<A...>{}, TypeList<S...>{});
+    }
+};
+
+template <typename C, typename R, typename... A, R (C::*M)(A...), typename RetAs, typename... S>
+struct MethodAs<M, RetAs, S...> {
+    static bool call(CallState& s, const Site& site) {
+        C* self = nativeThis<C>(s, site);
+        if (self == nullptr) {
+            return false;
+        }
+        return callAs<C, R, RetAs>(
+            s, site, [self](auto&... a) -> R { return (self->*M)(a...); }, TypeList<A...>{}, TypeList<S...>{});
+    }
+};
+
+// ---- overloads ----------------------------------------------------------------
+
+// One attempt: taken when the count equals the parameter count and every
+// conversion succeeds (in order, stopping at the first failure, silently).
+// *taken tells whether it was; the result is the call's success.
+template <auto M>
+struct OverloadAttempt;
+
+template <typename C, typename R, typename... A, R (C::*M)(A...)>
+struct OverloadAttempt<M> {
+    using Class = C;
+    static bool tryCall(C* self, CallState& s, const Site& site, bool* taken) {
+        *taken = false;
+        const ValueList& args = s.args();
+        if (args.size() != sizeof...(A)) {
+            return false;
+        }
+        std::tuple<Stored<A>...> converted{};
+        if (!convertArgsUntilFailure(args, converted, std::index_sequence_for<A...>{})) {
+            return false;
+        }
+        *taken = true;
+        if constexpr (std::is_void<R>::value) {
+            std::apply([self](auto&... a) { (self->*M)(a...); }, converted);
+            return true;
+        } else {
+            return storeResult(std::apply([self](auto&... a) -> R { return (self->*M)(a...); }, converted), s,
+                               site);
+        }
+    }
+};
+
+template <typename C, typename R, typename... A, R (C::*M)(A...) const>
+struct OverloadAttempt<M> {
+    using Class = C;
+    static bool tryCall(C* self, CallState& s, const Site& site, bool* taken) {
+        *taken = false;
+        const ValueList& args = s.args();
+        if (args.size() != sizeof...(A)) {
+            return false;
+        }
+        std::tuple<Stored<A>...> converted{};
+        if (!convertArgsUntilFailure(args, converted, std::index_sequence_for<A...>{})) {
+            return false;
+        }
+        *taken = true;
+        if constexpr (std::is_void<R>::value) {
+            std::apply([self](auto&... a) { (self->*M)(a...); }, converted);
+            return true;
+        } else {
+            return storeResult(std::apply([self](auto&... a) -> R { return (self->*M)(a...); }, converted), s,
+                               site);
+        }
+    }
+};
+
+// Native overloads under one script name, tried in the order given; the
+// first one taken is called. None taken: "wrong number of arguments: %d".
+template <auto M0, auto... Ms>
+struct Overloads {
+    using C = typename OverloadAttempt<M0>::Class;
+    static bool call(CallState& s, const Site& site) {
+        C* self = nativeThis<C>(s, site);
+        if (self == nullptr) {
+            return false;
+        }
+        bool taken = false;
+        bool ok = OverloadAttempt<M0>::tryCall(self, s, site, &taken);
+        ((taken ? (void)0 : (void)(ok = OverloadAttempt<Ms>::tryCall(self, s, site, &taken))), ...);
+        if (!taken) {
+            reportNoOverload(site, s.args().size());
+            return false;
+        }
+        return ok;
+    }
+};
+
+// ---- singletons and factories ------------------------------------------------
+
+// Wraps `native` with `cls` itself (not the class of its dynamic type):
+// the existing script object when the pointer is mapped, else a new one
+// that holds one retain of a reference-counted object.
+template <typename C>
+bool wrapWithClass(C* native, ScriptClass* cls, Value* out, bool* created = nullptr) {
+    if (created != nullptr) {
+        *created = false;
+    }
+    if (native == nullptr) {
+        out->setNull();
+        return true;
+    }
+    auto it = NativeObjectMap::find(native);
+    if (it != NativeObjectMap::end()) {
+        out->setObject(it->second, false);
+        return true;
+    }
+    if (created != nullptr) {
+        *created = true;
+    }
+    if (!detail::wrapNativePtr(native, cls, out, nullptr, typeid(C).name())) {
+        return false;
+    }
+    if constexpr (detail::IsRefCounted<C>::value) {
+        native->retain();
+    }
+    return true;
+}
+
+// The static instance getter of a singleton: the script object of the
+// instance, rooted so that it is never collected; the same object on every
+// call.
+template <auto F>
+struct SingletonGetter;
+
+template <typename C, C* (*F)()>
+struct SingletonGetter<F> {
+    static bool call(CallState& s, const Site& site) {
+        if (!s.args().empty()) {
+            reportArgumentCount(site, s.args().size(), 0);
+            return false;
+        }
+        bool created = false;
+        if (!wrapWithClass(F(), ClassTypeRegistry::findClassOf<C>(), &s.rval(), &created)) {
+            reportBadArguments(site);
+            return false;
+        }
+        // One root of its own, dropped only by detaching. (A new object is
+        // also rooted by the return value, so its count says nothing yet.)
+        if (s.rval().isObject() && (created || !s.rval().toObject()->isRooted())) {
+            s.rval().toObject()->root();
+        }
+        return true;
+    }
+};
+
+// The static destroyer of a singleton of class C: the script objects of C
+// are detached first, so later calls through them fail cleanly instead of
+// reaching the deleted instance.
+template <typename C, auto F>
+struct SingletonDestroyer {
+    static bool call(CallState& s, const Site& site) {
+        if (!s.args().empty()) {
+            reportArgumentCount(site, s.args().size(), 0);
+            return false;
+        }
+        detachObjectsOfClass(ClassTypeRegistry::findClassOf<C>());
+        F();
+        return true;
+    }
+};
+
+// A static `create` factory returning a new (autoreleased) object: the
+// result is retained and wrapped in a new script object of the class; a null
+// result gives null.
+template <auto F>
+struct Factory;
+
+template <typename C, typename... A, C* (*F)(A...)>
+struct Factory<F> {
+    static bool call(CallState& s, const Site& site) {
+        bool wrapped = true;
+        return invoke<void, A...>(
+            s, site,
+            [&s, &wrapped](auto&... a) {
+                C* made = F(a...);
+                if (made == nullptr) {
+                    s.rval().setNull();
+                    return;
+                }
+                wrapped = wrapWithClass(made, ClassTypeRegistry::findClassOf<C>(), &s.rval());
+            },
+            std::tuple<>{}) && checkWrapped(site, wrapped);
+    }
+    static bool checkWrapped(const Site& site, bool wrapped) {
+        if (!wrapped) {
+            reportBadArguments(site);
+        }
+        return wrapped;
+    }
+};
 
 // Constructor of C from arguments A...: the new native object becomes the
 // private data of `this`; objects without reference counting are recorded in
@@ -309,6 +615,22 @@ bool construct(CallState& s, const Site& site) {
         std::tuple<>{});
 }
 
+// The ordinary constructor: `new C()` without reading the arguments.
+template <typename C>
+bool constructDefault(CallState& s, const Site& site) {
+    Object* self = s.thisObject();
+    if (self == nullptr) {
+        reportInvalidNative(site);
+        return false;
+    }
+    C* native = new C();
+    self->setPrivateData(native);
+    if constexpr (!detail::IsRefCounted<C>::value) {
+        NonRefObjectMap::emplace(native, true);
+    }
+    return true;
+}
+
 // Finalizer of C: releases a reference-counted object; deletes an object
 // that a script constructor made (recorded in NonRefObjectMap), and nothing
 // else.
@@ -326,6 +648,17 @@ bool finalize(CallState& s) {
     }
     return true;
 }
+
+// The namespace object `name` of `global`: the existing object property, or
+// a new plain object set there. The caller owns one reference.
+Object* namespaceObject(Object* global, const char* name);
+
+// The engine callback of a `ctor` method: the constructor wrapper's steps
+// (wrap the receiver with `cls`, per-object finalizer, body, `_ctor`)
+// applied to the receiver of a plain call. A receiver that already holds a
+// native object is refused (constructing twice would orphan the first).
+void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::BindingFunc func, ScriptClass* cls,
+                      detail::FinalizeFunc finalize, const char* name, const char* file, int line);
 
 }  // namespace bind
 }  // namespace se
@@ -379,3 +712,62 @@ bool finalize(CallState& s) {
         return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE_(name)); \
     }                                                                                    \
     SE_BIND_CTOR(name, classVar, finalizer)
+
+// The ordinary constructor: `new NativeClass()`, arguments not read.
+#define SE_CONSTRUCTOR_DEFAULT(name, classVar, finalizer, NativeClass)                   \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::constructDefault<NativeClass>(s, SE_BIND_SITE_(name));        \
+    }                                                                                    \
+    SE_BIND_CTOR(name, classVar, finalizer)
+
+// The `ctor` method of a class that scripts subclass with `extend`: runs the
+// constructor binding `ctorName` (an SE_CONSTRUCTOR* name) on the receiver.
+#define SE_CTOR_METHOD(name, ctorName, classVar, finalizer)                              \
+    void name##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {            \
+        ::se::bind::invokeCtorMethod(_v8args, ctorName, classVar, _SE(finalizer), #ctorName, __FILE__, __LINE__); \
+    }
+
+// Native overloads under one script name, tried in order (member pointers,
+// static_cast to pick each overload).
+#define SE_METHOD_OVERLOADS(name, ...)                                                   \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::Overloads<__VA_ARGS__>::call(s, SE_BIND_SITE_(name));         \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// A method whose script arguments convert as the listed types (one per
+// parameter; none: the native types) and whose result reaches script as
+// RetAs (void: the native result type).
+#define SE_METHOD_AS(name, memberPtr, RetAs, ...)                                        \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::MethodAs<memberPtr, RetAs, ##__VA_ARGS__>::call(s, SE_BIND_SITE_(name)); \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// Static `getInstance` of a singleton (rooted script object) and its static
+// destroyer (detaches the script objects of NativeClass, then destroys).
+#define SE_SINGLETON_GETTER(name, functionPtr)                                           \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::SingletonGetter<functionPtr>::call(s, SE_BIND_SITE_(name));   \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+#define SE_SINGLETON_DESTROYER(name, NativeClass, functionPtr)                           \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::SingletonDestroyer<NativeClass, functionPtr>::call(s, SE_BIND_SITE_(name)); \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// Static `create` factory: a new script object for each new native object.
+#define SE_FACTORY(name, functionPtr)                                                    \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::Factory<functionPtr>::call(s, SE_BIND_SITE_(name));           \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// A method body given as a free function whose first parameter is `this`.
+#define SE_METHOD_FN(name, functionPtr)                                                  \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::MethodFn<functionPtr>::call(s, SE_BIND_SITE_(name));          \
+    }                                                                                    \
+    SE_BIND_FUNC(name)

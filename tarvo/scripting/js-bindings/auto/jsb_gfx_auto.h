@@ -1,0 +1,90 @@
+// Script bindings of the graphics device: the namespace `gfx` with the
+// classes GraphicsHandle, RenderTarget, RenderBuffer, VertexBuffer, Device,
+// Texture, Program, Texture2D, IndexBuffer and FrameBuffer (in that order of
+// registration, each after the class it inherits from).
+//
+// Table-driven: every member is one declarative line of the binding helpers
+// (manual/jsb_binding.h), which own the argument counts, conversions,
+// class checks, ownership rules and messages. A complete module reads:
+//
+//   SE_FINALIZER(js_tarvo2d_renderer_Program_finalize, Program)
+//   SE_CONSTRUCTOR_DEFAULT(js_gfx_Program_constructor, jsb_gfx_Program_class,
+//                          js_tarvo2d_renderer_Program_finalize, Program)
+//   SE_METHOD(js_gfx_Program_link, &Program::link)
+//   SE_METHOD(js_gfx_Program_getID, &Program::getID)
+//
+//   bool js_register_gfx_Program(se::Object* ns) {
+//       auto* cls = se::ScriptClass::create("Program", ns, jsb_gfx_GraphicsHandle_proto,
+//                                           _SE(js_gfx_Program_constructor));
+//       cls->defineFunction("link", _SE(js_gfx_Program_link));
+//       cls->defineFunction("getID", _SE(js_gfx_Program_getID));
+//       cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_Program_finalize));
+//       cls->install();
+//       ClassTypeRegistry::registerClass<Program>(cls);
+//       jsb_gfx_Program_proto = cls->getProto();
+//       jsb_gfx_Program_class = cls;
+//       return true;
+//   }
+//
+//   bool register_all_gfx(se::Object* global) {
+//       se::Object* ns = se::bind::namespaceObject(global, "gfx");
+//       js_register_gfx_Program(ns);
+//       ns->decRef();
+//       return true;
+//   }
+//
+// Needs: the script engine started (register callback) and, for the device
+// and every GL object, a current GL context.
+// Threads: the engine (main) thread only.
+#pragma once
+
+#include "renderer/gfx/Texture.h"
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+
+// The class references, remade at every engine start.
+extern se::Object* jsb_gfx_GraphicsHandle_proto;
+extern se::ScriptClass* jsb_gfx_GraphicsHandle_class;
+extern se::Object* jsb_gfx_RenderTarget_proto;
+extern se::ScriptClass* jsb_gfx_RenderTarget_class;
+extern se::Object* jsb_gfx_RenderBuffer_proto;
+extern se::ScriptClass* jsb_gfx_RenderBuffer_class;
+extern se::Object* jsb_gfx_VertexBuffer_proto;
+extern se::ScriptClass* jsb_gfx_VertexBuffer_class;
+extern se::Object* jsb_gfx_DeviceGraphics_proto;
+extern se::ScriptClass* jsb_gfx_DeviceGraphics_class;
+extern se::Object* jsb_gfx_Texture_proto;
+extern se::ScriptClass* jsb_gfx_Texture_class;
+extern se::Object* jsb_gfx_Program_proto;
+extern se::ScriptClass* jsb_gfx_Program_class;
+extern se::Object* jsb_gfx_Texture2D_proto;
+extern se::ScriptClass* jsb_gfx_Texture2D_class;
+extern se::Object* jsb_gfx_IndexBuffer_proto;
+extern se::ScriptClass* jsb_gfx_IndexBuffer_class;
+extern se::Object* jsb_gfx_FrameBuffer_proto;
+extern se::ScriptClass* jsb_gfx_FrameBuffer_class;
+
+// The register callback of the module (global object); true.
+bool register_all_gfx(se::Object* global);
+
+bool js_register_gfx_GraphicsHandle(se::Object* ns);
+bool js_register_gfx_RenderTarget(se::Object* ns);
+bool js_register_gfx_RenderBuffer(se::Object* ns);
+bool js_register_gfx_VertexBuffer(se::Object* ns);
+bool js_register_gfx_Device(se::Object* ns);
+bool js_register_gfx_Texture(se::Object* ns);
+bool js_register_gfx_Program(se::Object* ns);
+bool js_register_gfx_Texture2D(se::Object* ns);
+bool js_register_gfx_IndexBuffer(se::Object* ns);
+bool js_register_gfx_FrameBuffer(se::Object* ns);
+
+// Texture descriptions from script. Image pointers point into the script's
+// typed arrays: valid while those arrays live (for the call that converted
+// them). A non-object logs "Convert parameter to TextureOption failed!" (and
+// so on) and fails.
+bool seval_to_TextureOptions(const se::Value& v, tarvo2d::renderer::Texture::Options* ret);
+bool seval_to_TextureImageOption(const se::Value& v, tarvo2d::renderer::Texture::ImageOption* ret);
+// One typed array: a 32-byte header of eight little-endian 32-bit words (x,
+// y, width, height, level, flipY, premultiplyAlpha, pixel byte count) and
+// the pixels. Fails unless the view holds the header and all the pixel
+// bytes word 7 announces.
+bool seval_to_TextureSubImageOption(const se::Value& v, tarvo2d::renderer::Texture::SubImageOption* ret);
