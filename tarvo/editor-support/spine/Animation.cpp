@@ -240,70 +240,72 @@ bool pairAt(CurveTimeline& timeline, Vector<float>& frames, float time, float& x
 }
 }  // namespace
 
-void TranslateTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
-                              MixDirection) {
-    Bone* bone = activeBone(skeleton, _boneIndex);
-    if (!bone || _frames.size() == 0) return;
-    BoneData& data = bone->getData();
-    float x, y;
-    if (!pairAt(*this, _frames, time, x, y)) {
+namespace {
+
+// Translate and shear keys blend two bone fields in the same way.
+struct BoneFieldPair {
+    float (Bone::*get1)() const;
+    void (Bone::*set1)(float);
+    float (Bone::*get2)() const;
+    void (Bone::*set2)(float);
+    float (BoneData::*setup1)() const;
+    float (BoneData::*setup2)() const;
+};
+
+void blendBonePair(Bone* bone, const BoneFieldPair& f, bool keyed, float x, float y, float alpha, MixBlend blend) {
+    const BoneData& data = bone->getData();
+    const float setup1 = (data.*f.setup1)();
+    const float setup2 = (data.*f.setup2)();
+    if (!keyed) {
         if (blend == MixBlend_Setup) {
-            bone->setX(data.getX());
-            bone->setY(data.getY());
+            (bone->*f.set1)(setup1);
+            (bone->*f.set2)(setup2);
         } else if (blend == MixBlend_First) {
-            bone->setX(bone->getX() + (data.getX() - bone->getX()) * alpha);
-            bone->setY(bone->getY() + (data.getY() - bone->getY()) * alpha);
+            (bone->*f.set1)((bone->*f.get1)() + (setup1 - (bone->*f.get1)()) * alpha);
+            (bone->*f.set2)((bone->*f.get2)() + (setup2 - (bone->*f.get2)()) * alpha);
         }
         return;
     }
     switch (blend) {
         case MixBlend_Setup:
-            bone->setX(data.getX() + x * alpha);
-            bone->setY(data.getY() + y * alpha);
+            (bone->*f.set1)(setup1 + x * alpha);
+            (bone->*f.set2)(setup2 + y * alpha);
             break;
         case MixBlend_First:
         case MixBlend_Replace:
-            bone->setX(bone->getX() + (data.getX() + x - bone->getX()) * alpha);
-            bone->setY(bone->getY() + (data.getY() + y - bone->getY()) * alpha);
+            (bone->*f.set1)((bone->*f.get1)() + (setup1 + x - (bone->*f.get1)()) * alpha);
+            (bone->*f.set2)((bone->*f.get2)() + (setup2 + y - (bone->*f.get2)()) * alpha);
             break;
         case MixBlend_Add:
-            bone->setX(bone->getX() + x * alpha);
-            bone->setY(bone->getY() + y * alpha);
+            (bone->*f.set1)((bone->*f.get1)() + x * alpha);
+            (bone->*f.set2)((bone->*f.get2)() + y * alpha);
             break;
     }
+}
+
+const BoneFieldPair kTranslateFields = {&Bone::getX, &Bone::setX, &Bone::getY, &Bone::setY,
+                                        &BoneData::getX, &BoneData::getY};
+const BoneFieldPair kShearFields = {&Bone::getShearX, &Bone::setShearX, &Bone::getShearY, &Bone::setShearY,
+                                    &BoneData::getShearX, &BoneData::getShearY};
+
+}  // namespace
+
+void TranslateTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
+                              MixDirection) {
+    Bone* bone = activeBone(skeleton, _boneIndex);
+    if (!bone || _frames.size() == 0) return;
+    float x = 0, y = 0;
+    const bool keyed = pairAt(*this, _frames, time, x, y);
+    blendBonePair(bone, kTranslateFields, keyed, x, y, alpha, blend);
 }
 
 void ShearTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
                           MixDirection) {
     Bone* bone = activeBone(skeleton, _boneIndex);
     if (!bone || _frames.size() == 0) return;
-    BoneData& data = bone->getData();
-    float x, y;
-    if (!pairAt(*this, _frames, time, x, y)) {
-        if (blend == MixBlend_Setup) {
-            bone->setShearX(data.getShearX());
-            bone->setShearY(data.getShearY());
-        } else if (blend == MixBlend_First) {
-            bone->setShearX(bone->getShearX() + (data.getShearX() - bone->getShearX()) * alpha);
-            bone->setShearY(bone->getShearY() + (data.getShearY() - bone->getShearY()) * alpha);
-        }
-        return;
-    }
-    switch (blend) {
-        case MixBlend_Setup:
-            bone->setShearX(data.getShearX() + x * alpha);
-            bone->setShearY(data.getShearY() + y * alpha);
-            break;
-        case MixBlend_First:
-        case MixBlend_Replace:
-            bone->setShearX(bone->getShearX() + (data.getShearX() + x - bone->getShearX()) * alpha);
-            bone->setShearY(bone->getShearY() + (data.getShearY() + y - bone->getShearY()) * alpha);
-            break;
-        case MixBlend_Add:
-            bone->setShearX(bone->getShearX() + x * alpha);
-            bone->setShearY(bone->getShearY() + y * alpha);
-            break;
-    }
+    float x = 0, y = 0;
+    const bool keyed = pairAt(*this, _frames, time, x, y);
+    blendBonePair(bone, kShearFields, keyed, x, y, alpha, blend);
 }
 
 void ScaleTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,

@@ -266,3 +266,47 @@ TEST(DeformTimeline, UnweightedInterpolatesAbsolutePositionsAndEmptiesBeforeFirs
     EXPECT_EQ(slot->getDeform().size(), 0u);
     slot->setAttachment(nullptr);
 }
+
+// Translate and shear keys blend their two bone fields alike: setup values
+// (1, 2), current values (5, 7), one key (10, 20) at time 1, alpha 0.5.
+TEST(Timeline, TranslateAndShearBlendTable) {
+    struct Case {
+        MixBlend blend;
+        float time;  // 2: after the key; 0.5: before it
+        float first;
+        float second;
+    };
+    const Case cases[] = {
+        {MixBlend_Setup, 2, 6, 12},     {MixBlend_First, 2, 8, 14.5f},  {MixBlend_Replace, 2, 8, 14.5f},
+        {MixBlend_Add, 2, 10, 17},      {MixBlend_Setup, 0.5f, 1, 2},   {MixBlend_First, 0.5f, 3, 4.5f},
+        {MixBlend_Replace, 0.5f, 5, 7}, {MixBlend_Add, 0.5f, 5, 7},
+    };
+    for (const Case& c : cases) {
+        {
+            Fixture f;
+            f.bone().getData().setX(1);
+            f.bone().getData().setY(2);
+            f.bone().setX(5);
+            f.bone().setY(7);
+            TranslateTimeline t(1);
+            t.setBoneIndex(1);
+            t.setFrame(0, 1, 10, 20);
+            t.apply(*f.skeleton, 0, c.time, nullptr, 0.5f, c.blend, MixDirection_In);
+            EXPECT_EQ(c.first, f.bone().getX()) << "translate blend " << c.blend << " time " << c.time;
+            EXPECT_EQ(c.second, f.bone().getY()) << "translate blend " << c.blend << " time " << c.time;
+        }
+        {
+            Fixture f;
+            f.bone().getData().setShearX(1);
+            f.bone().getData().setShearY(2);
+            f.bone().setShearX(5);
+            f.bone().setShearY(7);
+            ShearTimeline t(1);
+            t.setBoneIndex(1);
+            t.setFrame(0, 1, 10, 20);
+            t.apply(*f.skeleton, 0, c.time, nullptr, 0.5f, c.blend, MixDirection_In);
+            EXPECT_EQ(c.first, f.bone().getShearX()) << "shear blend " << c.blend << " time " << c.time;
+            EXPECT_EQ(c.second, f.bone().getShearY()) << "shear blend " << c.blend << " time " << c.time;
+        }
+    }
+}
