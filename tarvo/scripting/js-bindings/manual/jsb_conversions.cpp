@@ -414,151 +414,113 @@ bool qzvaluemapintkey_to_seval(const tarvo2d::ValueMapIntKey& v, se::Value* ret)
 
 // ---- math and colour types from script --------------------------------------
 
-bool seval_to_Vec2(const se::Value& v, tarvo2d::Vec2* pt) {
+namespace {
+
+// A script object whose number fields `names` make one native record: false
+// with the precondition line when `v` is no object; false and `fallback` when a
+// field is missing or no number.
+template <typename T, size_t N, typename Make>
+bool recordFromNumbers(const se::Value& v, int line, const char* function, const char* message,
+                       const char* const (&names)[N], const T& fallback, T* out, Make make) {
     if (!v.isObject()) {
-        preconditionFailed(261, "seval_to_Vec2", "Convert parameter to Vec2 failed!");
+        preconditionFailed(line, function, message);
         return false;
     }
-    static const char* const names[] = {"x", "y"};
-    double f[2];
+    double f[N];
     if (!readNumbers(v, names, f)) {
-        *pt = tarvo2d::Vec2(0, 0);
+        *out = fallback;
         return false;
     }
-    *pt = tarvo2d::Vec2(static_cast<float>(f[0]), static_cast<float>(f[1]));
+    *out = make(f);
     return true;
+}
+
+float toFloat(double d) { return static_cast<float>(d); }
+
+const char* const kXY[] = {"x", "y"};
+const char* const kXYZ[] = {"x", "y", "z"};
+const char* const kXYZW[] = {"x", "y", "z", "w"};
+const char* const kSize[] = {"width", "height"};
+const char* const kRect[] = {"x", "y", "w", "h"};
+const char* const kRGB[] = {"r", "g", "b"};
+const char* const kRGBA[] = {"r", "g", "b", "a"};
+
+tarvo2d::Color4F opaqueBlack() {
+    tarvo2d::Color4F c;
+    c.a = 1.0f;
+    return c;
+}
+
+}  // namespace
+
+bool seval_to_Vec2(const se::Value& v, tarvo2d::Vec2* pt) {
+    return recordFromNumbers(v, 261, "seval_to_Vec2", "Convert parameter to Vec2 failed!", kXY, tarvo2d::Vec2(0, 0), pt,
+                             [](const double(&f)[2]) { return tarvo2d::Vec2(toFloat(f[0]), toFloat(f[1])); });
 }
 
 bool seval_to_Vec3(const se::Value& v, tarvo2d::Vec3* pt) {
-    if (!v.isObject()) {
-        preconditionFailed(277, "seval_to_Vec3", "Convert parameter to Vec3 failed!");
-        return false;
-    }
-    static const char* const names[] = {"x", "y", "z"};
-    double f[3];
-    if (!readNumbers(v, names, f)) {
-        *pt = tarvo2d::Vec3(0, 0, 0);
-        return false;
-    }
-    *pt = tarvo2d::Vec3(static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]));
-    return true;
+    return recordFromNumbers(v, 277, "seval_to_Vec3", "Convert parameter to Vec3 failed!", kXYZ,
+                             tarvo2d::Vec3(0, 0, 0), pt, [](const double(&f)[3]) {
+                                 return tarvo2d::Vec3(toFloat(f[0]), toFloat(f[1]), toFloat(f[2]));
+                             });
 }
 
 bool seval_to_Vec4(const se::Value& v, tarvo2d::Vec4* pt) {
-    if (!v.isObject()) {
-        preconditionFailed(297, "seval_to_Vec4", "Convert parameter to Vec4 failed!");
-        return false;
-    }
-    static const char* const names[] = {"x", "y", "z", "w"};
-    double f[4];
-    if (!readNumbers(v, names, f)) {
-        *pt = tarvo2d::Vec4(0, 0, 0, 0);
-        return false;
-    }
-    *pt = tarvo2d::Vec4(static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]),
-                        static_cast<float>(f[3]));
-    return true;
+    return recordFromNumbers(v, 297, "seval_to_Vec4", "Convert parameter to Vec4 failed!", kXYZW,
+                             tarvo2d::Vec4(0, 0, 0, 0), pt, [](const double(&f)[4]) {
+                                 return tarvo2d::Vec4(toFloat(f[0]), toFloat(f[1]), toFloat(f[2]), toFloat(f[3]));
+                             });
 }
 
 bool seval_to_Size(const se::Value& v, tarvo2d::Size* size) {
-    if (!v.isObject()) {
-        preconditionFailed(393, "seval_to_Size", "Convert parameter to Size failed!");
-        return false;
-    }
-    static const char* const names[] = {"width", "height"};
-    double f[2];
-    if (!readNumbers(v, names, f)) {
-        *size = tarvo2d::Size(0, 0);
-        return false;
-    }
-    *size = tarvo2d::Size(static_cast<float>(f[0]), static_cast<float>(f[1]));
-    return true;
+    return recordFromNumbers(v, 393, "seval_to_Size", "Convert parameter to Size failed!", kSize,
+                             tarvo2d::Size(0, 0), size,
+                             [](const double(&f)[2]) { return tarvo2d::Size(toFloat(f[0]), toFloat(f[1])); });
 }
 
 bool seval_to_Rect(const se::Value& v, tarvo2d::Rect* rect) {
-    if (!v.isObject()) {
-        preconditionFailed(1213, "seval_to_Rect", "Convert parameter to Rect failed!");
-        return false;
-    }
-    static const char* const names[] = {"x", "y", "w", "h"};
-    double f[4];
-    if (!readNumbers(v, names, f)) {
-        *rect = tarvo2d::Rect(0, 0, 0, 0);
-        return false;
-    }
-    *rect = tarvo2d::Rect(static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]),
-                          static_cast<float>(f[3]));
-    return true;
+    return recordFromNumbers(v, 1213, "seval_to_Rect", "Convert parameter to Rect failed!", kRect,
+                             tarvo2d::Rect(0, 0, 0, 0), rect, [](const double(&f)[4]) {
+                                 return tarvo2d::Rect(toFloat(f[0]), toFloat(f[1]), toFloat(f[2]), toFloat(f[3]));
+                             });
 }
 
 bool seval_to_Color3B(const se::Value& v, tarvo2d::Color3B* color) {
-    if (!v.isObject()) {
-        preconditionFailed(436, "seval_to_Color3B", "Convert parameter to Color3B failed!");
-        return false;
-    }
-    static const char* const names[] = {"r", "g", "b"};
-    double f[3];
-    if (!readNumbers(v, names, f)) {
-        *color = tarvo2d::Color3B(0, 0, 0);
-        return false;
-    }
-    *color = tarvo2d::Color3B(colorByte(f[0]), colorByte(f[1]), colorByte(f[2]));
-    return true;
+    return recordFromNumbers(v, 436, "seval_to_Color3B", "Convert parameter to Color3B failed!", kRGB,
+                             tarvo2d::Color3B(0, 0, 0), color, [](const double(&f)[3]) {
+                                 return tarvo2d::Color3B(colorByte(f[0]), colorByte(f[1]), colorByte(f[2]));
+                             });
 }
 
 bool seval_to_Color4B(const se::Value& v, tarvo2d::Color4B* color) {
-    if (!v.isObject()) {
-        preconditionFailed(456, "seval_to_Color4B", "Convert parameter to Color4B failed!");
-        return false;
-    }
-    static const char* const names[] = {"r", "g", "b", "a"};
-    double f[4];
-    if (!readNumbers(v, names, f)) {
-        *color = tarvo2d::Color4B(0, 0, 0, 255);
-        return false;
-    }
-    *color = tarvo2d::Color4B(colorByte(f[0]), colorByte(f[1]), colorByte(f[2]), colorByte(f[3]));
-    return true;
+    return recordFromNumbers(v, 456, "seval_to_Color4B", "Convert parameter to Color4B failed!", kRGBA,
+                             tarvo2d::Color4B(0, 0, 0, 255), color, [](const double(&f)[4]) {
+                                 return tarvo2d::Color4B(colorByte(f[0]), colorByte(f[1]), colorByte(f[2]),
+                                                         colorByte(f[3]));
+                             });
 }
 
 bool seval_to_Color3F(const se::Value& v, tarvo2d::Color3F* color) {
-    if (!v.isObject()) {
-        preconditionFailed(504, "seval_to_Color3F", "Convert parameter to Color3F failed!");
-        return false;
-    }
-    static const char* const names[] = {"r", "g", "b"};
-    double f[3];
-    tarvo2d::Color3F out;
-    if (!readNumbers(v, names, f)) {
-        *color = out;
-        return false;
-    }
-    out.r = static_cast<float>(f[0]);
-    out.g = static_cast<float>(f[1]);
-    out.b = static_cast<float>(f[2]);
-    *color = out;
-    return true;
+    return recordFromNumbers(v, 504, "seval_to_Color3F", "Convert parameter to Color3F failed!", kRGB,
+                             tarvo2d::Color3F(), color, [](const double(&f)[3]) {
+                                 tarvo2d::Color3F out;
+                                 out.r = toFloat(f[0]);
+                                 out.g = toFloat(f[1]);
+                                 out.b = toFloat(f[2]);
+                                 return out;
+                             });
 }
 
 bool seval_to_Color4F(const se::Value& v, tarvo2d::Color4F* color) {
-    if (!v.isObject()) {
-        preconditionFailed(480, "seval_to_Color4F", "Convert parameter to Color4F failed!");
-        return false;
-    }
-    static const char* const names[] = {"r", "g", "b", "a"};
-    double f[4];
-    tarvo2d::Color4F out;
-    if (!readNumbers(v, names, f)) {
-        out.a = 1.0f;
-        *color = out;
-        return false;
-    }
-    out.r = static_cast<float>(f[0]);
-    out.g = static_cast<float>(f[1]);
-    out.b = static_cast<float>(f[2]);
-    out.a = static_cast<float>(f[3]);
-    *color = out;
-    return true;
+    return recordFromNumbers(v, 480, "seval_to_Color4F", "Convert parameter to Color4F failed!", kRGBA,
+                             opaqueBlack(), color, [](const double(&f)[4]) {
+                                 tarvo2d::Color4F out;
+                                 out.r = toFloat(f[0]);
+                                 out.g = toFloat(f[1]);
+                                 out.b = toFloat(f[2]);
+                                 out.a = toFloat(f[3]);
+                                 return out;
+                             });
 }
 
 bool seval_to_blendfunc(const se::Value& v, tarvo2d::BlendFunc* ret) {
