@@ -34,7 +34,8 @@
     qz.input = {
         keyDown: function () {}, keyUp: function () {},
         mouseDown: function () {}, mouseUp: function () {},
-        mouseMove: function () {}, wheel: function () {}
+        mouseMove: function () {}, wheel: function () {},
+        resize: function () {}, pause: function () {}, resume: function () {}
     };
     jsb.onKeyDown = function (e) { qz.input.keyDown(e); };
     jsb.onKeyUp = function (e) { qz.input.keyUp(e); };
@@ -42,9 +43,12 @@
     jsb.onMouseUp = function (e) { qz.input.mouseUp(e); };
     jsb.onMouseMove = function (e) { qz.input.mouseMove(e); };
     jsb.onMouseWheel = function (e) { qz.input.wheel(e); };
-    jsb.onResize = function (e) { console.log('[sample] resized to ' + e.width + 'x' + e.height); };
-    jsb.onPause = function () { console.log('[sample] paused'); };
-    jsb.onResume = function () { console.log('[sample] resumed'); };
+    jsb.onResize = function (e) {
+        console.log('[sample] resized to ' + e.width + 'x' + e.height);
+        qz.input.resize(e);
+    };
+    jsb.onPause = function () { console.log('[sample] paused'); qz.input.pause(); };
+    jsb.onResume = function () { console.log('[sample] resumed'); qz.input.resume(); };
 
     console.log('[sample] adapter ready on ' + qz.sys.os + ', language ' + qz.sys.language);
 })();
