@@ -47,8 +47,9 @@ void logFailedInvoke(const char* name, const char* file, int line) {
 
 void invokeFunction(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFunc func, const char* name,
                     const char* file, int line) {
+    // The engine opens a handle scope around every function callback, so
+    // the handles made here are released when the call returns.
     v8::Isolate* isolate = info.GetIsolate();
-    v8::HandleScope scope(isolate);
     PooledArgs pooled;
     ValueList& args = pooled.list();
     scriptToValueList(info, &args);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 
 namespace se {
@@ -20,8 +21,17 @@ public:
     static void clear();
     // An existing key keeps its entry.
     static void emplace(void* nativeObj, Object* seObj);
+    // Recent hits are answered from a small direct-mapped cache, valid until
+    // the next change of the map (every call path runs this lookup).
     static Map::iterator find(void* nativeObj) {
-        return s_map != nullptr ? s_map->find(nativeObj) : s_empty.end();
+        if (s_map == nullptr) {
+            return s_empty.end();
+        }
+        const CacheSlot& slot = s_cache[slotOf(nativeObj)];
+        if (slot.key == nativeObj && slot.generation == s_generation) {
+            return slot.it;
+        }
+        return findSlow(nativeObj);
     }
     static Map::iterator begin() { return s_map != nullptr ? s_map->begin() : s_empty.begin(); }
     static Map::iterator end() { return s_map != nullptr ? s_map->end() : s_empty.end(); }
@@ -29,11 +39,29 @@ public:
     static void erase(void* nativeObj);
     static size_t size();
     static bool isValid() { return s_map != nullptr; }
-    static Map* getMap() { return s_map; }
+    // Direct access; the caller may change the map, so the cache is dropped.
+    static Map* getMap() {
+        ++s_generation;
+        return s_map;
+    }
 
 private:
+    struct CacheSlot {
+        void* key = nullptr;
+        uint64_t generation = 0;
+        Map::iterator it;
+    };
+    static constexpr size_t kCacheSlots = 64;
+    static size_t slotOf(void* nativeObj) {
+        return (reinterpret_cast<uintptr_t>(nativeObj) >> 4) & (kCacheSlots - 1);
+    }
+    static Map::iterator findSlow(void* nativeObj);
+
     static Map* s_map;
     static Map s_empty;  // stands in while the map does not exist
+    // Changes with every change of the map (never 0, so empty slots miss).
+    static uint64_t s_generation;
+    static CacheSlot s_cache[kCacheSlots];
 };
 
 class NonRefObjectMap {
