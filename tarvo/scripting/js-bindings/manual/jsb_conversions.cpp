@@ -727,6 +727,29 @@ bool Data_to_seval(const tarvo2d::Data& v, se::Value* ret) {
 
 // ---- vectors and maps --------------------------------------------------------
 
+namespace {
+
+// Appends every element of the script array `array` to `ret` through
+// `convert` (element, ret) -> bool; at the first element it refuses, `ret` is
+// emptied and the answer is false. An unreadable length counts as empty.
+template <typename Vec, typename Convert>
+bool appendArrayElements(se::Object* array, Vec* ret, Convert convert) {
+    uint32_t length = 0;
+    if (!array->getArrayLength(&length)) {
+        return true;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+        se::Value element;
+        if (!array->getArrayElement(i, &element) || !convert(element, ret)) {
+            ret->clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool seval_to_std_vector_string(const se::Value& v, std::vector<std::string>* ret) {
     ret->clear();
     if (!v.isObject()) {
@@ -737,20 +760,13 @@ bool seval_to_std_vector_string(const se::Value& v, std::vector<std::string>* re
         preconditionFailed(720, "seval_to_std_vector_string", "Convert parameter to vector of String failed!");
         return false;
     }
-    se::Object* obj = v.toObject();
-    uint32_t length = 0;
-    if (!obj->getArrayLength(&length)) {
-        return true;
-    }
-    for (uint32_t i = 0; i < length; ++i) {
-        se::Value element;
-        if (!obj->getArrayElement(i, &element) || !element.isString()) {
-            ret->clear();
+    return appendArrayElements(v.toObject(), ret, [](const se::Value& element, std::vector<std::string>* out) {
+        if (!element.isString()) {
             return false;
         }
-        ret->push_back(element.toString());
-    }
-    return true;
+        out->push_back(element.toString());
+        return true;
+    });
 }
 
 bool seval_to_std_vector_float(const se::Value& v, std::vector<float>* ret) {
@@ -763,20 +779,13 @@ bool seval_to_std_vector_float(const se::Value& v, std::vector<float>* ret) {
         preconditionFailed(871, "seval_to_std_vector_float", "Convert parameter to vector of float failed!");
         return false;
     }
-    se::Object* obj = v.toObject();
-    uint32_t length = 0;
-    if (!obj->getArrayLength(&length)) {
-        return true;
-    }
-    for (uint32_t i = 0; i < length; ++i) {
-        se::Value element;
-        if (!obj->getArrayElement(i, &element) || !element.isNumber()) {
-            ret->clear();
+    return appendArrayElements(v.toObject(), ret, [](const se::Value& element, std::vector<float>* out) {
+        if (!element.isNumber()) {
             return false;
         }
-        ret->push_back(element.toFloat());
-    }
-    return true;
+        out->push_back(element.toFloat());
+        return true;
+    });
 }
 
 bool seval_to_std_vector_Vec2(const se::Value& v, std::vector<tarvo2d::Vec2>* ret) {
@@ -789,21 +798,14 @@ bool seval_to_std_vector_Vec2(const se::Value& v, std::vector<tarvo2d::Vec2>* re
         preconditionFailed(893, "seval_to_std_vector_Vec2", "Convert parameter to vector of Vec2 failed!");
         return false;
     }
-    se::Object* obj = v.toObject();
-    uint32_t length = 0;
-    if (!obj->getArrayLength(&length)) {
-        return true;
-    }
-    for (uint32_t i = 0; i < length; ++i) {
-        se::Value element;
+    return appendArrayElements(v.toObject(), ret, [](const se::Value& element, std::vector<tarvo2d::Vec2>* out) {
         tarvo2d::Vec2 pt;
-        if (!obj->getArrayElement(i, &element) || !seval_to_Vec2(element, &pt)) {
-            ret->clear();
+        if (!seval_to_Vec2(element, &pt)) {
             return false;
         }
-        ret->push_back(pt);
-    }
-    return true;
+        out->push_back(pt);
+        return true;
+    });
 }
 
 bool seval_to_std_vector_int(const se::Value& v, std::vector<int>* ret) {
@@ -814,19 +816,13 @@ bool seval_to_std_vector_int(const se::Value& v, std::vector<int>* ret) {
     }
     se::Object* obj = v.toObject();
     if (obj->isArray()) {
-        uint32_t length = 0;
-        if (!obj->getArrayLength(&length)) {
-            return true;
-        }
-        for (uint32_t i = 0; i < length; ++i) {
-            se::Value element;
-            if (!obj->getArrayElement(i, &element) || !element.isNumber()) {
-                ret->clear();
+        return appendArrayElements(obj, ret, [](const se::Value& element, std::vector<int>* out) {
+            if (!element.isNumber()) {
                 return false;
             }
-            ret->push_back(element.toInt32());
-        }
-        return true;
+            out->push_back(element.toInt32());
+            return true;
+        });
     }
     if (obj->isTypedArray()) {
         uint8_t* data = nullptr;
@@ -891,19 +887,13 @@ bool seval_to_std_vector_uint16(const se::Value& v, std::vector<uint16_t>* ret) 
     }
     se::Object* obj = v.toObject();
     if (obj->isArray()) {
-        uint32_t length = 0;
-        if (!obj->getArrayLength(&length)) {
-            return true;
-        }
-        for (uint32_t i = 0; i < length; ++i) {
-            se::Value element;
-            if (!obj->getArrayElement(i, &element) || !element.isNumber()) {
-                ret->clear();
+        return appendArrayElements(obj, ret, [](const se::Value& element, std::vector<uint16_t>* out) {
+            if (!element.isNumber()) {
                 return false;
             }
-            ret->push_back(element.toUint16());
-        }
-        return true;
+            out->push_back(element.toUint16());
+            return true;
+        });
     }
     if (obj->isTypedArray()) {
         const se::Object::TypedArrayType type = obj->getTypedArrayType();
