@@ -223,19 +223,31 @@ int ShearTimeline::getPropertyId() { return ((int)TimelineType_Shear << 24) + _b
 
 namespace {
 // Keyed pair (x, y) of a 3-entry timeline at time; false before the first key.
-bool pairAt(CurveTimeline& timeline, Vector<float>& frames, float time, float& x, float& y) {
-    if (time < frames[0]) return false;
-    if (time >= frames[frames.size() - 3]) {
-        x = frames[frames.size() - 2];
-        y = frames[frames.size() - 1];
-        return true;
+// The N values of the key in effect at `time`, which is at or after the
+// first key (a key is its time followed by its N values): after the last key
+// its values, else the previous key's values moved toward the next key's by
+// the curve.
+template <size_t N>
+void keyValuesAt(CurveTimeline& timeline, Vector<float>& frames, float time, float (&out)[N]) {
+    const size_t entries = N + 1;
+    if (time >= frames[frames.size() - entries]) {
+        for (size_t k = 0; k < N; ++k) out[k] = frames[frames.size() - N + k];
+        return;
     }
     int frame;
-    float percent = keyPercent(timeline, frames, time, 3, frame);
-    x = frames[frame - 2];
-    y = frames[frame - 1];
-    x = x + (frames[frame + 1] - x) * percent;
-    y = y + (frames[frame + 2] - y) * percent;
+    float percent = keyPercent(timeline, frames, time, static_cast<int>(entries), frame);
+    for (size_t k = 0; k < N; ++k) {
+        out[k] = frames[frame - N + k];
+        out[k] += (frames[frame + 1 + k] - out[k]) * percent;
+    }
+}
+
+bool pairAt(CurveTimeline& timeline, Vector<float>& frames, float time, float& x, float& y) {
+    if (time < frames[0]) return false;
+    float v[2];
+    keyValuesAt(timeline, frames, time, v);
+    x = v[0];
+    y = v[1];
     return true;
 }
 }  // namespace
@@ -415,25 +427,10 @@ void ColorTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*
                       (setup.a - color.a) * alpha);
         return;
     }
-    float r, g, b, a;
-    if (time >= _frames[_frames.size() - ENTRIES]) {
-        size_t i = _frames.size();
-        r = _frames[i - 4];
-        g = _frames[i - 3];
-        b = _frames[i - 2];
-        a = _frames[i - 1];
-    } else {
-        int frame;
-        float percent = keyPercent(*this, _frames, time, ENTRIES, frame);
-        r = _frames[frame - 4];
-        g = _frames[frame - 3];
-        b = _frames[frame - 2];
-        a = _frames[frame - 1];
-        r += (_frames[frame + 1] - r) * percent;
-        g += (_frames[frame + 2] - g) * percent;
-        b += (_frames[frame + 3] - b) * percent;
-        a += (_frames[frame + 4] - a) * percent;
-    }
+    static_assert(ENTRIES == 5, "a colour key is its time and four values");
+    float v[4];
+    keyValuesAt(*this, _frames, time, v);
+    const float r = v[0], g = v[1], b = v[2], a = v[3];
     if (alpha == 1) {
         color.set(r, g, b, a);
     } else {
@@ -484,34 +481,10 @@ void TwoColorTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event
         }
         return;
     }
-    float r, g, b, a, r2, g2, b2;
-    if (time >= _frames[_frames.size() - ENTRIES]) {
-        size_t i = _frames.size();
-        r = _frames[i - 7];
-        g = _frames[i - 6];
-        b = _frames[i - 5];
-        a = _frames[i - 4];
-        r2 = _frames[i - 3];
-        g2 = _frames[i - 2];
-        b2 = _frames[i - 1];
-    } else {
-        int frame;
-        float percent = keyPercent(*this, _frames, time, ENTRIES, frame);
-        r = _frames[frame - 7];
-        g = _frames[frame - 6];
-        b = _frames[frame - 5];
-        a = _frames[frame - 4];
-        r2 = _frames[frame - 3];
-        g2 = _frames[frame - 2];
-        b2 = _frames[frame - 1];
-        r += (_frames[frame + 1] - r) * percent;
-        g += (_frames[frame + 2] - g) * percent;
-        b += (_frames[frame + 3] - b) * percent;
-        a += (_frames[frame + 4] - a) * percent;
-        r2 += (_frames[frame + 5] - r2) * percent;
-        g2 += (_frames[frame + 6] - g2) * percent;
-        b2 += (_frames[frame + 7] - b2) * percent;
-    }
+    static_assert(ENTRIES == 8, "a two-colour key is its time and seven values");
+    float v[7];
+    keyValuesAt(*this, _frames, time, v);
+    const float r = v[0], g = v[1], b = v[2], a = v[3], r2 = v[4], g2 = v[5], b2 = v[6];
     if (alpha == 1) {
         light.set(r, g, b, a);
         dark.set(r2, g2, b2, 1);
@@ -884,25 +857,10 @@ void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, V
         }
         return;
     }
-    float rotate, translate, scale, shear;
-    if (time >= _frames[_frames.size() - ENTRIES]) {
-        size_t i = _frames.size();
-        rotate = _frames[i - 4];
-        translate = _frames[i - 3];
-        scale = _frames[i - 2];
-        shear = _frames[i - 1];
-    } else {
-        int frame;
-        float percent = keyPercent(*this, _frames, time, ENTRIES, frame);
-        rotate = _frames[frame - 4];
-        translate = _frames[frame - 3];
-        scale = _frames[frame - 2];
-        shear = _frames[frame - 1];
-        rotate += (_frames[frame + 1] - rotate) * percent;
-        translate += (_frames[frame + 2] - translate) * percent;
-        scale += (_frames[frame + 3] - scale) * percent;
-        shear += (_frames[frame + 4] - shear) * percent;
-    }
+    static_assert(ENTRIES == 5, "a transform-constraint key is its time and four mixes");
+    float v[4];
+    keyValuesAt(*this, _frames, time, v);
+    const float rotate = v[0], translate = v[1], scale = v[2], shear = v[3];
     if (blend == MixBlend_Setup) {
         constraint->setRotateMix(data.getRotateMix() + (rotate - data.getRotateMix()) * alpha);
         constraint->setTranslateMix(data.getTranslateMix() + (translate - data.getTranslateMix()) * alpha);
@@ -948,15 +906,9 @@ void applySingle(CurveTimeline& timeline, Vector<float>& frames, float time, flo
             current += (setup - current) * alpha;
         return;
     }
-    float value;
-    if (time >= frames[frames.size() - 2]) {
-        value = frames[frames.size() - 1];
-    } else {
-        int frame;
-        float percent = keyPercent(timeline, frames, time, 2, frame);
-        value = frames[frame - 1];
-        value += (frames[frame + 1] - value) * percent;
-    }
+    float v[1];
+    keyValuesAt(timeline, frames, time, v);
+    const float value = v[0];
     if (blend == MixBlend_Setup)
         current = setup + (value - setup) * alpha;
     else
@@ -1014,18 +966,10 @@ void PathConstraintMixTimeline::apply(Skeleton& skeleton, float, float time, Vec
         }
         return;
     }
-    float rotate, translate;
-    if (time >= _frames[_frames.size() - ENTRIES]) {
-        rotate = _frames[_frames.size() - 2];
-        translate = _frames[_frames.size() - 1];
-    } else {
-        int frame;
-        float percent = keyPercent(*this, _frames, time, ENTRIES, frame);
-        rotate = _frames[frame - 2];
-        translate = _frames[frame - 1];
-        rotate += (_frames[frame + 1] - rotate) * percent;
-        translate += (_frames[frame + 2] - translate) * percent;
-    }
+    static_assert(ENTRIES == 3, "a path-mix key is its time and two mixes");
+    float v[2];
+    keyValuesAt(*this, _frames, time, v);
+    const float rotate = v[0], translate = v[1];
     if (blend == MixBlend_Setup) {
         constraint->setRotateMix(data.getRotateMix() + (rotate - data.getRotateMix()) * alpha);
         constraint->setTranslateMix(data.getTranslateMix() + (translate - data.getTranslateMix()) * alpha);
