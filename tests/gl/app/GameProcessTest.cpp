@@ -39,6 +39,34 @@ void writeFile(const std::string& path, const std::string& text) {
 constexpr const char* kAdapter =
     "function say(t) { jsb.nativeUtil.writeLogToFile(String(t) + '\\n'); }\n";
 
+// The exit status, or -1 (after killing it) when it ran longer than `ms`.
+int waitExit(pid_t pid, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+bool exitedWithZero(int status) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A shared test display can refuse a connection now and then while other
+// test programs open and close windows on it. A start that failed only for
+// that is started again; every other failure stands.
+bool displayRefused(const std::string& output) {
+    return output.find("Failed to open display") != std::string::npos;
+}
+
+constexpr int kStartAttempts = 3;
+
 class GameFolder {
 public:
     GameFolder() {
@@ -55,6 +83,7 @@ public:
     const std::string& path() const { return _path; }
     std::string log() const { return readFile(_path + "/game_log.txt"); }
     std::string output() const { return readFile(_path + "/out.txt"); }
+    void clearOutput() const { fs::remove(_path + "/out.txt"); }
     void setMain(const std::string& text) const { writeFile(_path + "/main.js", text); }
     void setBuiltin(const std::string& text) const {
         writeFile(_path + "/jsb-adapter/jsb-builtin.js", std::string(kAdapter) + text);
@@ -86,28 +115,47 @@ public:
         return pid;
     }
 
+    // Runs the game to its end (at most `ms`) and returns its exit status.
+    int run(const std::vector<std::string>& args, int ms, const std::string& name = "game") const {
+        int status = -1;
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            status = waitExit(start(args, name), ms);
+            if (exitedWithZero(status) || !displayRefused(output())) {
+                break;
+            }
+            clearOutput();
+        }
+        return status;
+    }
+
+    // Starts the game and waits until its scripts wrote to the log; returns
+    // the running process, or -1 when it never got that far.
+    pid_t startLogged(const std::vector<std::string>& args = {}, const std::string& name = "game") const {
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            const pid_t pid = start(args, name);
+            bool ended = false;
+            for (int i = 0; i < 1000 && !ended; ++i) {
+                if (!log().empty()) {
+                    return pid;
+                }
+                int status = 0;
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!ended) {
+                waitExit(pid, 0);
+            }
+            if (!displayRefused(output())) {
+                break;
+            }
+            clearOutput();
+        }
+        return -1;
+    }
+
 private:
     std::string _path;
 };
-
-// The exit status, or -1 (after killing it) when it ran longer than `ms`.
-int waitExit(pid_t pid, int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-bool exitedWithZero(int status) {
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 }  // namespace
 
@@ -120,7 +168,7 @@ TEST(Game, StartSequenceRunsScriptsInOrderAndClosesWithZero) {
         "say('main');\n"
         "var ticks = 0;\n"
         "window.gameTick = function () { if (++ticks === 3) { say('tick3'); close(); } };\n");
-    const int status = waitExit(game.start(), 15000);
+    const int status = game.run({}, 15000);
     EXPECT_TRUE(exitedWithZero(status)) << game.output();
     EXPECT_EQ(game.log(), "size 1920x1080\r\nbuiltin function object function\r\nmain\r\ntick3\r\n") << game.output();
     // Shutdown: the engine is cleaned up after the loop ended.
@@ -149,7 +197,7 @@ TEST_P(FramePacingGame, TicksPerSecondFollowThePreferredRate) {
         "  ++n;\n"
         "  if (now - first >= 2000) { say(n + ' ' + Math.round(now - first)); close(); }\n"
         "};\n");
-    const int status = waitExit(game.start(), 15000);
+    const int status = game.run({}, 15000);
     ASSERT_TRUE(exitedWithZero(status)) << game.output();
     int ticks = 0;
     int ms = 0;
@@ -178,7 +226,7 @@ TEST(Game, RestartVMRunsTheStartScriptsAgain) {
         "  if (++ticks !== 3) return;\n"
         "  if (starts === 1) { __restartVM(); } else { say('// closed after ' + starts); close(); }\n"
         "};\n");
-    const int status = waitExit(game.start(), 15000);
+    const int status = game.run({}, 15000);
     EXPECT_TRUE(exitedWithZero(status)) << game.output();
     const std::string line = "starts = (typeof starts === \"number\" ? starts : 0) + 1;\r\n";
     EXPECT_EQ(game.log(), line + line + "// closed after 2\r\n") << game.output();
@@ -189,7 +237,7 @@ TEST(Game, LaunchUrlArrivesIntact) {
     game.setMain(
         "window.onNativeCallback = function (u) { say(JSON.stringify(u)); close(); };\n");
     const std::string url = "zavikwebview://open/room?name=O'Brien&path=C:\\dir\\'x'\\&t=secret";
-    const int status = waitExit(game.start({url}), 15000);
+    const int status = game.run({url}, 15000);
     EXPECT_TRUE(exitedWithZero(status)) << game.output();
     std::string json = "\"";
     for (char c : url) {
@@ -210,15 +258,11 @@ TEST(Game, SecondStartEndsTheFirst) {
     game.setMain(
         "say('started');\n"
         "window.onNativeCallback = function (u) { say('second'); close(); };\n");
-    const pid_t first = game.start();
-    // Wait until the first instance ran its scripts.
-    for (int i = 0; i < 1000 && game.log().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const pid_t first = game.startLogged();
     ASSERT_EQ(game.log(), "started\r\n") << game.output();
-    const pid_t second = game.start({"zavikwebview://second"});
+    // The second ends the first before it opens its own window.
+    const int secondStatus = game.run({"zavikwebview://second"}, 8000);
     const int firstStatus = waitExit(first, 8000);
-    const int secondStatus = waitExit(second, 8000);
     EXPECT_TRUE(exitedWithZero(firstStatus)) << "the first ends in order, " << firstStatus;
     EXPECT_TRUE(exitedWithZero(secondStatus)) << game.output();
     EXPECT_EQ(game.log(), "started\r\nstarted\r\nsecond\r\n");
@@ -230,13 +274,9 @@ TEST(Game, CopyUnderAnotherNameIsNotEnded) {
         "say('started');\n"
         "window.onNativeCallback = function (u) { say('copy'); close(); };\n");
     fs::copy_file(game.path() + "/game", game.path() + "/game-copy");
-    const pid_t first = game.start();
-    for (int i = 0; i < 1000 && game.log().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const pid_t first = game.startLogged();
     ASSERT_EQ(game.log(), "started\r\n") << game.output();
-    const pid_t copy = game.start({"zavikwebview://copy"}, "game-copy");
-    EXPECT_TRUE(exitedWithZero(waitExit(copy, 8000))) << game.output();
+    EXPECT_TRUE(exitedWithZero(game.run({"zavikwebview://copy"}, 8000, "game-copy"))) << game.output();
     EXPECT_EQ(game.log(), "started\r\nstarted\r\ncopy\r\n");
     int status = 0;
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance still runs";
