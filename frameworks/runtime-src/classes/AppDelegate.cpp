@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "LaunchUrl.h"
+#include "gcloudmsg_jsb.h"
 #include "jsb_module_register.h"
 
 #include "platform/ApplicationPlatform.h"
@@ -34,6 +35,9 @@ bool AppDelegate::onLaunch() {
     runScriptFile("jsb-adapter/jsb-builtin.js");
     runScriptFile("main.js");
     engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
+    // After "main.js", so that an identity the scripts chose is kept.
+    GCloudMsgWrapper* voiceMessages = GCloudMsgWrapper::getInstance();
+    voiceMessages->init();
 
     const std::vector<std::string> arguments = tarvo2d::application_platform::commandLineArguments();
     if (arguments.size() >= 2) {

@@ -1,5 +1,7 @@
 #include "jsb_module_register.h"
 
+#include "gcloudmsg_jsb.h"
+
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
@@ -87,7 +89,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"registerZemWwiseEngineModule", nullptr},
         {"registerZemSpeecherModule", nullptr},
         {"registerOtherTestBraskModule", nullptr},
-        {"registerGCloudMsgNative", nullptr},
+        {"registerGCloudMsgNative", registerGCloudMsgNative},
         {"registerAgoraNative", nullptr},
         {"register_all_gfx", register_all_gfx},
         {"register_all_gfx_manual", register_all_gfx_manual},

@@ -182,6 +182,34 @@ TEST(Game, StartSequenceRunsScriptsInOrderAndClosesWithZero) {
     EXPECT_NE(entry.find("Exec=\"" + game.path() + "/game\" %u\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/zavikwebview;\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(game.path() + "/run/Zavik2_PC_CN_SingleInstance_Mutex.lock"));
+
+    // The voice-message service starts after the scripts with the game's
+    // identity, its folder under the user's data folder.
+    EXPECT_NE(out.find("[pc][GCloud] init begin, appId=4829301667 openId="), std::string::npos) << out;
+    EXPECT_NE(out.find("[pc][GCloud] init done, m_inited=true"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(game.path() + "/xdg/GVoice"));
+}
+
+TEST(Game, VoiceIdentityChosenByMainIsKept) {
+    GameFolder game;
+    game.setMain(
+        "GCloudMsgNative.init('77', 'game-key', 'player-9');\n"
+        "var ticks = 0;\n"
+        "window.gameTick = function () {\n"
+        "  GCloudMsgNative.poll();\n"
+        "  if (++ticks === 3) { say(GCloudMsgNative.startRecord()); say(GCloudMsgNative.stopRecord()); close(); }\n"
+        "};\n");
+    EXPECT_TRUE(exitedWithZero(game.run({}, 15000))) << game.output();
+    const std::string out = game.output();
+    const size_t scripted = out.find("[pc][GCloud] init begin, appId=77 openId=player-9");
+    const size_t startUp = out.find("[pc][GCloud] init begin, appId=4829301667");
+    ASSERT_NE(scripted, std::string::npos) << out;
+    ASSERT_NE(startUp, std::string::npos) << out;
+    EXPECT_LT(scripted, startUp);
+    EXPECT_NE(out.find("[pc][GCloud] init skipped", startUp), std::string::npos);
+    EXPECT_EQ(out.find("game-key"), std::string::npos) << "the key is not logged";
+    // Polling let the kit apply the message key, so recording works.
+    EXPECT_EQ(game.log(), "0\r\n" + game.path() + "/xdg/GVoice/record_tmp.dat\r\n");
 }
 
 class FramePacingGame : public ::testing::TestWithParam<int> {};
@@ -230,6 +258,12 @@ TEST(Game, RestartVMRunsTheStartScriptsAgain) {
     EXPECT_TRUE(exitedWithZero(status)) << game.output();
     const std::string line = "starts = (typeof starts === \"number\" ? starts : 0) + 1;\r\n";
     EXPECT_EQ(game.log(), line + line + "// closed after 2\r\n") << game.output();
+    // The voice-message service is started once per process, not per launch.
+    const std::string out = game.output();
+    const size_t done = out.find("[pc][GCloud] init done");
+    ASSERT_NE(done, std::string::npos) << out;
+    EXPECT_EQ(out.find("[pc][GCloud] init done", done + 1), std::string::npos);
+    EXPECT_NE(out.find("[pc][GCloud] init skipped", done), std::string::npos);
 }
 
 TEST(Game, LaunchUrlArrivesIntact) {
