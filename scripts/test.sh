@@ -34,5 +34,15 @@ cmake --build "$build" -j "$jobs"
 # Audio goes to OpenAL Soft's null output; nothing needs a sound device.
 export ALSOFT_DRIVERS=null
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure --timeout 600 -j "$jobs"
+# The display server's own messages go to a file, shown when a test failed.
+xvfb_log="$build/Testing/xvfb.log"
+mkdir -p "$build/Testing"
+: > "$xvfb_log"
+status=0
+xvfb-run -a -e "$xvfb_log" -s "-screen 0 1920x1080x24" \
+  ctest --output-on-failure --timeout 600 -j "$jobs" || status=$?
+if [ "$status" != 0 ] && [ -s "$xvfb_log" ]; then
+  echo "--- display server messages ---"
+  tail -n 50 "$xvfb_log"
+fi
+exit "$status"

@@ -8,6 +8,8 @@
 //   R                   restart the script engine
 //   F                   toggle 60 / 30 frames per second
 //   L                   append a line to game_log.txt
+//   V (hold)            record a voice message; on release it is sent,
+//                       fetched back by its id and played
 //
 // Drawing works as in a WebGL page: one shader program, one texture (star.png,
 // loaded with jsb.loadImage), one vertex buffer refilled every frame with two
@@ -19,7 +21,7 @@
 //     -draw "polygon 32,3 39.3,22.9 60.5,23.7 43.9,36.9 49.6,57.3 32,45.5 14.4,57.3 20.1,36.9 3.5,23.7 24.7,22.9" \
 //     -fill '#fff4b0' -stroke none -draw "circle 28,28 28,24" -strip -depth 8 -define png:color-type=6 star.png
 (function () {
-    var KEY_ESCAPE = 27, KEY_R = 82, KEY_F = 70, KEY_L = 76;
+    var KEY_ESCAPE = 27, KEY_R = 82, KEY_F = 70, KEY_L = 76, KEY_V = 86;
     var KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40;
     var KEY_A = 65, KEY_D = 68, KEY_S = 83, KEY_W = 87;
 
@@ -245,10 +247,18 @@
             console.log('[sample] frame rate ' + fps);
         } else if (e.keyCode === KEY_L) {
             jsb.nativeUtil.writeLogToFile('[sample] key L at ' + performance.now().toFixed(1) + ' ms\n');
+        } else if (e.keyCode === KEY_V) {
+            console.log('[sample] recording a voice message: ' + GCloudMsgNative.startRecord());
         }
     };
     qz.input.keyUp = function (e) {
         held[e.keyCode] = false;
+        if (e.keyCode === KEY_V) {
+            var path = GCloudMsgNative.stopRecord();
+            if (path) {
+                GCloudMsgNative.uploadRecordedFile(path);
+            }
+        }
     };
     qz.input.pause = function () {
         held = {};  // key releases are not seen while the window is away
@@ -357,7 +367,26 @@
         }
     }
 
+    // ---- Voice messages -----------------------------------------------------
+    // Completions arrive through txGvoice after GCloudMsgNative.poll().
+    window.txGvoice = {
+        gvoice_OnUploadReccordFileComplete: function (fileId) {
+            console.log('[sample] voice message sent as ' + fileId);
+            GCloudMsgNative.downloadRecordedFile(fileId);
+        },
+        OnDownloadRecordFileComplete: function (path) {
+            console.log('[sample] voice message fetched: ' + GCloudMsgNative.playRecordedFile(path));
+        },
+        OnPlayRecordFilComplete: function () {
+            console.log('[sample] voice message played');
+        },
+        OnSpeechToTextFilComplete: function (text) {
+            console.log('[sample] voice message text: ' + text);
+        }
+    };
+
     qz.onFrame(function (now, dt) {
+        GCloudMsgNative.poll();
         ++frames;
         update(dt);
         draw();

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -99,6 +100,9 @@ public:
             setenv("XDG_DATA_HOME", (_path + "/xdg").c_str(), 1);
             mkdir((_path + "/run").c_str(), 0700);
             setenv("XDG_RUNTIME_DIR", (_path + "/run").c_str(), 1);
+            for (const auto& variable : _environment) {
+                setenv(variable.first.c_str(), variable.second.c_str(), 1);
+            }
             const std::string program = _path + "/" + name;
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& a : args) {
@@ -153,8 +157,14 @@ public:
         return -1;
     }
 
+    // Sets a variable of the games started from now on.
+    void setEnvironment(const std::string& name, const std::string& value) {
+        _environment.emplace_back(name, value);
+    }
+
 private:
     std::string _path;
+    std::vector<std::pair<std::string, std::string>> _environment;
 };
 
 }  // namespace
@@ -210,6 +220,27 @@ TEST(Game, VoiceIdentityChosenByMainIsKept) {
     EXPECT_EQ(out.find("game-key"), std::string::npos) << "the key is not logged";
     // Polling let the kit apply the message key, so recording works.
     EXPECT_EQ(game.log(), "0\r\n" + game.path() + "/xdg/GVoice/record_tmp.dat\r\n");
+}
+
+TEST(Game, BundledSampleRunsAndClosesCleanly) {
+    GameFolder game;
+    fs::copy(TARVO_SOURCE_DIR "/samples/game", game.path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // A bounded run, as a headless start of the sample asks for.
+    std::ofstream(game.path() + "/jsb-adapter/jsb-builtin.js", std::ios::app) << "\nwindow.__sampleRunSeconds = 1.5;\n";
+    // Drawing makes the GL driver keep a few blocks for the life of the
+    // process; the game unloads the driver when it ends, after which a leak
+    // checker (sanitizer builds) can no longer tell them from ours. The
+    // other game tests keep leak checking on for the rest of the program.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    game.setEnvironment("LSAN_OPTIONS", std::string(lsan != nullptr ? lsan : "") + ":detect_leaks=0");
+    EXPECT_TRUE(exitedWithZero(game.run({}, 20000))) << game.output();
+    const std::string out = game.output();
+    EXPECT_NE(out.find("[sample] main.js started"), std::string::npos) << out;
+    EXPECT_NE(out.find("[sample] star.png loaded"), std::string::npos) << out;
+    for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
+        EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
+    }
 }
 
 class FramePacingGame : public ::testing::TestWithParam<int> {};
