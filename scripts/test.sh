@@ -35,11 +35,14 @@ cmake --build "$build" -j "$jobs"
 export ALSOFT_DRIVERS=null
 cd "$build"
 # The display server's own messages go to a file, shown when a test failed.
+# -noreset: an X server resets whenever its last client leaves and refuses
+# the connections that arrive meanwhile; tests open and close displays all
+# the time, in parallel, so the server must stay up between them.
 xvfb_log="$build/Testing/xvfb.log"
 mkdir -p "$build/Testing"
 : > "$xvfb_log"
 status=0
-xvfb-run -a -e "$xvfb_log" -s "-screen 0 1920x1080x24" \
+xvfb-run -a -e "$xvfb_log" -s "-screen 0 1920x1080x24 -noreset" \
   ctest --output-on-failure --timeout 600 -j "$jobs" || status=$?
 if [ "$status" != 0 ] && [ -s "$xvfb_log" ]; then
   echo "--- display server messages ---"

@@ -59,15 +59,6 @@ bool exitedWithZero(int status) {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A shared test display can refuse a connection now and then while other
-// test programs open and close windows on it. A start that failed only for
-// that is started again; every other failure stands.
-bool displayRefused(const std::string& output) {
-    return output.find("Failed to open display") != std::string::npos;
-}
-
-constexpr int kStartAttempts = 3;
-
 class GameFolder {
 public:
     GameFolder() {
@@ -84,7 +75,6 @@ public:
     const std::string& path() const { return _path; }
     std::string log() const { return readFile(_path + "/game_log.txt"); }
     std::string output() const { return readFile(_path + "/out.txt"); }
-    void clearOutput() const { fs::remove(_path + "/out.txt"); }
     void setMain(const std::string& text) const { writeFile(_path + "/main.js", text); }
     void setBuiltin(const std::string& text) const {
         writeFile(_path + "/jsb-adapter/jsb-builtin.js", std::string(kAdapter) + text);
@@ -121,39 +111,24 @@ public:
 
     // Runs the game to its end (at most `ms`) and returns its exit status.
     int run(const std::vector<std::string>& args, int ms, const std::string& name = "game") const {
-        int status = -1;
-        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-            status = waitExit(start(args, name), ms);
-            if (exitedWithZero(status) || !displayRefused(output())) {
-                break;
-            }
-            clearOutput();
-        }
-        return status;
+        return waitExit(start(args, name), ms);
     }
 
     // Starts the game and waits until its scripts wrote to the log; returns
-    // the running process, or -1 when it never got that far.
+    // the running process, or -1 (after ending it) when it never got that far.
     pid_t startLogged(const std::vector<std::string>& args = {}, const std::string& name = "game") const {
-        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-            const pid_t pid = start(args, name);
-            bool ended = false;
-            for (int i = 0; i < 1000 && !ended; ++i) {
-                if (!log().empty()) {
-                    return pid;
-                }
-                int status = 0;
-                ended = waitpid(pid, &status, WNOHANG) == pid;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const pid_t pid = start(args, name);
+        for (int i = 0; i < 1000; ++i) {
+            if (!log().empty()) {
+                return pid;
             }
-            if (!ended) {
-                waitExit(pid, 0);
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                return -1;
             }
-            if (!displayRefused(output())) {
-                break;
-            }
-            clearOutput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        waitExit(pid, 0);
         return -1;
     }
 
