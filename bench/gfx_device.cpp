@@ -117,7 +117,9 @@ public:
         }
     }
 
-    void deviceDraw(const Material& m, bool storeValues) {
+    // Both draw paths stay out of line, so a profiler can count the cost of
+    // one draw (callgrind --toggle-collect='*deviceDraw*').
+    [[gnu::noinline]] void deviceDraw(const Material& m, bool storeValues) {
         if (storeValues) storeUniforms(m);
         device->enableBlend();
         device->setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -129,7 +131,7 @@ public:
     }
 
     // Every piece of state written every draw, straight to GL.
-    void naiveDraw(const Material& m) {
+    [[gnu::noinline]] void naiveDraw(const Material& m) {
         const GLApi& g = gl();
         g.Enable(GL_BLEND);
         g.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -21,6 +21,16 @@ namespace renderer {
 
 DeviceGraphics* DeviceGraphics::s_instance = nullptr;
 
+namespace {
+
+// Stamps of uniform-table layouts; never 0, never reused in the process.
+uint64_t s_uniformLayouts = 0;
+
+constexpr unsigned kFirstUniformSlotBits = 6;
+constexpr size_t kFirstUniformSlots = size_t{1} << kFirstUniformSlotBits;
+
+}  // namespace
+
 DeviceGraphics* DeviceGraphics::getInstance() {
     if (s_instance == nullptr) {
         s_instance = new DeviceGraphics();
@@ -97,6 +107,11 @@ DeviceGraphics::DeviceGraphics() {
         _nextState->reserveTextureUnits(static_cast<size_t>(_caps.maxTextureUnits) + 1);
     }
 
+    _uniformSlots.assign(kFirstUniformSlots, UniformSlot{});
+    _uniformShift = 64 - kFirstUniformSlotBits;
+    _uniformMask = kFirstUniformSlots - 1;
+    _uniformLayout = ++s_uniformLayouts;
+
     GLint framebuffer = 0;
     gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     _defaultFrameBuffer = static_cast<GLuint>(framebuffer);
@@ -107,19 +122,15 @@ DeviceGraphics::~DeviceGraphics() {
     _frameBuffer = nullptr;
     delete _currentState;
     delete _nextState;
-    for (UniformSlot& slot : _uniformSlots) {
-        free(slot.uniform.value);
+    for (Uniform& uniform : _uniformValues) {
+        free(uniform.value);
     }
     _uniformSlots.clear();
+    _uniformValues.clear();
 }
 
 // --- state setters -----------------------------------------------------------
 
-void DeviceGraphics::enableBlend() { _nextState->blend = true; }
-void DeviceGraphics::enableDepthTest() { _nextState->depthTest = true; }
-void DeviceGraphics::enableDepthWrite() { _nextState->depthWrite = true; }
-void DeviceGraphics::enableStencilTest() { _nextState->stencilTest = true; }
-void DeviceGraphics::setBlendColor(uint32_t rgba) { _nextState->blendColor = rgba; }
 
 void DeviceGraphics::setBlendColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     _nextState->blendColor = (static_cast<uint32_t>(r) << 24) | (static_cast<uint32_t>(g) << 16) |
@@ -137,12 +148,6 @@ void DeviceGraphics::setBlendEquationSeparate(uint16_t eq, uint16_t alphaEq) {
     _nextState->blendAlphaEq = alphaEq;
 }
 
-void DeviceGraphics::setBlendFunc(uint16_t src, uint16_t dst) {
-    _nextState->blendSeparation = false;
-    _nextState->blendSrc = src;
-    _nextState->blendDst = dst;
-}
-
 void DeviceGraphics::setBlendFuncSeparate(uint16_t src, uint16_t dst, uint16_t srcAlpha,
                                           uint16_t dstAlpha) {
     _nextState->blendSeparation = true;
@@ -152,9 +157,6 @@ void DeviceGraphics::setBlendFuncSeparate(uint16_t src, uint16_t dst, uint16_t s
     _nextState->blendDstAlpha = dstAlpha;
 }
 
-void DeviceGraphics::setDepthFunc(uint16_t func) { _nextState->depthFunc = func; }
-void DeviceGraphics::setCullMode(uint16_t mode) { _nextState->cullMode = mode; }
-void DeviceGraphics::setPrimitiveType(uint16_t type) { _nextState->primitiveType = type; }
 
 void DeviceGraphics::setStencilFunc(uint16_t func, int32_t ref, uint32_t mask) {
     GraphicsState& s = *_nextState;
@@ -209,34 +211,17 @@ void DeviceGraphics::setStencilOpBack(uint16_t failOp, uint16_t zFailOp, uint16_
     s.stencilWriteMaskBack = writeMask;
 }
 
-void DeviceGraphics::setVertexBuffer(int stream, VertexBuffer* buffer, int startVertex) {
-    if (stream < 0) {
-        gfxLog("W/renderer (%d): Vertex stream %d refused\n", __LINE__, stream);
-        return;
-    }
-    const size_t index = static_cast<size_t>(stream);
-    _nextState->setVertexBuffer(index, buffer);
-    _nextState->setVertexBufferOffset(index, startVertex);
-    if (_nextState->maxStream < stream) {
-        _nextState->maxStream = stream;
-    }
+void DeviceGraphics::refuseStream(int stream) {
+    gfxLog("W/renderer (%d): Vertex stream %d refused\n", __LINE__, stream);
 }
 
-void DeviceGraphics::setIndexBuffer(IndexBuffer* buffer) { _nextState->setIndexBuffer(buffer); }
-void DeviceGraphics::setProgram(Program* program) { _nextState->setProgram(program); }
-
-void DeviceGraphics::setTexture(size_t nameHash, Texture* texture, int slot) {
+void DeviceGraphics::refuseTextureSlot(size_t nameHash, int slot) const {
     if (slot >= _caps.maxTextureUnits) {
         gfxLog("W/renderer (352): Can not set texture %zu at stage %d, max texture exceed: %d\n",
                nameHash, slot, _caps.maxTextureUnits);
-        return;
-    }
-    if (slot < 0) {
+    } else {
         gfxLog("W/renderer (%d): Can not set texture %zu at stage %d\n", __LINE__, nameHash, slot);
-        return;
     }
-    _nextState->setTexture(static_cast<size_t>(slot), texture);
-    setUniformi(nameHash, slot);
 }
 
 void DeviceGraphics::setTextureArray(size_t nameHash, const std::vector<Texture*>& textures,
@@ -267,18 +252,47 @@ void DeviceGraphics::setTextureArray(size_t nameHash, const std::vector<Texture*
 
 // --- uniforms ------------------------------------------------------------------
 
-void DeviceGraphics::setUniform(size_t nameHash, const void* data, size_t bytes,
-                                UniformElementType type, size_t count) {
-    if ((data == nullptr && bytes != 0) || bytes > INT32_MAX || count > INT32_MAX) {
-        gfxLog("W/renderer (%d): Uniform %zu value refused\n", __LINE__, nameHash);
-        return;
+DeviceGraphics::Uniform& DeviceGraphics::addUniform(size_t nameHash) {
+    if ((_uniformValues.size() + 1) * 2 > _uniformSlots.size()) {
+        std::vector<UniformSlot> old = std::move(_uniformSlots);
+        const size_t slots = old.empty() ? kFirstUniformSlots : old.size() * 2;
+        _uniformSlots.assign(slots, UniformSlot{});
+        unsigned bits = 0;
+        while ((size_t{1} << bits) < slots) ++bits;
+        _uniformShift = 64 - bits;
+        _uniformMask = slots - 1;
+        const size_t mask = slots - 1;
+        for (const UniformSlot& moved : old) {
+            if (moved.uniform == nullptr) continue;
+            size_t i = slotOf(moved.hash);
+            while (_uniformSlots[i].uniform != nullptr) i = (i + 1) & mask;
+            _uniformSlots[i] = moved;
+        }
     }
-    Uniform& uniform = findOrAddUniform(nameHash);
+    _uniformValues.emplace_back();
+    Uniform* uniform = &_uniformValues.back();
+    const size_t mask = _uniformSlots.size() - 1;
+    size_t i = slotOf(nameHash);
+    while (_uniformSlots[i].uniform != nullptr) i = (i + 1) & mask;
+    _uniformSlots[i] = UniformSlot{nameHash, uniform};
+    // Programs matched against the old layout look their uniforms up again.
+    _uniformLayout = ++s_uniformLayouts;
+    return *uniform;
+}
+
+void DeviceGraphics::storeNewUniform(size_t nameHash, const void* data, size_t bytes,
+                                     UniformElementType type, size_t count) {
+    Uniform* found = findUniform(nameHash);
+    Uniform& uniform = found != nullptr ? *found : addUniform(nameHash);
     uniform.dirty = true;
     if (uniform.value == nullptr || static_cast<size_t>(uniform.bytes) != bytes) {
         free(uniform.value);
         uniform.value = malloc(bytes > 0 ? bytes : 1);
-        uniform.bytes = static_cast<int32_t>(bytes);
+        uniform.bytes = uniform.value != nullptr ? static_cast<int32_t>(bytes) : 0;
+        if (uniform.value == nullptr) {
+            gfxLog("W/renderer (%d): Uniform %zu value refused\n", __LINE__, nameHash);
+            return;
+        }
     }
     uniform.count = static_cast<int32_t>(count);
     uniform.elementType = type;
@@ -287,21 +301,51 @@ void DeviceGraphics::setUniform(size_t nameHash, const void* data, size_t bytes,
     }
 }
 
-void DeviceGraphics::setUniformf(size_t nameHash, float v) {
-    setUniform(nameHash, &v, sizeof v, UniformElementType::FLOAT);
+// A matching stamp means the list was made for this table layout and for the
+// program's current uniforms (`link` clears the stamp when they change).
+inline void* const* DeviceGraphics::bindProgramUniforms(Program& program) {
+    if (program._uniformValuesLayout != _uniformLayout) {
+        matchProgramUniforms(program);
+    }
+    return program._uniformValues.data();
 }
-void DeviceGraphics::setUniformf2(size_t nameHash, float x, float y) {
-    const float v[] = {x, y};
-    setUniform(nameHash, v, sizeof v, UniformElementType::FLOAT);
+
+void DeviceGraphics::matchProgramUniforms(Program& program) {
+    const std::vector<Program::Uniform>& uniforms = program.getUniforms();
+    program._uniformValues.resize(uniforms.size());
+    for (size_t i = 0; i < uniforms.size(); ++i) {
+        program._uniformValues[i] = findUniform(uniforms[i].hashName);
+    }
+    program._uniformValuesLayout = _uniformLayout;
 }
-void DeviceGraphics::setUniformf3(size_t nameHash, float x, float y, float z) {
-    const float v[] = {x, y, z};
-    setUniform(nameHash, v, sizeof v, UniformElementType::FLOAT);
+
+// Likewise for the format serial (`link` clears it too).
+inline const VertexFormat::Element* const* DeviceGraphics::bindProgramAttributes(
+    Program& program, const VertexFormat& format) {
+    if (program._attributeElementsFormat != format.getSerial()) {
+        matchProgramAttributes(program, format);
+    }
+    return program._attributeElements.data();
 }
-void DeviceGraphics::setUniformf4(size_t nameHash, float x, float y, float z, float w) {
-    const float v[] = {x, y, z, w};
-    setUniform(nameHash, v, sizeof v, UniformElementType::FLOAT);
+
+void DeviceGraphics::matchProgramAttributes(Program& program, const VertexFormat& format) {
+    const std::vector<Program::Attribute>& attributes = program.getAttributes();
+    program._attributeElements.resize(attributes.size());
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        program._attributeElements[i] = format.getElement(attributes[i].hashName);
+    }
+    program._attributeElementsFormat = format.getSerial();
 }
+
+void DeviceGraphics::setUniform(size_t nameHash, const void* data, size_t bytes,
+                                UniformElementType type, size_t count) {
+    if ((data == nullptr && bytes != 0) || bytes > INT32_MAX || count > INT32_MAX) {
+        gfxLog("W/renderer (%d): Uniform %zu value refused\n", __LINE__, nameHash);
+        return;
+    }
+    storeUniform(nameHash, data, bytes, type, count);
+}
+
 void DeviceGraphics::setUniformVec2(size_t nameHash, const Vec2& v) {
     setUniformf2(nameHash, v.x, v.y);
 }
@@ -318,77 +362,28 @@ void DeviceGraphics::setUniformMat3(size_t nameHash, const float* m) {
     setUniform(nameHash, m, 9 * sizeof(float), UniformElementType::FLOAT);
 }
 void DeviceGraphics::setUniformMat4(size_t nameHash, const Mat4& m) {
-    setUniform(nameHash, m.m, 16 * sizeof(float), UniformElementType::FLOAT);
+    storeUniform(nameHash, m.m, 16 * sizeof(float), UniformElementType::FLOAT, 1);
 }
 void DeviceGraphics::setUniformMat4(size_t nameHash, const float* m) {
     setUniform(nameHash, m, 16 * sizeof(float), UniformElementType::FLOAT);
 }
 void DeviceGraphics::setUniformfv(size_t nameHash, size_t count, const float* values) {
+    if (count > INT32_MAX / sizeof(float)) {
+        gfxLog("W/renderer (%d): Uniform %zu value refused\n", __LINE__, nameHash);
+        return;
+    }
     setUniform(nameHash, values, count * sizeof(float), UniformElementType::FLOAT, count);
 }
-void DeviceGraphics::setUniformi(size_t nameHash, int32_t v) {
-    setUniform(nameHash, &v, sizeof v, UniformElementType::INT);
-}
-void DeviceGraphics::setUniformi2(size_t nameHash, int32_t x, int32_t y) {
-    const int32_t v[] = {x, y};
-    setUniform(nameHash, v, sizeof v, UniformElementType::INT);
-}
-void DeviceGraphics::setUniformi3(size_t nameHash, int32_t x, int32_t y, int32_t z) {
-    const int32_t v[] = {x, y, z};
-    setUniform(nameHash, v, sizeof v, UniformElementType::INT);
-}
-void DeviceGraphics::setUniformi4(size_t nameHash, int32_t x, int32_t y, int32_t z, int32_t w) {
-    const int32_t v[] = {x, y, z, w};
-    setUniform(nameHash, v, sizeof v, UniformElementType::INT);
-}
 void DeviceGraphics::setUniformiv(size_t nameHash, size_t count, const int32_t* values) {
+    if (count > INT32_MAX / sizeof(int32_t)) {
+        gfxLog("W/renderer (%d): Uniform %zu value refused\n", __LINE__, nameHash);
+        return;
+    }
     setUniform(nameHash, values, count * sizeof(int32_t), UniformElementType::INT, count);
 }
 
-DeviceGraphics::Uniform* DeviceGraphics::findUniform(size_t nameHash) {
-    if (_uniformSlots.empty()) {
-        return nullptr;
-    }
-    const size_t mask = _uniformSlots.size() - 1;
-    for (size_t i = nameHash & mask;; i = (i + 1) & mask) {
-        UniformSlot& slot = _uniformSlots[i];
-        if (!slot.used) {
-            return nullptr;
-        }
-        if (slot.hash == nameHash) {
-            return &slot.uniform;
-        }
-    }
-}
-
-DeviceGraphics::Uniform& DeviceGraphics::findOrAddUniform(size_t nameHash) {
-    if (Uniform* existing = findUniform(nameHash)) {
-        return *existing;
-    }
-    if ((_uniformCount + 1) * 2 > _uniformSlots.size()) {
-        std::vector<UniformSlot> old = std::move(_uniformSlots);
-        _uniformSlots.assign(old.empty() ? 64 : old.size() * 2, UniformSlot{});
-        const size_t mask = _uniformSlots.size() - 1;
-        for (UniformSlot& moved : old) {
-            if (!moved.used) continue;
-            size_t i = moved.hash & mask;
-            while (_uniformSlots[i].used) i = (i + 1) & mask;
-            _uniformSlots[i] = moved;
-        }
-    }
-    const size_t mask = _uniformSlots.size() - 1;
-    size_t i = nameHash & mask;
-    while (_uniformSlots[i].used) i = (i + 1) & mask;
-    UniformSlot& slot = _uniformSlots[i];
-    slot.used = true;
-    slot.hash = nameHash;
-    slot.uniform = Uniform{};
-    ++_uniformCount;
-    return slot.uniform;
-}
-
 const DeviceGraphics::Uniform* DeviceGraphics::getUniform(size_t nameHash) const {
-    return const_cast<DeviceGraphics*>(this)->findUniform(nameHash);
+    return findUniform(nameHash);
 }
 
 // --- immediate operations -----------------------------------------------------------
@@ -555,7 +550,7 @@ void DeviceGraphics::writeBlendFuncAndEquation() {
     }
 }
 
-void DeviceGraphics::commitBlendStates() {
+[[gnu::always_inline]] inline void DeviceGraphics::commitBlendStates() {
     const GraphicsState& n = *_nextState;
     const GraphicsState& c = *_currentState;
     if (c.blend != n.blend) {
@@ -599,7 +594,7 @@ void DeviceGraphics::commitBlendStates() {
     }
 }
 
-void DeviceGraphics::commitDepthStates() {
+inline void DeviceGraphics::commitDepthStates() {
     GraphicsState& n = *_nextState;
     const GraphicsState& c = *_currentState;
     if (c.depthTest != n.depthTest) {
@@ -649,7 +644,7 @@ void DeviceGraphics::writeStencilState() {
     }
 }
 
-void DeviceGraphics::commitStencilStates() {
+[[gnu::always_inline]] inline void DeviceGraphics::commitStencilStates() {
     const GraphicsState& n = *_nextState;
     const GraphicsState& c = *_currentState;
     if (c.stencilTest != n.stencilTest) {
@@ -714,7 +709,7 @@ void DeviceGraphics::commitStencilStates() {
     }
 }
 
-void DeviceGraphics::commitCullMode() {
+inline void DeviceGraphics::commitCullMode() {
     const GraphicsState& n = *_nextState;
     if (_currentState->cullMode == n.cullMode) {
         return;
@@ -746,7 +741,14 @@ void DeviceGraphics::commitVertexBuffers() {
             return;
         }
     }
-    std::fill(_newAttributes.begin(), _newAttributes.end(), 0);
+    // A location is wanted by this pass when its entry holds the pass number,
+    // so the scratch vector needs no clearing between passes.
+    if (++_attributePass <= 0) {
+        std::fill(_newAttributes.begin(), _newAttributes.end(), 0);
+        _attributePass = 1;
+    }
+    const int32_t pass = _attributePass;
+    size_t wantedAttributes = 0;
     const int32_t maxAttributes = static_cast<int32_t>(_enabledAttributes.size());
     for (int32_t s = 0; s <= n.maxStream; ++s) {
         const size_t stream = static_cast<size_t>(s);
@@ -757,9 +759,13 @@ void DeviceGraphics::commitVertexBuffers() {
         GLStateCache::bindBuffer(GL_ARRAY_BUFFER, buffer->getHandle());
         VertexFormat* format = buffer->getFormat();
         const int32_t start = n.getVertexBufferOffset(stream);
-        for (const Program::Attribute& attribute : n.program->getAttributes()) {
-            const VertexFormat::Element* element =
-                format ? format->getElement(attribute.hashName) : nullptr;
+        const VertexFormat::Element* const* elements =
+            format ? bindProgramAttributes(*n.program, *format) : nullptr;
+        const Program::Attribute* programAttributes = n.program->getAttributes().data();
+        const size_t attributeCount = n.program->getAttributes().size();
+        for (size_t a = 0; a < attributeCount; ++a) {
+            const Program::Attribute& attribute = programAttributes[a];
+            const VertexFormat::Element* element = elements ? elements[a] : nullptr;
             if (element == nullptr || element->type == 0) {
                 gfxLog("W/renderer (1058): Can not find vertex attribute: %s\n",
                        attribute.name.c_str());
@@ -773,8 +779,12 @@ void DeviceGraphics::commitVertexBuffers() {
             if (_enabledAttributes[loc] == 0) {
                 GLStateCache::enableVertexAttribArray(static_cast<GLuint>(location));
                 _enabledAttributes[loc] = 1;
+                ++_enabledAttributeCount;
             }
-            _newAttributes[loc] = 1;
+            if (_newAttributes[loc] != pass) {
+                _newAttributes[loc] = pass;
+                ++wantedAttributes;
+            }
             const uintptr_t offset =
                 element->offset + static_cast<uintptr_t>(static_cast<int64_t>(start) *
                                                          static_cast<int64_t>(element->stride));
@@ -784,18 +794,25 @@ void DeviceGraphics::commitVertexBuffers() {
                                               static_cast<GLsizei>(element->stride), offset);
         }
     }
+    // Every wanted location is enabled by now, so equal counts mean equal
+    // sets and nothing to disable.
+    if (wantedAttributes == _enabledAttributeCount) {
+        return;
+    }
     for (size_t i = 0; i < _enabledAttributes.size(); ++i) {
-        if (_enabledAttributes[i] != _newAttributes[i]) {
+        if (_enabledAttributes[i] != 0 && _newAttributes[i] != pass) {
             GLStateCache::disableVertexAttribArray(static_cast<GLuint>(i));
             _enabledAttributes[i] = 0;
+            --_enabledAttributeCount;
         }
     }
 }
 
-void DeviceGraphics::commitTextures() {
+inline void DeviceGraphics::commitTextures() {
     const GraphicsState& n = *_nextState;
     const GraphicsState& c = *_currentState;
-    for (size_t i = 0; i < n.textureUnits.size(); ++i) {
+    // Units past the ones the draw set are all null.
+    for (size_t i = 0; i < n.textureUnitsInUse(); ++i) {
         Texture* texture = n.textureUnits[i];
         if (texture == nullptr) {
             continue;
@@ -838,19 +855,20 @@ void DeviceGraphics::draw(int base, int count) {
 
     commitTextures();
 
-    for (const Program::Uniform& programUniform : n.program->getUniforms()) {
-        Uniform* found = findUniform(programUniform.hashName);
-        if (found == nullptr) {
+    // Bounds read once: the GL calls below cannot change the program's table.
+    void* const* values = bindProgramUniforms(*n.program);
+    const Program::Uniform* programUniforms = n.program->getUniforms().data();
+    const size_t uniformCount = n.program->getUniforms().size();
+    // A new program gets every value it has; the same one only the dirty ones.
+    for (size_t i = 0; i < uniformCount; ++i) {
+        Uniform* value = static_cast<Uniform*>(values[i]);
+        if (value == nullptr || !(programChanged || value->dirty)) {
             continue;
         }
-        Uniform& value = *found;
-        if (!programChanged && !value.dirty) {
-            continue;
-        }
-        value.dirty = false;
-        programUniform.setUniform(value.value, value.elementType,
-                                  static_cast<size_t>(value.count),
-                                  static_cast<size_t>(value.bytes));
+        value->dirty = false;
+        programUniforms[i].setUniform(value->value, value->elementType,
+                                      static_cast<size_t>(value->count),
+                                      static_cast<size_t>(value->bytes));
     }
 
     if (n.indexBuffer) {

@@ -21,6 +21,8 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 namespace tarvo2d {
@@ -68,19 +70,23 @@ public:
     DeviceGraphics& operator=(const DeviceGraphics&) = delete;
 
     // --- state for the next draw (nothing reaches GL before `draw`) ---
-    void enableBlend();
-    void enableDepthTest();
-    void enableDepthWrite();
-    void enableStencilTest();
-    void setBlendColor(uint32_t rgba);
+    void enableBlend() { _nextState->blend = true; }
+    void enableDepthTest() { _nextState->depthTest = true; }
+    void enableDepthWrite() { _nextState->depthWrite = true; }
+    void enableStencilTest() { _nextState->stencilTest = true; }
+    void setBlendColor(uint32_t rgba) { _nextState->blendColor = rgba; }
     void setBlendColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     void setBlendEquation(uint16_t eq);
     void setBlendEquationSeparate(uint16_t eq, uint16_t alphaEq);
-    void setBlendFunc(uint16_t src, uint16_t dst);
+    void setBlendFunc(uint16_t src, uint16_t dst) {
+        _nextState->blendSeparation = false;
+        _nextState->blendSrc = src;
+        _nextState->blendDst = dst;
+    }
     void setBlendFuncSeparate(uint16_t src, uint16_t dst, uint16_t srcAlpha, uint16_t dstAlpha);
-    void setDepthFunc(uint16_t func);
-    void setCullMode(uint16_t mode);
-    void setPrimitiveType(uint16_t type);
+    void setDepthFunc(uint16_t func) { _nextState->depthFunc = func; }
+    void setCullMode(uint16_t mode) { _nextState->cullMode = mode; }
+    void setPrimitiveType(uint16_t type) { _nextState->primitiveType = type; }
     void setStencilFunc(uint16_t func, int32_t ref, uint32_t mask);
     void setStencilFuncFront(uint16_t func, int32_t ref, uint32_t mask);
     void setStencilFuncBack(uint16_t func, int32_t ref, uint32_t mask);
@@ -90,21 +96,52 @@ public:
     void setStencilOpBack(uint16_t failOp, uint16_t zFailOp, uint16_t zPassOp,
                           uint32_t writeMask);
     // Buffers, textures and the program are retained until the draw is done.
-    void setVertexBuffer(int stream, VertexBuffer* buffer, int startVertex = 0);
-    void setIndexBuffer(IndexBuffer* buffer);
-    void setProgram(Program* program);
+    void setVertexBuffer(int stream, VertexBuffer* buffer, int startVertex = 0) {
+        if (stream < 0) {
+            refuseStream(stream);
+            return;
+        }
+        const size_t index = static_cast<size_t>(stream);
+        _nextState->setVertexBuffer(index, buffer);
+        _nextState->setVertexBufferOffset(index, startVertex);
+        if (_nextState->maxStream < stream) {
+            _nextState->maxStream = stream;
+        }
+    }
+    void setIndexBuffer(IndexBuffer* buffer) { _nextState->setIndexBuffer(buffer); }
+    void setProgram(Program* program) { _nextState->setProgram(program); }
     // Puts `texture` at `slot` and stores the slot as the int uniform `nameHash`.
-    void setTexture(size_t nameHash, Texture* texture, int slot);
+    void setTexture(size_t nameHash, Texture* texture, int slot) {
+        if (slot < 0 || slot >= _caps.maxTextureUnits) {
+            refuseTextureSlot(nameHash, slot);
+            return;
+        }
+        _nextState->setTexture(static_cast<size_t>(slot), texture);
+        setUniformi(nameHash, slot);
+    }
     void setTextureArray(size_t nameHash, const std::vector<Texture*>& textures,
                          const std::vector<int>& slots);
 
     // --- named uniform values (copied; uploaded by the next draw that uses them) ---
+    // The fixed-size setters are inline: storing a value already known under
+    // its name is a hash probe and a copy of a few bytes.
     void setUniform(size_t nameHash, const void* data, size_t bytes, UniformElementType type,
                     size_t count = 1);
-    void setUniformf(size_t nameHash, float v);
-    void setUniformf2(size_t nameHash, float x, float y);
-    void setUniformf3(size_t nameHash, float x, float y, float z);
-    void setUniformf4(size_t nameHash, float x, float y, float z, float w);
+    void setUniformf(size_t nameHash, float v) {
+        storeUniform(nameHash, &v, sizeof v, UniformElementType::FLOAT, 1);
+    }
+    void setUniformf2(size_t nameHash, float x, float y) {
+        const float v[] = {x, y};
+        storeUniform(nameHash, v, sizeof v, UniformElementType::FLOAT, 1);
+    }
+    void setUniformf3(size_t nameHash, float x, float y, float z) {
+        const float v[] = {x, y, z};
+        storeUniform(nameHash, v, sizeof v, UniformElementType::FLOAT, 1);
+    }
+    void setUniformf4(size_t nameHash, float x, float y, float z, float w) {
+        const float v[] = {x, y, z, w};
+        storeUniform(nameHash, v, sizeof v, UniformElementType::FLOAT, 1);
+    }
     void setUniformVec2(size_t nameHash, const Vec2& v);
     void setUniformVec3(size_t nameHash, const Vec3& v);
     void setUniformVec4(size_t nameHash, const Vec4& v);
@@ -113,10 +150,21 @@ public:
     void setUniformMat4(size_t nameHash, const Mat4& m);
     void setUniformMat4(size_t nameHash, const float* m);
     void setUniformfv(size_t nameHash, size_t count, const float* values);
-    void setUniformi(size_t nameHash, int32_t v);
-    void setUniformi2(size_t nameHash, int32_t x, int32_t y);
-    void setUniformi3(size_t nameHash, int32_t x, int32_t y, int32_t z);
-    void setUniformi4(size_t nameHash, int32_t x, int32_t y, int32_t z, int32_t w);
+    void setUniformi(size_t nameHash, int32_t v) {
+        storeUniform(nameHash, &v, sizeof v, UniformElementType::INT, 1);
+    }
+    void setUniformi2(size_t nameHash, int32_t x, int32_t y) {
+        const int32_t v[] = {x, y};
+        storeUniform(nameHash, v, sizeof v, UniformElementType::INT, 1);
+    }
+    void setUniformi3(size_t nameHash, int32_t x, int32_t y, int32_t z) {
+        const int32_t v[] = {x, y, z};
+        storeUniform(nameHash, v, sizeof v, UniformElementType::INT, 1);
+    }
+    void setUniformi4(size_t nameHash, int32_t x, int32_t y, int32_t z, int32_t w) {
+        const int32_t v[] = {x, y, z, w};
+        storeUniform(nameHash, v, sizeof v, UniformElementType::INT, 1);
+    }
     void setUniformiv(size_t nameHash, size_t count, const int32_t* values);
 
     // --- immediate operations ---
@@ -143,12 +191,16 @@ public:
     // What the next draw asks for and what the last draw committed.
     const GraphicsState& getNextState() const { return *_nextState; }
     const GraphicsState& getCurrentState() const { return *_currentState; }
-    // The stored value of a named uniform, or null. Borrowed; valid until a
-    // value is stored under a name not stored before.
+    // The stored value of a named uniform, or null. Borrowed; valid as long
+    // as the device (entries are never removed or moved).
     const Uniform* getUniform(size_t nameHash) const;
 
 private:
     DeviceGraphics();
+
+    // The messages of refused setter arguments.
+    static void refuseStream(int stream);
+    void refuseTextureSlot(size_t nameHash, int slot) const;
 
     void commitBlendStates();
     void writeBlendFuncAndEquation();
@@ -170,18 +222,69 @@ private:
     Capabilities _caps;
     FrameBuffer* _frameBuffer = nullptr;
     std::vector<int32_t> _enabledAttributes;
-    std::vector<int32_t> _newAttributes;
-    // Named uniform values: open addressing on the (already mixed) name hash,
-    // power-of-two capacity, at most half full; entries are never removed.
+    std::vector<int32_t> _newAttributes;  // number of the last pass that wanted each location
+    int32_t _attributePass = 0;
+    size_t _enabledAttributeCount = 0;  // entries of _enabledAttributes that are 1
+    // Named uniform values. The records live in a deque, so their addresses
+    // hold for the device's life; the index is open addressing on the name
+    // hash (Fibonacci-mixed, power-of-two capacity, at most half full).
+    // `_uniformLayout` is a process-wide unique stamp that changes whenever a
+    // name is added, so a program can keep the records it matched (see
+    // `bindProgramUniforms`) until the table gains a name.
     struct UniformSlot {
         size_t hash = 0;
-        bool used = false;
-        Uniform uniform;
+        Uniform* uniform = nullptr;  // null: free slot
     };
-    Uniform* findUniform(size_t nameHash);
-    Uniform& findOrAddUniform(size_t nameHash);
+    size_t slotOf(size_t nameHash) const {
+        return static_cast<size_t>((static_cast<uint64_t>(nameHash) * 0x9E3779B97F4A7C15ull) >>
+                                   _uniformShift);
+    }
+    // The table always has slots (made at construction) and a free one.
+    Uniform* findUniform(size_t nameHash) const {
+        const UniformSlot* slots = _uniformSlots.data();
+        for (size_t i = slotOf(nameHash);; i = (i + 1) & _uniformMask) {
+            const UniformSlot& slot = slots[i];
+            if (slot.uniform == nullptr) {
+                return nullptr;
+            }
+            if (slot.hash == nameHash) {
+                return slot.uniform;
+            }
+        }
+    }
+    Uniform& addUniform(size_t nameHash);
+    // Stores `bytes` bytes (already checked) under `nameHash`: in place when
+    // the name already holds a block of that size, else through
+    // `storeNewUniform`, which makes the entry or the block.
+    void storeUniform(size_t nameHash, const void* data, size_t bytes, UniformElementType type,
+                      size_t count) {
+        Uniform* uniform = findUniform(nameHash);
+        if (uniform == nullptr || uniform->value == nullptr ||
+            static_cast<size_t>(uniform->bytes) != bytes) {
+            storeNewUniform(nameHash, data, bytes, type, count);
+            return;
+        }
+        uniform->dirty = true;
+        uniform->count = static_cast<int32_t>(count);
+        uniform->elementType = type;
+        if (bytes > 0) {
+            memcpy(uniform->value, data, bytes);
+        }
+    }
+    void storeNewUniform(size_t nameHash, const void* data, size_t bytes, UniformElementType type,
+                         size_t count);
+    // The device's record for each uniform of `program`, in its order.
+    void* const* bindProgramUniforms(Program& program);
+    // The element of `format` for each attribute of `program`, in its order.
+    const VertexFormat::Element* const* bindProgramAttributes(Program& program,
+                                                              const VertexFormat& format);
+    void matchProgramUniforms(Program& program);
+    void matchProgramAttributes(Program& program, const VertexFormat& format);
+    std::deque<Uniform> _uniformValues;
     std::vector<UniformSlot> _uniformSlots;
-    size_t _uniformCount = 0;
+    unsigned _uniformShift = 64;  // 64 - log2(slots)
+    size_t _uniformMask = 0;      // slots - 1
+    uint64_t _uniformLayout = 0;
     GraphicsState* _nextState = nullptr;
     GraphicsState* _currentState = nullptr;
 };

@@ -5,6 +5,11 @@
 // Threads: main (GL context) thread only.
 #pragma once
 
+#include "renderer/gfx/IndexBuffer.h"
+#include "renderer/gfx/Program.h"
+#include "renderer/gfx/Texture.h"
+#include "renderer/gfx/VertexBuffer.h"
+
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -13,35 +18,8 @@
 namespace tarvo2d {
 namespace renderer {
 
-class IndexBuffer;
-class Program;
-class Texture;
-class VertexBuffer;
-
-class GraphicsState {
-public:
-    GraphicsState();
-    ~GraphicsState();
-    GraphicsState(const GraphicsState&) = delete;
-    GraphicsState& operator=(const GraphicsState&) = delete;
-
-    // Back to the defaults, releasing every held object; the vectors keep
-    // their lengths and the stream offsets their values.
-    void reset();
-
-    // Element setters grow their vector to index + 1 when needed; pointer
-    // setters retain the new object and release the old one.
-    void setVertexBuffer(size_t stream, VertexBuffer* buffer);
-    VertexBuffer* getVertexBuffer(size_t stream) const;
-    void setVertexBufferOffset(size_t stream, int32_t offset);
-    int32_t getVertexBufferOffset(size_t stream) const;
-    void setIndexBuffer(IndexBuffer* buffer);
-    void setTexture(size_t unit, Texture* texture);
-    Texture* getTexture(size_t unit) const;
-    void setProgram(Program* program);
-    // Grows the texture-unit vector to at least `units` entries.
-    void reserveTextureUnits(size_t units);
-
+// The plain fields of a GraphicsState, with their reset values.
+struct GraphicsStateValues {
     bool blend = false;
     bool blendSeparation = false;
     uint32_t blendColor = 0xFFFFFFFFu;
@@ -77,11 +55,85 @@ public:
     uint16_t primitiveType = GL_TRIANGLES;
 
     int32_t maxStream = -1;
+};
+
+class GraphicsState : public GraphicsStateValues {
+public:
+    GraphicsState();
+    ~GraphicsState();
+    GraphicsState(const GraphicsState&) = delete;
+    GraphicsState& operator=(const GraphicsState&) = delete;
+
+    // Back to the defaults, releasing every held object; the vectors keep
+    // their lengths and the stream offsets their values.
+    void reset();
+
+    // Element setters grow their vector to index + 1 when needed; pointer
+    // setters retain the new object and release the old one.
+    void setVertexBuffer(size_t stream, VertexBuffer* buffer) {
+        if (stream >= vertexBuffers.size()) {
+            vertexBuffers.resize(stream + 1, nullptr);
+        }
+        replace(vertexBuffers[stream], buffer);
+        if (buffer != nullptr && stream >= _vertexBuffersInUse) {
+            _vertexBuffersInUse = stream + 1;
+        }
+    }
+    VertexBuffer* getVertexBuffer(size_t stream) const {
+        return stream < vertexBuffers.size() ? vertexBuffers[stream] : nullptr;
+    }
+    void setVertexBufferOffset(size_t stream, int32_t offset) {
+        if (stream >= vertexBufferOffsets.size()) {
+            vertexBufferOffsets.resize(stream + 1, 0);
+        }
+        vertexBufferOffsets[stream] = offset;
+    }
+    int32_t getVertexBufferOffset(size_t stream) const {
+        return stream < vertexBufferOffsets.size() ? vertexBufferOffsets[stream] : 0;
+    }
+    void setIndexBuffer(IndexBuffer* buffer) { replace(indexBuffer, buffer); }
+    void setTexture(size_t unit, Texture* texture) {
+        if (unit >= textureUnits.size()) {
+            textureUnits.resize(unit + 1, nullptr);
+        }
+        replace(textureUnits[unit], texture);
+        if (texture != nullptr && unit >= _textureUnitsInUse) {
+            _textureUnitsInUse = unit + 1;
+        }
+    }
+    Texture* getTexture(size_t unit) const {
+        return unit < textureUnits.size() ? textureUnits[unit] : nullptr;
+    }
+    void setProgram(Program* newProgram) { replace(program, newProgram); }
+    // Grows the texture-unit vector to at least `units` entries.
+    void reserveTextureUnits(size_t units);
+    // Bounds of the entries set since the last reset: every vertex buffer
+    // and texture at or past them is null.
+    size_t vertexBuffersInUse() const { return _vertexBuffersInUse; }
+    size_t textureUnitsInUse() const { return _textureUnitsInUse; }
+
+    // Read freely; write vertex buffers and textures only through the
+    // setters above, which keep the in-use bounds.
     std::vector<VertexBuffer*> vertexBuffers;
     std::vector<int32_t> vertexBufferOffsets;
     IndexBuffer* indexBuffer = nullptr;
     std::vector<Texture*> textureUnits;
     Program* program = nullptr;
+
+private:
+    // Retains `object`, releases what `slot` held and stores it there.
+    template <typename T>
+    static void replace(T*& slot, T* object) {
+        if (slot == object) {
+            return;
+        }
+        safeRetain(object);
+        safeRelease(slot);
+        slot = object;
+    }
+
+    size_t _vertexBuffersInUse = 0;
+    size_t _textureUnitsInUse = 0;
 };
 
 }  // namespace renderer

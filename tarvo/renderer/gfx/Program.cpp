@@ -34,10 +34,9 @@ std::vector<GLint>& intScratch() {
     return scratch;
 }
 
-const GLfloat* asFloats(const void* value, UniformElementType type, size_t scalars) {
-    if (type == UniformElementType::FLOAT) {
-        return static_cast<const GLfloat*>(value);
-    }
+// Element conversions for a value stored as the other kind of scalar. Kept
+// out of line so the setters' common path (no conversion) is a tail call.
+[[gnu::noinline]] const GLfloat* intsToFloats(const void* value, size_t scalars) {
     std::vector<GLfloat>& out = floatScratch();
     out.resize(scalars);
     const GLint* in = static_cast<const GLint*>(value);
@@ -45,10 +44,7 @@ const GLfloat* asFloats(const void* value, UniformElementType type, size_t scala
     return out.data();
 }
 
-const GLint* asInts(const void* value, UniformElementType type, size_t scalars) {
-    if (type == UniformElementType::INT) {
-        return static_cast<const GLint*>(value);
-    }
+[[gnu::noinline]] const GLint* floatsToInts(const void* value, size_t scalars) {
     std::vector<GLint>& out = intScratch();
     out.resize(scalars);
     const GLfloat* in = static_cast<const GLfloat*>(value);
@@ -61,44 +57,52 @@ size_t scalars(GLsizei count, int components) {
 }
 
 void setInt1(GLint location, GLsizei, const void* value, UniformElementType type) {
-    gl().Uniform1i(location, asInts(value, type, 1)[0]);
+    if (type == UniformElementType::INT) {
+        return gl().Uniform1i(location, *static_cast<const GLint*>(value));
+    }
+    gl().Uniform1i(location, floatToInt(*static_cast<const GLfloat*>(value)));
 }
 void setFloat1(GLint location, GLsizei, const void* value, UniformElementType type) {
-    gl().Uniform1f(location, asFloats(value, type, 1)[0]);
+    if (type == UniformElementType::FLOAT) {
+        return gl().Uniform1f(location, *static_cast<const GLfloat*>(value));
+    }
+    gl().Uniform1f(location, static_cast<GLfloat>(*static_cast<const GLint*>(value)));
 }
-void setInt1v(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().Uniform1iv(location, count, asInts(value, type, scalars(count, 1)));
-}
-void setFloat1v(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().Uniform1fv(location, count, asFloats(value, type, scalars(count, 1)));
-}
-void setFloat2v(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().Uniform2fv(location, count, asFloats(value, type, scalars(count, 2)));
-}
-void setFloat3v(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().Uniform3fv(location, count, asFloats(value, type, scalars(count, 3)));
-}
-void setFloat4v(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().Uniform4fv(location, count, asFloats(value, type, scalars(count, 4)));
-}
-void setInt2v(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().Uniform2iv(location, count, asInts(value, type, scalars(count, 2)));
-}
-void setInt3v(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().Uniform3iv(location, count, asInts(value, type, scalars(count, 3)));
-}
-void setInt4v(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().Uniform4iv(location, count, asInts(value, type, scalars(count, 4)));
-}
-void setMat2(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().UniformMatrix2fv(location, count, GL_FALSE, asFloats(value, type, scalars(count, 4)));
-}
-void setMat3(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().UniformMatrix3fv(location, count, GL_FALSE, asFloats(value, type, scalars(count, 9)));
-}
-void setMat4(GLint location, GLsizei count, const void* value, UniformElementType type) {
-    gl().UniformMatrix4fv(location, count, GL_FALSE, asFloats(value, type, scalars(count, 16)));
-}
+
+// One setter per GL entry point taking (location, count, elements). The
+// conversion path is a separate function, so the common path stays a bare
+// jump to GL.
+#define TARVO_SETTER(name, Stored, Scalar, convert, call, components, ...)                     \
+    [[gnu::noinline]] void name##Converted(GLint location, GLsizei count, const void* value) { \
+        gl().call(location, count, __VA_ARGS__ convert(value, scalars(count, components)));     \
+    }                                                                                          \
+    void name(GLint location, GLsizei count, const void* value, UniformElementType type) {     \
+        if (type != UniformElementType::Stored) {                                              \
+            return name##Converted(location, count, value);                                    \
+        }                                                                                      \
+        gl().call(location, count, __VA_ARGS__ static_cast<const Scalar*>(value));              \
+    }
+#define TARVO_FLOAT_SETTER(name, call, components) \
+    TARVO_SETTER(name, FLOAT, GLfloat, intsToFloats, call, components, )
+#define TARVO_INT_SETTER(name, call, components) \
+    TARVO_SETTER(name, INT, GLint, floatsToInts, call, components, )
+#define TARVO_MATRIX_SETTER(name, call, components) \
+    TARVO_SETTER(name, FLOAT, GLfloat, intsToFloats, call, components, GL_FALSE, )
+TARVO_INT_SETTER(setInt1v, Uniform1iv, 1)
+TARVO_FLOAT_SETTER(setFloat1v, Uniform1fv, 1)
+TARVO_FLOAT_SETTER(setFloat2v, Uniform2fv, 2)
+TARVO_FLOAT_SETTER(setFloat3v, Uniform3fv, 3)
+TARVO_FLOAT_SETTER(setFloat4v, Uniform4fv, 4)
+TARVO_INT_SETTER(setInt2v, Uniform2iv, 2)
+TARVO_INT_SETTER(setInt3v, Uniform3iv, 3)
+TARVO_INT_SETTER(setInt4v, Uniform4iv, 4)
+TARVO_MATRIX_SETTER(setMat2, UniformMatrix2fv, 4)
+TARVO_MATRIX_SETTER(setMat3, UniformMatrix3fv, 9)
+TARVO_MATRIX_SETTER(setMat4, UniformMatrix4fv, 16)
+#undef TARVO_FLOAT_SETTER
+#undef TARVO_INT_SETTER
+#undef TARVO_MATRIX_SETTER
+#undef TARVO_SETTER
 
 using SetterTable = std::unordered_map<GLenum, Program::UniformSetter>;
 
@@ -144,49 +148,6 @@ Program::UniformSetter lookup(const SetterTable& table, GLenum type) {
 
 Program::UniformSetter Program::singleSetter(GLenum type) { return lookup(singleTable(), type); }
 Program::UniformSetter Program::arraySetter(GLenum type) { return lookup(arrayTable(), type); }
-
-int Program::Uniform::componentsOf(GLenum type) {
-    switch (type) {
-        case GL_FLOAT_VEC2:
-        case GL_INT_VEC2:
-        case GL_BOOL_VEC2:
-            return 2;
-        case GL_FLOAT_VEC3:
-        case GL_INT_VEC3:
-        case GL_BOOL_VEC3:
-            return 3;
-        case GL_FLOAT_VEC4:
-        case GL_INT_VEC4:
-        case GL_BOOL_VEC4:
-        case GL_FLOAT_MAT2:
-            return 4;
-        case GL_FLOAT_MAT3:
-            return 9;
-        case GL_FLOAT_MAT4:
-            return 16;
-        default:
-            return 1;
-    }
-}
-
-void Program::Uniform::setUniform(const void* value, UniformElementType elementType, size_t count,
-                                  size_t bytes) const {
-    if (setter == nullptr || value == nullptr) {
-        return;
-    }
-    size_t n = count;
-    if (size == -1) {
-        n = 1;
-    } else if (size >= 1) {
-        n = std::min(static_cast<size_t>(size), count);
-    }
-    const size_t elementBytes = static_cast<size_t>(componentsOf(type)) * 4;
-    n = std::min(n, bytes / elementBytes);
-    if (n == 0 || n > static_cast<size_t>(INT_MAX)) {
-        return;
-    }
-    setter(location, static_cast<GLsizei>(n), value, elementType);
-}
 
 Program::Program() = default;
 
@@ -267,6 +228,10 @@ void Program::link() {
     _glID = program;
     _attributes.clear();
     _uniforms.clear();
+    _uniformValues.clear();
+    _uniformValuesLayout = 0;
+    _attributeElements.clear();
+    _attributeElementsFormat = 0;
 
     GLint count = 0;
     gl().GetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
@@ -324,6 +289,7 @@ void Program::link() {
                 uniform.hashName = hashName(uniformName);
                 uniform.name = std::move(uniformName);
                 uniform.type = type;
+                uniform.elementBytes = static_cast<uint32_t>(Uniform::componentsOf(type)) * 4;
                 if (isArray) {
                     uniform.size = size;
                     uniform.setter = arraySetter(type);

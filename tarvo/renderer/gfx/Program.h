@@ -8,7 +8,11 @@
 #pragma once
 
 #include "renderer/gfx/GraphicsHandle.h"
+#include "renderer/gfx/VertexFormat.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,15 +45,68 @@ public:
         GLint location = -1;
         GLenum type = 0;
         UniformSetter setter = nullptr;  // null for a GL type without a setter
+        // Bytes of one element of `type`, worked out by `link`; 0 in a
+        // record made elsewhere (then computed per upload).
+        uint32_t elementBytes = 0;
 
         // Uploads a stored value of `bytes` bytes holding `count` elements
         // of `type`: one element for a single uniform, at most `size` for an
         // array. Never reads beyond `bytes`; nothing happens without a setter
         // or when the value is too short for one element.
-        void setUniform(const void* value, UniformElementType type, size_t count,
-                        size_t bytes) const;
+        void setUniform(const void* value, UniformElementType elementType, size_t count,
+                        size_t bytes) const {
+            if (setter == nullptr || value == nullptr) {
+                return;
+            }
+            // Elements are made of 4-byte scalars.
+            const size_t elementBytes = this->elementBytes != 0
+                                            ? this->elementBytes
+                                            : static_cast<size_t>(componentsOf(type)) * 4;
+            if (size == -1) {
+                // A single uniform: one element.
+                if (bytes >= elementBytes) {
+                    setter(location, 1, value, elementType);
+                }
+                return;
+            }
+            size_t n = size >= 1 ? std::min(static_cast<size_t>(size), count) : count;
+            // The division is only needed for a value shorter than the
+            // elements asked for.
+            if (n > static_cast<size_t>(INT_MAX) || bytes < n * elementBytes) {
+                n = std::min(n, bytes / elementBytes);
+                if (n > static_cast<size_t>(INT_MAX)) {
+                    return;
+                }
+            }
+            if (n == 0) {
+                return;
+            }
+            setter(location, static_cast<GLsizei>(n), value, elementType);
+        }
         // GL scalar components of one element of the uniform's type.
-        static int componentsOf(GLenum type);
+        static constexpr int componentsOf(GLenum type) {
+            switch (type) {
+                case GL_FLOAT_VEC2:
+                case GL_INT_VEC2:
+                case GL_BOOL_VEC2:
+                    return 2;
+                case GL_FLOAT_VEC3:
+                case GL_INT_VEC3:
+                case GL_BOOL_VEC3:
+                    return 3;
+                case GL_FLOAT_VEC4:
+                case GL_INT_VEC4:
+                case GL_BOOL_VEC4:
+                case GL_FLOAT_MAT2:
+                    return 4;
+                case GL_FLOAT_MAT3:
+                    return 9;
+                case GL_FLOAT_MAT4:
+                    return 16;
+                default:
+                    return 1;
+            }
+        }
     };
 
     Program();
@@ -78,6 +135,18 @@ private:
     DeviceGraphics* _device = nullptr;
     std::vector<Attribute> _attributes;
     std::vector<Uniform> _uniforms;
+    // The graphics device's stored value for each entry of `_uniforms` (null
+    // where it has none), matched once instead of looked up every draw. The
+    // device fills it and trusts it only while `_uniformValuesLayout` equals
+    // the layout stamp of its value table; `link` clears the stamp.
+    friend class DeviceGraphics;
+    std::vector<void*> _uniformValues;
+    uint64_t _uniformValuesLayout = 0;
+    // The element of one vertex format matched to each entry of
+    // `_attributes` (null where the format lacks it), likewise kept by the
+    // device for the format whose serial is `_attributeElementsFormat`.
+    std::vector<const VertexFormat::Element*> _attributeElements;
+    uint64_t _attributeElementsFormat = 0;
     std::string _vertSource;
     std::string _fragSource;
     uint32_t _id = 0;

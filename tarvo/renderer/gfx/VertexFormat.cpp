@@ -22,7 +22,11 @@ uint32_t VertexFormat::componentBytes(uint16_t type) {
     }
 }
 
-VertexFormat::VertexFormat(const std::vector<Info>& infos) {
+namespace {
+uint64_t s_formatSerials = 0;  // main thread only
+}  // namespace
+
+VertexFormat::VertexFormat(const std::vector<Info>& infos) : _serial(++s_formatSerials) {
     uint32_t running = 0;
     for (const Info& info : infos) {
         const uint32_t size = componentBytes(info.type);
@@ -42,16 +46,22 @@ VertexFormat::VertexFormat(const std::vector<Info>& infos) {
         _elements[hashName(info.name)] = std::move(element);
     }
     _bytes = running;
+    _lookup.reserve(_elements.size());
     for (auto& entry : _elements) {
         entry.second.stride = running;
+        _lookup.emplace_back(entry.first, &entry.second);
     }
 }
 
 VertexFormat::~VertexFormat() = default;
 
 const VertexFormat::Element* VertexFormat::getElement(size_t nameHash) const {
-    auto it = _elements.find(nameHash);
-    return it == _elements.end() ? nullptr : &it->second;
+    for (const auto& entry : _lookup) {
+        if (entry.first == nameHash) {
+            return entry.second;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace renderer

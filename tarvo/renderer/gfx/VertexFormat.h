@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarvo2d {
@@ -97,6 +98,9 @@ public:
     // the format.
     const Element* getElement(size_t nameHash) const;
     uint32_t getBytes() const { return _bytes; }
+    // Process-wide unique number of this format (never 0, never reused), so
+    // a lookup made against one format can be kept and recognised later.
+    uint64_t getSerial() const { return _serial; }
     const std::vector<std::string>& getNames() const { return _names; }
 
     // Bytes of one component of a GL type; 0 for types outside the table.
@@ -105,7 +109,11 @@ public:
 private:
     std::vector<std::string> _names;
     std::unordered_map<size_t, Element> _elements;
+    // The same elements as (name hash, element) pairs: a few integer
+    // compares find one faster than a hash-map probe (formats are small).
+    std::vector<std::pair<size_t, const Element*>> _lookup;
     uint32_t _bytes = 0;
+    uint64_t _serial = 0;
 };
 
 }  // namespace renderer
