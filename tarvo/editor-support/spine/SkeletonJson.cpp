@@ -10,6 +10,105 @@ namespace spine {
 
 namespace {
 
+// Member keys the reader looks up, with their digests worked out at compile time.
+constexpr Json::Key kKeyAngle("angle");
+constexpr Json::Key kKeyAnimations("animations");
+constexpr Json::Key kKeyAttachment("attachment");
+constexpr Json::Key kKeyAttachments("attachments");
+constexpr Json::Key kKeyAudio("audio");
+constexpr Json::Key kKeyBalance("balance");
+constexpr Json::Key kKeyBendPositive("bendPositive");
+constexpr Json::Key kKeyBlend("blend");
+constexpr Json::Key kKeyBone("bone");
+constexpr Json::Key kKeyBones("bones");
+constexpr Json::Key kKeyC2("c2");
+constexpr Json::Key kKeyC3("c3");
+constexpr Json::Key kKeyC4("c4");
+constexpr Json::Key kKeyClosed("closed");
+constexpr Json::Key kKeyColor("color");
+constexpr Json::Key kKeyCompress("compress");
+constexpr Json::Key kKeyConstantSpeed("constantSpeed");
+constexpr Json::Key kKeyCurve("curve");
+constexpr Json::Key kKeyDark("dark");
+constexpr Json::Key kKeyDeform("deform");
+constexpr Json::Key kKeyDrawOrder("drawOrder");
+constexpr Json::Key kKeyDraworder("draworder");
+constexpr Json::Key kKeyEdges("edges");
+constexpr Json::Key kKeyEnd("end");
+constexpr Json::Key kKeyEvents("events");
+constexpr Json::Key kKeyFloat("float");
+constexpr Json::Key kKeyFps("fps");
+constexpr Json::Key kKeyHash("hash");
+constexpr Json::Key kKeyHeight("height");
+constexpr Json::Key kKeyHull("hull");
+constexpr Json::Key kKeyIk("ik");
+constexpr Json::Key kKeyImages("images");
+constexpr Json::Key kKeyInt("int");
+constexpr Json::Key kKeyLength("length");
+constexpr Json::Key kKeyLengths("lengths");
+constexpr Json::Key kKeyLight("light");
+constexpr Json::Key kKeyLocal("local");
+constexpr Json::Key kKeyMix("mix");
+constexpr Json::Key kKeyName("name");
+constexpr Json::Key kKeyOffset("offset");
+constexpr Json::Key kKeyOffsets("offsets");
+constexpr Json::Key kKeyOrder("order");
+constexpr Json::Key kKeyParent("parent");
+constexpr Json::Key kKeyPath("path");
+constexpr Json::Key kKeyPaths("paths");
+constexpr Json::Key kKeyPosition("position");
+constexpr Json::Key kKeyPositionMode("positionMode");
+constexpr Json::Key kKeyRelative("relative");
+constexpr Json::Key kKeyRotateMix("rotateMix");
+constexpr Json::Key kKeyRotateMode("rotateMode");
+constexpr Json::Key kKeyRotation("rotation");
+constexpr Json::Key kKeyScaleMix("scaleMix");
+constexpr Json::Key kKeyScaleX("scaleX");
+constexpr Json::Key kKeyScaleY("scaleY");
+constexpr Json::Key kKeyShearMix("shearMix");
+constexpr Json::Key kKeyShearX("shearX");
+constexpr Json::Key kKeyShearY("shearY");
+constexpr Json::Key kKeySkeleton("skeleton");
+constexpr Json::Key kKeySkin("skin");
+constexpr Json::Key kKeySkins("skins");
+constexpr Json::Key kKeySlot("slot");
+constexpr Json::Key kKeySlots("slots");
+constexpr Json::Key kKeySoftness("softness");
+constexpr Json::Key kKeySpacing("spacing");
+constexpr Json::Key kKeySpacingMode("spacingMode");
+constexpr Json::Key kKeySpine("spine");
+constexpr Json::Key kKeyStretch("stretch");
+constexpr Json::Key kKeyString("string");
+constexpr Json::Key kKeyTarget("target");
+constexpr Json::Key kKeyTime("time");
+constexpr Json::Key kKeyTransform("transform");
+constexpr Json::Key kKeyTranslateMix("translateMix");
+constexpr Json::Key kKeyTriangles("triangles");
+constexpr Json::Key kKeyType("type");
+constexpr Json::Key kKeyUniform("uniform");
+constexpr Json::Key kKeyUvs("uvs");
+constexpr Json::Key kKeyVertexCount("vertexCount");
+constexpr Json::Key kKeyVertices("vertices");
+constexpr Json::Key kKeyVolume("volume");
+constexpr Json::Key kKeyWidth("width");
+constexpr Json::Key kKeyX("x");
+constexpr Json::Key kKeyY("y");
+
+// A String over text that lives elsewhere (the parsed tree, or a literal): it wraps the text without copying
+// it and is never destroyed, so the text is never freed through it. Only for arguments that the callee reads
+// or copies during the call (the finds, constructors and setters that copy the name); saves a copy each.
+class BorrowedString {
+public:
+    explicit BorrowedString(const char* text) : _string(::new (static_cast<void*>(_storage)) String(text, true)) {}
+    BorrowedString(const BorrowedString&) = delete;
+    BorrowedString& operator=(const BorrowedString&) = delete;
+    operator const String&() const { return *_string; }
+
+private:
+    alignas(String) unsigned char _storage[sizeof(String)];
+    String* _string;
+};
+
 struct ReadFailure {
     const char* message;
     String name;
@@ -134,42 +233,43 @@ SkeletonData* SkeletonJson::readSkeletonData(const char* json) {
 void SkeletonJson::readSkeleton(SkeletonData& data, Json* root) {
     float scale = _scale;
 
-    Json* skeleton = Json::getItem(root, "skeleton");
+    Json* skeleton = Json::getItem(root, kKeySkeleton);
     if (skeleton) {
-        data._hash = Json::getString(skeleton, "hash", nullptr);
-        data._version = Json::getString(skeleton, "spine", nullptr);
-        data._x = Json::getFloat(skeleton, "x", 0);
-        data._y = Json::getFloat(skeleton, "y", 0);
-        data._width = Json::getFloat(skeleton, "width", 0);
-        data._height = Json::getFloat(skeleton, "height", 0);
-        data._fps = Json::getFloat(skeleton, "fps", 30);
-        data._audioPath = Json::getString(skeleton, "audio", nullptr);
-        data._imagesPath = Json::getString(skeleton, "images", nullptr);
+        data._hash = Json::getString(skeleton, kKeyHash, nullptr);
+        data._version = Json::getString(skeleton, kKeySpine, nullptr);
+        data._x = Json::getFloat(skeleton, kKeyX, 0);
+        data._y = Json::getFloat(skeleton, kKeyY, 0);
+        data._width = Json::getFloat(skeleton, kKeyWidth, 0);
+        data._height = Json::getFloat(skeleton, kKeyHeight, 0);
+        data._fps = Json::getFloat(skeleton, kKeyFps, 30);
+        data._audioPath = Json::getString(skeleton, kKeyAudio, nullptr);
+        data._imagesPath = Json::getString(skeleton, kKeyImages, nullptr);
     }
 
     // Bones.
-    Json* bones = Json::getItem(root, "bones");
+    Json* bones = Json::getItem(root, kKeyBones);
     if (bones) {
         data._bones.ensureCapacity((size_t)bones->_size);
         int index = 0;
         for (Json* map = bones->_child; map; map = map->_next, ++index) {
             BoneData* parent = nullptr;
-            const char* parentName = Json::getString(map, "parent", nullptr);
+            const char* parentName = Json::getString(map, kKeyParent, nullptr);
             if (parentName) {
-                parent = data.findBone(String(parentName));
+                parent = data.findBone(BorrowedString(parentName));
                 if (!parent) fail("Parent bone not found: ", parentName);
             }
-            BoneData* bone = new (__FILE__, __LINE__) BoneData(index, String(Json::getString(map, "name", nullptr)), parent);
+            BoneData* bone = new (__FILE__, __LINE__)
+                BoneData(index, BorrowedString(Json::getString(map, kKeyName, nullptr)), parent);
             data._bones.add(bone);
-            bone->setLength(Json::getFloat(map, "length", 0) * scale);
-            bone->setX(Json::getFloat(map, "x", 0) * scale);
-            bone->setY(Json::getFloat(map, "y", 0) * scale);
-            bone->setRotation(Json::getFloat(map, "rotation", 0));
-            bone->setScaleX(Json::getFloat(map, "scaleX", 1));
-            bone->setScaleY(Json::getFloat(map, "scaleY", 1));
-            bone->setShearX(Json::getFloat(map, "shearX", 0));
-            bone->setShearY(Json::getFloat(map, "shearY", 0));
-            const char* mode = Json::getString(map, "transform", "normal");
+            bone->setLength(Json::getFloat(map, kKeyLength, 0) * scale);
+            bone->setX(Json::getFloat(map, kKeyX, 0) * scale);
+            bone->setY(Json::getFloat(map, kKeyY, 0) * scale);
+            bone->setRotation(Json::getFloat(map, kKeyRotation, 0));
+            bone->setScaleX(Json::getFloat(map, kKeyScaleX, 1));
+            bone->setScaleY(Json::getFloat(map, kKeyScaleY, 1));
+            bone->setShearX(Json::getFloat(map, kKeyShearX, 0));
+            bone->setShearY(Json::getFloat(map, kKeyShearY, 0));
+            const char* mode = Json::getString(map, kKeyTransform, "normal");
             if (!mode) mode = "normal";
             TransformMode transformMode = TransformMode_Normal;
             if (strcmp(mode, "onlyTranslation") == 0)
@@ -181,31 +281,32 @@ void SkeletonJson::readSkeleton(SkeletonData& data, Json* root) {
             else if (strcmp(mode, "noScaleOrReflection") == 0)
                 transformMode = TransformMode_NoScaleOrReflection;
             bone->setTransformMode(transformMode);
-            bone->setSkinRequired(Json::getBoolean(map, "skin", false));
+            bone->setSkinRequired(Json::getBoolean(map, kKeySkin, false));
         }
     }
 
     // Slots.
-    Json* slots = Json::getItem(root, "slots");
+    Json* slots = Json::getItem(root, kKeySlots);
     if (slots) {
         data._slots.ensureCapacity((size_t)slots->_size);
         int index = 0;
         for (Json* map = slots->_child; map; map = map->_next, ++index) {
-            const char* boneName = Json::getString(map, "bone", nullptr);
-            BoneData* bone = data.findBone(String(boneName));
+            const char* boneName = Json::getString(map, kKeyBone, nullptr);
+            BoneData* bone = data.findBone(BorrowedString(boneName));
             if (!bone) fail("Slot bone not found: ", boneName);
-            SlotData* slot = new (__FILE__, __LINE__) SlotData(index, String(Json::getString(map, "name", nullptr)), *bone);
+            SlotData* slot = new (__FILE__, __LINE__)
+                SlotData(index, BorrowedString(Json::getString(map, kKeyName, nullptr)), *bone);
             data._slots.add(slot);
-            const char* color = Json::getString(map, "color", nullptr);
+            const char* color = Json::getString(map, kKeyColor, nullptr);
             if (color) readColorText(color, slot->getColor(), true);
-            const char* dark = Json::getString(map, "dark", nullptr);
+            const char* dark = Json::getString(map, kKeyDark, nullptr);
             if (dark) {
                 readColorText(dark, slot->getDarkColor(), false);
                 slot->setHasDarkColor(true);
             }
-            Json* item = Json::getItem(map, "attachment");
-            if (item && item->_valueString) slot->setAttachmentName(String(item->_valueString));
-            item = Json::getItem(map, "blend");
+            Json* item = Json::getItem(map, kKeyAttachment);
+            if (item && item->_valueString) slot->setAttachmentName(BorrowedString(item->_valueString));
+            item = Json::getItem(map, kKeyBlend);
             if (item && item->_valueString) {
                 if (strcmp(item->_valueString, "additive") == 0)
                     slot->setBlendMode(BlendMode_Additive);
@@ -218,156 +319,159 @@ void SkeletonJson::readSkeleton(SkeletonData& data, Json* root) {
     }
 
     auto readBones = [&](Json* map, Vector<BoneData*>& out, const char* message) {
-        Json* list = Json::getItem(map, "bones");
+        Json* list = Json::getItem(map, kKeyBones);
         if (!list) return;
         for (Json* entry = list->_child; entry; entry = entry->_next) {
-            BoneData* bone = data.findBone(String(entry->_valueString));
+            BoneData* bone = data.findBone(BorrowedString(entry->_valueString));
             if (!bone) fail(message, entry->_valueString);
             out.add(bone);
         }
     };
 
     // IK constraints.
-    Json* ik = Json::getItem(root, "ik");
+    Json* ik = Json::getItem(root, kKeyIk);
     if (ik) {
         for (Json* map = ik->_child; map; map = map->_next) {
-            IkConstraintData* c = new (__FILE__, __LINE__) IkConstraintData(String(Json::getString(map, "name", nullptr)));
+            IkConstraintData* c =
+                new (__FILE__, __LINE__) IkConstraintData(BorrowedString(Json::getString(map, kKeyName, nullptr)));
             data._ikConstraints.add(c);
-            c->setOrder((size_t)(unsigned int)Json::getInt(map, "order", 0));
-            c->setSkinRequired(Json::getBoolean(map, "skin", false));
+            c->setOrder((size_t)(unsigned int)Json::getInt(map, kKeyOrder, 0));
+            c->setSkinRequired(Json::getBoolean(map, kKeySkin, false));
             readBones(map, c->_bones, "IK bone not found: ");
-            const char* targetName = Json::getString(map, "target", nullptr);
-            c->_target = data.findBone(String(targetName));
+            const char* targetName = Json::getString(map, kKeyTarget, nullptr);
+            c->_target = data.findBone(BorrowedString(targetName));
             if (!c->_target) fail("Target bone not found: ", targetName);
-            c->_mix = Json::getFloat(map, "mix", 1);
-            c->_softness = Json::getFloat(map, "softness", 0) * scale;
-            c->_bendDirection = Json::getInt(map, "bendPositive", 1) ? 1 : -1;
-            c->_compress = Json::getInt(map, "compress", 0) != 0;
-            c->_stretch = Json::getInt(map, "stretch", 0) != 0;
-            c->_uniform = Json::getInt(map, "uniform", 0) != 0;
+            c->_mix = Json::getFloat(map, kKeyMix, 1);
+            c->_softness = Json::getFloat(map, kKeySoftness, 0) * scale;
+            c->_bendDirection = Json::getInt(map, kKeyBendPositive, 1) ? 1 : -1;
+            c->_compress = Json::getInt(map, kKeyCompress, 0) != 0;
+            c->_stretch = Json::getInt(map, kKeyStretch, 0) != 0;
+            c->_uniform = Json::getInt(map, kKeyUniform, 0) != 0;
         }
     }
 
     // Transform constraints.
-    Json* transform = Json::getItem(root, "transform");
+    Json* transform = Json::getItem(root, kKeyTransform);
     if (transform) {
         for (Json* map = transform->_child; map; map = map->_next) {
-            TransformConstraintData* c =
-                new (__FILE__, __LINE__) TransformConstraintData(String(Json::getString(map, "name", nullptr)));
+            TransformConstraintData* c = new (__FILE__, __LINE__)
+                TransformConstraintData(BorrowedString(Json::getString(map, kKeyName, nullptr)));
             data._transformConstraints.add(c);
-            c->setOrder((size_t)(unsigned int)Json::getInt(map, "order", 0));
-            c->setSkinRequired(Json::getBoolean(map, "skin", false));
+            c->setOrder((size_t)(unsigned int)Json::getInt(map, kKeyOrder, 0));
+            c->setSkinRequired(Json::getBoolean(map, kKeySkin, false));
             readBones(map, c->_bones, "Transform bone not found: ");
-            const char* targetName = Json::getString(map, "target", nullptr);
-            c->_target = data.findBone(String(targetName));
+            const char* targetName = Json::getString(map, kKeyTarget, nullptr);
+            c->_target = data.findBone(BorrowedString(targetName));
             if (!c->_target) fail("Target bone not found: ", targetName);
-            c->_local = Json::getInt(map, "local", 0) != 0;
-            c->_relative = Json::getInt(map, "relative", 0) != 0;
-            c->_offsetRotation = Json::getFloat(map, "rotation", 0);
-            c->_offsetX = Json::getFloat(map, "x", 0) * scale;
-            c->_offsetY = Json::getFloat(map, "y", 0) * scale;
-            c->_offsetScaleX = Json::getFloat(map, "scaleX", 0);
-            c->_offsetScaleY = Json::getFloat(map, "scaleY", 0);
-            c->_offsetShearY = Json::getFloat(map, "shearY", 0);
-            c->_rotateMix = Json::getFloat(map, "rotateMix", 1);
-            c->_translateMix = Json::getFloat(map, "translateMix", 1);
-            c->_scaleMix = Json::getFloat(map, "scaleMix", 1);
-            c->_shearMix = Json::getFloat(map, "shearMix", 1);
+            c->_local = Json::getInt(map, kKeyLocal, 0) != 0;
+            c->_relative = Json::getInt(map, kKeyRelative, 0) != 0;
+            c->_offsetRotation = Json::getFloat(map, kKeyRotation, 0);
+            c->_offsetX = Json::getFloat(map, kKeyX, 0) * scale;
+            c->_offsetY = Json::getFloat(map, kKeyY, 0) * scale;
+            c->_offsetScaleX = Json::getFloat(map, kKeyScaleX, 0);
+            c->_offsetScaleY = Json::getFloat(map, kKeyScaleY, 0);
+            c->_offsetShearY = Json::getFloat(map, kKeyShearY, 0);
+            c->_rotateMix = Json::getFloat(map, kKeyRotateMix, 1);
+            c->_translateMix = Json::getFloat(map, kKeyTranslateMix, 1);
+            c->_scaleMix = Json::getFloat(map, kKeyScaleMix, 1);
+            c->_shearMix = Json::getFloat(map, kKeyShearMix, 1);
         }
     }
 
     // Path constraints.
-    Json* path = Json::getItem(root, "path");
+    Json* path = Json::getItem(root, kKeyPath);
     if (path) {
         for (Json* map = path->_child; map; map = map->_next) {
-            PathConstraintData* c = new (__FILE__, __LINE__) PathConstraintData(String(Json::getString(map, "name", nullptr)));
+            PathConstraintData* c =
+                new (__FILE__, __LINE__) PathConstraintData(BorrowedString(Json::getString(map, kKeyName, nullptr)));
             data._pathConstraints.add(c);
-            c->setOrder((size_t)(unsigned int)Json::getInt(map, "order", 0));
-            c->setSkinRequired(Json::getBoolean(map, "skin", false));
+            c->setOrder((size_t)(unsigned int)Json::getInt(map, kKeyOrder, 0));
+            c->setSkinRequired(Json::getBoolean(map, kKeySkin, false));
             readBones(map, c->_bones, "Path bone not found: ");
-            const char* targetName = Json::getString(map, "target", nullptr);
-            c->_target = data.findSlot(String(targetName));
+            const char* targetName = Json::getString(map, kKeyTarget, nullptr);
+            c->_target = data.findSlot(BorrowedString(targetName));
             if (!c->_target) fail("Target slot not found: ", targetName);
-            const char* item = Json::getString(map, "positionMode", "percent");
+            const char* item = Json::getString(map, kKeyPositionMode, "percent");
             if (item && strcmp(item, "fixed") == 0)
                 c->_positionMode = PositionMode_Fixed;
             else if (item && strcmp(item, "percent") == 0)
                 c->_positionMode = PositionMode_Percent;
-            item = Json::getString(map, "spacingMode", "length");
+            item = Json::getString(map, kKeySpacingMode, "length");
             if (item && strcmp(item, "length") == 0)
                 c->_spacingMode = SpacingMode_Length;
             else if (item && strcmp(item, "fixed") == 0)
                 c->_spacingMode = SpacingMode_Fixed;
             else if (item && strcmp(item, "percent") == 0)
                 c->_spacingMode = SpacingMode_Percent;
-            item = Json::getString(map, "rotateMode", "tangent");
+            item = Json::getString(map, kKeyRotateMode, "tangent");
             if (item && strcmp(item, "tangent") == 0)
                 c->_rotateMode = RotateMode_Tangent;
             else if (item && strcmp(item, "chain") == 0)
                 c->_rotateMode = RotateMode_Chain;
             else if (item && strcmp(item, "chainScale") == 0)
                 c->_rotateMode = RotateMode_ChainScale;
-            c->_offsetRotation = Json::getFloat(map, "rotation", 0);
-            c->_position = Json::getFloat(map, "position", 0);
+            c->_offsetRotation = Json::getFloat(map, kKeyRotation, 0);
+            c->_position = Json::getFloat(map, kKeyPosition, 0);
             if (c->_positionMode == PositionMode_Fixed) c->_position *= scale;
-            c->_spacing = Json::getFloat(map, "spacing", 0);
+            c->_spacing = Json::getFloat(map, kKeySpacing, 0);
             if (c->_spacingMode == SpacingMode_Length || c->_spacingMode == SpacingMode_Fixed) c->_spacing *= scale;
-            c->_rotateMix = Json::getFloat(map, "rotateMix", 1);
-            c->_translateMix = Json::getFloat(map, "translateMix", 1);
+            c->_rotateMix = Json::getFloat(map, kKeyRotateMix, 1);
+            c->_translateMix = Json::getFloat(map, kKeyTranslateMix, 1);
         }
     }
 
     // Skins.
-    Json* skins = Json::getItem(root, "skins");
+    Json* skins = Json::getItem(root, kKeySkins);
     if (skins) {
         for (Json* skinMap = skins->_child; skinMap; skinMap = skinMap->_next) {
-            const char* skinName = Json::getString(skinMap, "name", nullptr);
+            const char* skinName = Json::getString(skinMap, kKeyName, nullptr);
             if (!skinName || !skinName[0]) skinName = nameOf(skinMap);
-            Skin* skin = new (__FILE__, __LINE__) Skin(String(skinName));
+            Skin* skin = new (__FILE__, __LINE__) Skin(BorrowedString(skinName));
             data._skins.add(skin);
-            Json* item = Json::getItem(skinMap, "bones");
+            Json* item = Json::getItem(skinMap, kKeyBones);
             if (item && item->_type == Json::JSON_ARRAY) {
                 for (Json* e = item->_child; e; e = e->_next) {
-                    BoneData* bone = data.findBone(String(e->_valueString));
+                    BoneData* bone = data.findBone(BorrowedString(e->_valueString));
                     if (!bone) fail("Skin bone not found: ", e->_valueString);
                     skin->getBones().add(bone);
                 }
             }
-            item = Json::getItem(skinMap, "ik");
+            item = Json::getItem(skinMap, kKeyIk);
             if (item && item->_type == Json::JSON_ARRAY) {
                 for (Json* e = item->_child; e; e = e->_next) {
-                    ConstraintData* c = data.findIkConstraint(String(e->_valueString));
+                    ConstraintData* c = data.findIkConstraint(BorrowedString(e->_valueString));
                     if (!c) fail("Skin IK constraint not found: ", e->_valueString);
                     skin->getConstraints().add(c);
                 }
             }
-            item = Json::getItem(skinMap, "transform");
+            item = Json::getItem(skinMap, kKeyTransform);
             if (item && item->_type == Json::JSON_ARRAY) {
                 for (Json* e = item->_child; e; e = e->_next) {
-                    ConstraintData* c = data.findTransformConstraint(String(e->_valueString));
+                    ConstraintData* c = data.findTransformConstraint(BorrowedString(e->_valueString));
                     if (!c) fail("Skin transform constraint not found: ", e->_valueString);
                     skin->getConstraints().add(c);
                 }
             }
-            item = Json::getItem(skinMap, "path");
+            item = Json::getItem(skinMap, kKeyPath);
             if (item && item->_type == Json::JSON_ARRAY) {
                 for (Json* e = item->_child; e; e = e->_next) {
-                    ConstraintData* c = data.findPathConstraint(String(e->_valueString));
+                    ConstraintData* c = data.findPathConstraint(BorrowedString(e->_valueString));
                     if (!c) fail("Skin path constraint not found: ", e->_valueString);
                     skin->getConstraints().add(c);
                 }
             }
             if (strcmp(skinName, "default") == 0) data._defaultSkin = skin;
 
-            Json* attachments = Json::getItem(skinMap, "attachments");
+            Json* attachments = Json::getItem(skinMap, kKeyAttachments);
             Json* slotsMap = attachments ? attachments : skinMap;
             for (Json* slotMap = slotsMap->_child; slotMap; slotMap = slotMap->_next) {
                 if (slotMap->_type != Json::JSON_OBJECT) continue;
-                int slotIndex = data.findSlotIndex(String(slotMap->_name));
+                int slotIndex = data.findSlotIndex(BorrowedString(slotMap->_name));
                 if (slotIndex < 0) fail("Slot not found: ", nameOf(slotMap));
                 for (Json* entry = slotMap->_child; entry; entry = entry->_next) {
                     Owned<Attachment> attachment(readAttachment(data, entry, *skin, slotIndex, nameOf(entry)));
-                    if (attachment.ptr && skin->setAttachment((size_t)slotIndex, String(nameOf(entry)), attachment.ptr))
+                    if (attachment.ptr &&
+                        skin->setAttachment((size_t)slotIndex, BorrowedString(nameOf(entry)), attachment.ptr))
                         attachment.release();
                 }
             }
@@ -390,25 +494,25 @@ void SkeletonJson::readSkeleton(SkeletonData& data, Json* root) {
     deleteOwned(_linkedMeshes);
 
     // Events.
-    Json* events = Json::getItem(root, "events");
+    Json* events = Json::getItem(root, kKeyEvents);
     if (events) {
         for (Json* map = events->_child; map; map = map->_next) {
-            EventData* event = new (__FILE__, __LINE__) EventData(String(map->_name));
+            EventData* event = new (__FILE__, __LINE__) EventData(BorrowedString(map->_name));
             data._events.add(event);
-            event->setIntValue(Json::getInt(map, "int", 0));
-            event->setFloatValue(Json::getFloat(map, "float", 0));
-            event->setStringValue(String(Json::getString(map, "string", nullptr)));
-            const char* audio = Json::getString(map, "audio", nullptr);
-            event->setAudioPath(String(audio));
+            event->setIntValue(Json::getInt(map, kKeyInt, 0));
+            event->setFloatValue(Json::getFloat(map, kKeyFloat, 0));
+            event->setStringValue(BorrowedString(Json::getString(map, kKeyString, nullptr)));
+            const char* audio = Json::getString(map, kKeyAudio, nullptr);
+            event->setAudioPath(BorrowedString(audio));
             if (audio) {
-                event->setVolume(Json::getFloat(map, "volume", 1));
-                event->setBalance(Json::getFloat(map, "balance", 0));
+                event->setVolume(Json::getFloat(map, kKeyVolume, 1));
+                event->setBalance(Json::getFloat(map, kKeyBalance, 0));
             }
         }
     }
 
     // Animations: a failed animation is left out; its message stays in the error text.
-    Json* animations = Json::getItem(root, "animations");
+    Json* animations = Json::getItem(root, kKeyAnimations);
     if (animations) {
         for (Json* map = animations->_child; map; map = map->_next) {
             try {
@@ -423,25 +527,27 @@ void SkeletonJson::readSkeleton(SkeletonData& data, Json* root) {
 Attachment* SkeletonJson::readAttachment(SkeletonData& data, Json* map, Skin& skin, int slotIndex,
                                          const char* entryName) {
     float scale = _scale;
-    const char* nameText = Json::getString(map, "name", entryName);
-    String name(nameText ? nameText : entryName);
-    const char* pathText = Json::getString(map, "path", name.buffer());
-    String attachmentPath(pathText ? pathText : name.buffer());
-    const char* typeName = Json::getString(map, "type", "region");
+    const char* nameText = Json::getString(map, kKeyName, entryName);
+    BorrowedString nameView(nameText ? nameText : entryName);
+    const String& name = nameView;
+    const char* pathText = Json::getString(map, kKeyPath, name.buffer());
+    BorrowedString pathView(pathText ? pathText : name.buffer());
+    const String& attachmentPath = pathView;
+    const char* typeName = Json::getString(map, kKeyType, "region");
     if (!typeName) typeName = "region";
 
     if (strcmp(typeName, "region") == 0) {
         Owned<RegionAttachment> region(_attachmentLoader->newRegionAttachment(skin, name, attachmentPath));
         if (!region.ptr) return nullptr;
         region.ptr->setPath(attachmentPath);
-        region.ptr->setX(Json::getFloat(map, "x", 0) * scale);
-        region.ptr->setY(Json::getFloat(map, "y", 0) * scale);
-        region.ptr->setScaleX(Json::getFloat(map, "scaleX", 1));
-        region.ptr->setScaleY(Json::getFloat(map, "scaleY", 1));
-        region.ptr->setRotation(Json::getFloat(map, "rotation", 0));
-        region.ptr->setWidth(Json::getFloat(map, "width", 32) * scale);
-        region.ptr->setHeight(Json::getFloat(map, "height", 32) * scale);
-        const char* color = Json::getString(map, "color", nullptr);
+        region.ptr->setX(Json::getFloat(map, kKeyX, 0) * scale);
+        region.ptr->setY(Json::getFloat(map, kKeyY, 0) * scale);
+        region.ptr->setScaleX(Json::getFloat(map, kKeyScaleX, 1));
+        region.ptr->setScaleY(Json::getFloat(map, kKeyScaleY, 1));
+        region.ptr->setRotation(Json::getFloat(map, kKeyRotation, 0));
+        region.ptr->setWidth(Json::getFloat(map, kKeyWidth, 32) * scale);
+        region.ptr->setHeight(Json::getFloat(map, kKeyHeight, 32) * scale);
+        const char* color = Json::getString(map, kKeyColor, nullptr);
         if (color) readColorText(color, region.ptr->getColor(), true);
         region.ptr->updateOffset();
         _attachmentLoader->configureAttachment(region.ptr);
@@ -452,24 +558,24 @@ Attachment* SkeletonJson::readAttachment(SkeletonData& data, Json* map, Skin& sk
         if (!mesh.ptr) return nullptr;
         MeshAttachment& m = *mesh.ptr;
         m.setPath(attachmentPath);
-        const char* color = Json::getString(map, "color", nullptr);
+        const char* color = Json::getString(map, kKeyColor, nullptr);
         if (color) readColorText(color, m.getColor(), true);
-        m._width = Json::getFloat(map, "width", 32) * scale;
-        m._height = Json::getFloat(map, "height", 32) * scale;
-        const char* parent = Json::getString(map, "parent", nullptr);
+        m._width = Json::getFloat(map, kKeyWidth, 32) * scale;
+        m._height = Json::getFloat(map, kKeyHeight, 32) * scale;
+        const char* parent = Json::getString(map, kKeyParent, nullptr);
         if (parent) {
-            _linkedMeshes.add(new (__FILE__, __LINE__) LinkedMesh(&m, String(Json::getString(map, "skin", nullptr)),
-                                                                (size_t)slotIndex, String(parent),
-                                                                Json::getInt(map, "deform", 1) != 0));
+            _linkedMeshes.add(new (__FILE__, __LINE__) LinkedMesh(
+                &m, BorrowedString(Json::getString(map, kKeySkin, nullptr)), (size_t)slotIndex, BorrowedString(parent),
+                Json::getInt(map, kKeyDeform, 1) != 0));
             return mesh.release();
         }
-        Json* uvs = Json::getItem(map, "uvs");
+        Json* uvs = Json::getItem(map, kKeyUvs);
         if (!uvs || uvs->_type != Json::JSON_ARRAY || (uvs->_size & 1)) fail("Invalid mesh: ", name.buffer());
         size_t uvCount = (size_t)uvs->_size;
         m._regionUVs.setSize(uvCount, 0);
         size_t i = 0;
         for (Json* v = uvs->_child; v && i < uvCount; v = v->_next) m._regionUVs[i++] = v->_valueFloat;
-        Json* triangles = Json::getItem(map, "triangles");
+        Json* triangles = Json::getItem(map, kKeyTriangles);
         if (!triangles || triangles->_type != Json::JSON_ARRAY || triangles->_size % 3 != 0)
             fail("Invalid mesh: ", name.buffer());
         m._triangles.setSize((size_t)triangles->_size, 0);
@@ -480,8 +586,8 @@ Attachment* SkeletonJson::readAttachment(SkeletonData& data, Json* map, Skin& sk
         }
         readVertices(map, m, uvCount, data._bones.size());
         m.updateUVs();
-        m._hullLength = Json::getInt(map, "hull", 0);
-        Json* edges = Json::getItem(map, "edges");
+        m._hullLength = Json::getInt(map, kKeyHull, 0);
+        Json* edges = Json::getItem(map, kKeyEdges);
         if (edges && edges->_type == Json::JSON_ARRAY) {
             m._edges.setSize((size_t)edges->_size, 0);
             i = 0;
@@ -493,7 +599,7 @@ Attachment* SkeletonJson::readAttachment(SkeletonData& data, Json* map, Skin& sk
     if (strcmp(typeName, "boundingbox") == 0) {
         Owned<BoundingBoxAttachment> box(_attachmentLoader->newBoundingBoxAttachment(skin, name));
         if (!box.ptr) return nullptr;
-        int vertexCount = Json::getInt(map, "vertexCount", 0);
+        int vertexCount = Json::getInt(map, kKeyVertexCount, 0);
         if (vertexCount < 0) fail("Invalid vertices: ", name.buffer());
         readVertices(map, *box.ptr, (size_t)vertexCount << 1, data._bones.size());
         _attachmentLoader->configureAttachment(box.ptr);
@@ -502,13 +608,13 @@ Attachment* SkeletonJson::readAttachment(SkeletonData& data, Json* map, Skin& sk
     if (strcmp(typeName, "path") == 0) {
         Owned<PathAttachment> path(_attachmentLoader->newPathAttachment(skin, name));
         if (!path.ptr) return nullptr;
-        path.ptr->setClosed(Json::getInt(map, "closed", 0) != 0);
-        path.ptr->setConstantSpeed(Json::getInt(map, "constantSpeed", 1) != 0);
-        int vertexCount = Json::getInt(map, "vertexCount", 0);
+        path.ptr->setClosed(Json::getInt(map, kKeyClosed, 0) != 0);
+        path.ptr->setConstantSpeed(Json::getInt(map, kKeyConstantSpeed, 1) != 0);
+        int vertexCount = Json::getInt(map, kKeyVertexCount, 0);
         if (vertexCount < 0) fail("Invalid vertices: ", name.buffer());
         readVertices(map, *path.ptr, (size_t)vertexCount << 1, data._bones.size());
         size_t lengthCount = (size_t)vertexCount / 3;
-        Json* lengths = Json::getItem(map, "lengths");
+        Json* lengths = Json::getItem(map, kKeyLengths);
         if (!lengths || lengths->_type != Json::JSON_ARRAY || (size_t)lengths->_size != lengthCount)
             fail("Invalid path: ", name.buffer());
         path.ptr->getLengths().setSize(lengthCount, 0);
@@ -520,22 +626,22 @@ Attachment* SkeletonJson::readAttachment(SkeletonData& data, Json* map, Skin& sk
     if (strcmp(typeName, "point") == 0) {
         Owned<PointAttachment> point(_attachmentLoader->newPointAttachment(skin, name));
         if (!point.ptr) return nullptr;
-        point.ptr->setX(Json::getFloat(map, "x", 0) * scale);
-        point.ptr->setY(Json::getFloat(map, "y", 0) * scale);
-        point.ptr->setRotation(Json::getFloat(map, "rotation", 0));
+        point.ptr->setX(Json::getFloat(map, kKeyX, 0) * scale);
+        point.ptr->setY(Json::getFloat(map, kKeyY, 0) * scale);
+        point.ptr->setRotation(Json::getFloat(map, kKeyRotation, 0));
         _attachmentLoader->configureAttachment(point.ptr);
         return point.release();
     }
     if (strcmp(typeName, "clipping") == 0) {
         Owned<ClippingAttachment> clip(_attachmentLoader->newClippingAttachment(skin, name));
         if (!clip.ptr) return nullptr;
-        const char* end = Json::getString(map, "end", nullptr);
+        const char* end = Json::getString(map, kKeyEnd, nullptr);
         if (end) {
-            SlotData* slot = data.findSlot(String(end));
+            SlotData* slot = data.findSlot(BorrowedString(end));
             if (!slot) fail("Slot not found: ", end);
             clip.ptr->setEndSlot(slot);
         }
-        int vertexCount = Json::getInt(map, "vertexCount", 0);
+        int vertexCount = Json::getInt(map, kKeyVertexCount, 0);
         if (vertexCount < 0) fail("Invalid vertices: ", name.buffer());
         readVertices(map, *clip.ptr, (size_t)vertexCount << 1, data._bones.size());
         _attachmentLoader->configureAttachment(clip.ptr);
@@ -546,7 +652,7 @@ Attachment* SkeletonJson::readAttachment(SkeletonData& data, Json* map, Skin& sk
 
 void SkeletonJson::readVertices(Json* map, VertexAttachment& attachment, size_t verticesLength, size_t boneCount) {
     attachment.setWorldVerticesLength(verticesLength);
-    Json* node = Json::getItem(map, "vertices");
+    Json* node = Json::getItem(map, kKeyVertices);
     if (!node || node->_type != Json::JSON_ARRAY) fail("Invalid vertices: ", attachment.getName().buffer());
     Vector<float> values;
     values.ensureCapacity((size_t)node->_size);
@@ -584,15 +690,15 @@ void SkeletonJson::readVertices(Json* map, VertexAttachment& attachment, size_t 
 }
 
 void SkeletonJson::readCurve(Json* frame, CurveTimeline& timeline, size_t frameIndex) {
-    Json* curve = Json::getItem(frame, "curve");
+    Json* curve = Json::getItem(frame, kKeyCurve);
     if (!curve) return;
     if (curve->_type == Json::JSON_STRING && curve->_valueString && strcmp(curve->_valueString, "stepped") == 0) {
         timeline.setStepped(frameIndex);
         return;
     }
     float c1 = curve->_type == Json::JSON_NUMBER ? curve->_valueFloat : 0;
-    timeline.setCurve(frameIndex, c1, Json::getFloat(frame, "c2", 0), Json::getFloat(frame, "c3", 1),
-                      Json::getFloat(frame, "c4", 1));
+    timeline.setCurve(frameIndex, c1, Json::getFloat(frame, kKeyC2, 0), Json::getFloat(frame, kKeyC3, 1),
+                      Json::getFloat(frame, kKeyC4, 1));
 }
 
 Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
@@ -608,9 +714,9 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
     };
 
     // Slot timelines.
-    Json* slots = Json::getItem(root, "slots");
+    Json* slots = Json::getItem(root, kKeySlots);
     for (Json* slotMap = slots ? slots->_child : nullptr; slotMap; slotMap = slotMap->_next) {
-        int slotIndex = data.findSlotIndex(String(slotMap->_name));
+        int slotIndex = data.findSlotIndex(BorrowedString(slotMap->_name));
         if (slotIndex < 0) fail("Slot not found: ", nameOf(slotMap));
         for (Json* timelineMap = slotMap->_child; timelineMap; timelineMap = timelineMap->_next) {
             const char* type = nameOf(timelineMap);
@@ -622,9 +728,9 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setSlotIndex(slotIndex);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    Json* nameItem = Json::getItem(v, "name");
-                    timeline->setFrame(f, Json::getFloat(v, "time", 0),
-                                       String(nameItem && nameItem->_type == Json::JSON_STRING ? nameItem->_valueString : nullptr));
+                    Json* nameItem = Json::getItem(v, kKeyName);
+                    const char* name = nameItem && nameItem->_type == Json::JSON_STRING ? nameItem->_valueString : nullptr;
+                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), BorrowedString(name));
                 }
                 track(timeline->getFrames()[frameCount - 1]);
             } else if (strcmp(type, "color") == 0) {
@@ -635,8 +741,8 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
                     Color c;
-                    readColorText(Json::getString(v, "color", nullptr), c, true);
-                    timeline->setFrame(f, Json::getFloat(v, "time", 0), c.r, c.g, c.b, c.a);
+                    readColorText(Json::getString(v, kKeyColor, nullptr), c, true);
+                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), c.r, c.g, c.b, c.a);
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(lastTime(timeline->getFrames(), ColorTimeline::ENTRIES));
@@ -648,9 +754,9 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
                     Color light, dark;
-                    readColorText(Json::getString(v, "light", nullptr), light, true);
-                    readColorText(Json::getString(v, "dark", nullptr), dark, false);
-                    timeline->setFrame(f, Json::getFloat(v, "time", 0), light.r, light.g, light.b, light.a, dark.r,
+                    readColorText(Json::getString(v, kKeyLight, nullptr), light, true);
+                    readColorText(Json::getString(v, kKeyDark, nullptr), dark, false);
+                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), light.r, light.g, light.b, light.a, dark.r,
                                        dark.g, dark.b);
                     readCurve(v, *timeline, (size_t)f);
                 }
@@ -662,9 +768,9 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
     }
 
     // Bone timelines.
-    Json* bones = Json::getItem(root, "bones");
+    Json* bones = Json::getItem(root, kKeyBones);
     for (Json* boneMap = bones ? bones->_child : nullptr; boneMap; boneMap = boneMap->_next) {
-        int boneIndex = data.findBoneIndex(String(boneMap->_name));
+        int boneIndex = data.findBoneIndex(BorrowedString(boneMap->_name));
         if (boneIndex < 0) fail("Bone not found: ", nameOf(boneMap));
         for (Json* timelineMap = boneMap->_child; timelineMap; timelineMap = timelineMap->_next) {
             const char* type = nameOf(timelineMap);
@@ -676,7 +782,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setBoneIndex(boneIndex);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    timeline->setFrame(f, Json::getFloat(v, "time", 0), Json::getFloat(v, "angle", 0));
+                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, kKeyAngle, 0));
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(lastTime(timeline->getFrames(), RotateTimeline::ENTRIES));
@@ -697,8 +803,9 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setBoneIndex(boneIndex);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    timeline->setFrame(f, Json::getFloat(v, "time", 0), Json::getFloat(v, "x", defaultValue) * timelineScale,
-                                       Json::getFloat(v, "y", defaultValue) * timelineScale);
+                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0),
+                                       Json::getFloat(v, kKeyX, defaultValue) * timelineScale,
+                                       Json::getFloat(v, kKeyY, defaultValue) * timelineScale);
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(lastTime(timeline->getFrames(), TranslateTimeline::ENTRIES));
@@ -709,9 +816,9 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
     }
 
     // IK constraint timelines.
-    Json* ik = Json::getItem(root, "ik");
+    Json* ik = Json::getItem(root, kKeyIk);
     for (Json* map = ik ? ik->_child : nullptr; map; map = map->_next) {
-        IkConstraintData* constraint = data.findIkConstraint(String(map->_name));
+        IkConstraintData* constraint = data.findIkConstraint(BorrowedString(map->_name));
         if (!constraint) fail("IK constraint not found: ", nameOf(map));
         int frameCount = frameCountOf(map);
         if (frameCount == 0) continue;
@@ -720,18 +827,19 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
         timeline->setIkConstraintIndex(data._ikConstraints.indexOf(constraint));
         int f = 0;
         for (Json* v = map->_child; v; v = v->_next, ++f) {
-            timeline->setFrame(f, Json::getFloat(v, "time", 0), Json::getFloat(v, "mix", 1),
-                               Json::getFloat(v, "softness", 0) * scale, Json::getInt(v, "bendPositive", 1) ? 1 : -1,
-                               Json::getInt(v, "compress", 0) != 0, Json::getInt(v, "stretch", 0) != 0);
+            timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, kKeyMix, 1),
+                               Json::getFloat(v, kKeySoftness, 0) * scale,
+                               Json::getInt(v, kKeyBendPositive, 1) ? 1 : -1, Json::getInt(v, kKeyCompress, 0) != 0,
+                               Json::getInt(v, kKeyStretch, 0) != 0);
             readCurve(v, *timeline, (size_t)f);
         }
         track(lastTime(timeline->getFrames(), IkConstraintTimeline::ENTRIES));
     }
 
     // Transform constraint timelines.
-    Json* transforms = Json::getItem(root, "transform");
+    Json* transforms = Json::getItem(root, kKeyTransform);
     for (Json* map = transforms ? transforms->_child : nullptr; map; map = map->_next) {
-        TransformConstraintData* constraint = data.findTransformConstraint(String(map->_name));
+        TransformConstraintData* constraint = data.findTransformConstraint(BorrowedString(map->_name));
         if (!constraint) fail("Transform constraint not found: ", nameOf(map));
         int frameCount = frameCountOf(map);
         if (frameCount == 0) continue;
@@ -740,19 +848,19 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
         timeline->setTransformConstraintIndex(data._transformConstraints.indexOf(constraint));
         int f = 0;
         for (Json* v = map->_child; v; v = v->_next, ++f) {
-            timeline->setFrame((size_t)f, Json::getFloat(v, "time", 0), Json::getFloat(v, "rotateMix", 1),
-                               Json::getFloat(v, "translateMix", 1), Json::getFloat(v, "scaleMix", 1),
-                               Json::getFloat(v, "shearMix", 1));
+            timeline->setFrame((size_t)f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, kKeyRotateMix, 1),
+                               Json::getFloat(v, kKeyTranslateMix, 1), Json::getFloat(v, kKeyScaleMix, 1),
+                               Json::getFloat(v, kKeyShearMix, 1));
             readCurve(v, *timeline, (size_t)f);
         }
         track(lastTime(timeline->getFrames(), TransformConstraintTimeline::ENTRIES));
     }
 
     // Path constraint timelines.
-    Json* paths = Json::getItem(root, "path");
-    if (!paths) paths = Json::getItem(root, "paths");
+    Json* paths = Json::getItem(root, kKeyPath);
+    if (!paths) paths = Json::getItem(root, kKeyPaths);
     for (Json* constraintMap = paths ? paths->_child : nullptr; constraintMap; constraintMap = constraintMap->_next) {
-        int index = data.findPathConstraintIndex(String(constraintMap->_name));
+        int index = data.findPathConstraintIndex(BorrowedString(constraintMap->_name));
         if (index < 0) fail("Path constraint not found: ", nameOf(constraintMap));
         PathConstraintData* data2 = data._pathConstraints[index];
         for (Json* timelineMap = constraintMap->_child; timelineMap; timelineMap = timelineMap->_next) {
@@ -774,7 +882,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setPathConstraintIndex(index);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    timeline->setFrame(f, Json::getFloat(v, "time", 0), Json::getFloat(v, type, 0) * timelineScale);
+                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, type, 0) * timelineScale);
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(lastTime(timeline->getFrames(), PathConstraintPositionTimeline::ENTRIES));
@@ -785,8 +893,8 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setPathConstraintIndex(index);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    timeline->setFrame(f, Json::getFloat(v, "time", 0), Json::getFloat(v, "rotateMix", 1),
-                                       Json::getFloat(v, "translateMix", 1));
+                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, kKeyRotateMix, 1),
+                                       Json::getFloat(v, kKeyTranslateMix, 1));
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(lastTime(timeline->getFrames(), PathConstraintMixTimeline::ENTRIES));
@@ -795,15 +903,15 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
     }
 
     // Deform timelines.
-    Json* deforms = Json::getItem(root, "deform");
+    Json* deforms = Json::getItem(root, kKeyDeform);
     for (Json* deformMap = deforms ? deforms->_child : nullptr; deformMap; deformMap = deformMap->_next) {
-        Skin* skin = data.findSkin(String(deformMap->_name));
+        Skin* skin = data.findSkin(BorrowedString(deformMap->_name));
         if (!skin) fail("Skin not found: ", nameOf(deformMap));
         for (Json* slotMap = deformMap->_child; slotMap; slotMap = slotMap->_next) {
-            int slotIndex = data.findSlotIndex(String(slotMap->_name));
+            int slotIndex = data.findSlotIndex(BorrowedString(slotMap->_name));
             if (slotIndex < 0) fail("Slot not found: ", nameOf(slotMap));
             for (Json* timelineMap = slotMap->_child; timelineMap; timelineMap = timelineMap->_next) {
-                Attachment* found = skin->getAttachment((size_t)slotIndex, String(timelineMap->_name));
+                Attachment* found = skin->getAttachment((size_t)slotIndex, BorrowedString(timelineMap->_name));
                 if (!found || !found->getRTTI().instanceOf(VertexAttachment::rtti))
                     fail("Attachment not found: ", nameOf(timelineMap));
                 VertexAttachment* attachment = static_cast<VertexAttachment*>(found);
@@ -821,7 +929,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
                     Vector<float> deform;
-                    Json* verticesValue = Json::getItem(v, "vertices");
+                    Json* verticesValue = Json::getItem(v, kKeyVertices);
                     if (!verticesValue) {
                         if (weighted)
                             deform.setSize(deformLength, 0);
@@ -829,7 +937,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                             deform.clearAndAddAll(vertices);
                     } else {
                         deform.setSize(deformLength, 0);
-                        int start = Json::getInt(v, "offset", 0);
+                        int start = Json::getInt(v, kKeyOffset, 0);
                         if (start < 0 || (size_t)start > deformLength ||
                             (size_t)verticesValue->_size > deformLength - (size_t)start)
                             fail("Invalid deform: ", nameOf(timelineMap));
@@ -839,7 +947,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                         if (!weighted)
                             for (size_t k = 0; k < deformLength; ++k) deform[k] += vertices[k];
                     }
-                    timeline->setFrame(f, Json::getFloat(v, "time", 0), deform);
+                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), deform);
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(timeline->getFrames()[frameCount - 1]);
@@ -848,8 +956,8 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
     }
 
     // Draw order timeline.
-    Json* drawOrders = Json::getItem(root, "drawOrder");
-    if (!drawOrders) drawOrders = Json::getItem(root, "draworder");
+    Json* drawOrders = Json::getItem(root, kKeyDrawOrder);
+    if (!drawOrders) drawOrders = Json::getItem(root, kKeyDraworder);
     if (drawOrders && frameCountOf(drawOrders) > 0) {
         int frameCount = frameCountOf(drawOrders);
         DrawOrderTimeline* timeline = new (__FILE__, __LINE__) DrawOrderTimeline(frameCount);
@@ -858,19 +966,19 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
         int f = 0;
         for (Json* v = drawOrders->_child; v; v = v->_next, ++f) {
             Vector<int> drawOrder;
-            Json* offsets = Json::getItem(v, "offsets");
+            Json* offsets = Json::getItem(v, kKeyOffsets);
             if (offsets) {
                 if (offsets->_size < 0 || (size_t)offsets->_size > slotCount) fail("Invalid draw order: ", nameOf(root));
                 drawOrder.setSize(slotCount, -1);
                 Vector<int> unchanged;
                 size_t originalIndex = 0;
                 for (Json* offsetMap = offsets->_child; offsetMap; offsetMap = offsetMap->_next) {
-                    const char* slotName = Json::getString(offsetMap, "slot", nullptr);
-                    int slotIndex = data.findSlotIndex(String(slotName));
+                    const char* slotName = Json::getString(offsetMap, kKeySlot, nullptr);
+                    int slotIndex = data.findSlotIndex(BorrowedString(slotName));
                     if (slotIndex < 0) fail("Slot not found: ", slotName);
                     if ((size_t)slotIndex < originalIndex) fail("Invalid draw order: ", nameOf(root));
                     while (originalIndex != (size_t)slotIndex) unchanged.add((int)originalIndex++);
-                    long long target = (long long)originalIndex + Json::getInt(offsetMap, "offset", 0);
+                    long long target = (long long)originalIndex + Json::getInt(offsetMap, kKeyOffset, 0);
                     if (target < 0 || (size_t)target >= slotCount || drawOrder[(size_t)target] != -1)
                         fail("Invalid draw order: ", nameOf(root));
                     drawOrder[(size_t)target] = (int)originalIndex++;
@@ -884,36 +992,36 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                     }
                 }
             }
-            timeline->setFrame((size_t)f, Json::getFloat(v, "time", 0), drawOrder);
+            timeline->setFrame((size_t)f, Json::getFloat(v, kKeyTime, 0), drawOrder);
         }
         track(timeline->getFrames()[(size_t)frameCount - 1]);
     }
 
     // Event timeline.
-    Json* events = Json::getItem(root, "events");
+    Json* events = Json::getItem(root, kKeyEvents);
     if (events && frameCountOf(events) > 0) {
         int frameCount = frameCountOf(events);
         EventTimeline* timeline = new (__FILE__, __LINE__) EventTimeline(frameCount);
         timelines.list.add(timeline);
         int f = 0;
         for (Json* v = events->_child; v; v = v->_next, ++f) {
-            const char* eventName = Json::getString(v, "name", nullptr);
-            EventData* eventData = data.findEvent(String(eventName));
+            const char* eventName = Json::getString(v, kKeyName, nullptr);
+            EventData* eventData = data.findEvent(BorrowedString(eventName));
             if (!eventData) fail("Event not found: ", eventName);
-            Event* event = new (__FILE__, __LINE__) Event(Json::getFloat(v, "time", 0), *eventData);
+            Event* event = new (__FILE__, __LINE__) Event(Json::getFloat(v, kKeyTime, 0), *eventData);
             timeline->setFrame((size_t)f, event);
-            event->setIntValue(Json::getInt(v, "int", eventData->getIntValue()));
-            event->setFloatValue(Json::getFloat(v, "float", eventData->getFloatValue()));
-            event->setStringValue(String(Json::getString(v, "string", eventData->getStringValue().buffer())));
+            event->setIntValue(Json::getInt(v, kKeyInt, eventData->getIntValue()));
+            event->setFloatValue(Json::getFloat(v, kKeyFloat, eventData->getFloatValue()));
+            event->setStringValue(BorrowedString(Json::getString(v, kKeyString, eventData->getStringValue().buffer())));
             if (eventData->getAudioPath().length() > 0) {
-                event->setVolume(Json::getFloat(v, "volume", 1));
-                event->setBalance(Json::getFloat(v, "balance", 0));
+                event->setVolume(Json::getFloat(v, kKeyVolume, 1));
+                event->setBalance(Json::getFloat(v, kKeyBalance, 0));
             }
         }
         track(timeline->getFrames()[(size_t)frameCount - 1]);
     }
 
-    Animation* animation = new (__FILE__, __LINE__) Animation(String(root->_name), timelines.list, duration);
+    Animation* animation = new (__FILE__, __LINE__) Animation(BorrowedString(root->_name), timelines.list, duration);
     timelines.list.clear();
     return animation;
 }
