@@ -1,7 +1,8 @@
 // Cost of one script-to-native call through the se layer and the binding
 // helpers (class-checked `this`, argument count, conversions, result), against
 // a raw v8::FunctionTemplate callback doing the same conversions by hand:
-// 0 arguments, 3 numbers, one wrapped object. Also the throughput of
+// 0 arguments, 3 numbers, one wrapped object, one plain script object (the
+// binding sees it as an se::Object). Also the throughput of
 // creating wrapped native objects and collecting them, against raw weak
 // handles with a finalizer. Each benchmark reports se_ns, raw_ns and
 // ratio = se / raw (target: within 1.5 for calls).
@@ -21,6 +22,7 @@ public:
     void noop() {}
     double add3(double a, double b, double c) { return a + b + c; }
     int32_t take(Target* other) { return other != nullptr ? 1 : 0; }
+    int32_t touch(se::Object* object) { return object != nullptr ? 1 : 0; }
     static int s_alive;
     Target() { ++s_alive; }
     ~Target() override { --s_alive; }
@@ -34,6 +36,7 @@ SE_CONSTRUCTOR(js_bench_Target_constructor, js_bench_Target_class, js_bench_Targ
 SE_METHOD(js_bench_Target_noop, &Target::noop)
 SE_METHOD(js_bench_Target_add3, &Target::add3)
 SE_METHOD(js_bench_Target_take, &Target::take)
+SE_METHOD(js_bench_Target_touch, &Target::touch)
 
 // ---- the raw baseline --------------------------------------------------------
 
@@ -78,6 +81,14 @@ void rawTake(const v8::FunctionCallbackInfo<v8::Value>& info) {
     info.GetReturnValue().Set(self->take(other));
 }
 
+void rawTouch(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    Target* self = rawThis(info);
+    if (self == nullptr || info.Length() != 1 || !info[0]->IsObject()) {
+        return;
+    }
+    info.GetReturnValue().Set(1);
+}
+
 struct RawWeak {
     v8::Global<v8::Object> handle;
     Target* target;
@@ -102,6 +113,7 @@ bool registerBench(se::Object* global) {
     cls->defineFunction("noop", _SE(js_bench_Target_noop));
     cls->defineFunction("add3", _SE(js_bench_Target_add3));
     cls->defineFunction("take", _SE(js_bench_Target_take));
+    cls->defineFunction("touch", _SE(js_bench_Target_touch));
     cls->defineFinalizeFunction(_SE(js_bench_Target_finalize));
     cls->install();
     ClassTypeRegistry::registerClassOf<Target>(cls);
@@ -114,6 +126,7 @@ bool registerBench(se::Object* global) {
     tmpl->PrototypeTemplate()->Set(isolate, "noop", v8::FunctionTemplate::New(isolate, rawNoop));
     tmpl->PrototypeTemplate()->Set(isolate, "add3", v8::FunctionTemplate::New(isolate, rawAdd3));
     tmpl->PrototypeTemplate()->Set(isolate, "take", v8::FunctionTemplate::New(isolate, rawTake));
+    tmpl->PrototypeTemplate()->Set(isolate, "touch", v8::FunctionTemplate::New(isolate, rawTouch));
     s_rawTemplate.Reset(isolate, tmpl);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     global->getHandle()->Set(context, v8::String::NewFromUtf8Literal(isolate, "RawTarget"),
@@ -129,12 +142,13 @@ se::ScriptEngine* engine() {
         instance->addRegisterCallback(registerBench);
         instance->start();
         instance->evalString(
-            "var a = new Target(), b = new Target(), ra = new RawTarget(), rb = new RawTarget();"
+            "var a = new Target(), b = new Target(), ra = new RawTarget(), rb = new RawTarget(), p = {};"
             "function loop(o, kind, arg, n) {"
             "  var s = 0;"
             "  if (kind === 0) for (var i = 0; i < n; ++i) o.noop();"
             "  else if (kind === 1) for (var i = 0; i < n; ++i) s += o.add3(i, 2, 3);"
-            "  else for (var i = 0; i < n; ++i) s += o.take(arg);"
+            "  else if (kind === 2) for (var i = 0; i < n; ++i) s += o.take(arg);"
+            "  else for (var i = 0; i < n; ++i) s += o.touch(p);"
             "  return s;"
             "}"
             "function churn(C, n) { for (var i = 0; i < n; ++i) new C(); }");
@@ -173,6 +187,7 @@ void callBenchmark(benchmark::State& state, int kind) {
 void BM_CallNoArguments(benchmark::State& state) { callBenchmark(state, 0); }
 void BM_CallThreeNumbers(benchmark::State& state) { callBenchmark(state, 1); }
 void BM_CallWrappedObject(benchmark::State& state) { callBenchmark(state, 2); }
+void BM_CallPlainObject(benchmark::State& state) { callBenchmark(state, 3); }
 
 void BM_CreateAndCollect(benchmark::State& state) {
     engine();
@@ -203,6 +218,7 @@ void BM_CreateAndCollect(benchmark::State& state) {
 BENCHMARK(BM_CallNoArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallThreeNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallWrappedObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallPlainObject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateAndCollect)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -54,6 +54,10 @@ TEST(ScriptValue, IntegerReadersFollowScriptRules) {
         {inf, 0, 0, 0, 0},
         {-inf, 0, 0, 0, 0},
         {1e300, 0, 0, 0, 0},
+        {-0.5, 0, 0, 0, 0},
+        {4294967295.9, -1, 4294967295u, 255, -1},
+        {-4294967295.5, 1, 1, 1, 1},
+        {-4294967296.0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         se::Value v(c.in);

@@ -61,33 +61,5 @@ bool wrapNativePtr(void* ptr, ScriptClass* cls, Value* ret, bool* isReturnCached
     return true;
 }
 
-bool isObjectOfClass(Object* object, ScriptClass* expected) {
-    return object != nullptr && expected != nullptr && object->getClass() != nullptr &&
-           object->getClass()->isKindOf(expected);
-}
-
-bool unwrapNativePtr(const Value& v, ScriptClass* expected, void** ret) {
-    *ret = nullptr;
-    if (v.isNullOrUndefined()) {
-        return true;
-    }
-    if (!v.isObject()) {
-        return false;
-    }
-    Object* object = v.toObject();
-    void* ptr = object->getPrivateData();
-    if (ptr == nullptr) {
-        return false;
-    }
-    // The wrapper that owns the pointer carries the class it was made with.
-    auto it = NativeObjectMap::find(ptr);
-    Object* owner = it != NativeObjectMap::end() ? it->second : object;
-    if (!isObjectOfClass(owner, expected)) {
-        return false;
-    }
-    *ret = ptr;
-    return true;
-}
-
 }  // namespace detail
 }  // namespace se

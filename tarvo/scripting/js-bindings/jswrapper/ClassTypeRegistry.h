@@ -83,10 +83,39 @@ struct IsRefCounted<T, std::void_t<decltype(std::declval<T&>().retain()), declty
     : std::true_type {};
 
 bool wrapNativePtr(void* ptr, ScriptClass* cls, Value* ret, bool* isReturnCachedValue, const char* typeName);
-// The one class-checked unwrap behind scriptValueToNativePtr.
-bool unwrapNativePtr(const Value& v, ScriptClass* expected, void** ret);
 // Whether `object` is an instance wrapper of `expected` (or a subclass).
-bool isObjectOfClass(Object* object, ScriptClass* expected);
+inline bool isObjectOfClass(Object* object, ScriptClass* expected);
+
+// The one class-checked unwrap behind scriptValueToNativePtr.
+inline bool unwrapNativePtr(const Value& v, ScriptClass* expected, void** ret) {
+    *ret = nullptr;
+    if (v.isNullOrUndefined()) {
+        return true;
+    }
+    if (!v.isObject()) {
+        return false;
+    }
+    Object* object = v.toObject();
+    void* ptr = object->getPrivateData();
+    if (ptr == nullptr) {
+        return false;
+    }
+    // The wrapper that owns the pointer carries the class it was made with.
+    auto it = NativeObjectMap::find(ptr);
+    Object* owner = it != NativeObjectMap::end() ? it->second : object;
+    if (!isObjectOfClass(owner, expected)) {
+        return false;
+    }
+    *ret = ptr;
+    return true;
+}
+inline bool isObjectOfClass(Object* object, ScriptClass* expected) {
+    if (object == nullptr || expected == nullptr) {
+        return false;
+    }
+    ScriptClass* cls = object->getClass();
+    return cls == expected || (cls != nullptr && cls->isKindOf(expected));
+}
 
 }  // namespace detail
 }  // namespace se

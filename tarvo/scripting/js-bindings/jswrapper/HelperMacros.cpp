@@ -5,41 +5,8 @@
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 #include "scripting/js-bindings/jswrapper/Utils.h"
 
-#include <memory>
-#include <vector>
-
 namespace se {
 namespace detail {
-
-namespace {
-constexpr size_t kReservedArgs = 10;
-
-// Argument lists reused across calls (one per nesting level), so a call
-// allocates nothing for its arguments once the lists have grown.
-std::vector<std::unique_ptr<ValueList>> s_argLists;
-size_t s_argDepth = 0;
-
-class [[nodiscard]] PooledArgs {
-public:
-    PooledArgs() {
-        if (s_argDepth == s_argLists.size()) {
-            s_argLists.push_back(std::make_unique<ValueList>());
-            s_argLists.back()->reserve(kReservedArgs);
-        }
-        _list = s_argLists[s_argDepth++].get();
-    }
-    ~PooledArgs() {
-        _list->clear();
-        --s_argDepth;
-    }
-    PooledArgs(const PooledArgs&) = delete;
-    PooledArgs& operator=(const PooledArgs&) = delete;
-    ValueList& list() { return *_list; }
-
-private:
-    ValueList* _list;
-};
-}  // namespace
 
 void logFailedInvoke(const char* name, const char* file, int line) {
     logError("E/jswrapper (%d): [ERROR] Failed to invoke %s, location: %s:%d\n", line, name, file, line);
@@ -49,16 +16,14 @@ void invokeFunction(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFunc
                     const char* file, int line) {
     // The engine opens a handle scope around every function callback, so
     // the handles made here are released when the call returns.
-    v8::Isolate* isolate = info.GetIsolate();
-    PooledArgs pooled;
-    ValueList& args = pooled.list();
-    scriptToValueList(info, &args);
-    void* nativeThis = getPrivate(isolate, info.This());
-    {
-        CallState state(nativeThis, args);
-        if (!func(state)) {
-            logFailedInvoke(name, file, line);
-        }
+    // Object arguments are borrowed for the call (see CallArguments).
+    CallArguments args(info);
+    void* nativeThis = getPrivate(info.GetIsolate(), info.This());
+    CallState state(nativeThis, args.list());
+    if (!func(state)) {
+        logFailedInvoke(name, file, line);
+    }
+    if (!state.rval().isUndefined()) {  // a call's result starts as undefined
         setReturnValue(state.rval(), info);
     }
 }
@@ -78,9 +43,8 @@ void invokeConstructor(const v8::FunctionCallbackInfo<v8::Value>& info, BindingF
     if (self->InternalFieldCount() > 0) {
         self->SetAlignedPointerInInternalField(0, nullptr);
     }
-    ValueList args;
-    args.reserve(kReservedArgs);
-    scriptToValueList(info, &args);
+    CallArguments callArgs(info);
+    const ValueList& args = callArgs.list();
     Object* thisObject = Object::createFromHandle(cls, self);
     if (thisObject == nullptr) {
         logFailedInvoke(name, file, line);
@@ -123,12 +87,8 @@ void invokeSetter(v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<voi
     v8::Isolate* isolate = info.GetIsolate();
     v8::HandleScope scope(isolate);
     void* nativeThis = getPrivate(isolate, info.This());
-    ValueList args;
-    args.reserve(kReservedArgs);
-    Value data;
-    scriptToValue(isolate, value, &data);
-    args.push_back(std::move(data));
-    CallState state(nativeThis, args);
+    CallArguments args(isolate, value);
+    CallState state(nativeThis, args.list());
     if (!func(state)) {
         logFailedInvoke(name, file, line);
     }

@@ -18,6 +18,15 @@ namespace {
 v8::Isolate* s_isolate = nullptr;
 std::unordered_set<Object*>* s_objectTable = nullptr;
 
+// Borrowed wrappers waiting for their next call (kept between engine start
+// and clean-up). Bounded: a call with more object arguments than this only
+// allocates the extra wrappers.
+constexpr size_t kBorrowedPoolLimit = 64;
+std::vector<Object*>* s_borrowedPool = nullptr;
+// Moves on at every clean-up: a handle lent by a call of an earlier engine
+// run is never made persistent.
+uint32_t s_engineRun = 1;
+
 v8::MaybeLocal<v8::String> makeKey(const char* name) {
     return v8::String::NewFromUtf8(s_isolate, name, v8::NewStringType::kNormal);
 }
@@ -41,6 +50,9 @@ Object::Object() {
         s_objectTable->insert(this);
     }
 }
+
+// Borrowed wrappers join the table only when they are kept beyond their call.
+Object::Object(BorrowedTag) : _borrowed(true) {}
 
 Object::~Object() {
     if (_rootCount > 0) {
@@ -68,6 +80,70 @@ Object* Object::createFromHandle(ScriptClass* cls, v8::Local<v8::Object> object)
         return nullptr;
     }
     return obj;
+}
+
+Object* Object::createBorrowed(v8::Local<v8::Object> object) {
+    if (object.IsEmpty() || s_isolate == nullptr) {
+        return nullptr;
+    }
+    Object* obj = nullptr;
+    if (s_borrowedPool != nullptr && !s_borrowedPool->empty()) {
+        obj = s_borrowedPool->back();
+        s_borrowedPool->pop_back();
+        obj->_borrowed = true;
+    } else {
+        obj = new Object(BorrowedTag{});
+    }
+    obj->_borrowedHandle = object;
+    obj->_borrowedEngine = s_engineRun;
+    return obj;
+}
+
+void Object::releaseBorrowed(Object* obj) {
+    if (obj->_borrowed) {
+        if (obj->getRefCount() == 1 && s_borrowedPool != nullptr && s_borrowedPool->size() < kBorrowedPoolLimit) {
+            // Nobody else holds it: back to the pool, as good as new.
+            obj->_borrowedHandle.Clear();
+            obj->_cls = nullptr;
+            obj->_privateData = nullptr;
+            obj->_finalizeCb = nullptr;
+            s_borrowedPool->push_back(obj);
+            return;
+        }
+        if (obj->getRefCount() > 1) {
+            obj->keepBeyondCall();  // still held: an ordinary weak wrapper from now on
+        }
+    }
+    obj->decRef();
+}
+
+void Object::keepBeyondCall() {
+    if (!_borrowed) {
+        return;
+    }
+    v8::Local<v8::Object> handle = _borrowedHandle;
+    _borrowedHandle.Clear();
+    _borrowed = false;
+    if (s_isolate != nullptr && !handle.IsEmpty() && _borrowedEngine == s_engineRun) {
+        _obj.init(s_isolate, handle);
+        _obj.setFinalize(&Object::onNativeFinalize);
+    }
+    if (s_objectTable != nullptr) {
+        s_objectTable->insert(this);
+    }
+}
+
+void Object::clearBorrowedPool() {
+    if (s_borrowedPool == nullptr) {
+        return;
+    }
+    std::vector<Object*>* pool = s_borrowedPool;
+    s_borrowedPool = nullptr;
+    for (Object* obj : *pool) {
+        obj->_borrowed = false;
+        obj->decRef();
+    }
+    delete pool;
 }
 
 Object* Object::createPlainObject() {
@@ -188,11 +264,13 @@ Object* Object::getObjectWithPtr(void* ptr) {
     return it->second;
 }
 
-v8::Local<v8::Object> Object::getHandle() const { return _obj.handle(s_isolate); }
+v8::Local<v8::Object> Object::getHandle() const {
+    return _borrowed ? _borrowedHandle : _obj.handle(s_isolate);
+}
 
 bool Object::getProperty(const char* name, Value* out) const {
     out->setUndefined();
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -218,7 +296,7 @@ bool Object::getProperty(const char* name, Value* out) const {
 }
 
 bool Object::setProperty(const char* name, const Value& value) {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -244,7 +322,7 @@ bool Object::setProperty(const char* name, const Value& value) {
 
 bool Object::defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
                             v8::AccessorNameSetterCallback setter) {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -257,7 +335,7 @@ bool Object::defineProperty(const char* name, v8::AccessorNameGetterCallback get
 }
 
 bool Object::defineFunction(const char* name, v8::FunctionCallback func) {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -278,7 +356,7 @@ bool Object::defineFunction(const char* name, v8::FunctionCallback func) {
 }
 
 bool Object::deleteProperty(const char* name) {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -294,7 +372,7 @@ bool Object::deleteProperty(const char* name) {
 
 bool Object::getAllKeys(std::vector<std::string>* keys) const {
     keys->clear();
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -326,7 +404,7 @@ bool Object::getAllKeys(std::vector<std::string>* keys) const {
 }
 
 bool Object::isArray() const {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -334,7 +412,7 @@ bool Object::isArray() const {
 }
 
 bool Object::isArrayBuffer() const {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -342,7 +420,7 @@ bool Object::isArrayBuffer() const {
 }
 
 bool Object::isTypedArray() const {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -350,7 +428,7 @@ bool Object::isTypedArray() const {
 }
 
 bool Object::isFunction() const {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -369,7 +447,7 @@ bool Object::getArrayLength(uint32_t* length) const {
 
 bool Object::getArrayElement(uint32_t index, Value* out) const {
     out->setUndefined();
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -384,7 +462,7 @@ bool Object::getArrayElement(uint32_t index, Value* out) const {
 }
 
 bool Object::setArrayElement(uint32_t index, const Value& value) {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -400,7 +478,7 @@ bool Object::setArrayElement(uint32_t index, const Value& value) {
 }
 
 Object::TypedArrayType Object::getTypedArrayType() const {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return TypedArrayType::NONE;
     }
     v8::HandleScope scope(s_isolate);
@@ -420,7 +498,7 @@ Object::TypedArrayType Object::getTypedArrayType() const {
 bool Object::getTypedArrayData(uint8_t** ptr, size_t* length) const {
     *ptr = nullptr;
     *length = 0;
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -429,8 +507,7 @@ bool Object::getTypedArrayData(uint8_t** ptr, size_t* length) const {
         return false;
     }
     v8::Local<v8::TypedArray> view = h.As<v8::TypedArray>();
-    std::shared_ptr<v8::BackingStore> store = view->Buffer()->GetBackingStore();
-    uint8_t* base = static_cast<uint8_t*>(store->Data());
+    uint8_t* base = static_cast<uint8_t*>(view->Buffer()->Data());
     *length = view->ByteLength();
     *ptr = base != nullptr ? base + view->ByteOffset() : nullptr;
     return true;
@@ -439,7 +516,7 @@ bool Object::getTypedArrayData(uint8_t** ptr, size_t* length) const {
 bool Object::getArrayBufferData(uint8_t** ptr, size_t* length) const {
     *ptr = nullptr;
     *length = 0;
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
@@ -447,14 +524,14 @@ bool Object::getArrayBufferData(uint8_t** ptr, size_t* length) const {
     if (!h->IsArrayBuffer()) {
         return false;
     }
-    std::shared_ptr<v8::BackingStore> store = h.As<v8::ArrayBuffer>()->GetBackingStore();
-    *ptr = static_cast<uint8_t*>(store->Data());
-    *length = store->ByteLength();
+    v8::Local<v8::ArrayBuffer> buffer = h.As<v8::ArrayBuffer>();
+    *ptr = static_cast<uint8_t*>(buffer->Data());
+    *length = buffer->ByteLength();
     return true;
 }
 
 bool Object::call(const ValueList& args, Object* thisObject, Value* rval) {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         SE_LOGD_AT(532, "Function object is released!\n");
         return false;
     }
@@ -463,7 +540,7 @@ bool Object::call(const ValueList& args, Object* thisObject, Value* rval) {
     valueListToScript(s_isolate, args, &argv);
     v8::Local<v8::Value> self = v8::Undefined(s_isolate);
     if (thisObject != nullptr) {
-        if (thisObject->_obj.isEmpty()) {
+        if (!thisObject->hasHandle()) {
             SE_LOGD_AT(546, "This object is released!\n");
             return false;
         }
@@ -526,6 +603,9 @@ bool Object::callNativeRefFunction(const char* name, Object* self, Object* child
 }
 
 void Object::root() {
+    if (_borrowed) {
+        keepBeyondCall();
+    }
     if (_rootCount == 0) {
         _obj.ref();
     }
@@ -543,7 +623,10 @@ void Object::unroot() {
 }
 
 void Object::setPrivateData(void* data) {
-    if (_obj.isEmpty()) {
+    if (_borrowed) {
+        keepBeyondCall();
+    }
+    if (!hasHandle()) {
         return;
     }
     setPrivate(s_isolate, _obj, data, &_privateDataHolder);
@@ -551,8 +634,8 @@ void Object::setPrivateData(void* data) {
     _privateData = data;
 }
 
-void* Object::getPrivateData() const {
-    if (_privateData == nullptr && !_obj.isEmpty()) {
+void* Object::lookUpPrivateData() const {
+    if (_privateData == nullptr && hasHandle()) {
         v8::HandleScope scope(s_isolate);
         _privateData = getPrivate(s_isolate, getHandle());
     }
@@ -562,6 +645,9 @@ void* Object::getPrivateData() const {
 void Object::clearPrivateData(bool clearMapping) {
     if (_privateData == nullptr) {
         return;
+    }
+    if (_borrowed) {
+        keepBeyondCall();
     }
     if (clearMapping) {
         NativeObjectMap::erase(_privateData);
@@ -575,15 +661,15 @@ bool Object::strictEquals(Object* other) const {
     if (other == nullptr) {
         return false;
     }
-    if (_obj.isEmpty() || other->_obj.isEmpty()) {
-        return _obj.isEmpty() && other->_obj.isEmpty();
+    if (!hasHandle() || !other->hasHandle()) {
+        return !hasHandle() && !other->hasHandle();
     }
     v8::HandleScope scope(s_isolate);
     return getHandle()->StrictEquals(other->getHandle());
 }
 
 std::string Object::toString() const {
-    if (_obj.isEmpty()) {
+    if (!hasHandle()) {
         return "[object Object]";
     }
     v8::HandleScope scope(s_isolate);
@@ -612,6 +698,10 @@ void Object::setIsolate(v8::Isolate* isolate) { s_isolate = isolate; }
 void Object::setupObjectTable() {
     if (s_objectTable == nullptr) {
         s_objectTable = new std::unordered_set<Object*>();
+    }
+    if (s_borrowedPool == nullptr) {
+        s_borrowedPool = new std::vector<Object*>();
+        s_borrowedPool->reserve(kBorrowedPoolLimit);
     }
 }
 
@@ -642,6 +732,9 @@ void Object::onNativeFinalize(void* nativePtr) {
 }
 
 void Object::cleanup() {
+    resetPrivateDataKey();
+    clearBorrowedPool();
+    ++s_engineRun;
     // Finalize every native object still mapped.
     if (NativeObjectMap::isValid()) {
         NativeObjectMap::Map entries;

@@ -6,6 +6,12 @@
 // NativeObjectMap, which then owns the wrapper's creation reference; the
 // finalizer path (or engine clean-up) releases it.
 //
+// The wrapper of a plain script object passed to a native call is borrowed:
+// it holds the call's local handle (no persistent handle, no weak callback)
+// and is reused by later calls. It turns into an ordinary weak wrapper when
+// native code needs more than the call: root(), setPrivateData(),
+// getHandleWrapper(), or a reference still held when the call returns.
+//
 // Threads: the engine thread only. Every operation that can run script holds
 // a v8::TryCatch, so nothing throws into the calling script.
 #pragma once
@@ -93,7 +99,7 @@ public:
     uint32_t getRootCount() const { return _rootCount; }
 
     void setPrivateData(void* data);
-    void* getPrivateData() const;
+    void* getPrivateData() const { return _privateData != nullptr ? _privateData : lookUpPrivateData(); }
     void clearPrivateData(bool clearMapping = true);
     void setFinalizeCallback(FinalizeFunc finalizeCb) { _finalizeCb = finalizeCb; }
     FinalizeFunc getFinalizeCallback() const { return _finalizeCb; }
@@ -105,8 +111,24 @@ public:
     ScriptClass* getClass() const { return _cls; }
     // A local handle: the caller holds a v8::HandleScope.
     v8::Local<v8::Object> getHandle() const;
-    HandleWrapper& getHandleWrapper() { return _obj; }
-    bool isReleased() const { return _obj.isEmpty(); }
+    HandleWrapper& getHandleWrapper() {
+        if (_borrowed) {
+            keepBeyondCall();
+        }
+        return _obj;
+    }
+    bool isReleased() const { return !_borrowed && _obj.isEmpty(); }
+    // True while this is a call's borrowed wrapper (see the banner).
+    bool isBorrowed() const { return _borrowed; }
+
+    // A borrowed wrapper of `object` (an argument of the running native
+    // call) with one reference owned by the caller, who gives it back
+    // through releaseBorrowed while the call's handle scope is open.
+    static Object* createBorrowed(v8::Local<v8::Object> object);
+    // Drops the caller's reference of a borrowed argument wrapper (or of any
+    // wrapper the argument value held): a borrowed wrapper nobody else holds
+    // goes back to the pool, one still held becomes an ordinary weak wrapper.
+    static void releaseBorrowed(Object* obj);
 
     // Engine start and clean-up.
     static void setIsolate(v8::Isolate* isolate);
@@ -118,9 +140,17 @@ public:
     static void onNativeFinalize(void* nativePtr);
 
 private:
+    struct BorrowedTag {};
     Object();
+    explicit Object(BorrowedTag);
     ~Object() override;
     bool init(ScriptClass* cls, v8::Local<v8::Object> object);
+    // Gives a borrowed wrapper its own (weak) persistent handle; the call's
+    // local handle must still be open.
+    void keepBeyondCall();
+    bool hasHandle() const { return _borrowed || !_obj.isEmpty(); }
+    void* lookUpPrivateData() const;
+    static void clearBorrowedPool();
     static bool callNativeRefFunction(const char* name, Object* self, Object* child);
 
     ScriptClass* _cls = nullptr;
@@ -129,6 +159,9 @@ private:
     mutable void* _privateData = nullptr;
     FinalizeFunc _finalizeCb = nullptr;
     PrivateData* _privateDataHolder = nullptr;
+    bool _borrowed = false;
+    v8::Local<v8::Object> _borrowedHandle;
+    uint32_t _borrowedEngine = 0;  // the engine run whose call lent the handle
 
     friend class RefCounter;
     friend class ScriptEngine;

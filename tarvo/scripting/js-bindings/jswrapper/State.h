@@ -5,6 +5,7 @@
 // Threads: the engine thread only.
 #pragma once
 
+#include "scripting/js-bindings/jswrapper/MappingUtils.h"
 #include "scripting/js-bindings/jswrapper/Value.h"
 
 namespace se {
@@ -14,22 +15,38 @@ class Object;
 class CallState final {
 public:
     CallState();
-    explicit CallState(void* nativeThisObject);
-    CallState(void* nativeThisObject, const ValueList& args);
+    explicit CallState(void* nativeThisObject) : _nativeThisObject(nativeThisObject) {}
+    CallState(void* nativeThisObject, const ValueList& args) : _nativeThisObject(nativeThisObject), _args(&args) {}
     // `thisObject` gains one reference, released by the destructor.
     CallState(Object* thisObject, const ValueList& args);
-    ~CallState();
+    ~CallState() {
+        if (_thisObject != nullptr) {
+            releaseThisObject();
+        }
+    }
     CallState(const CallState&) = delete;
     CallState& operator=(const CallState&) = delete;
 
     // The arguments; an empty list when the state has none.
-    const ValueList& args() const;
+    const ValueList& args() const { return _args != nullptr ? *_args : emptyArgs(); }
     void* nativeThisObject() const { return _nativeThisObject; }
     // The wrapper of `this`, or null (looked up once through the native pointer).
     Object* thisObject();
+    // The same without taking a reference: for a check made at once (the
+    // wrapper may go away as soon as native code runs).
+    Object* peekThisObject() const {
+        if (_thisObject != nullptr || _nativeThisObject == nullptr) {
+            return _thisObject;
+        }
+        auto it = NativeObjectMap::find(_nativeThisObject);
+        return it != NativeObjectMap::end() ? it->second : nullptr;
+    }
     Value& rval() { return _retVal; }
 
 private:
+    void releaseThisObject();
+    static const ValueList& emptyArgs();
+
     void* _nativeThisObject = nullptr;
     Object* _thisObject = nullptr;
     const ValueList* _args = nullptr;

@@ -6,12 +6,30 @@
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace se {
 
-v8::Local<v8::Private> privateDataKey(v8::Isolate* isolate) {
-    return v8::Private::ForApi(isolate, v8::String::NewFromUtf8Literal(isolate, "__qz_private_data"));
+namespace {
+// The key, looked up once per engine run (every lookup of a plain object's
+// pointer needs it). Never destroyed: it is reset at engine clean-up, while
+// its isolate still exists.
+v8::Global<v8::Private>& cachedPrivateDataKey() {
+    static v8::Global<v8::Private>* key = new v8::Global<v8::Private>();
+    return *key;
 }
+}  // namespace
+
+v8::Local<v8::Private> privateDataKey(v8::Isolate* isolate) {
+    v8::Global<v8::Private>& key = cachedPrivateDataKey();
+    if (key.IsEmpty()) {
+        key.Reset(isolate, v8::Private::ForApi(isolate, v8::String::NewFromUtf8Literal(isolate, "__qz_private_data")));
+    }
+    return key.Get(isolate);
+}
+
+void resetPrivateDataKey() { cachedPrivateDataKey().Reset(); }
 
 void scriptToValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v) {
     if (jsval.IsEmpty() || jsval->IsUndefined()) {
@@ -21,12 +39,17 @@ void scriptToValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v) {
     } else if (jsval->IsNumber()) {
         v->setNumber(jsval.As<v8::Number>()->Value());
     } else if (jsval->IsString()) {
-        v8::String::Utf8Value text(isolate, jsval);
-        if (*text != nullptr) {
-            v->setString(*text, static_cast<size_t>(text.length()));
-        } else {
-            v->setString("");
+        // Written straight into the value's text (a short text needs no
+        // buffer of its own); the same bytes as v8::String::Utf8Value.
+        v8::Local<v8::String> str = jsval.As<v8::String>();
+        std::string text;
+        text.resize(static_cast<size_t>(str->Utf8Length(isolate)));
+        if (!text.empty()) {
+            const int written = str->WriteUtf8(isolate, &text[0], static_cast<int>(text.size()), nullptr,
+                                               v8::String::NO_NULL_TERMINATION);
+            text.resize(written > 0 ? static_cast<size_t>(written) : 0);
         }
+        v->setString(std::move(text));
     } else if (jsval->IsBoolean()) {
         v->setBoolean(jsval->BooleanValue(isolate));
     } else if (jsval->IsObject()) {
@@ -55,6 +78,98 @@ void scriptToValueList(const v8::FunctionCallbackInfo<v8::Value>& info, ValueLis
     out->resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         scriptToValue(isolate, info[i], &(*out)[static_cast<size_t>(i)]);
+    }
+}
+
+namespace {
+constexpr size_t kReservedArgs = 10;
+}  // namespace
+
+std::vector<std::unique_ptr<ValueList>> CallArguments::s_lists;
+size_t CallArguments::s_depth = 0;
+
+void CallArguments::fill(const v8::FunctionCallbackInfo<v8::Value>& info, int count) {
+    acquire(static_cast<size_t>(count));
+    v8::Isolate* isolate = info.GetIsolate();
+    for (int i = 0; i < count; ++i) {
+        v8::Local<v8::Value> value = info[i];
+        if (value->IsNumber()) {
+            _list->emplace_back(value.As<v8::Number>()->Value());
+        } else {
+            add(isolate, value);
+        }
+    }
+}
+
+CallArguments::CallArguments(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    acquire(1);
+    add(isolate, value);
+}
+
+CallArguments::~CallArguments() {
+    if (_list == nullptr) {
+        return;
+    }
+    // Released while the call's handles are open (a borrowed wrapper still
+    // held must take its own handle now).
+    for (Value& v : *_list) {
+        if (v._borrowed) {
+            Object* object = v._u.object;
+            v._u.bits = 0;
+            v._type = Value::Type::Undefined;
+            v._autoRoot = false;
+            v._borrowed = false;
+            if (object->isBorrowed()) {
+                Object::releaseBorrowed(object);
+            } else {
+                object->decRef();
+            }
+        }
+    }
+    _list->clear();
+    --s_depth;
+}
+
+const ValueList& CallArguments::emptyList() {
+    static const ValueList empty;
+    return empty;
+}
+
+void CallArguments::acquireSlow(size_t count) {
+    if (s_depth == s_lists.size()) {
+        s_lists.push_back(std::make_unique<ValueList>());
+        s_lists.back()->reserve(kReservedArgs);
+    }
+    _list = s_lists[s_depth++].get();
+    // Reserved up front: the values never move once made.
+    if (_list->capacity() < count) {
+        _list->reserve(count);
+    }
+}
+
+void CallArguments::add(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    Value& v = _list->emplace_back();
+    if (value.IsEmpty() || value->IsNullOrUndefined() || value->IsString()) {
+        scriptToValue(isolate, value, &v);
+    } else if (value->IsObject()) {
+        v8::Local<v8::Object> object = value.As<v8::Object>();
+        Object* wrapper = nullptr;
+        void* nativePtr = getPrivate(isolate, object);
+        if (nativePtr != nullptr) {
+            auto it = NativeObjectMap::find(nativePtr);
+            if (it != NativeObjectMap::end()) {
+                wrapper = it->second;
+                wrapper->incRef();
+            }
+        }
+        if (wrapper == nullptr) {
+            wrapper = Object::createBorrowed(object);
+        }
+        if (wrapper != nullptr) {
+            v.setBorrowedObject(wrapper);
+        }
+    } else {
+        scriptToValue(isolate, value, &v);
     }
 }
 
@@ -141,10 +256,11 @@ void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Value> value) {
     if (value.IsEmpty() || !value->IsObject()) {
         return nullptr;
     }
-    v8::Local<v8::Object> object = value.As<v8::Object>();
-    if (object->InternalFieldCount() > 0) {
-        return object->GetAlignedPointerFromInternalField(0);
-    }
+    return getPrivate(isolate, value.As<v8::Object>());
+}
+
+// An object without internal fields keeps its pointer in a hidden holder.
+void* getHolderPrivate(v8::Isolate* isolate, v8::Local<v8::Object> object) {
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8::Local<v8::Private> key = privateDataKey(isolate);
     v8::Local<v8::Value> holderValue;

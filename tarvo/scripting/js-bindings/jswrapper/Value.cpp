@@ -19,6 +19,14 @@ const std::string kEmptyString;
 int32_t toInt32Js(double d) { return static_cast<int32_t>(toUint32Js(d)); }
 
 uint32_t toUint32Js(double d) {
+    if (d > -4294967296.0 && d < 4294967296.0) {
+        // Common case: the modulo only lifts a negative value (NaN fails the test).
+        double t = std::trunc(d);
+        if (t < 0) {
+            t += 4294967296.0;
+        }
+        return static_cast<uint32_t>(t);
+    }
     if (!std::isfinite(d)) {
         return 0;
     }
@@ -29,8 +37,6 @@ uint32_t toUint32Js(double d) {
     }
     return static_cast<uint32_t>(t);
 }
-
-Value::Value() : _type(Type::Undefined), _autoRoot(false) { _u.bits = 0; }
 
 Value::Value(Type type) : Value() { reset(type); }
 
@@ -48,7 +54,6 @@ Value::Value(uint32_t v) : Value() { setUint32(v); }
 Value::Value(long v) : Value() { setLong(v); }
 Value::Value(unsigned long v) : Value() { setUlong(v); }
 Value::Value(float v) : Value() { setFloat(v); }
-Value::Value(double v) : Value() { setNumber(v); }
 Value::Value(const char* v) : Value() { setString(v); }
 Value::Value(const std::string& v) : Value() { setString(v); }
 Value::Value(std::string&& v) : Value() { setString(std::move(v)); }
@@ -65,12 +70,17 @@ void Value::resetSlow(Type type) {
             break;
         case Type::Object:
             if (_u.object != nullptr) {
-                if (_autoRoot) {
-                    _u.object->unroot();
+                if (_borrowed) {
+                    Object::releaseBorrowed(_u.object);
+                } else {
+                    if (_autoRoot) {
+                        _u.object->unroot();
+                    }
+                    _u.object->decRef();
                 }
-                _u.object->decRef();
             }
             _autoRoot = false;
+            _borrowed = false;
             break;
         default:
             break;
@@ -112,16 +122,29 @@ Value& Value::operator=(Value&& v) noexcept {
         return *this;
     }
     if (v._type == Type::Object) {
+        if (v._borrowed) {
+            // The moved value may outlive the call: it becomes an ordinary
+            // rooted value (the source keeps its borrowed reference).
+            setObject(v._u.object, true);
+            v.reset(Type::Undefined);
+            return *this;
+        }
         if (_type == Type::Object) {
             Object* old = _u.object;
             const bool oldRoot = _autoRoot;
+            const bool oldBorrowed = _borrowed;
             _u.object = v._u.object;
             _autoRoot = v._autoRoot;
+            _borrowed = false;
             if (old != nullptr) {
-                if (oldRoot) {
-                    old->unroot();
+                if (oldBorrowed) {
+                    Object::releaseBorrowed(old);
+                } else {
+                    if (oldRoot) {
+                        old->unroot();
+                    }
+                    old->decRef();
                 }
-                old->decRef();
             }
         } else {
             reset(Type::Undefined);
@@ -153,21 +176,6 @@ Value& Value::operator=(Value&& v) noexcept {
 void Value::setUndefined() { reset(Type::Undefined); }
 void Value::setNull() { reset(Type::Null); }
 
-void Value::setBoolean(bool v) {
-    reset(Type::Boolean);
-    _u.bits = 0;
-    _u.boolean = v;
-}
-
-void Value::setInt8(int8_t v) { setNumber(v); }
-void Value::setUint8(uint8_t v) { setNumber(v); }
-void Value::setInt16(int16_t v) { setNumber(v); }
-void Value::setUint16(uint16_t v) { setNumber(v); }
-void Value::setInt32(int32_t v) { setNumber(v); }
-void Value::setUint32(uint32_t v) { setNumber(v); }
-void Value::setLong(long v) { setNumber(static_cast<double>(v)); }
-void Value::setUlong(unsigned long v) { setNumber(static_cast<double>(v)); }
-void Value::setFloat(float v) { setNumber(static_cast<double>(v)); }
 
 void Value::setString(const char* v) {
     if (v == nullptr) {
@@ -210,14 +218,20 @@ void Value::setObject(Object* o, bool autoRoot) {
         o->root();
     }
     Object* old = _u.object;
+    const bool oldBorrowed = _borrowed;
     if (old != nullptr) {
-        if (_autoRoot) {
-            old->unroot();
+        if (oldBorrowed) {
+            Object::releaseBorrowed(old);
+        } else {
+            if (_autoRoot) {
+                old->unroot();
+            }
+            old->decRef();
         }
-        old->decRef();
     }
     _u.object = o;
     _autoRoot = autoRoot;
+    _borrowed = false;
 }
 
 void Value::setObject(const RootedObject& o, bool autoRoot) { setObject(o.get(), autoRoot); }

@@ -2,6 +2,11 @@
 // (double), Boolean, String (UTF-8, owned on the heap) or Object (a counted
 // se::Object, optionally rooted by the value: autoRoot).
 //
+// The argument values of a native call are "borrowed": they report autoRoot
+// but do not root their object, which the call's own handle keeps alive until
+// the call returns. A copy (or a move) of a borrowed value is an ordinary
+// rooted value, so native code that keeps an argument keeps it alive.
+//
 // Threads: the engine thread only when the value holds an object.
 #pragma once
 
@@ -21,7 +26,7 @@ public:
     static const Value Null;
     static const Value Undefined;
 
-    Value();
+    Value() : _type(Type::Undefined), _autoRoot(false), _borrowed(false) { _u.bits = 0; }
     explicit Value(Type type);
     Value(const Value& v);
     Value(Value&& v) noexcept;
@@ -36,7 +41,7 @@ public:
     explicit Value(long v);
     explicit Value(unsigned long v);
     explicit Value(float v);
-    explicit Value(double v);
+    explicit Value(double v) : Value() { setNumber(v); }
     explicit Value(const char* v);  // null gives Null
     explicit Value(const std::string& v);
     explicit Value(std::string&& v);
@@ -54,17 +59,21 @@ public:
 
     void setUndefined();
     void setNull();
-    void setBoolean(bool v);
-    void setInt8(int8_t v);
-    void setUint8(uint8_t v);
-    void setInt16(int16_t v);
-    void setUint16(uint16_t v);
-    void setInt32(int32_t v);
-    void setUint32(uint32_t v);
+    void setBoolean(bool v) {
+        reset(Type::Boolean);
+        _u.bits = 0;
+        _u.boolean = v;
+    }
+    void setInt8(int8_t v) { setNumber(v); }
+    void setUint8(uint8_t v) { setNumber(v); }
+    void setInt16(int16_t v) { setNumber(v); }
+    void setUint16(uint16_t v) { setNumber(v); }
+    void setInt32(int32_t v) { setNumber(v); }
+    void setUint32(uint32_t v) { setNumber(v); }
     // Exact up to 2^53 (the native long is 64-bit here).
-    void setLong(long v);
-    void setUlong(unsigned long v);
-    void setFloat(float v);
+    void setLong(long v) { setNumber(static_cast<double>(v)); }
+    void setUlong(unsigned long v) { setNumber(static_cast<double>(v)); }
+    void setFloat(float v) { setNumber(static_cast<double>(v)); }
     void setNumber(double v) {
         reset(Type::Number);
         _u.number = v;
@@ -115,6 +124,16 @@ public:
     bool isAutoRoot() const { return _autoRoot; }
 
 private:
+    // A call argument: holds one reference of `o` (not null) and no root.
+    void setBorrowedObject(Object* o) {
+        reset(Type::Undefined);
+        _type = Type::Object;
+        _u.object = o;
+        _autoRoot = true;
+        _borrowed = true;
+    }
+    friend class CallArguments;
+
     // Changes the kind; the payload of scalar kinds needs no release.
     void reset(Type type) {
         if (_type == type) {
@@ -138,6 +157,7 @@ private:
     } _u;
     Type _type;
     bool _autoRoot;
+    bool _borrowed;  // see the banner: an argument value without its own root
 };
 
 using ValueList = std::vector<Value>;

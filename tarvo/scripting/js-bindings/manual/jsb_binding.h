@@ -220,7 +220,7 @@ struct TypeList {};
 template <typename C>
 C* nativeThis(CallState& s, const Site& site) {
     void* ptr = s.nativeThisObject();
-    if (ptr == nullptr || !detail::isObjectOfClass(s.thisObject(), ClassTypeRegistry::findClassOf<C>())) {
+    if (ptr == nullptr || !detail::isObjectOfClass(s.peekThisObject(), ClassTypeRegistry::findClassOf<C>())) {
         reportInvalidNative(site);
         return nullptr;
     }

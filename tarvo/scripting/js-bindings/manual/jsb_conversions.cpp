@@ -245,67 +245,6 @@ T readElement(const uint8_t* data, size_t index) {
 
 // ---- scalars from script ---------------------------------------------------
 
-#define SE_SCALAR_FROM_SCRIPT(name, type, reader)   \
-    bool name(const se::Value& v, type* ret) {      \
-        if (v.isNumber() || v.isBoolean()) {        \
-            *ret = static_cast<type>(v.reader());   \
-            return true;                            \
-        }                                           \
-        *ret = 0;                                   \
-        return false;                               \
-    }
-
-SE_SCALAR_FROM_SCRIPT(seval_to_int8, int8_t, toInt8)
-SE_SCALAR_FROM_SCRIPT(seval_to_int16, int16_t, toInt16)
-SE_SCALAR_FROM_SCRIPT(seval_to_int32, int32_t, toInt32)
-SE_SCALAR_FROM_SCRIPT(seval_to_uint8, uint8_t, toUint8)
-SE_SCALAR_FROM_SCRIPT(seval_to_uint16, uint16_t, toUint16)
-SE_SCALAR_FROM_SCRIPT(seval_to_uint32, uint32_t, toUint32)
-#undef SE_SCALAR_FROM_SCRIPT
-
-bool seval_to_long(const se::Value& v, long* ret) {
-    *ret = v.isNumber() ? v.toLong() : 0;
-    return v.isNumber();
-}
-
-bool seval_to_ulong(const se::Value& v, unsigned long* ret) {
-    *ret = v.isNumber() ? v.toUlong() : 0;
-    return v.isNumber();
-}
-
-bool seval_to_longlong(const se::Value& v, long long* ret) {
-    *ret = v.isNumber() ? static_cast<long long>(v.toLong()) : 0;
-    return v.isNumber();
-}
-
-bool seval_to_size(const se::Value& v, size_t* ret) {
-    *ret = v.isNumber() ? static_cast<size_t>(v.toLong()) : 0;
-    return v.isNumber();
-}
-
-bool seval_to_ssize(const se::Value& v, ssize_t* ret) {
-    *ret = v.isNumber() ? static_cast<ssize_t>(v.toLong()) : 0;
-    return v.isNumber();
-}
-
-bool seval_to_float(const se::Value& v, float* ret) {
-    if (v.isNumber() && !std::isnan(v.toNumber())) {
-        *ret = v.toFloat();
-        return true;
-    }
-    *ret = 0.0f;
-    return false;
-}
-
-bool seval_to_double(const se::Value& v, double* ret) {
-    if (v.isNumber() && !std::isnan(v.toNumber())) {
-        *ret = v.toNumber();
-        return true;
-    }
-    *ret = 0.0;
-    return false;
-}
-
 bool seval_to_boolean(const se::Value& v, bool* ret) {
     switch (v.getType()) {
         case se::Value::Type::Number:
@@ -334,21 +273,7 @@ bool seval_to_std_string(const se::Value& v, std::string* ret) {
 
 // ---- scalars to script -----------------------------------------------------
 
-bool int8_to_seval(int8_t v, se::Value* ret) { ret->setInt8(v); return true; }
-bool uint8_to_seval(uint8_t v, se::Value* ret) { ret->setUint8(v); return true; }
-bool int16_to_seval(int16_t v, se::Value* ret) { ret->setInt16(v); return true; }
-bool uint16_to_seval(uint16_t v, se::Value* ret) { ret->setUint16(v); return true; }
-bool int32_to_seval(int32_t v, se::Value* ret) { ret->setInt32(v); return true; }
-bool uint32_to_seval(uint32_t v, se::Value* ret) { ret->setUint32(v); return true; }
-bool long_to_seval(long v, se::Value* ret) { ret->setLong(v); return true; }
-bool ulong_to_seval(unsigned long v, se::Value* ret) { ret->setUlong(v); return true; }
-// 64-bit values travel exactly through the double up to 2^53.
-bool longlong_to_seval(long long v, se::Value* ret) { ret->setNumber(static_cast<double>(v)); return true; }
-bool size_to_seval(size_t v, se::Value* ret) { ret->setNumber(static_cast<double>(v)); return true; }
-bool ssize_to_seval(ssize_t v, se::Value* ret) { ret->setNumber(static_cast<double>(v)); return true; }
-bool float_to_seval(float v, se::Value* ret) { ret->setFloat(v); return true; }
-bool double_to_seval(double v, se::Value* ret) { ret->setNumber(v); return true; }
-bool boolean_to_seval(bool v, se::Value* ret) { ret->setBoolean(v); return true; }
+// (numbers and booleans: inline in the header)
 bool std_string_to_seval(const std::string& v, se::Value* ret) { ret->setString(v); return true; }
 
 // ---- engine values ---------------------------------------------------------
