@@ -7,6 +7,7 @@
 #include "platform/MachineIdentity.h"
 
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -188,13 +189,9 @@ std::string GCloudMsgWrapper::stopRecord() {
 
 int GCloudMsgWrapper::uploadRecordedFile(const std::string& filePath) {
     tarvo2d::log("[pc][GCloud] uploadRecordedFile begin, filePath=%s", filePath.c_str());
-    if (!ready()) {
-        tarvo2d::log("[pc][GCloud] uploadRecordedFile failed: engine not ready");
-        return -1;
-    }
-    const int ret = m_engine->UploadRecordedFile(filePath.c_str(), kTransferTimeoutMs, 0, 0);
-    tarvo2d::log("[pc][GCloud] UploadRecordedFile ret=%d", ret);
-    return ret;
+    return kitOperation("uploadRecordedFile", "UploadRecordedFile", [&] {
+        return m_engine->UploadRecordedFile(filePath.c_str(), kTransferTimeoutMs, 0, 0);
+    });
 }
 
 int GCloudMsgWrapper::downloadRecordedFile(const std::string& fileID) {
@@ -217,34 +214,28 @@ int GCloudMsgWrapper::downloadRecordedFile(const std::string& fileID) {
 
 int GCloudMsgWrapper::playRecordedFile(const std::string& filePath) {
     tarvo2d::log("[pc][GCloud] playRecordedFile begin, filePath=%s", filePath.c_str());
-    if (!ready()) {
-        tarvo2d::log("[pc][GCloud] playRecordedFile failed: engine not ready");
-        return -1;
-    }
-    const int ret = m_engine->PlayRecordedFile(filePath.c_str(), 0);
-    tarvo2d::log("[pc][GCloud] PlayRecordedFile ret=%d", ret);
-    return ret;
+    return kitOperation("playRecordedFile", "PlayRecordedFile",
+                        [&] { return m_engine->PlayRecordedFile(filePath.c_str(), 0); });
 }
 
 int GCloudMsgWrapper::stopPlayFile() {
     tarvo2d::log("[pc][GCloud] stopPlayFile begin");
-    if (!ready()) {
-        tarvo2d::log("[pc][GCloud] stopPlayFile failed: engine not ready");
-        return -1;
-    }
-    const int ret = m_engine->StopPlayFile();
-    tarvo2d::log("[pc][GCloud] StopPlayFile ret=%d", ret);
-    return ret;
+    return kitOperation("stopPlayFile", "StopPlayFile", [&] { return m_engine->StopPlayFile(); });
 }
 
 int GCloudMsgWrapper::speechToText(const std::string& fileID) {
     tarvo2d::log("[pc][GCloud] speechToText begin, fileID=%s", fileID.c_str());
+    return kitOperation("speechToText", "SpeechToText",
+                        [&] { return m_engine->SpeechToText(fileID.c_str(), kTransferTimeoutMs, 0); });
+}
+
+int GCloudMsgWrapper::kitOperation(const char* operation, const char* kitName, const std::function<int()>& call) {
     if (!ready()) {
-        tarvo2d::log("[pc][GCloud] speechToText failed: engine not ready");
+        tarvo2d::log("[pc][GCloud] %s failed: engine not ready", operation);
         return -1;
     }
-    const int ret = m_engine->SpeechToText(fileID.c_str(), kTransferTimeoutMs, 0);
-    tarvo2d::log("[pc][GCloud] SpeechToText ret=%d", ret);
+    const int ret = call();
+    tarvo2d::log("[pc][GCloud] %s ret=%d", kitName, ret);
     return ret;
 }
 
@@ -286,21 +277,25 @@ bool js_gcloudmsg_stopRecord(se::CallState& s) {
 }
 SE_BIND_FUNC(js_gcloudmsg_stopRecord)
 
-bool js_gcloudmsg_uploadRecordedFile(se::CallState& s) {
-    s.rval().setInt32(GCloudMsgWrapper::getInstance()->uploadRecordedFile(textArgument(s.args(), 0)));
+// The operations that take one text and answer a number.
+using TextOperation = int (GCloudMsgWrapper::*)(const std::string&);
+bool callWithText(se::CallState& s, TextOperation operation) {
+    s.rval().setInt32((GCloudMsgWrapper::getInstance()->*operation)(textArgument(s.args(), 0)));
     return true;
+}
+
+bool js_gcloudmsg_uploadRecordedFile(se::CallState& s) {
+    return callWithText(s, &GCloudMsgWrapper::uploadRecordedFile);
 }
 SE_BIND_FUNC(js_gcloudmsg_uploadRecordedFile)
 
 bool js_gcloudmsg_downloadRecordedFile(se::CallState& s) {
-    s.rval().setInt32(GCloudMsgWrapper::getInstance()->downloadRecordedFile(textArgument(s.args(), 0)));
-    return true;
+    return callWithText(s, &GCloudMsgWrapper::downloadRecordedFile);
 }
 SE_BIND_FUNC(js_gcloudmsg_downloadRecordedFile)
 
 bool js_gcloudmsg_playRecordedFile(se::CallState& s) {
-    s.rval().setInt32(GCloudMsgWrapper::getInstance()->playRecordedFile(textArgument(s.args(), 0)));
-    return true;
+    return callWithText(s, &GCloudMsgWrapper::playRecordedFile);
 }
 SE_BIND_FUNC(js_gcloudmsg_playRecordedFile)
 
@@ -311,8 +306,7 @@ bool js_gcloudmsg_stopPlayFile(se::CallState& s) {
 SE_BIND_FUNC(js_gcloudmsg_stopPlayFile)
 
 bool js_gcloudmsg_speechToText(se::CallState& s) {
-    s.rval().setInt32(GCloudMsgWrapper::getInstance()->speechToText(textArgument(s.args(), 0)));
-    return true;
+    return callWithText(s, &GCloudMsgWrapper::speechToText);
 }
 SE_BIND_FUNC(js_gcloudmsg_speechToText)
 

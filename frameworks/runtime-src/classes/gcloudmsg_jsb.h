@@ -20,6 +20,7 @@
 #include "gcloudvoice/GCloudVoice.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,9 @@ public:
 
 private:
     bool ready() const { return m_engine != nullptr && m_inited; }
+    // When ready, runs `call` and logs "<kitName> ret=%d"; otherwise logs
+    // "<operation> failed: engine not ready" and answers -1.
+    int kitOperation(const char* operation, const char* kitName, const std::function<int()>& call);
 
     gcloud_voice::IGCloudVoiceEngine* m_engine;
     std::unique_ptr<GCloudMsgNotify> m_notify;
