@@ -403,37 +403,18 @@ bool Object::getAllKeys(std::vector<std::string>* keys) const {
     return true;
 }
 
-bool Object::isArray() const {
+bool Object::handleIs(bool (v8::Object::*kind)() const) const {
     if (!hasHandle()) {
         return false;
     }
     v8::HandleScope scope(s_isolate);
-    return getHandle()->IsArray();
+    return ((*getHandle())->*kind)();
 }
 
-bool Object::isArrayBuffer() const {
-    if (!hasHandle()) {
-        return false;
-    }
-    v8::HandleScope scope(s_isolate);
-    return getHandle()->IsArrayBuffer();
-}
-
-bool Object::isTypedArray() const {
-    if (!hasHandle()) {
-        return false;
-    }
-    v8::HandleScope scope(s_isolate);
-    return getHandle()->IsTypedArray();
-}
-
-bool Object::isFunction() const {
-    if (!hasHandle()) {
-        return false;
-    }
-    v8::HandleScope scope(s_isolate);
-    return getHandle()->IsCallable();
-}
+bool Object::isArray() const { return handleIs(&v8::Value::IsArray); }
+bool Object::isArrayBuffer() const { return handleIs(&v8::Value::IsArrayBuffer); }
+bool Object::isTypedArray() const { return handleIs(&v8::Value::IsTypedArray); }
+bool Object::isFunction() const { return handleIs(&v8::Object::IsCallable); }
 
 bool Object::getArrayLength(uint32_t* length) const {
     *length = 0;

@@ -140,6 +140,8 @@ public:
     static void onNativeFinalize(void* nativePtr);
 
 private:
+    // What the script object is, asked of V8 (false without a handle).
+    bool handleIs(bool (v8::Object::*kind)() const) const;
     struct BorrowedTag {};
     Object();
     explicit Object(BorrowedTag);
