@@ -38,8 +38,10 @@ target_include_directories(tarvo_v8 SYSTEM INTERFACE "${TARVO_V8_INCLUDE}")
 # Node's V8 is built without pointer compression, which is also what its
 # headers assume when V8_COMPRESS_POINTERS is not defined: nothing to add.
 get_filename_component(TARVO_V8_LIBDIR "${TARVO_V8_LIB}" DIRECTORY)
+# The build tree runs against the unpacked library; an installed game folder
+# (see scripts/package.sh) carries it in lib/ beside the executable.
 set(CMAKE_BUILD_RPATH "${TARVO_V8_LIBDIR}")
-set(CMAKE_INSTALL_RPATH "${TARVO_V8_LIBDIR}")
+set(CMAKE_INSTALL_RPATH "$ORIGIN/lib")
 
 find_package(GTest QUIET)
 find_package(benchmark QUIET)

@@ -82,3 +82,11 @@ if(EXISTS "${TARVO_GAME_MAIN}")
     target_link_libraries(game PRIVATE tarvo)
   endif()
 endif()
+
+# A game folder for players (scripts/package.sh): `game` at the top, V8's
+# library in lib/ where the executable's RUNPATH ($ORIGIN/lib) finds it; the
+# other libraries are the player's Debian packages (see the README).
+if(TARGET game)
+  install(TARGETS game RUNTIME DESTINATION .)
+  install(FILES "${TARVO_V8_LIB}" DESTINATION lib)
+endif()

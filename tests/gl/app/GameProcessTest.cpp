@@ -218,6 +218,47 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     }
 }
 
+// A game folder made for players (scripts/package.sh) runs from anywhere:
+// `game` finds V8 in its own lib/, nothing of the process comes from the
+// checkout or the build folder, and the sample starts, draws and closes.
+TEST(Game, PackagedSampleRunsOutsideTheCheckout) {
+    GameFolder game;
+    const std::string out = game.path() + "/shipped";
+    const std::string command = "bash '" TARVO_SOURCE_DIR "/scripts/package.sh' '" TARVO_SOURCE_DIR
+                                "/samples/game' '" + out + "' '" TARVO_BINARY_DIR "' > '" + game.path() +
+                                "/package.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(game.path() + "/package.txt");
+    ASSERT_TRUE(fs::exists(out + "/lib/libnode.so.108"));
+    std::ofstream(out + "/jsb-adapter/jsb-builtin.js", std::ios::app) << "\nwindow.__sampleRunSeconds = 1.5;\n";
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    game.setEnvironment("LSAN_OPTIONS", std::string(lsan != nullptr ? lsan : "") + ":detect_leaks=0");
+    game.setEnvironment("LD_LIBRARY_PATH", "");
+
+    const pid_t pid = game.start({}, "shipped/game");
+    ASSERT_GT(pid, 0);
+    // Once the scripts run, every library the process needs is mapped.
+    std::string maps;
+    for (int i = 0; i < 1500 && game.output().find("[sample] main.js started") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    maps = readFile("/proc/" + std::to_string(pid) + "/maps");
+    const int status = waitExit(pid, 20000);
+    EXPECT_TRUE(exitedWithZero(status)) << game.output();
+
+    ASSERT_FALSE(maps.empty());
+    EXPECT_NE(maps.find(out + "/lib/libnode.so.108"), std::string::npos) << maps;
+    std::istringstream lines(maps);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find(TARVO_SOURCE_DIR "/"), std::string::npos) << line;
+        EXPECT_EQ(line.find(TARVO_BINARY_DIR "/"), std::string::npos) << line;
+    }
+    const std::string output = game.output();
+    EXPECT_NE(output.find("[sample] star.png loaded"), std::string::npos) << output;
+    for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
+        EXPECT_EQ(output.find(fault), std::string::npos) << fault << "\n" << output;
+    }
+}
+
 class FramePacingGame : public ::testing::TestWithParam<int> {};
 
 TEST_P(FramePacingGame, TicksPerSecondFollowThePreferredRate) {

@@ -153,7 +153,10 @@ TEST_F(Conversions, MathReadersTable) {
     tarvo2d::ScopedLogCapture capture;
     EXPECT_FALSE(seval_to_Vec3(se::Value(5), &v3));
     EXPECT_EQ(9.0f, v3.x);  // untouched
-    EXPECT_NE(std::string::npos, capture.err().find("E/jswrapper (277): jsb: ERROR: File "));
+    // The file is named relative to the source root, never by the build machine's folders.
+    EXPECT_NE(std::string::npos,
+              capture.err().find("E/jswrapper (277): jsb: ERROR: File tarvo/scripting/js-bindings/manual/"
+                                 "jsb_conversions.cpp: Line: "));
     EXPECT_NE(std::string::npos, capture.err().find("Function: seval_to_Vec3\n"));
     EXPECT_NE(std::string::npos, capture.err().find("E/jswrapper (277): Convert parameter to Vec3 failed!"));
 
