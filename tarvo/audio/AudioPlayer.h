@@ -48,6 +48,10 @@ public:
     // a time below 0, not a number, or not below the duration.
     bool setTime(float time);
     float getTime() const { return _currentTime.load(); }
+    ALuint getSource() const { return _alSource; }
+    // True once play2d started a stream (a cache with queue buffers).
+    bool isStreaming() const { return _streamingSource; }
+    bool isReady() const { return _ready; }
 
     // Process-wide count of streaming sources that ran dry before their end
     // (decoding slower than playback).
