@@ -47,6 +47,7 @@ inline void useOpenALOutput(const std::string& driver, const std::string& waveFi
     std::ofstream out(conf);
     out << "[general]\ndrivers = " << driver << "\n";
     if (!waveFile.empty()) {
+        out << "channels = mono\nsample-type = int16\nfrequency = 44100\n";
         out << "[wave]\nfile = " << waveFile << "\n";
     }
     out.close();
