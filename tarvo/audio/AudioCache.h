@@ -68,7 +68,7 @@ public:
 
     const std::shared_ptr<Flags>& flags() const { return _flags; }
     AudioCacheState getState() const { return _state.load(); }
-    float getDuration() const { return _duration; }
+    float getDuration() const { return _duration.load(); }
     uint32_t getTotalFrames() const { return _totalFrames; }
     uint32_t getFramesRead() const { return _framesRead; }
     int32_t getSampleRate() const { return _sampleRate; }
@@ -91,7 +91,7 @@ private:
 
     ALenum _format = -1;
     int32_t _sampleRate = 0;
-    float _duration = 0.0f;
+    std::atomic<float> _duration{0.0f};  // read by the main thread during the load
     uint32_t _totalFrames = 0;
     uint32_t _framesRead = 0;
     ALuint _alBufferId = 0xFFFFFFFFu;

@@ -372,7 +372,9 @@ void AudioEngine::uncache(const std::string& filePath) {
     if (path != s_audioPathIDMap.end()) {
         const std::list<int> ids = path->second;
         for (int id : ids) {
-            s_audioEngineImpl->stop(id);
+            if (s_audioEngineImpl != nullptr) {  // a finish callback may have ended the engine
+                s_audioEngineImpl->stop(id);
+            }
             auto it = s_audioIDInfoMap.find(id);
             if (it != s_audioIDInfoMap.end()) {
                 if (it->second.profileHelper != nullptr) {
@@ -398,7 +400,9 @@ void AudioEngine::uncacheAll() {
         return;
     }
     stopAll();
-    s_audioEngineImpl->uncacheAll();
+    if (s_audioEngineImpl != nullptr) {  // a finish callback may have ended the engine
+        s_audioEngineImpl->uncacheAll();
+    }
 }
 
 float AudioEngine::getDuration(int audioID) {

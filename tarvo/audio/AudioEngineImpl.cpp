@@ -26,6 +26,7 @@ constexpr const char* kSchedulerKey = "AudioEngine";
 AudioEngineImpl::AudioEngineImpl() = default;
 
 AudioEngineImpl::~AudioEngineImpl() {
+    *_alive = false;
     if (std::shared_ptr<Scheduler> scheduler = _scheduler.lock()) {
         scheduler->unschedule(kSchedulerKey, this);
     }
@@ -213,28 +214,26 @@ void AudioEngineImpl::update(float /*dt*/) {
             }
         }
     }
-    // Callbacks run after the walk: they may play, stop or uncache, which
-    // changes the map.
-    for (Reaped& entry : reaped) {
+    // Every reaped player goes first, callbacks after: a callback may play,
+    // stop, uncache or even end the engine (which deletes this back end).
+    struct Delivery {
+        int id;
         std::string path;
         AudioPlayer::FinishCallback callback;
+    };
+    std::vector<Delivery> deliveries;
+    for (Reaped& entry : reaped) {
         if (entry.finished && entry.player->_finishCallback) {
             const std::string* known = AudioEngine::filePathOf(entry.id);
-            if (known != nullptr) {
-                path = *known;
-            }
-            callback = std::move(entry.player->_finishCallback);
+            deliveries.push_back({entry.id, known != nullptr ? *known : std::string(),
+                                  std::move(entry.player->_finishCallback)});
         }
         AudioEngine::remove(entry.id);
         const ALuint source = entry.player->_alSource;
         // The player stops and detaches its source before the source is
-        // lent to anyone else (a finish callback may play at once).
+        // lent to anyone else.
         delete entry.player;
         _alSourceUsed[source] = false;
-        if (callback) {
-            callback(entry.id, path);
-            callback = nullptr;  // released once delivered
-        }
     }
     bool empty = false;
     {
@@ -246,6 +245,12 @@ void AudioEngineImpl::update(float /*dt*/) {
         if (std::shared_ptr<Scheduler> scheduler = _scheduler.lock()) {
             scheduler->unschedule(kSchedulerKey, this);
         }
+    }
+    for (Delivery& delivery : deliveries) {
+        // Delivered even when an earlier callback ended the engine: the
+        // sound did finish. Each callback is released once delivered.
+        AudioPlayer::FinishCallback callback = std::move(delivery.callback);
+        callback(delivery.id, delivery.path);
     }
 }
 
@@ -426,15 +431,22 @@ void AudioEngineImpl::uncache(const std::string& filePath) {
             }
         }
     }
+    const std::shared_ptr<bool> alive = _alive;
     for (int id : attached) {
         stop(id);
+        if (!*alive) {
+            return;  // a finish callback ended the engine
+        }
     }
     _audioCaches.erase(filePath);
 }
 
 void AudioEngineImpl::uncacheAll() {
+    const std::shared_ptr<bool> alive = _alive;
     stopAll();
-    _audioCaches.clear();
+    if (*alive) {
+        _audioCaches.clear();
+    }
 }
 
 bool AudioEngineImpl::hasPlayer(int audioID) const {

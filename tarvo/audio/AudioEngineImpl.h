@@ -60,7 +60,7 @@ public:
     // Test access.
     AudioPlayer* getPlayer(int audioID) const;
     AudioCache* getCache(const std::string& filePath);
-    bool isUpdateScheduled() const { return !_scheduled ? false : true; }
+    bool isUpdateScheduled() const { return _scheduled; }
     int sourcesInUse() const;
 
 private:
@@ -72,7 +72,9 @@ private:
     bool _scheduled = false;
     int _currentAudioID = 0;
     std::weak_ptr<Scheduler> _scheduler;
-    bool _inUpdate = false;
+    // False once destroyed: a finish callback may end the engine (and so
+    // delete this back end) while the back end is still on the stack.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace tarvo2d

@@ -68,7 +68,7 @@ private:
     void runStreamingThread(uint32_t offsetFrame);
 
     AudioCache* _audioCache = nullptr;
-    float _volume = 1.0f;
+    std::atomic<float> _volume{1.0f};
     std::atomic<bool> _loop{false};
     FinishCallback _finishCallback;
     std::atomic<bool> _isDestroyed{false};

@@ -507,3 +507,36 @@ TEST_F(AudioEngineTest, FinishCallbackMayPlayAgain) {
     AudioEngine::setFinishCallback(id, again);
     EXPECT_TRUE(_main->pumpUntil([&] { return rounds == 3; }, 6.0));
 }
+
+TEST_F(AudioEngineTest, FinishCallbackMayEndTheEngine) {
+    // Two sounds end in the same poll; the first callback ends the engine
+    // while the back end is still reaping: the second is still delivered and
+    // nothing touches the deleted back end.
+    const int a = AudioEngine::play2d(kShort);
+    const int b = AudioEngine::play2d(kShort);
+    int delivered = 0;
+    AudioEngine::setFinishCallback(a, [&delivered](int, const std::string&) {
+        ++delivered;
+        AudioEngine::end();
+    });
+    AudioEngine::setFinishCallback(b, [&delivered](int, const std::string&) {
+        ++delivered;
+        AudioEngine::end();
+    });
+    ASSERT_TRUE(waitPlaying(a) && waitPlaying(b));
+    EXPECT_TRUE(_main->pumpUntil([&] { return delivered == 2; }, 5.0));
+    EXPECT_EQ(AudioEngine::getImpl(), nullptr);
+    // A stop whose poll delivers another sound's end, which uncaches.
+    const int c = AudioEngine::play2d(kShortMp3);
+    const int d = AudioEngine::play2d(kShort, true);
+    bool uncached = false;
+    AudioEngine::setFinishCallback(c, [&uncached](int, const std::string&) {
+        AudioEngine::uncacheAll();
+        uncached = true;
+    });
+    ASSERT_TRUE(waitPlaying(c) && waitPlaying(d));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // c has ended, not yet reaped
+    AudioEngine::uncache(kShort);
+    EXPECT_TRUE(_main->pumpUntil([&] { return uncached; }, 3.0));
+    EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
+}
