@@ -86,7 +86,8 @@ bool AudioEngineImpl::init() {
 
 AudioCache* AudioEngineImpl::preload(const std::string& filePath, const std::function<void(bool)>& callback) {
     auto it = _audioCaches.find(filePath);
-    if (it == _audioCaches.end()) {
+    const bool created = it == _audioCaches.end();
+    if (created) {
         it = _audioCaches.emplace(std::piecewise_construct, std::forward_as_tuple(filePath), std::forward_as_tuple())
                  .first;
         AudioCache* cache = &it->second;
@@ -117,7 +118,13 @@ AudioCache* AudioEngineImpl::preload(const std::string& filePath, const std::fun
         });
     }
     AudioCache* cache = &it->second;
-    if (callback) {
+    if (callback && created) {
+        // The load just queued may already have ended on a decoding thread;
+        // its delivery to the main thread is posted, not run yet, so the
+        // callback joins the list and always arrives from the main-thread
+        // queue, never during this call.
+        cache->_loadCallbacks.push_back(callback);
+    } else if (callback) {
         cache->addLoadCallback(callback);
     }
     return cache;

@@ -482,10 +482,14 @@ TEST_F(AudioEngineTest, EndRacesLoadsAndStartsAfresh) {
     const auto start = std::chrono::steady_clock::now();
     AudioEngine::end();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    // uncache while loading.
+    // uncache while loading: a load that already ended may answer during
+    // preload itself; after uncache nothing answers.
+    bool uncached = false;
     for (const std::string& path : paths) {
-        AudioEngine::preload(path, [](bool) { ADD_FAILURE() << "no callback after the cache is gone"; });
+        uncached = false;
+        AudioEngine::preload(path, [&uncached](bool) { EXPECT_FALSE(uncached) << "no callback after uncache"; });
         AudioEngine::uncache(path);
+        uncached = true;
     }
     _main->pumpFor(0.3);
     // After end the engine starts again from scratch.
