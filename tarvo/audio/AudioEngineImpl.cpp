@@ -8,6 +8,7 @@
 
 #include <AL/alc.h>
 
+#include <cmath>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -364,6 +365,9 @@ bool AudioEngineImpl::setCurrentTime(int audioID, float time) {
         return player->setTime(time);
     }
     AudioCache* cache = player->_audioCache;
+    if (std::isnan(time) || time < 0.0f) {
+        return false;
+    }
     if (cache->getFramesRead() != cache->getTotalFrames() &&
         static_cast<double>(cache->getSampleRate()) * time > cache->getFramesRead()) {
         audioLog("E/AudioEngine-Win32 (472): %s: audio id = %d", "tarvo2d::AudioEngineImpl::setCurrentTime", audioID);
@@ -375,6 +379,7 @@ bool AudioEngineImpl::setCurrentTime(int audioID, float time) {
     if (error != AL_NO_ERROR) {
         audioLog("E/AudioEngine-Win32 (480): %s: audio id = %d, error = %x",
                  "tarvo2d::AudioEngineImpl::setCurrentTime", audioID, static_cast<unsigned>(error));
+        return false;  // the source did not move: not a success
     }
     return true;
 }

@@ -343,6 +343,16 @@ TEST_F(AudioEngineTest, SetTimeOnStreamsAndWholeFiles) {
     EXPECT_FALSE(AudioEngine::setCurrentTime(stream, std::nanf("")));
     EXPECT_TRUE(AudioEngine::setCurrentTime(stream, 3.0f));
     EXPECT_NEAR(AudioEngine::getCurrentTime(stream), 3.0f, 0.15f);
+    // A whole-file source refuses what it cannot seek to (OpenAL refuses
+    // the offset, which is no success).
+    EXPECT_FALSE(AudioEngine::setCurrentTime(whole, -1.0f));
+    EXPECT_FALSE(AudioEngine::setCurrentTime(whole, std::nanf("")));
+    {
+        tarvo2d::ScopedLogCapture capture;
+        EXPECT_FALSE(AudioEngine::setCurrentTime(whole, 100.0f));
+        EXPECT_NE(capture.err().find("E/AudioEngine-Win32 (480): tarvo2d::AudioEngineImpl::setCurrentTime"),
+                  std::string::npos);
+    }
     EXPECT_TRUE(AudioEngine::setCurrentTime(whole, 4.0f));
     EXPECT_NEAR(AudioEngine::getCurrentTime(whole), 4.0f, 0.1f);
 
