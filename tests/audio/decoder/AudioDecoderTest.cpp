@@ -281,3 +281,73 @@ TEST(AudioDecoder, MalformedFilesFailCleanly) {
         }
     }
 }
+
+// A bounded mutation loop over both decoders (run it under the sanitizer
+// build): random damage to valid files gives a failed open or a stream that
+// decodes and seeks within its bounds, never a crash or a stray access.
+TEST(AudioDecoder, MutatedFilesNeverCrash) {
+    struct Seed {
+        const char* name;
+        std::vector<char> bytes;
+    };
+    const Seed seeds[] = {
+        {"m.ogg", readFile(audiotest::fixture("short_mono.ogg"))},
+        {"m.mp3", readFile(audiotest::fixture("short_stereo.mp3"))},
+    };
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    tarvo2d::ScopedLogCapture quiet;
+    std::vector<char> block(4096 * 4);
+    for (const Seed& seed : seeds) {
+        for (int round = 0; round < 150; ++round) {
+            std::vector<char> bytes = seed.bytes;
+            const int edits = 1 + static_cast<int>(next() % 8);
+            for (int e = 0; e < edits; ++e) {
+                switch (next() % 4) {
+                    case 0:  // flip bits
+                        bytes[next() % bytes.size()] ^= static_cast<char>(1u << (next() % 8));
+                        break;
+                    case 1:  // overwrite a run with one byte
+                    {
+                        const size_t at = next() % bytes.size();
+                        const size_t n = std::min<size_t>(1 + next() % 64, bytes.size() - at);
+                        std::memset(bytes.data() + at, static_cast<int>(next() & 0xFF), n);
+                        break;
+                    }
+                    case 2:  // truncate
+                        bytes.resize(1 + next() % bytes.size());
+                        break;
+                    default:  // duplicate a slice
+                    {
+                        const size_t at = next() % bytes.size();
+                        const size_t n = std::min<size_t>(1 + next() % 512, bytes.size() - at);
+                        std::vector<char> slice(bytes.begin() + at, bytes.begin() + at + n);
+                        bytes.insert(bytes.begin() + next() % bytes.size(), slice.begin(), slice.end());
+                        break;
+                    }
+                }
+            }
+            DecoderPtr d(AudioDecoderFactory::createDecoder(seed.name));
+            if (!d->openMemory(bytes.data(), bytes.size())) {
+                continue;
+            }
+            block.resize(4096 * static_cast<size_t>(d->getBytesPerFrame()));
+            uint32_t frames = 0;
+            for (int reads = 0; reads < 200; ++reads) {
+                const uint32_t got = d->read(4096, block.data());
+                ASSERT_LE(got, 4096u);
+                if (got == 0) {
+                    break;
+                }
+                frames += got;
+            }
+            d->seek(next() % (d->getTotalFrames() + 2000));
+            d->readExactFrames(1000, block.data());
+            d->seek(0);
+            EXPECT_LE(frames, 200u * 4096u);
+        }
+    }
+}
