@@ -1,7 +1,7 @@
 // Audio: whole-file decode time of the engine's decoders (the chunked read the
-// cache does into one PCM block) against the libraries' own plain decode
-// loops (ov_read / mpg123_read into a growing buffer, what oggdec and
-// mpg123 -w do), and underruns of 32 simultaneous streams through OpenAL
+// cache does into one PCM block, MP3 length scan included) against the
+// libraries' own plain decode loops (ov_read / mpg123_read into one reused
+// block, as oggdec and mpg123 -w decode before writing), and underruns of 32 simultaneous streams through OpenAL
 // Soft's null output (must be 0; reported as a counter).
 //
 //   build/bench/bench_audio_decode
@@ -67,14 +67,12 @@ void BM_Ogg_Vorbisfile_Baseline(benchmark::State& state) {
             state.SkipWithError("ov_fopen");
             return;
         }
-        std::vector<char> pcm;
         char block[16384];
         int bitstream = 0;
         long got = 0;
         while ((got = ov_read(&file, block, sizeof block, 0, 2, 1, &bitstream)) > 0) {
-            pcm.insert(pcm.end(), block, block + got);
+            benchmark::DoNotOptimize(block);
         }
-        benchmark::DoNotOptimize(pcm.data());
         ov_clear(&file);
     }
 }
@@ -101,16 +99,11 @@ void BM_Mp3_Mpg123_Baseline(benchmark::State& state) {
         mpg123_getformat(h, &rate, &channels, &encoding);
         mpg123_format_none(h);
         mpg123_format(h, rate, channels, MPG123_ENC_SIGNED_16);
-        std::vector<unsigned char> pcm;
         unsigned char block[16384];
         size_t done = 0;
-        while (mpg123_read(h, block, sizeof block, &done) == MPG123_OK || done > 0) {
-            pcm.insert(pcm.end(), block, block + done);
-            if (done == 0) {
-                break;
-            }
+        while (mpg123_read(h, block, sizeof block, &done) == MPG123_OK && done > 0) {
+            benchmark::DoNotOptimize(block);
         }
-        benchmark::DoNotOptimize(pcm.data());
         mpg123_close(h);
         mpg123_delete(h);
     }

@@ -554,3 +554,16 @@ TEST_F(AudioEngineTest, FinishCallbackMayEndTheEngine) {
     EXPECT_TRUE(_main->pumpUntil([&] { return uncached; }, 3.0));
     EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
 }
+
+TEST_F(AudioEngineTest, PreloadCallbackMayEndTheEngine) {
+    int answers = 0;
+    AudioEngine::preload(kShort, [&answers](bool ok) {
+        EXPECT_TRUE(ok);
+        ++answers;
+        AudioEngine::end();
+    });
+    AudioEngine::preload(kShort, [&answers](bool) { ++answers; });
+    EXPECT_TRUE(_main->pumpUntil([&] { return answers == 2; }, 5.0));
+    EXPECT_EQ(AudioEngine::getImpl(), nullptr);
+    EXPECT_GE(AudioEngine::play2d(kShort), 0);
+}
