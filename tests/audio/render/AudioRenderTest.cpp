@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -81,4 +82,57 @@ TEST(AudioRender, ThePlayedToneReachesTheOutput) {
         }
     }
     EXPECT_NEAR(crossings / seconds, 440.0, 440.0 * 0.02);
+}
+
+TEST(AudioRender, AStreamPlaysWithoutGaps) {
+    const std::string wave = (audiotest::tempDir() / "out.wav").string();
+    audiotest::useOpenALOutput("wave", wave);
+    {
+        audiotest::MainThread main;
+        // 13 s of a 440 Hz tone: streams (three 0.1 s buffers refilled by
+        // the player's thread).
+        const int id = AudioEngine::play2d(audiotest::fixture("long_mono.mp3"));
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(main.pumpUntil([id] { return AudioEngine::getState(id) == AudioEngine::AudioState::PLAYING; }));
+        main.pumpFor(1.6);
+        EXPECT_EQ(AudioEngine::getState(id), AudioEngine::AudioState::PLAYING);
+        AudioEngine::end();
+    }
+    uint32_t rate = 0;
+    const std::vector<int16_t> samples = readWaveSamples(wave, &rate);
+    ASSERT_EQ(rate, 44100u);
+    size_t first = 0;
+    while (first < samples.size() && std::abs(samples[first]) <= 328) {
+        ++first;
+    }
+    const size_t span = rate * 14 / 10;  // 1.4 s, well past the three cached buffers
+    ASSERT_GE(samples.size(), first + span);
+    // Every 5 ms window holds the tone: no refill came late or empty.
+    const size_t window = rate / 200;
+    for (size_t at = first; at + window <= first + span; at += window) {
+        int peak = 0;
+        for (size_t i = at; i < at + window; ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        }
+        ASSERT_GT(peak, 3000) << "a gap at " << (at - first) * 1000.0 / rate << " ms";
+    }
+    int crossings = 0;
+    for (size_t i = first + 1; i < first + span; ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            ++crossings;
+        }
+    }
+    EXPECT_NEAR(crossings / 1.4, 440.0, 440.0 * 0.01);
+    // No jump in the wave: the refills continue the stream frame for frame
+    // (a skipped or repeated frame at a refill shows as a step larger than
+    // a 440 Hz sine can make between two samples).
+    int peak = 0;
+    int step = 0;
+    for (size_t i = first + 1; i < first + span; ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        step = std::max(step, std::abs(static_cast<int>(samples[i]) - samples[i - 1]));
+    }
+    const double sineStep = peak * 2.0 * M_PI * 440.0 / rate;
+    std::printf("largest step %d, a sine's %.0f\n", step, sineStep);
+    EXPECT_LT(step, sineStep * 1.3);
 }
