@@ -20,6 +20,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri mesa-utils
   imagemagick python3 nodejs
+  # audio fixtures and decode baselines (encoders independent of the engine)
+  sox vorbis-tools lame mpg123
 )
 
 missing=()

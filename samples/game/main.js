@@ -24,6 +24,14 @@
     var KEY_ESCAPE = 27, KEY_R = 82, KEY_F = 70, KEY_L = 76, KEY_V = 86;
     var KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40;
     var KEY_A = 65, KEY_D = 68, KEY_S = 83, KEY_W = 87;
+    var KEY_P = 80;
+
+    // chime.ogg (0.35 s, 880 Hz) was written by sox:
+    //   sox -n -r 22050 -c 1 chime.ogg synth 0.35 sine 880 fade 0 0.35 0.3 gain -8
+    function playChime() {
+        var id = jsb.AudioEngine.play2d('chime.ogg', false, 0.6);
+        console.log('[sample] chime ' + id);
+    }
 
     // The GL constants this sample uses (`__gl` takes the numbers).
     var GL = {
@@ -61,6 +69,7 @@
     var screen = { width: window.innerWidth || 1920, height: window.innerHeight || 1080 };
 
     console.log('[sample] main.js started, window ' + screen.width + 'x' + screen.height);
+    playChime();
     jsb.setPreferredFramesPerSecond(fps);
 
     // ---- Shaders ----------------------------------------------------------
@@ -249,6 +258,8 @@
             jsb.nativeUtil.writeLogToFile('[sample] key L at ' + performance.now().toFixed(1) + ' ms\n');
         } else if (e.keyCode === KEY_V) {
             console.log('[sample] recording a voice message: ' + GCloudMsgNative.startRecord());
+        } else if (e.keyCode === KEY_P) {
+            playChime();
         }
     };
     qz.input.keyUp = function (e) {

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "audio/AudioEngine.h"
 #include "base/AsyncTaskQueues.h"
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
@@ -113,6 +114,9 @@ Application::Application(const std::string& title, int width, int height) {
 }
 
 Application::~Application() {
+    // Sound first: its callbacks hold script functions and its listeners sit
+    // in the event dispatcher.
+    AudioEngine::end();
     ScriptEventDispatcher::destroy();
     se::ScriptEngine::destroyInstance();
     _view.reset();

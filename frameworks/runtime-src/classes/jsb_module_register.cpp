@@ -5,6 +5,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
@@ -95,7 +96,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_gfx_manual", register_all_gfx_manual},
         {"register_all_renderer", nullptr},
         {"register_all_renderer_manual", nullptr},
-        {"register_all_audioengine", nullptr},
+        {"register_all_audioengine", register_all_audioengine},
         {"register_all_websocket", nullptr},
         {"register_all_socketio", nullptr},
         {"register_all_tarvo2dx_editor_support", nullptr},

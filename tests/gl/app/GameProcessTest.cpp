@@ -209,10 +209,12 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     // other game tests keep leak checking on for the rest of the program.
     const char* lsan = std::getenv("LSAN_OPTIONS");
     game.setEnvironment("LSAN_OPTIONS", std::string(lsan != nullptr ? lsan : "") + ":detect_leaks=0");
+    game.setEnvironment("ALSOFT_DRIVERS", "null");  // no sound card: OpenAL Soft's null output
     EXPECT_TRUE(exitedWithZero(game.run({}, 20000))) << game.output();
     const std::string out = game.output();
     EXPECT_NE(out.find("[sample] main.js started"), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] star.png loaded"), std::string::npos) << out;
+    EXPECT_NE(out.find("[sample] chime 0"), std::string::npos) << "the start chime plays\n" << out;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }

@@ -16,14 +16,18 @@
 // runs scheduler updates until fn() returns a true value (result: true) or
 // the time is up (false); runMainThreadQueue() runs one update;
 // tempPath(name) names a file in a folder removed when the runner ends.
+// jsb.AudioEngine and jsb.AudioProfile are registered; the audio engine uses
+// the runner's scheduler and is ended after each file.
 #include "TestClasses.h"
 #include "harness/ScriptHarness.h"
 
+#include "audio/AudioEngine.h"
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "base/ThreadPool.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
+#include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
@@ -72,8 +76,12 @@ bool js_runner_waitFor(se::CallState& s) {
     const double timeoutMs = args.size() > 1 && args[1].isNumber() ? args[1].toNumber() : 10000.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(timeoutMs);
     se::Object* fn = args[0].toObject();
+    // Timers (the audio engine's poll) need the real elapsed time.
+    auto last = std::chrono::steady_clock::now();
     for (;;) {
-        s_scheduler->update(0.0f);
+        const auto now = std::chrono::steady_clock::now();
+        s_scheduler->update(std::chrono::duration<float>(now - last).count());
+        last = now;
         se::ScriptEngine::getInstance()->pumpTasks();
         se::Value done;
         if (!fn->call(se::EmptyValueArray, nullptr, &done)) {
@@ -132,6 +140,7 @@ void prepareFile(const std::string& path) {
     engine->addRegisterCallback(testbind::registerTestClasses);
     engine->addRegisterCallback(registerScriptLoaderGlobals);
     engine->addRegisterCallback(registerRunnerImageFunctions);
+    engine->addRegisterCallback(register_all_audioengine);
     initFileOperationDelegate();
     // Modules and fixtures are found beside the test file.
     const size_t slash = path.rfind('/');
@@ -150,6 +159,7 @@ int main(int argc, char** argv) {
     s_imagePool = std::shared_ptr<tarvo2d::ThreadPool>(tarvo2d::ThreadPool::createFixedPool(3));
     setImageSchedulerSource([] { return s_scheduler; });
     setImagePoolSource([] { return s_imagePool; });
+    tarvo2d::AudioEngine::setSchedulerSource([] { return s_scheduler; });
     s_tempDir = std::filesystem::temp_directory_path() / ("script_runner-" + std::to_string(getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(s_tempDir, ignored);
@@ -157,12 +167,13 @@ int main(int argc, char** argv) {
     scripttest::Totals totals;
     for (int i = 1; i < argc; ++i) {
         const std::string path = argv[i];
-        scripttest::runFile(path, [&path] { prepareFile(path); }, nullptr, &totals);
+        scripttest::runFile(path, [&path] { prepareFile(path); }, [] { tarvo2d::AudioEngine::end(); }, &totals);
     }
     const int status = scripttest::report(totals);
     s_imagePool.reset();
     setImagePoolSource(nullptr);
     setImageSchedulerSource(nullptr);
+    tarvo2d::AudioEngine::setSchedulerSource(nullptr);
     s_scheduler.reset();
     std::filesystem::remove_all(s_tempDir, ignored);
     se::ScriptEngine::destroyInstance();
