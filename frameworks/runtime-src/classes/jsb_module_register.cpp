@@ -1,6 +1,7 @@
 #include "jsb_module_register.h"
 
 #include "agora_jsb.h"
+#include "OtherTestBrask.h"
 #include "ZemWwiseEngine.h"
 #include "gcloudmsg_jsb.h"
 
@@ -90,7 +91,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_extension", nullptr},
         {"registerZemWwiseEngineModule", registerZemWwiseEngineModule},
         {"registerZemSpeecherModule", nullptr},
-        {"registerOtherTestBraskModule", nullptr},
+        {"registerOtherTestBraskModule", registerOtherTestBraskModule},
         {"registerGCloudMsgNative", registerGCloudMsgNative},
         {"registerAgoraNative", registerAgoraNative},
         {"register_all_gfx", register_all_gfx},

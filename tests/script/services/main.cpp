@@ -15,6 +15,7 @@
 // and the others built into game_services).
 #include "harness/ScriptHarness.h"
 
+#include "OtherTestBrask.h"
 #include "ZemWwiseEngine.h"
 #include "agora_jsb.h"
 #include "agorartc/AgoraRtc.h"
@@ -249,6 +250,7 @@ void prepareFile() {
     engine->addRegisterCallback(registerServicesRunnerFunctions);
     engine->addRegisterCallback(registerZemWwiseEngineModule);
     engine->addRegisterCallback(registerAgoraNative);
+    engine->addRegisterCallback(registerOtherTestBraskModule);
 }
 
 }  // namespace
