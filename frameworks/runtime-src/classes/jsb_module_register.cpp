@@ -2,6 +2,7 @@
 
 #include "agora_jsb.h"
 #include "OtherTestBrask.h"
+#include "ZemSpeecher.h"
 #include "ZemWwiseEngine.h"
 #include "gcloudmsg_jsb.h"
 
@@ -90,7 +91,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_xmlhttprequest", nullptr},
         {"register_all_extension", nullptr},
         {"registerZemWwiseEngineModule", registerZemWwiseEngineModule},
-        {"registerZemSpeecherModule", nullptr},
+        {"registerZemSpeecherModule", registerZemSpeecherModule},
         {"registerOtherTestBraskModule", registerOtherTestBraskModule},
         {"registerGCloudMsgNative", registerGCloudMsgNative},
         {"registerAgoraNative", registerAgoraNative},

@@ -7,6 +7,7 @@
 //   runMainThreadQueue()      one scheduler update of the application
 //   waitFor(fn, timeoutMs)    updates until fn() is true (true) or time is up (false)
 //   tempPath(name)            a path in a folder removed when the runner ends
+//                             (also the working directory, with a "msc" folder)
 //   writeTextFile(path, text) writes a file (true when written)
 //   rtcKit.error(code, msg) / rtcKit.userJoined(uid) / rtcKit.userOffline(uid, reason)
 //   rtcKit.rejoin() / rtcKit.drain() / rtcKit.state() / rtcKit.setInitializeResult(n)
@@ -16,6 +17,7 @@
 #include "harness/ScriptHarness.h"
 
 #include "OtherTestBrask.h"
+#include "ZemSpeecher.h"
 #include "ZemWwiseEngine.h"
 #include "agora_jsb.h"
 #include "agorartc/AgoraRtc.h"
@@ -34,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -251,6 +254,7 @@ void prepareFile() {
     engine->addRegisterCallback(registerZemWwiseEngineModule);
     engine->addRegisterCallback(registerAgoraNative);
     engine->addRegisterCallback(registerOtherTestBraskModule);
+    engine->addRegisterCallback(registerZemSpeecherModule);
 }
 
 }  // namespace
@@ -265,10 +269,21 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     std::filesystem::create_directories(s_tempDir, ignored);
 
-    scripttest::Totals totals;
+    // The services write beside the working directory ("./msc" for speech):
+    // the tests run in the temporary folder.
+    std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
-        scripttest::runFile(argv[i], prepareFile, nullptr, &totals);
+        files.push_back(std::filesystem::absolute(argv[i]).string());
     }
+    std::filesystem::create_directories(s_tempDir / "msc", ignored);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(s_tempDir);
+
+    scripttest::Totals totals;
+    for (const std::string& file : files) {
+        scripttest::runFile(file, prepareFile, nullptr, &totals);
+    }
+    std::filesystem::current_path(previous);
     const int status = scripttest::report(totals);
     std::filesystem::remove_all(s_tempDir, ignored);
     se::ScriptEngine::destroyInstance();
