@@ -1,5 +1,6 @@
 #include "ZemSpeecher.h"
 
+#include "KavAudio.h"
 #include "ServiceSupport.h"
 
 #include "msc/SpeechSynthesis.h"
@@ -143,6 +144,23 @@ void reapFinishedRequests() {
 
 }  // namespace
 
+int FmodSpeechPlayer::playMusic(const std::string& path, const std::string& group, bool loop) {
+    ZemAudioEngine::getInstance();
+    return ZemAudioEngine::playMusic(path.c_str(), group.c_str(), loop);
+}
+
+void FmodSpeechPlayer::stop(int id) {
+    ZemAudioEngine::stop(id);
+}
+
+bool FmodSpeechPlayer::isPlaying(int id) {
+    return ZemAudioEngine::isPlaying(id);
+}
+
+void FmodSpeechPlayer::set3DPosition(int id, float x, float y, float z) {
+    ZemAudioEngine::set3DPosition(id, x, y, z);
+}
+
 void setSpeechPlayer(std::shared_ptr<SpeechPlayer> player) {
     std::lock_guard<std::mutex> lock(s_playerMutex);
     s_player = std::move(player);
@@ -165,6 +183,10 @@ void joinSpeechRequests() {
     for (RequestThread& r : list) {
         r.thread.join();
     }
+}
+
+ZemSpeecher::ZemSpeecher() {
+    ZemAudioEngine::getInstance();
 }
 
 ZemSpeecher* ZemSpeecher::getInstance() {

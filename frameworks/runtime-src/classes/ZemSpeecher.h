@@ -10,9 +10,10 @@
 // settings when it starts; request threads are tracked and joined
 // (`joinSpeechRequests`, also at every script-engine clean-up).
 //
-// Playback goes through a `SpeechPlayer`; until the FMOD-style sound facade
-// is part of this program, the default player reads the wave file's header
-// and reports the speech as playing for its length, without sound.
+// Playback goes through a `SpeechPlayer`. Until the engine's audio decoders
+// feed the FMOD-style sound kit, the default player reads the wave file's
+// header and reports the speech as playing for its length, without sound;
+// `FmodSpeechPlayer` plays it through ZemAudioEngine in the group "tts".
 //
 // The kit's application id is the setting TARVO_TTS_APP_ID (the game's own
 // id by default). Script class `qz.ZemSpeecher` (register callback
@@ -38,6 +39,16 @@ public:
     // -10000 for a coordinate keeps the listener's.
     virtual void set3DPosition(int id, float x, float y, float z) = 0;
 };
+// Plays speech through the FMOD-style facade (ZemAudioEngine): audible
+// once the engine's decoders are installed in the sound kit; the launch
+// installs it with setSpeechPlayer then.
+class FmodSpeechPlayer final : public SpeechPlayer {
+public:
+    int playMusic(const std::string& path, const std::string& group, bool loop) override;
+    void stop(int id) override;
+    bool isPlaying(int id) override;
+    void set3DPosition(int id, float x, float y, float z) override;
+};
 // Replaces the player (null restores the default). Main thread.
 void setSpeechPlayer(std::shared_ptr<SpeechPlayer> player);
 std::shared_ptr<SpeechPlayer> speechPlayer();
@@ -58,7 +69,8 @@ public:
     static ZemSpeecher* getInstance();
     static void destroy();
 
-    ZemSpeecher() = default;
+    // Makes sure the sound facade exists.
+    ZemSpeecher();
 
     int32_t SpeakStart(const std::string& text, bool unused, int32_t a, int32_t b, int32_t c);
     int32_t speak(const std::string& text, bool unused, int32_t a, int32_t b, int32_t c);
