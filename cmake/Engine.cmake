@@ -45,7 +45,7 @@ target_include_directories(tarvo PUBLIC
 target_link_libraries(tarvo PUBLIC
   tarvo_v8
   Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG TIFF::TIFF SQLite::SQLite3
-  OpenGL::GL CURL::libcurl OpenAL::OpenAL Freetype::Freetype
+  OpenGL::GL CURL::libcurl OpenSSL::Crypto OpenAL::OpenAL Freetype::Freetype
   PkgConfig::GLFW PkgConfig::GLEW PkgConfig::MINIZIP PkgConfig::WEBP
   PkgConfig::WEBSOCKETS PkgConfig::MPG123 PkgConfig::VORBISFILE
   PkgConfig::TINYXML2 PkgConfig::FONTCONFIG

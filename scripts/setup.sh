@@ -13,13 +13,13 @@ packages=(
   g++ cmake ninja-build ccache pkg-config clang
   # libraries of the engine
   libglfw3-dev libglew-dev zlib1g-dev libminizip-dev libfreetype-dev libfontconfig-dev
-  libpng-dev libjpeg-dev libtiff-dev libwebp-dev libcurl4-openssl-dev libwebsockets-dev
+  libpng-dev libjpeg-dev libtiff-dev libwebp-dev libcurl4-openssl-dev libssl-dev libwebsockets-dev
   libsqlite3-dev libopenal-dev libmpg123-dev libvorbis-dev libtinyxml2-dev rapidjson-dev
   # runtime libraries of the unpacked V8 (libnode)
   libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri mesa-utils
-  imagemagick python3 nodejs
+  imagemagick python3 nodejs python3-pyftpdlib python3-openssl
   # audio fixtures and decode baselines (encoders independent of the engine)
   sox vorbis-tools lame mpg123
 )

@@ -12,6 +12,13 @@ namespace platform {
 // be read.
 std::string machineGuid();
 
+// An identifier of this machine for one application: 32 lower-case hex
+// digits of HMAC-SHA256 keyed with the machine identifier over
+// `application`, so applications cannot link their ids and the machine
+// identifier never leaves the machine. Empty when the machine identifier
+// cannot be read.
+std::string applicationMachineId(const std::string& application);
+
 // The user's local application-data folder without a trailing "/"; empty
 // when it is not known.
 std::string localApplicationDataFolder();

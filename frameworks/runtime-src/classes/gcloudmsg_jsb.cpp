@@ -1,5 +1,6 @@
 #include "gcloudmsg_jsb.h"
 
+#include "ServiceSupport.h"
 #include "jsb_module_register.h"
 
 #include "platform/FileUtilsPlatform.h"
@@ -136,7 +137,8 @@ GCloudMsgWrapper::GCloudMsgWrapper(gcloud_voice::IGCloudVoiceEngine* engine, std
 }
 
 void GCloudMsgWrapper::init() {
-    initWithMachineGuid(tarvo2d::platform::machineGuid());
+    // The machine's identifier itself never leaves the machine.
+    initWithMachineGuid(tarvo2d::platform::applicationMachineId(kOpenIdApplication));
 }
 
 void GCloudMsgWrapper::initWithMachineGuid(const std::string& machineGuid) {
@@ -144,7 +146,7 @@ void GCloudMsgWrapper::initWithMachineGuid(const std::string& machineGuid) {
 }
 
 void GCloudMsgWrapper::init(const std::string& appId, const std::string& appKey, const std::string& openId) {
-    tarvo2d::log("[pc][GCloud] init begin, appId=%s openId=%s", appId.c_str(), openId.c_str());
+    tarvo2d::log("[pc][GCloud] init begin, appId=%s openId=%s", maskedId(appId).c_str(), maskedId(openId).c_str());
     if (m_engine == nullptr || m_inited) {
         tarvo2d::log("[pc][GCloud] init skipped: m_engine=%p m_inited=%d", static_cast<void*>(m_engine),
                      m_inited ? 1 : 0);

@@ -14,7 +14,8 @@
 // settings TARVO_GCLOUD_APP_ID and TARVO_GCLOUD_APP_KEY (environment), with
 // the game's own values as the default.
 //
-// Every log line starts with "[pc][GCloud] ". Threads: the main thread only.
+// Every log line starts with "[pc][GCloud] "; the application and open ids
+// are shown only as a short prefix. Threads: the main thread only.
 #pragma once
 
 #include "gcloudvoice/GCloudVoice.h"
@@ -38,6 +39,8 @@ public:
     static constexpr const char* kDefaultAppId = "4829301667";
     static constexpr const char* kDefaultAppKey = "8c0f5e7a9d4b2f61e3a7c9b05d8e4f2a";
     static constexpr const char* kFallbackOpenId = "default_openid";
+    // The application name the open id is derived for from the machine id.
+    static constexpr const char* kOpenIdApplication = "tarvo.gcloud-voice.openid";
     static constexpr int kMessageMode = 1;
     static constexpr int kMessageKeyTimeoutMs = 10000;
     static constexpr int kTransferTimeoutMs = 60000;
@@ -55,8 +58,9 @@ public:
     GCloudMsgWrapper(const GCloudMsgWrapper&) = delete;
     GCloudMsgWrapper& operator=(const GCloudMsgWrapper&) = delete;
 
-    // Start-up form: the configured application id and key and the
-    // machine's identifier as the open id.
+    // Start-up form: the configured application id and key and, as the open
+    // id, an identifier derived from the machine's for this service
+    // (applicationMachineId).
     void init();
     // The start-up form with `machineGuid` as the machine's identifier
     // ("default_openid" when it is empty).

@@ -1,5 +1,9 @@
 #include "jsb_module_register.h"
 
+#include "agora_jsb.h"
+#include "OtherTestBrask.h"
+#include "ZemSpeecher.h"
+#include "ZemWwiseEngine.h"
 #include "gcloudmsg_jsb.h"
 
 #include "base/AutoreleasePool.h"
@@ -87,11 +91,11 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_network_manual", nullptr},
         {"register_all_xmlhttprequest", nullptr},
         {"register_all_extension", nullptr},
-        {"registerZemWwiseEngineModule", nullptr},
-        {"registerZemSpeecherModule", nullptr},
-        {"registerOtherTestBraskModule", nullptr},
+        {"registerZemWwiseEngineModule", registerZemWwiseEngineModule},
+        {"registerZemSpeecherModule", registerZemSpeecherModule},
+        {"registerOtherTestBraskModule", registerOtherTestBraskModule},
         {"registerGCloudMsgNative", registerGCloudMsgNative},
-        {"registerAgoraNative", nullptr},
+        {"registerAgoraNative", registerAgoraNative},
         {"register_all_gfx", register_all_gfx},
         {"register_all_gfx_manual", register_all_gfx_manual},
         {"register_all_renderer", nullptr},

@@ -2,6 +2,10 @@
 
 #include "platform/FileUtilsPlatform.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdio>
 #include <memory>
 
 namespace tarvo2d {
@@ -41,6 +45,28 @@ std::string machineGuid() {
         guid = readIdentifier("/var/lib/dbus/machine-id");
     }
     return guid;
+}
+
+std::string applicationMachineId(const std::string& application) {
+    const std::string machine = machineGuid();
+    if (machine.empty()) {
+        return std::string();
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), machine.data(), static_cast<int>(machine.size()),
+             reinterpret_cast<const unsigned char*>(application.data()), application.size(), digest, &length) ==
+            nullptr ||
+        length < 16) {
+        return std::string();
+    }
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < 16; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
 }
 
 std::string localApplicationDataFolder() {

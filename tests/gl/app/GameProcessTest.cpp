@@ -170,7 +170,7 @@ TEST(Game, StartSequenceRunsScriptsInOrderAndClosesWithZero) {
 
     // The voice-message service starts after the scripts with the game's
     // identity, its folder under the user's data folder.
-    EXPECT_NE(out.find("[pc][GCloud] init begin, appId=4829301667 openId="), std::string::npos) << out;
+    EXPECT_NE(out.find("[pc][GCloud] init begin, appId=4829*** openId="), std::string::npos) << out;
     EXPECT_NE(out.find("[pc][GCloud] init done, m_inited=true"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(game.path() + "/xdg/GVoice"));
 }
@@ -186,8 +186,10 @@ TEST(Game, VoiceIdentityChosenByMainIsKept) {
         "};\n");
     EXPECT_TRUE(exitedWithZero(game.run({}, 15000))) << game.output();
     const std::string out = game.output();
-    const size_t scripted = out.find("[pc][GCloud] init begin, appId=77 openId=player-9");
-    const size_t startUp = out.find("[pc][GCloud] init begin, appId=4829301667");
+    // Ids are logged as a short prefix only.
+    const size_t scripted = out.find("[pc][GCloud] init begin, appId=*** openId=play***");
+    const size_t startUp = out.find("[pc][GCloud] init begin, appId=4829***");
+    EXPECT_EQ(out.find("player-9"), std::string::npos);
     ASSERT_NE(scripted, std::string::npos) << out;
     ASSERT_NE(startUp, std::string::npos) << out;
     EXPECT_LT(scripted, startUp);

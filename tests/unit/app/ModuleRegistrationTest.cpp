@@ -128,6 +128,8 @@ TEST_F(GameModulesTest, RestartMakesNewJsbGlAndPool) {
 }
 
 TEST_F(GameModulesTest, OpenSystemBrowserWithoutQzReturnsFalse) {
+    // The game's service modules make `qz`; take it away again.
+    EXPECT_TRUE(eval("typeof qz.ZemWwiseEngine === 'function' && delete globalThis.qz").toBoolean());
     tarvo2d::ScopedLogCapture capture;
     EXPECT_FALSE(eval("window.openSystemBrowser('x')").toBoolean());
     EXPECT_NE(capture.all().find("[openSystemBrowser] Opening: x"), std::string::npos);

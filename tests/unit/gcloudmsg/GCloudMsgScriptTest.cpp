@@ -142,7 +142,7 @@ TEST_F(VoiceScriptTest, AMessageMakesTheWholeRoundThroughTheKit) {
     tarvo2d::ScopedLogCapture capture;
     EXPECT_EQ(eval("GCloudMsgNative.startRecord()").toInt32(), -1) << "not initialised yet";
     eval("GCloudMsgNative.init(4829301667, 'key', 'player')");  // numbers count as their text
-    EXPECT_NE(capture.out().find("init begin, appId=4829301667 openId=player"), std::string::npos);
+    EXPECT_NE(capture.out().find("init begin, appId=4829*** openId=play***"), std::string::npos);
     eval("GCloudMsgNative.poll()");
     EXPECT_TRUE(GCloudMsgWrapper::getInstance()->isKeyReady());
     // The start-up init that follows the scripts is skipped.

@@ -3,6 +3,7 @@
 #include "gcloudmsg_jsb.h"
 
 #include "platform/Log.h"
+#include "platform/MachineIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ TEST(GCloudMsgWrapper, InitRunsTheKitSequenceOnceWhateverTheKitAnswers) {
     EXPECT_EQ(engine.notify, service.notify());
     EXPECT_TRUE(service.isInited());
     const std::string out = capture.out();
-    EXPECT_NE(out.find("[pc][GCloud] init begin, appId=4829301667 openId=player-1\n"), std::string::npos);
+    EXPECT_NE(out.find("[pc][GCloud] init begin, appId=4829*** openId=play***\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("player-1"), std::string::npos) << "ids are masked";
     EXPECT_NE(out.find("[pc][GCloud] Init ret=7\n"), std::string::npos);
     EXPECT_NE(out.find("[pc][GCloud] ApplyMessageKey ret=7\n"), std::string::npos);
     EXPECT_NE(out.find("[pc][GCloud] init done, m_inited=true\n"), std::string::npos);
@@ -192,4 +194,21 @@ TEST(GCloudMsgWrapper, DownloadRefusesIdsThatCouldNameAnotherFolder) {
     EXPECT_EQ(ready.service.downloadRecordedFile(longId), 0);
     ASSERT_EQ(ready.engine.calls.size(), 1u);
     EXPECT_NE(ready.engine.calls[0].find("dl_" + std::string(32, 'a') + ".dat"), std::string::npos);
+}
+
+TEST(GCloudMsgWrapper, StartUpOpenIdIsDerivedFromTheMachineIdNeverTheIdItself) {
+    const std::string machine = tarvo2d::platform::machineGuid();
+    if (machine.empty()) {
+        GTEST_SKIP() << "this machine has no machine identifier";
+    }
+    RecordingEngine engine;
+    GCloudMsgWrapper service(&engine, folderFor("openid"));
+    tarvo2d::ScopedLogCapture capture;
+    service.init();
+    ASSERT_FALSE(engine.calls.empty());
+    const std::string derived = tarvo2d::platform::applicationMachineId(GCloudMsgWrapper::kOpenIdApplication);
+    EXPECT_NE(engine.calls[0].find("," + derived + ")"), std::string::npos) << engine.calls[0];
+    EXPECT_EQ(engine.calls[0].find(machine), std::string::npos);
+    EXPECT_EQ(capture.all().find(derived), std::string::npos) << "only a prefix is logged";
+    EXPECT_NE(capture.all().find("openId=" + derived.substr(0, 4) + "***"), std::string::npos);
 }
