@@ -237,6 +237,7 @@ TEST(Game, PackagedSampleRunsOutsideTheCheckout) {
     const char* lsan = std::getenv("LSAN_OPTIONS");
     game.setEnvironment("LSAN_OPTIONS", std::string(lsan != nullptr ? lsan : "") + ":detect_leaks=0");
     game.setEnvironment("LD_LIBRARY_PATH", "");
+    game.setEnvironment("ALSOFT_DRIVERS", "null");  // no sound card: OpenAL Soft's null output
 
     const pid_t pid = game.start({}, "shipped/game");
     ASSERT_GT(pid, 0);
@@ -258,6 +259,7 @@ TEST(Game, PackagedSampleRunsOutsideTheCheckout) {
     }
     const std::string output = game.output();
     EXPECT_NE(output.find("[sample] star.png loaded"), std::string::npos) << output;
+    EXPECT_NE(output.find("[sample] chime 0"), std::string::npos) << output;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
         EXPECT_EQ(output.find(fault), std::string::npos) << fault << "\n" << output;
     }
