@@ -190,7 +190,9 @@ bool Parameter::operator==(const Parameter& other) const {
     if (this == &other) {
         return true;
     }
-    return _type == other._type && other.getData() == _value;
+    // Both sides by their effective data (the attached array's bytes when
+    // there is one), so two parameters sharing one array compare equal.
+    return _type == other._type && other.getData() == getData();
 }
 
 void Parameter::copyFrom(const Parameter& other) {

@@ -63,7 +63,7 @@ public:
     ~TechniqueParameter();
     TechniqueParameter& operator=(const TechniqueParameter& other);
     TechniqueParameter& operator=(TechniqueParameter&& other) noexcept;
-    // Same object, or same type and the other's effective data is this value.
+    // Same object, or same type and the same effective data (see `getData`).
     bool operator==(const TechniqueParameter& other) const;
 
     // Components per element of `type` (0 for textures and unknown types).
