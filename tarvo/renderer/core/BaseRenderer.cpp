@@ -5,6 +5,8 @@
 #include "renderer/gfx/Texture2D.h"
 #include "renderer/scene/Scene.h"
 
+#include <cstring>
+
 namespace tarvo2d {
 namespace renderer {
 
@@ -148,8 +150,14 @@ void BaseRenderer::_draw(const StageItem& item) {
     }
     const Mat4& world = item.model->getWorldMatrix();
     _device->setUniformMat4(uniform_names::kMatWorld, world);
-    _tmpMat4 = world.getInversed();
-    _tmpMat4.transpose();
+    // Consecutive items often share a world matrix (identity for batched 2D
+    // geometry): the inverse-transpose is worked out again only on a change.
+    if (!_worldITValid || memcmp(_lastWorld.m, world.m, sizeof world.m) != 0) {
+        _lastWorld = world;
+        _tmpMat4 = world.getInversed();
+        _tmpMat4.transpose();
+        _worldITValid = true;
+    }
     _device->setUniformMat4(uniform_names::kMatWorldIT, _tmpMat4);
 
     const InputAssembler& ia = *item.ia;
@@ -184,45 +192,36 @@ void BaseRenderer::_draw(const StageItem& item) {
             }
         }
 
-        _device->setCullMode(static_cast<uint16_t>(pass->getState(Pass::CULL_MODE)));
-        if (pass->getState(Pass::BLEND) != 0) {
+        std::array<int32_t, Pass::STATE_COUNT>& st = _states;
+        pass->getStates(st);
+        const auto u16 = [&st](size_t i) { return static_cast<uint16_t>(st[i]); };
+        const auto u8 = [&st](size_t i) { return static_cast<uint8_t>(st[i]); };
+        _device->setCullMode(u16(Pass::CULL_MODE));
+        if (st[Pass::BLEND] != 0) {
             _device->enableBlend();
-            _device->setBlendFuncSeparate(static_cast<uint16_t>(pass->getState(Pass::BLEND_SRC)),
-                                          static_cast<uint16_t>(pass->getState(Pass::BLEND_DST)),
-                                          static_cast<uint16_t>(pass->getState(Pass::BLEND_SRC_ALPHA)),
-                                          static_cast<uint16_t>(pass->getState(Pass::BLEND_DST_ALPHA)));
-            _device->setBlendEquationSeparate(
-                static_cast<uint16_t>(pass->getState(Pass::BLEND_EQ)),
-                static_cast<uint16_t>(pass->getState(Pass::BLEND_ALPHA_EQ)));
-            _device->setBlendColor(static_cast<uint32_t>(pass->getState(Pass::BLEND_COLOR)));
+            _device->setBlendFuncSeparate(u16(Pass::BLEND_SRC), u16(Pass::BLEND_DST),
+                                          u16(Pass::BLEND_SRC_ALPHA), u16(Pass::BLEND_DST_ALPHA));
+            _device->setBlendEquationSeparate(u16(Pass::BLEND_EQ), u16(Pass::BLEND_ALPHA_EQ));
+            _device->setBlendColor(static_cast<uint32_t>(st[Pass::BLEND_COLOR]));
         }
-        if (pass->getState(Pass::DEPTH_TEST) != 0) {
+        if (st[Pass::DEPTH_TEST] != 0) {
             _device->enableDepthTest();
-            _device->setDepthFunc(static_cast<uint16_t>(pass->getState(Pass::DEPTH_FUNC)));
+            _device->setDepthFunc(u16(Pass::DEPTH_FUNC));
         }
-        if (pass->getState(Pass::DEPTH_WRITE) != 0) {
+        if (st[Pass::DEPTH_WRITE] != 0) {
             _device->enableDepthWrite();
         }
-        if (pass->getState(Pass::STENCIL_TEST) != 0) {
+        // Any value but 0 turns the stencil test on (the default 2 included).
+        if (st[Pass::STENCIL_TEST] != 0) {
             _device->enableStencilTest();
-            _device->setStencilFuncFront(
-                static_cast<uint16_t>(pass->getState(Pass::STENCIL_FUNC_FRONT)),
-                pass->getState(Pass::STENCIL_REF_FRONT),
-                static_cast<uint8_t>(pass->getState(Pass::STENCIL_MASK_FRONT)));
-            _device->setStencilOpFront(
-                static_cast<uint16_t>(pass->getState(Pass::STENCIL_FAIL_OP_FRONT)),
-                static_cast<uint16_t>(pass->getState(Pass::STENCIL_ZFAIL_OP_FRONT)),
-                static_cast<uint16_t>(pass->getState(Pass::STENCIL_ZPASS_OP_FRONT)),
-                static_cast<uint8_t>(pass->getState(Pass::STENCIL_WRITE_MASK_FRONT)));
-            _device->setStencilFuncBack(
-                static_cast<uint16_t>(pass->getState(Pass::STENCIL_FUNC_BACK)),
-                pass->getState(Pass::STENCIL_REF_BACK),
-                static_cast<uint8_t>(pass->getState(Pass::STENCIL_MASK_BACK)));
-            _device->setStencilOpBack(
-                static_cast<uint16_t>(pass->getState(Pass::STENCIL_FAIL_OP_BACK)),
-                static_cast<uint16_t>(pass->getState(Pass::STENCIL_ZFAIL_OP_BACK)),
-                static_cast<uint16_t>(pass->getState(Pass::STENCIL_ZPASS_OP_BACK)),
-                static_cast<uint8_t>(pass->getState(Pass::STENCIL_WRITE_MASK_BACK)));
+            _device->setStencilFuncFront(u16(Pass::STENCIL_FUNC_FRONT), st[Pass::STENCIL_REF_FRONT],
+                                         u8(Pass::STENCIL_MASK_FRONT));
+            _device->setStencilOpFront(u16(Pass::STENCIL_FAIL_OP_FRONT), u16(Pass::STENCIL_ZFAIL_OP_FRONT),
+                                       u16(Pass::STENCIL_ZPASS_OP_FRONT), u8(Pass::STENCIL_WRITE_MASK_FRONT));
+            _device->setStencilFuncBack(u16(Pass::STENCIL_FUNC_BACK), st[Pass::STENCIL_REF_BACK],
+                                        u8(Pass::STENCIL_MASK_BACK));
+            _device->setStencilOpBack(u16(Pass::STENCIL_FAIL_OP_BACK), u16(Pass::STENCIL_ZFAIL_OP_BACK),
+                                      u16(Pass::STENCIL_ZPASS_OP_BACK), u8(Pass::STENCIL_WRITE_MASK_BACK));
         }
 
         _device->draw(ia.getStart(), ia.getPrimitiveCount());

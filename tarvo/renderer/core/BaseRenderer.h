@@ -24,6 +24,7 @@
 #include "renderer/core/View.h"
 #include "renderer/scene/Model.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -116,7 +117,10 @@ private:
     std::unordered_map<std::string, StageCallback> _stages;
     RecyclePool<DrawItem>* _drawItemPool = nullptr;
     RecyclePool<StageInfo>* _stageInfoPool = nullptr;
-    Mat4 _tmpMat4;
+    Mat4 _tmpMat4;  // inverse-transpose of _lastWorld
+    Mat4 _lastWorld;
+    bool _worldITValid = false;
+    std::array<int32_t, Pass::STATE_COUNT> _states{};
     DefineList _defineList;  // reused for every pass
     std::unordered_set<uint32_t> _missingPrograms;  // templates already warned about
 };

@@ -153,6 +153,30 @@ int32_t Pass::getState(size_t index) const {
     return getDefaultStates()[index];
 }
 
+void Pass::getStates(std::array<int32_t, STATE_COUNT>& out) const {
+    out = _states;
+    size_t unset = 0;
+    for (int32_t value : out) {
+        unset += value == -1 ? 1 : 0;
+    }
+    for (const Pass* p = _parent; p != nullptr && unset != 0; p = p->_parent) {
+        for (size_t i = 0; i < STATE_COUNT; ++i) {
+            if (out[i] == -1 && p->_states[i] != -1) {
+                out[i] = p->_states[i];
+                --unset;
+            }
+        }
+    }
+    if (unset != 0) {
+        const std::array<int32_t, STATE_COUNT>& defaults = getDefaultStates();
+        for (size_t i = 0; i < STATE_COUNT; ++i) {
+            if (out[i] == -1) {
+                out[i] = defaults[i];
+            }
+        }
+    }
+}
+
 const std::string& Pass::getStage() const {
     for (const Pass* p = this; p != nullptr; p = p->_parent) {
         if (!p->_stage.empty()) {

@@ -88,6 +88,8 @@ public:
     int32_t getOwnState(size_t index) const { return index < STATE_COUNT ? _states[index] : -1; }
     // The first set entry up the chain, else the default.
     int32_t getState(size_t index) const;
+    // Every entry as `getState` gives it, in one walk of the chain.
+    void getStates(std::array<int32_t, STATE_COUNT>& out) const;
 
     void setStage(const std::string& stage) { _stage = stage; }
     // The first non-empty stage name up the chain.
