@@ -9,7 +9,6 @@
 #include "renderer/core/Effect.h"
 #include "renderer/core/ForwardRenderer.h"
 #include "renderer/gfx/FrameBuffer.h"
-#include "renderer/gfx/RenderBuffer.h"
 #include "renderer/gfx/Texture2D.h"
 #include "renderer/gfx/VertexBuffer.h"
 #include "renderer/gfx/VertexFormat.h"
@@ -18,6 +17,8 @@
 #include "renderer/scene/Model.h"
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/Scene.h"
+
+#include <dlfcn.h>
 
 #include <array>
 #include <cstdlib>
@@ -32,6 +33,13 @@ using Parameter = Technique::Parameter;
 GLFWwindow* GLContextEnvironment::s_window = nullptr;
 
 namespace {
+
+// Mesa's software driver keeps a few allocations past the context's end and
+// is unloaded at exit, which leaves the leak checker frames it cannot name
+// (so its suppression of the driver cannot match). Keeping the driver
+// mapped lets those frames carry its name.
+[[maybe_unused]] void* const s_driver =
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 
 [[maybe_unused]] ::testing::Environment* const s_env =
     ::testing::AddGlobalTestEnvironment(new GLContextEnvironment);
@@ -89,12 +97,9 @@ protected:
         options.glFormat = GL_RGBA;
         options.minFilter = options.magFilter = Texture::Filter::NEAREST;
         target->init(device, options);
-        depth = keep(new RenderBuffer());
-        depth->init(device, GL_DEPTH_COMPONENT16, kSize, kSize);
         fb = keep(new FrameBuffer());
         fb->init(device, kSize, kSize);
         fb->setColorBuffer(target, 0);
-        fb->setDepthBuffer(depth);
 
         std::vector<ProgramLib::Template> templates(4);
         templates[0] = {0, "color", kVert, kColorFrag, {}};
@@ -187,7 +192,6 @@ protected:
     }
 
     Texture2D* target = nullptr;
-    RenderBuffer* depth = nullptr;
     FrameBuffer* fb = nullptr;
     ForwardRenderer* renderer = nullptr;
     VertexFormat* format = nullptr;
