@@ -197,6 +197,13 @@ TEST(Pass, StatesInheritAndDefaultsApply) {
     EXPECT_EQ(static_cast<uint32_t>(child->getState(Pass::BLEND_COLOR)), 0x11223344u);
     root->setStage("opaque");
     EXPECT_EQ(child->getStage(), "opaque");
+    // One walk of the chain gives what each entry's own walk gives.
+    child->setDepth(true, false, GL_GREATER);
+    std::array<int32_t, Pass::STATE_COUNT> states{};
+    child->getStates(states);
+    for (size_t i = 0; i < Pass::STATE_COUNT; ++i) {
+        EXPECT_EQ(states[i], child->getState(i)) << i;
+    }
     EXPECT_EQ(child->getState(99), -1);
 }
 
