@@ -182,8 +182,11 @@ bool matchLoop(const std::string& text, size_t at, Loop& loop) {
 void expandLoop(const std::string& text, const Loop& loop, std::string& out) {
     const int64_t iterations = loop.finish - loop.begin;
     const size_t bodyLength = loop.bodyEnd - loop.bodyStart;
+    // The cap holds for the whole source: many loops near the limit each
+    // must not add up to gigabytes.
+    const size_t room = out.size() < kMaxUnrolledBytes ? kMaxUnrolledBytes - out.size() : 0;
     if (loop.overflow || iterations > kMaxUnrollIterations ||
-        (iterations > 0 && bodyLength > kMaxUnrolledBytes / static_cast<size_t>(iterations))) {
+        (iterations > 0 && bodyLength > room / static_cast<size_t>(iterations))) {
         gfxLog("E/renderer (139): Unroll For Loops Error: begin and end of range must be an int num.\n");
         return;
     }

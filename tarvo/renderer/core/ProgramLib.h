@@ -30,7 +30,8 @@ class Program;
 // The text steps of a specialisation, public for tests.
 namespace shader_template {
 
-// Loops expand to nothing past this many iterations, or past this many bytes.
+// Loops expand to nothing past this many iterations, or when the unrolled
+// text would pass this many bytes.
 constexpr int64_t kMaxUnrollIterations = 4096;
 constexpr size_t kMaxUnrolledBytes = 16u << 20;
 

@@ -135,6 +135,14 @@ TEST(ShaderTemplate, LargeBodiesAndManyLoopsStayLinear) {
     EXPECT_EQ(st::unrollLoops(huge), "");
     EXPECT_NE(log.out().find("Unroll For Loops Error"), std::string::npos);
 
+    // The cap counts the whole output: the third of three 6 MiB loops is refused.
+    const std::string six(2u << 20, 'b');
+    std::string three;
+    for (int i = 0; i < 3; ++i) three += "#pragma for i in range(0, 3)" + six + "#pragma endFor";
+    ScopedLogCapture capped;
+    EXPECT_EQ(st::unrollLoops(three).size(), 2 * 3 * six.size());
+    EXPECT_NE(capped.out().find("Unroll For Loops Error"), std::string::npos);
+
     // Stripping and substitution of a large source.
     const std::string source = std::string(2u << 20, ' ') + "highp N";
     DefineMap defines{{"N", Value(2)}};
