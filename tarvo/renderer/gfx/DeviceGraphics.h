@@ -177,6 +177,8 @@ public:
     void clear(uint8_t flags, const float* color, double depth, int32_t stencil);
     // Commits the next state and draws `count` indices or vertices from `base`.
     void draw(int base, int count);
+    // Drops what was set for the next draw (as a draw would), without drawing.
+    void resetNextState() { _nextState->reset(); }
     // Binds back what the committed state holds at `unit` (texture uploads).
     void restoreTexture(int unit);
     // Binds back the committed index buffer (index-buffer uploads).
