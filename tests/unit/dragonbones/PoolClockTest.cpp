@@ -57,11 +57,11 @@ TEST(DragonBonesPool, TypeIndicesDifferAndAreNeverZero) {
 
 TEST(DragonBonesPool, LimitsDestroyOrKeepReturnedObjects) {
     CallbackLog log;
-    BaseObject::setDestroyCallback([&log](BaseObject* object, int code) { log.calls.push_back({object->hashCode, code}); });
     const std::size_t type = ActionData::getTypeIndex();
     BaseObject::clearPool(type);
     // A limit of 0 destroys every returned object of the class.
     BaseObject::setMaxCount(type, 0);
+    BaseObject::setDestroyCallback([&log](BaseObject* object, int code) { log.calls.push_back({object->hashCode, code}); });
     auto* action = BaseObject::borrowObject<ActionData>();
     const uint32_t hash = action->hashCode;
     action->returnToPool();
