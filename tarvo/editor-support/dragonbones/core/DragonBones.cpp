@@ -18,6 +18,13 @@ std::vector<DragonBones*>& liveInstances() {
 }
 }  // namespace
 
+std::vector<DragonBones*>& DragonBones::instances() {
+    return liveInstances();
+}
+
+namespace {
+}  // namespace
+
 // ---- WorldClock ------------------------------------------------------------
 
 WorldClock* WorldClock::getStaticClock() {
@@ -217,21 +224,6 @@ void DragonBones::bufferEvent(EventObject* value) {
 void DragonBones::bufferObject(BaseObject* object) {
     if (object != nullptr && !object->isInPool) {
         _objectsToReturn[object] = true;
-    }
-}
-
-void DragonBones::forgetObject(const BaseObject* object) {
-    for (DragonBones* instance : liveInstances()) {
-        instance->_objectsToReturn.erase(const_cast<BaseObject*>(object));
-        auto& events = instance->_events;
-        for (auto& event : events) {
-            if (event == object) {
-                event = nullptr;  // skipped by the dispatch walk
-            }
-        }
-        if (!instance->_dispatching) {
-            events.erase(std::remove(events.begin(), events.end(), nullptr), events.end());
-        }
     }
 }
 

@@ -128,8 +128,11 @@ public:
 
     // Drops every queued event of `armature` (it is being cleared).
     void scrubArmature(const Armature* armature);
-    // Drops `object` from the queues of every live instance (it is being
-    // destroyed). Called by BaseObject's destructor.
+    // Clears the references of queued events to a state being cleared.
+    void scrubAnimationState(const AnimationState* state);
+    // Drops `object` from the queues of every live instance, and every
+    // queued reference to it (it is being destroyed). Called by BaseObject's
+    // destructor.
     static void forgetObject(const BaseObject* object);
 
     // Releases the event manager's engine reference, when it holds one.
@@ -140,8 +143,10 @@ public:
     std::size_t queuedObjectCount() const { return _objectsToReturn.size(); }
 
 private:
+    static std::vector<DragonBones*>& instances();
     std::map<BaseObject*, bool> _objectsToReturn;
     std::vector<EventObject*> _events;
+    std::vector<BaseObject*> _returnAfterDispatch;
     WorldClock* _clock;
     IEventDispatcher* _eventManager;
     bool _dispatching = false;

@@ -494,6 +494,7 @@ ArmatureData* JSONDataParser::readArmature(const Value& rawData, float scale) {
         if (shared != nullptr && shared != sharedMeshes[i] && !shared->vertices.isShared &&
             shared->vertices.data != nullptr) {
             sharedMeshes[i]->vertices.shareFrom(shared->vertices);
+            sharedMeshes[i]->vertices.data = shared->vertices.data;
         } else {
             sharedMeshes[i]->vertices.data = nullptr;  // no vertex data to show
         }
