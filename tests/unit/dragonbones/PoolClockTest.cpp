@@ -178,6 +178,7 @@ TEST(DragonBonesClock, RemovalDuringStepIsCompactedAndAdditionsWait) {
     EXPECT_EQ(list[0], &a);
     EXPECT_EQ(list[1], &c);
     EXPECT_EQ(list[2], &late);
+    clock.clear();  // the counters go before the clock
 }
 
 TEST(DragonBonesClock, RenderSortsStablyWithoutNulls) {

@@ -8,10 +8,31 @@ namespace dragonBones {
 
 uint32_t BaseObject::_nextHashCode = 0;
 uint32_t BaseObject::_defaultMaxCount = 3000;
-std::map<std::size_t, uint32_t> BaseObject::_maxCounts;
-std::map<std::size_t, std::vector<BaseObject*>> BaseObject::_pools;
-std::vector<BaseObject*> BaseObject::_allObjects;
-BaseObject::DestroyCallback BaseObject::_destroyCallback;
+
+namespace {
+std::map<std::size_t, uint32_t>& maxCountMap() {
+    static auto* maxCounts = new std::map<std::size_t, uint32_t>();
+    return *maxCounts;
+}
+BaseObject::DestroyCallback& destroyCallback() {
+    static auto* callback = new BaseObject::DestroyCallback();
+    return *callback;
+}
+}  // namespace
+
+std::map<std::size_t, std::vector<BaseObject*>>& BaseObject::poolMap() {
+    static auto* pools = new std::map<std::size_t, std::vector<BaseObject*>>();
+    return *pools;
+}
+
+std::vector<BaseObject*>& BaseObject::getAllObjects() {
+    static auto* allObjects = new std::vector<BaseObject*>();
+    return *allObjects;
+}
+
+void BaseObject::setDestroyCallback(DestroyCallback callback) {
+    destroyCallback() = std::move(callback);
+}
 
 std::size_t BaseObject::makeTypeIndex(const std::type_info& type) {
     // FNV-1a over the type's name: stable, and 0 is kept for "all classes".
@@ -24,19 +45,19 @@ std::size_t BaseObject::makeTypeIndex(const std::type_info& type) {
 }
 
 BaseObject::BaseObject() : hashCode(_nextHashCode++) {
-    _allObjects.push_back(this);
+    getAllObjects().push_back(this);
 }
 
 BaseObject::~BaseObject() {
     // A queued return or event must never reach a destroyed object.
     DragonBones::forgetObject(this);
-    auto it = std::find(_allObjects.begin(), _allObjects.end(), this);
-    if (it != _allObjects.end()) {
-        _allObjects.erase(it);
+    auto it = std::find(getAllObjects().begin(), getAllObjects().end(), this);
+    if (it != getAllObjects().end()) {
+        getAllObjects().erase(it);
     }
     if (isInPool) {
         // Deleted by its owner while pooled: drop the pool's pointer too.
-        for (auto& pool : _pools) {
+        for (auto& pool : poolMap()) {
             auto found = std::find(pool.second.begin(), pool.second.end(), this);
             if (found != pool.second.end()) {
                 pool.second.erase(found);
@@ -44,8 +65,8 @@ BaseObject::~BaseObject() {
             }
         }
     }
-    if (_destroyCallback) {
-        _destroyCallback(this, kDestroyed);
+    if (destroyCallback()) {
+        destroyCallback()(this, kDestroyed);
     }
 }
 
@@ -59,17 +80,17 @@ void BaseObject::putIntoPool(BaseObject* object) {
         return;
     }
     const std::size_t index = object->classTypeIndex();
-    auto maxIt = _maxCounts.find(index);
-    const uint32_t maxCount = maxIt != _maxCounts.end() ? maxIt->second : _defaultMaxCount;
-    auto& pool = _pools[index];
+    auto maxIt = maxCountMap().find(index);
+    const uint32_t maxCount = maxIt != maxCountMap().end() ? maxIt->second : _defaultMaxCount;
+    auto& pool = poolMap()[index];
     if (DragonBones::poolSizeCheck && pool.size() >= maxCount) {
         delete object;
         return;
     }
     object->isInPool = true;
     pool.push_back(object);
-    if (_destroyCallback) {
-        _destroyCallback(object, kEnteredPool);
+    if (destroyCallback()) {
+        destroyCallback()(object, kEnteredPool);
     }
 }
 
@@ -89,41 +110,41 @@ void destroyPool(std::vector<BaseObject*>& pool, std::size_t from) {
 
 void BaseObject::clearPool(std::size_t classTypeIndex) {
     if (classTypeIndex != 0) {
-        auto it = _pools.find(classTypeIndex);
-        if (it != _pools.end()) {
+        auto it = poolMap().find(classTypeIndex);
+        if (it != poolMap().end()) {
             destroyPool(it->second, 0);
         }
         return;
     }
-    for (auto& pool : _pools) {
+    for (auto& pool : poolMap()) {
         destroyPool(pool.second, 0);
     }
 }
 
 void BaseObject::setMaxCount(std::size_t classTypeIndex, uint32_t maxCount) {
     if (classTypeIndex != 0) {
-        auto it = _pools.find(classTypeIndex);
-        if (it != _pools.end() && it->second.size() > maxCount) {
+        auto it = poolMap().find(classTypeIndex);
+        if (it != poolMap().end() && it->second.size() > maxCount) {
             destroyPool(it->second, maxCount);
         }
-        _maxCounts[classTypeIndex] = maxCount;
+        maxCountMap()[classTypeIndex] = maxCount;
         return;
     }
     _defaultMaxCount = maxCount;
-    for (auto& pool : _pools) {
+    for (auto& pool : poolMap()) {
         if (pool.second.size() > maxCount) {
             destroyPool(pool.second, maxCount);
         }
-        auto entry = _maxCounts.find(pool.first);
-        if (entry != _maxCounts.end()) {
+        auto entry = maxCountMap().find(pool.first);
+        if (entry != maxCountMap().end()) {
             entry->second = maxCount;
         }
     }
 }
 
 std::size_t BaseObject::pooledCount(std::size_t classTypeIndex) {
-    auto it = _pools.find(classTypeIndex);
-    return it == _pools.end() ? 0 : it->second.size();
+    auto it = poolMap().find(classTypeIndex);
+    return it == poolMap().end() ? 0 : it->second.size();
 }
 
 }  // namespace dragonBones

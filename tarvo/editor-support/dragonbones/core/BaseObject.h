@@ -75,8 +75,9 @@ public:
     template <class T>
     static T* borrowObject() {
         const std::size_t index = T::getTypeIndex();
-        auto it = _pools.find(index);
-        if (it != _pools.end() && !it->second.empty()) {
+        auto& pools = poolMap();
+        auto it = pools.find(index);
+        if (it != pools.end() && !it->second.empty()) {
             BaseObject* object = it->second.back();
             it->second.pop_back();
             object->isInPool = false;
@@ -89,8 +90,8 @@ public:
     static void clearPool(std::size_t classTypeIndex = 0);
     // Sets the pool limit of one class, or the default limit for 0.
     static void setMaxCount(std::size_t classTypeIndex, uint32_t maxCount);
-    static std::vector<BaseObject*>& getAllObjects() { return _allObjects; }
-    static void setDestroyCallback(DestroyCallback callback) { _destroyCallback = std::move(callback); }
+    static std::vector<BaseObject*>& getAllObjects();
+    static void setDestroyCallback(DestroyCallback callback);
 
     // Pool contents of one class (for tests and leak reports).
     static std::size_t pooledCount(std::size_t classTypeIndex);
@@ -106,12 +107,13 @@ protected:
 private:
     static void putIntoPool(BaseObject* object);
 
+    // The process-wide tables live on the heap and are never destroyed:
+    // objects still pooled at exit stay reachable, and a static destructor
+    // elsewhere that returns an object finds them intact.
+    static std::map<std::size_t, std::vector<BaseObject*>>& poolMap();
+
     static uint32_t _nextHashCode;
     static uint32_t _defaultMaxCount;
-    static std::map<std::size_t, uint32_t> _maxCounts;
-    static std::map<std::size_t, std::vector<BaseObject*>> _pools;
-    static std::vector<BaseObject*> _allObjects;
-    static DestroyCallback _destroyCallback;
 };
 
 }  // namespace dragonBones
