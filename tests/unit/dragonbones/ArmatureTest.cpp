@@ -274,3 +274,33 @@ TEST(DragonBonesArmature, DeformVerticesKeepPlaceholdersForMissingBones) {
 }
 
 }  // namespace
+
+#include "editor-support/dragonbones/armature/Skinning.h"
+
+namespace {
+
+TEST(DragonBonesArmature, SkinnedMeshFollowsItsBones) {
+    DataHolder holder(dbtest::readFixture("hero_ske.json"));
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* hero = scene.build(holder.data, "hero");
+    hero->getBone("target")->offset.x = 0.0f;
+    Slot* arm = hero->getSlot("arm");
+    float out[8] = {0};
+    ASSERT_EQ(computeMeshVertices(*arm, out, 8), 4u);
+    // Vertex 0 is bound to "arm" alone: its bind-space point through the bone.
+    const Matrix& m = hero->getBone("arm")->globalTransformMatrix;
+    EXPECT_NEAR(out[0], m.a * -10.0f + m.c * 65.0f + m.tx, 1e-3);
+    EXPECT_NEAR(out[1], m.b * -10.0f + m.d * 65.0f + m.ty, 1e-3);
+    // Moving the bone moves the vertex by the same amount.
+    hero->getBone("arm")->offset.x = 5.0f;
+    hero->getBone("arm")->invalidUpdate();
+    hero->advanceTime(0.0f);
+    float moved[8] = {0};
+    ASSERT_EQ(computeMeshVertices(*arm, moved, 8), 4u);
+    EXPECT_NE(moved[0], out[0]);
+    EXPECT_EQ(computeMeshVertices(*arm, moved, 4), 0u);  // no room: nothing written
+    EXPECT_EQ(computeMeshVertices(*hero->getSlot("body"), moved, 8), 0u);
+}
+
+}  // namespace
