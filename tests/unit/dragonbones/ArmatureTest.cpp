@@ -304,3 +304,29 @@ TEST(DragonBonesArmature, SkinnedMeshFollowsItsBones) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DragonBonesArmature, DataDisposedWhileArmaturesLiveWaitsForTheLast) {
+    JSONDataParser parser;
+    DragonBonesData* data = parser.parseDragonBonesData(dbtest::readFixture("hero_ske.json").c_str());
+    ASSERT_NE(data, nullptr);
+    Scene scene;
+    Armature* first = scene.build(data, "hero");   // also builds its sword
+    Armature* second = scene.build(data, "sword");
+    EXPECT_EQ(data->liveArmatures, 3u);
+    data->dispose();
+    EXPECT_FALSE(data->isInPool);
+    first->getAnimation()->play("walk");
+    first->advanceTime(0.1f);  // still plays on live data
+    first->returnToPool();
+    EXPECT_FALSE(data->isInPool);
+    second->returnToPool();
+    EXPECT_TRUE(data->isInPool);
+
+    DragonBonesData* unused = parser.parseDragonBonesData(dbtest::readFixture("hero_ske.json").c_str());
+    unused->dispose();
+    EXPECT_TRUE(unused->isInPool);
+}
+
+}  // namespace

@@ -362,6 +362,14 @@ void Armature::onClear() {
     _display = nullptr;
     _clock = nullptr;
     _replacedTexture = nullptr;
+    DragonBonesData* dataFile = _dataFile;
+    _dataFile = nullptr;
+    if (dataFile != nullptr && dataFile->liveArmatures > 0) {
+        dataFile->liveArmatures--;
+        if (dataFile->liveArmatures == 0 && dataFile->disposePending) {
+            dataFile->returnToPool();  // disposed while this armature lived
+        }
+    }
 }
 
 void Armature::init(const ArmatureData* armatureData, IArmatureProxy* proxy, void* display,
@@ -370,6 +378,10 @@ void Armature::init(const ArmatureData* armatureData, IArmatureProxy* proxy, voi
         return;
     }
     _armatureData = armatureData;
+    _dataFile = armatureData->parent;
+    if (_dataFile != nullptr) {
+        _dataFile->liveArmatures++;
+    }
     _animation = BaseObject::borrowObject<Animation>();
     _display = display;
     _proxy = proxy;

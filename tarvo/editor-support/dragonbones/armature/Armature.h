@@ -108,6 +108,8 @@ public:
     void* _display = nullptr;
     WorldClock* _clock = nullptr;
     void* _replacedTexture = nullptr;
+    // The data file this armature was built from, kept alive until it goes.
+    DragonBonesData* _dataFile = nullptr;
 
     void init(const ArmatureData* armatureData, IArmatureProxy* proxy, void* display, DragonBones* dragonBones);
     void advanceTime(float passedTime) override;

@@ -556,6 +556,17 @@ void DragonBonesData::onClear() {
     userData = nullptr;
 }
 
+void DragonBonesData::dispose() {
+    if (isInPool) {
+        return;
+    }
+    if (liveArmatures > 0) {
+        disposePending = true;
+        return;
+    }
+    returnToPool();
+}
+
 bool DragonBonesData::addArmature(ArmatureData* value) {
     if (armatures.count(value->name) != 0) {
         value->returnToPool();

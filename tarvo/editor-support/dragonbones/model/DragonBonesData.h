@@ -477,6 +477,14 @@ public:
     std::size_t timelineHeadersLength;
     UserData* userData = nullptr;
 
+    // Armatures built from this data and not yet cleared (kept by them).
+    unsigned liveArmatures = 0;
+    bool disposePending = false;
+
+    // Returns the data to its pool now, or, while armatures built from it
+    // live, when the last of them is cleared.
+    void dispose();
+
     bool addArmature(ArmatureData* value);
     ArmatureData* getArmature(const std::string& armatureName) const { return findInMap(armatures, armatureName); }
     const std::vector<std::string>& getArmatureNames() const { return armatureNames; }
