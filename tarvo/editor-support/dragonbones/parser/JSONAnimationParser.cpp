@@ -780,17 +780,24 @@ bool JSONDataParser::sampleCurve(const std::vector<float>& curve, std::vector<fl
         const float y3 = curve[static_cast<std::size_t>(stepIndex + 5)];
         const float x4 = hasEnd ? curve[static_cast<std::size_t>(stepIndex + 6)] : 1.0f;
         const float y4 = hasEnd ? curve[static_cast<std::size_t>(stepIndex + 7)] : 1.0f;
+        // Bisection on x only; y is evaluated once, at the last parameter
+        // (the same value the full point evaluation would give).
         float lower = 0.0f;
         float higher = 1.0f;
+        float percentage = 0.5f;
         while (higher - lower > 0.0001f) {
-            const float percentage = (higher + lower) * 0.5f;
-            bezierPoint(percentage, x1, y1, x2, y2, x3, y3, x4, y4);
-            if (t - scratchPoint.x > 0.0f) {
+            percentage = (higher + lower) * 0.5f;
+            const float lt = 1.0f - percentage;
+            const float lt2 = lt * lt;
+            const float p2 = percentage * percentage;
+            const float x = lt * lt2 * x1 + 3.0f * percentage * lt2 * x2 + 3.0f * lt * p2 * x3 + percentage * p2 * x4;
+            if (t - x > 0.0f) {
                 lower = percentage;
             } else {
                 higher = percentage;
             }
         }
+        bezierPoint(percentage, x1, y1, x2, y2, x3, y3, x4, y4);
         samples[i] = scratchPoint.y;
     }
     return true;
