@@ -122,9 +122,10 @@ public:
 
     TestProxy* proxyOf(Armature* armature) { return static_cast<TestProxy*>(armature->getProxy()); }
 
-    Armature* build(DragonBonesData* data, const std::string& name, bool top = true) {
+    Armature* build(DragonBonesData* data, const std::string& name, bool top = true, int depth = 0) {
         ArmatureData* armatureData = data->getArmature(name);
-        if (armatureData == nullptr) {
+        // Child armatures may name their own ancestors in hostile data.
+        if (armatureData == nullptr || depth > 6) {
             return nullptr;
         }
         proxies.push_back(std::make_unique<TestProxy>());
@@ -167,7 +168,7 @@ public:
                             list.push_back({&slot->meshTag, DisplayType::Mesh});
                             break;
                         case DisplayType::Armature: {
-                            Armature* child = build(data, displayData->path, false);
+                            Armature* child = build(data, displayData->path, false, depth + 1);
                             list.push_back({child, DisplayType::Armature});
                             break;
                         }

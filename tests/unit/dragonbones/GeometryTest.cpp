@@ -93,6 +93,14 @@ TEST(DragonBonesGeometry, InvertConcatAndTransformPoint) {
     EXPECT_EQ(p.y, 2.0f);
 }
 
+TEST(DragonBonesGeometry, ColourMultipliersClampToBytes) {
+    EXPECT_EQ(ColorTransform::multiplierToByte(1.0f), 255);
+    EXPECT_EQ(ColorTransform::multiplierToByte(0.5f), 127);
+    EXPECT_EQ(ColorTransform::multiplierToByte(327.67f), 255);
+    EXPECT_EQ(ColorTransform::multiplierToByte(-3.0f), 0);
+    EXPECT_EQ(ColorTransform::multiplierToByte(std::nanf("")), 0);
+}
+
 TEST(DragonBonesGeometry, ConstantsHaveTheirBits) {
     auto bits = [](float f) {
         uint32_t u;

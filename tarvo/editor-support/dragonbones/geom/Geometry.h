@@ -74,6 +74,16 @@ public:
         alphaOffset = redOffset = greenOffset = blueOffset = 0;
     }
     void copyFrom(const ColorTransform& value) { *this = value; }
+
+    // A multiplier as a colour byte: value x 255, clamped to 0..255 (data may
+    // hold multipliers far outside 0..1, and NaN gives 0).
+    static uint8_t multiplierToByte(float multiplier) {
+        const float value = multiplier * 255.0f;
+        if (!(value > 0.0f)) {
+            return 0;
+        }
+        return value >= 255.0f ? 255 : static_cast<uint8_t>(value);
+    }
 };
 
 }  // namespace dragonBones
