@@ -339,10 +339,10 @@ TEST(DragonBonesBinary, MutationLoopParsesAndPlaysSafely) {
     dbtest::BinaryImage image;
     ASSERT_TRUE(dbtest::toBinary(dbtest::readFixture("hero_ske.json"), image));
     BinaryDataParser parser;
-    std::mt19937 random(99);
+    std::mt19937 random(dbtest::fuzzSeed(99));
     const std::size_t before = dbtest::liveObjects();
     int played = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < dbtest::fuzzRounds(1000); ++round) {
         std::vector<char> bytes = image.bytes;
         const int edits = 1 + static_cast<int>(random() % 6);
         for (int e = 0; e < edits; ++e) {

@@ -2,6 +2,7 @@
 // count of live pooled objects (to prove failed parses return everything).
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,17 @@ inline std::string readFixture(const std::string& name) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Rounds and seed of a mutation loop: the defaults, or DB_FUZZ_ROUNDS and
+// DB_FUZZ_SEED from the environment for longer runs by hand.
+inline int fuzzRounds(int defaultRounds) {
+    const char* value = std::getenv("DB_FUZZ_ROUNDS");
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : defaultRounds;
+}
+inline unsigned fuzzSeed(unsigned defaultSeed) {
+    const char* value = std::getenv("DB_FUZZ_SEED");
+    return value != nullptr ? static_cast<unsigned>(std::strtoul(value, nullptr, 10)) : defaultSeed;
 }
 
 // Objects that are alive and not lying in a pool.

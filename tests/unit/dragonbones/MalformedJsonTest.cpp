@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ArmatureTestSupport.h"
 #include "DragonBonesTestSupport.h"
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 
@@ -83,11 +84,11 @@ TEST(DragonBonesMalformedJson, MutationLoop) {
     const std::string fixture = dbtest::readFixture("hero_ske.json");
     ASSERT_FALSE(fixture.empty());
     JSONDataParser parser;
-    std::mt19937 random(1234);
+    std::mt19937 random(dbtest::fuzzSeed(1234));
     const char* const replacements[] = {"-1", "99999", "1e30", "null", "\"x\"", "[]", "{}", "0", "-40000", "1.5"};
     const std::size_t before = dbtest::liveObjects();
     int parsed = 0;
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < dbtest::fuzzRounds(600); ++round) {
         std::string text = fixture;
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits; ++e) {
@@ -112,6 +113,22 @@ TEST(DragonBonesMalformedJson, MutationLoop) {
         DragonBonesData* data = parser.parseDragonBonesData(text.c_str());
         if (data != nullptr) {
             ++parsed;
+            {
+                // Whatever parses must also build and play.
+                dbtest::Scene scene;
+                for (const std::string& name : data->armatureNames) {
+                    Armature* armature = scene.build(data, name);
+                    if (armature == nullptr) {
+                        continue;
+                    }
+                    for (const std::string& animation : armature->getAnimation()->getAnimationNames()) {
+                        armature->getAnimation()->play(animation, 0);
+                        for (int i = 0; i < 8; ++i) {
+                            armature->advanceTime(0.09f);
+                        }
+                    }
+                }
+            }
             data->returnToPool();
         }
         ASSERT_EQ(dbtest::liveObjects(), before) << "round " << round;
