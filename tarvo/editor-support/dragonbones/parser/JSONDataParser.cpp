@@ -249,7 +249,7 @@ DragonBonesData* JSONDataParser::readDragonBonesData(const Value& rawData, float
     data->version = version;
     data->name = readString(rawData, "name", "");
     data->frameRate = readUnsigned(rawData, "frameRate", 24);
-    if (data->frameRate == 0 || data->frameRate > 1000) {
+    if (data->frameRate == 0) {
         data->frameRate = 24;
     }
     if (const Value* armatures = member(rawData, "armature")) {
@@ -369,7 +369,7 @@ ArmatureData* JSONDataParser::readArmature(const Value& rawData, float scale) {
     armature->frameRate = readUnsigned(rawData, "frameRate", currentData->frameRate);
     armature->scale = scale;
     armature->type = readCode(rawData, "type", kArmatureTypes, 0, 0);
-    if (armature->frameRate == 0 || armature->frameRate > 1000) {
+    if (armature->frameRate == 0) {
         armature->frameRate = 24;
     }
     currentArmature = armature;
