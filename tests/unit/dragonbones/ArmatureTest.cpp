@@ -330,3 +330,23 @@ TEST(DragonBonesArmature, DataDisposedWhileArmaturesLiveWaitsForTheLast) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DragonBonesArmature, ArmatureOutlivingTheRuntimeClearsSafely) {
+    DataHolder holder(kOneBone);
+    ASSERT_NE(holder.data, nullptr);
+    auto* runtime = new DragonBones(nullptr);
+    dbtest::TestProxy proxy;
+    auto* armature = BaseObject::borrowObject<Armature>();
+    armature->init(holder.data->getArmature("a"), &proxy, &proxy, runtime);
+    BaseObject::borrowObject<Bone>()->init(holder.data->getArmature("a")->sortedBones[0], armature);
+    runtime->getClock()->add(armature);
+    delete runtime;  // the clock goes with it and lets the armature go
+    EXPECT_EQ(armature->getClock(), nullptr);
+    EXPECT_EQ(armature->_dragonBones, nullptr);
+    armature->dispose();  // without a runtime: returned at once
+    EXPECT_TRUE(armature->isInPool);
+}
+
+}  // namespace

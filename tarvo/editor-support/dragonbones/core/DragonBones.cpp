@@ -198,19 +198,6 @@ DragonBones::DragonBones(IEventDispatcher* eventManager) : _clock(new WorldClock
     liveInstances().push_back(this);
 }
 
-DragonBones::~DragonBones() {
-    auto& instances = liveInstances();
-    instances.erase(std::remove(instances.begin(), instances.end(), this), instances.end());
-    delete _clock;
-    _clock = nullptr;
-    if (_eventManager != nullptr && releaseEventManager != nullptr) {
-        releaseEventManager(_eventManager);
-    }
-    _eventManager = nullptr;
-    _objectsToReturn.clear();
-    _events.clear();
-}
-
 void DragonBones::render() {
     _clock->render();
 }

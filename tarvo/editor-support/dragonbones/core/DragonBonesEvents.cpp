@@ -34,6 +34,27 @@ void EventObject::actionDataToInstance(const ActionData* data, EventObject* inst
     }
 }
 
+DragonBones::~DragonBones() {
+    auto& live = instances();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    // Armatures that outlive the instance must not reach it when cleared.
+    for (BaseObject* object : BaseObject::getAllObjects()) {
+        if (auto* armature = dynamic_cast<Armature*>(object)) {
+            if (armature->_dragonBones == this) {
+                armature->_dragonBones = nullptr;
+            }
+        }
+    }
+    delete _clock;
+    _clock = nullptr;
+    if (_eventManager != nullptr && releaseEventManager != nullptr) {
+        releaseEventManager(_eventManager);
+    }
+    _eventManager = nullptr;
+    _objectsToReturn.clear();
+    _events.clear();
+}
+
 void DragonBones::forgetObject(const BaseObject* object) {
     for (DragonBones* instance : instances()) {
         instance->_objectsToReturn.erase(const_cast<BaseObject*>(object));
