@@ -205,12 +205,23 @@ TEST(DragonBonesArmature, ImagePivotsAndDisplaySwitching) {
     slot->setDisplayIndex(1);
     EXPECT_FLOAT_EQ(slot->_pivotX, 25.0f);
     EXPECT_FLOAT_EQ(slot->_pivotY, 50.0f);
+    // A replacement display data moves the pivot by the difference of the
+    // two inverted translations.
+    auto* replacement = BaseObject::borrowObject<ImageDisplayData>();
+    replacement->texture = atlas->getTexture("plain");
+    replacement->pivot = {0.5f, 0.5f};
+    replacement->transform.x = 10.0f;
+    slot->replaceDisplayData(replacement, 0);
+    slot->setDisplayIndex(0);
+    EXPECT_FLOAT_EQ(slot->_pivotX, 40.0f);
+    EXPECT_FLOAT_EQ(slot->_pivotY, 25.0f);
     // setDisplay on an empty slot shows the object at index 0.
     slot->setDisplayIndex(-1);
     EXPECT_EQ(slot->getDisplay(), nullptr);
     char object = 'x';
     slot->setDisplay(&object, DisplayType::Image);
     EXPECT_EQ(slot->getDisplayIndex(), -1);  // a non-empty list and index -1: nothing
+    replacement->returnToPool();
     atlas->returnToPool();
 }
 
