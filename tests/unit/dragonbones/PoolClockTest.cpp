@@ -221,4 +221,24 @@ TEST(DragonBonesClock, ContainsFollowsNestedClocks) {
     EXPECT_TRUE(outer.getAnimatables().empty());
 }
 
+TEST(DragonBonesRuntime, QueuedObjectsReturnNextStepAndDestroyedOnesAreForgotten) {
+    DragonBones runtime(nullptr);
+    auto* kept = BaseObject::borrowObject<UserData>();
+    auto* gone = BaseObject::borrowObject<UserData>();
+    runtime.bufferObject(kept);
+    runtime.bufferObject(kept);
+    runtime.bufferObject(gone);
+    runtime.bufferObject(nullptr);
+    EXPECT_EQ(runtime.queuedObjectCount(), 2u);
+    delete gone;  // an owner deleted it while queued
+    EXPECT_EQ(runtime.queuedObjectCount(), 1u);
+    runtime.advanceTime(0.0f);
+    EXPECT_TRUE(kept->isInPool);
+    EXPECT_EQ(runtime.queuedObjectCount(), 0u);
+    runtime.bufferObject(kept);  // already pooled: ignored
+    EXPECT_EQ(runtime.queuedObjectCount(), 0u);
+    BaseObject::clearPool(0);
+}
+
+
 }  // namespace
