@@ -1,0 +1,283 @@
+// Timeline states: play one timeline of an animation for one animation
+// state, reading key frames from the packed arrays of the data file, finding
+// the key frame of the current time, tweening between key frames and writing
+// bone poses, slot display indices, colours and deformations, IK values, the
+// draw order, and key-frame actions and events.
+//
+// Every read of the packed arrays is checked against their lengths: a timeline
+// whose records do not fit leaves its target unchanged.
+// Threads: main thread only.
+#pragma once
+
+#include <vector>
+
+#include "editor-support/dragonbones/core/BaseObject.h"
+#include "editor-support/dragonbones/geom/Geometry.h"
+#include "editor-support/dragonbones/model/DragonBonesData.h"
+
+namespace dragonBones {
+
+class Armature;
+class AnimationState;
+class Bone;
+class Slot;
+class Constraint;
+
+class BonePose : public BaseObject {
+    BIND_CLASS_TYPE_A(BonePose);
+
+public:
+    Transform frameValue;
+    Transform frameDelta;
+    Transform tweened;
+
+protected:
+    void onClear() override {
+        frameValue.identity();
+        frameDelta.identity();
+        tweened.identity();
+    }
+};
+
+class TimelineState : public BaseObject {
+public:
+    int playPhase = -1;
+    int currentPlayTimes = -1;
+    float currentTime = -1.0f;
+    int tweenMode = 0;
+    unsigned frameRate = 0;
+    unsigned valueBase = 0;
+    unsigned keyFrameCount = 0;
+    unsigned recordIndex = 0;
+    int keyFrameIndex = -1;
+    float secondsPerFrame = 0.0f;
+    float position = 0.0f;
+    float duration = 0.0f;
+    float timeScale = 1.0f;
+    float timeOffset = 0.0f;
+    const DragonBonesData* dragonBonesData = nullptr;
+    const AnimationData* animationData = nullptr;
+    const TimelineData* timelineData = nullptr;
+    Armature* armature = nullptr;
+    AnimationState* animationState = nullptr;
+    TimelineState* actionTimeline = nullptr;
+    const int16_t* keyRecords = nullptr;
+    const int16_t* keyInts = nullptr;
+    const float* keyFloats = nullptr;
+    const uint16_t* timelineHeaders = nullptr;
+    const std::vector<unsigned>* frameIndices = nullptr;
+
+    virtual void init(Armature* armature, AnimationState* animationState, const TimelineData* timelineData);
+    virtual void fadeOut() {}
+    virtual void update(float passedTime);
+    // Moves the clock to `passedTime` and forces the key frame to be entered
+    // again on the next update.
+    void seek(float passedTime);
+
+protected:
+    void onClear() override;
+    virtual void enterKeyFrame() = 0;
+    virtual void refreshFrame() = 0;
+    bool _setCurrentTime(float passedTime);
+    // The key frame for the current time (clamped into the timeline).
+    unsigned frameIndexForTime(float time) const;
+    // Absolute keyRecords index of key frame k's record, or -1 when out of range.
+    long recordOf(unsigned k) const;
+    bool hasRecords(unsigned index, unsigned count) const;
+    bool hasKeyFloats(std::size_t index, std::size_t count) const;
+    bool hasKeyInts(std::size_t index, std::size_t count) const;
+};
+
+class TweenTimelineState : public TimelineState {
+public:
+    int tweenKind = 0;
+    int curveSampleCount = 0;
+    float keyFrameStart = 0.0f;
+    float keyFrameSpanInverse = 0.0f;
+    float tweenProgress = 0.0f;
+    float easing = 0.0f;
+
+    static float getEasingValue(int tweenKind, float progress, float easing);
+    static float getCurveValue(float progress, const int16_t* samples, int sampleCount);
+
+protected:
+    void onClear() override;
+    void enterKeyFrame() override;
+    void refreshFrame() override;
+    // The next key frame's index (the first after the last).
+    unsigned nextKeyFrame() const { return keyFrameIndex + 1 < static_cast<int>(keyFrameCount) ? keyFrameIndex + 1 : 0; }
+};
+
+class BoneTimelineState : public TweenTimelineState {
+public:
+    Bone* bone = nullptr;
+    BonePose* bonePose = nullptr;
+
+    void blend(int state);
+
+protected:
+    void onClear() override {
+        TweenTimelineState::onClear();
+        bone = nullptr;
+        bonePose = nullptr;
+    }
+};
+
+class SlotTimelineState : public TweenTimelineState {
+public:
+    Slot* slot = nullptr;
+
+protected:
+    void onClear() override {
+        TweenTimelineState::onClear();
+        slot = nullptr;
+    }
+};
+
+class ConstraintTimelineState : public TweenTimelineState {
+public:
+    Constraint* constraint = nullptr;
+
+protected:
+    void onClear() override {
+        TweenTimelineState::onClear();
+        constraint = nullptr;
+    }
+};
+
+class ActionTimelineState : public TimelineState {
+    BIND_CLASS_TYPE_A(ActionTimelineState);
+
+public:
+    void update(float passedTime) override;
+
+protected:
+    void onClear() override { TimelineState::onClear(); }
+    void enterKeyFrame() override {}
+    void refreshFrame() override {}
+
+private:
+    void crossKeyFrame(unsigned keyFrame);
+    float keyFrameTime(unsigned keyFrame) const;
+};
+
+class ZOrderTimelineState : public TimelineState {
+    BIND_CLASS_TYPE_A(ZOrderTimelineState);
+
+protected:
+    void onClear() override { TimelineState::onClear(); }
+    void enterKeyFrame() override;
+    void refreshFrame() override {}
+};
+
+class BoneAllTimelineState : public BoneTimelineState {
+    BIND_CLASS_TYPE_A(BoneAllTimelineState);
+
+public:
+    void fadeOut() override;
+
+protected:
+    void onClear() override { BoneTimelineState::onClear(); }
+    void enterKeyFrame() override;
+    void refreshFrame() override;
+};
+
+class BoneTranslateTimelineState : public BoneTimelineState {
+    BIND_CLASS_TYPE_A(BoneTranslateTimelineState);
+
+protected:
+    void onClear() override { BoneTimelineState::onClear(); }
+    void enterKeyFrame() override;
+    void refreshFrame() override;
+};
+
+class BoneRotateTimelineState : public BoneTimelineState {
+    BIND_CLASS_TYPE_A(BoneRotateTimelineState);
+
+public:
+    void fadeOut() override;
+
+protected:
+    void onClear() override { BoneTimelineState::onClear(); }
+    void enterKeyFrame() override;
+    void refreshFrame() override;
+};
+
+class BoneScaleTimelineState : public BoneTimelineState {
+    BIND_CLASS_TYPE_A(BoneScaleTimelineState);
+
+protected:
+    void onClear() override { BoneTimelineState::onClear(); }
+    void enterKeyFrame() override;
+    void refreshFrame() override;
+};
+
+// The display-index timeline of a slot (the class name is part of the
+// script-visible interface and keeps its historical spelling).
+class SlotDislayTimelineState : public SlotTimelineState {
+    BIND_CLASS_TYPE_A(SlotDislayTimelineState);
+
+protected:
+    void onClear() override { SlotTimelineState::onClear(); }
+    void enterKeyFrame() override;
+};
+
+class SlotColorTimelineState : public SlotTimelineState {
+    BIND_CLASS_TYPE_A(SlotColorTimelineState);
+
+public:
+    bool changed;
+    int colorValue[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int colorDelta[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    float colorResult[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+    void fadeOut() override;
+    void update(float passedTime) override;
+
+protected:
+    void onClear() override;
+    void enterKeyFrame() override;
+    void refreshFrame() override;
+};
+
+class DeformTimelineState : public SlotTimelineState {
+    BIND_CLASS_TYPE_A(DeformTimelineState);
+
+public:
+    int meshOffset;
+    bool changed;
+    int fixedValueBase;
+    int deformCount;
+    int valueCount;
+    int valueStart;
+    std::vector<float> keyValues;
+    std::vector<float> keyDeltas;
+    std::vector<float> results;
+
+    void init(Armature* armature, AnimationState* animationState, const TimelineData* timelineData) override;
+    void fadeOut() override;
+    void update(float passedTime) override;
+
+protected:
+    void onClear() override;
+    void enterKeyFrame() override;
+    void refreshFrame() override;
+
+private:
+    bool valid = false;
+};
+
+class IKConstraintTimelineState : public ConstraintTimelineState {
+    BIND_CLASS_TYPE_A(IKConstraintTimelineState);
+
+public:
+    float weightValue;
+    float weightDelta;
+
+protected:
+    void onClear() override;
+    void enterKeyFrame() override;
+    void refreshFrame() override;
+};
+
+}  // namespace dragonBones

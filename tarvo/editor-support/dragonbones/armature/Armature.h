@@ -1,0 +1,168 @@
+// Armatures and bones: one live instance of a skeleton (bones, slots,
+// constraints, the animation player and the engine proxy), advanced by a
+// world clock every frame.
+//
+// Ownership: an armature owns its bones, slots, constraints, queued actions
+// and animation; child armatures belong to the slots that show them. Bone
+// parents come from the data; bones are updated parents first.
+// Threads: main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editor-support/dragonbones/armature/IArmatureProxy.h"
+#include "editor-support/dragonbones/armature/TransformObject.h"
+#include "editor-support/dragonbones/core/DragonBones.h"
+#include "editor-support/dragonbones/model/DragonBonesData.h"
+
+namespace dragonBones {
+
+class Slot;
+class Constraint;
+class Animation;
+class TextureAtlasData;
+
+enum class OffsetMode { None = 0, Additive = 1, Override = 2 };
+
+// Weight bookkeeping of one bone within one frame (layers share the weight).
+struct BlendState {
+    bool dirty = false;
+    int layer = 0;
+    float leftWeight = 0.0f;
+    float layerWeight = 0.0f;
+    float blendWeight = 0.0f;
+
+    // 1: first contribution this frame, 2: blend on top, 0: no weight left.
+    int update(float weight, int p_layer);
+    void clear() {
+        dirty = false;
+        layer = 0;
+        leftWeight = 0.0f;
+        layerWeight = 0.0f;
+        blendWeight = 0.0f;
+    }
+};
+
+class Bone : public TransformObject {
+    BIND_CLASS_TYPE_A(Bone);
+
+public:
+    int offsetMode;
+    Transform animationPose;
+    bool _transformDirty;
+    bool _childrenTransformDirty;
+    bool _hasConstraint;
+    BlendState _blendState;
+    const BoneData* _boneData = nullptr;
+    std::vector<int>* _cachedFrameIndices;
+    bool _localDirty;
+    bool _visible;
+    int _cachedFrameIndex;
+    Bone* _parent = nullptr;
+
+    void init(const BoneData* boneData, Armature* armatureValue);
+    void update(int cacheFrameIndex);
+    void updateByConstraint();
+    void invalidUpdate() { _transformDirty = true; }
+    bool contains(const Bone* value) const;
+    bool getVisible() const { return _visible; }
+    void setVisible(bool value);
+    const std::string& getName() const { return _boneData->name; }
+    Bone* getParent() const { return _parent; }
+    const BoneData* getBoneData() const { return _boneData; }
+    int getOffsetMode() const { return offsetMode; }
+    void setOffsetMode(int value) { offsetMode = value; }
+
+protected:
+    void onClear() override;
+
+private:
+    void _updateGlobalTransformMatrix(bool isCache);
+};
+
+class Armature : public BaseObject, public virtual IAnimatable {
+    BIND_CLASS_TYPE_B(Armature);
+
+public:
+    Armature() { Armature::onClear(); }
+    ~Armature() override { Armature::onClear(); }
+
+    bool inheritAnimation = false;
+    int _cacheFrameIndex = -1;
+    const ArmatureData* _armatureData = nullptr;
+    DragonBones* _dragonBones = nullptr;
+    Slot* _parent = nullptr;
+    TextureAtlasData* _replaceTextureAtlasData = nullptr;
+    std::vector<Constraint*> _constraints;
+    bool _lockUpdate = false;
+    bool _slotsDirty = false;
+    bool _zOrderDirty = false;
+    bool _flipX = false;
+    bool _flipY = false;
+    std::vector<Bone*> _bones;
+    std::vector<Slot*> _slots;
+    std::vector<EventObject*> _actions;
+    Animation* _animation = nullptr;
+    IArmatureProxy* _proxy = nullptr;
+    void* _display = nullptr;
+    WorldClock* _clock = nullptr;
+    void* _replacedTexture = nullptr;
+    // The data file this armature was built from, kept alive until it goes.
+    DragonBonesData* _dataFile = nullptr;
+
+    void init(const ArmatureData* armatureData, IArmatureProxy* proxy, void* display, DragonBones* dragonBones);
+    void advanceTime(float passedTime) override;
+    void render() override;
+    WorldClock* getClock() const override { return _clock; }
+    void setClock(WorldClock* value) override;
+    uint32_t getRenderOrder() const override;
+
+    // Stops the armature now and returns it to its pool at the next step.
+    void dispose();
+    void invalidUpdate(const std::string& boneName = "", bool updateSlot = false);
+    Slot* containsPoint(float x, float y) const;
+    Slot* intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA = nullptr,
+                            Point* intersectionPointB = nullptr, Point* normalRadians = nullptr) const;
+    Bone* getBone(const std::string& name) const;
+    Bone* getBoneByDisplay(void* display) const;
+    Slot* getSlot(const std::string& name) const;
+    Slot* getSlotByDisplay(void* display) const;
+
+    void _addBone(Bone* value);
+    void _addSlot(Slot* value);
+    void _addConstraint(Constraint* value);
+    void _bufferAction(EventObject* action, bool append);
+    void _sortZOrder(const int16_t* slotIndices, unsigned offset);
+
+    unsigned getCacheFrameRate() const { return _armatureData->cacheFrameRate; }
+    void setCacheFrameRate(unsigned value);
+    bool getFlipX() const { return _flipX; }
+    void setFlipX(bool value) {
+        _flipX = value;
+        invalidUpdate();
+    }
+    bool getFlipY() const { return _flipY; }
+    void setFlipY(bool value) {
+        _flipY = value;
+        invalidUpdate();
+    }
+    void* getReplacedTexture() const { return _replacedTexture; }
+    void setReplacedTexture(void* value);
+
+    const std::string& getName() const { return _armatureData->name; }
+    const ArmatureData* getArmatureData() const { return _armatureData; }
+    Animation* getAnimation() const { return _animation; }
+    IArmatureProxy* getProxy() const { return _proxy; }
+    IEventDispatcher* getEventDispatcher() const { return _proxy; }
+    IAnimatable* getAnimatable() { return this; }
+    Slot* getParent() const { return _parent; }
+    void* getDisplay() const { return _display; }
+    const std::vector<Bone*>& getBones() const { return _bones; }
+    const std::vector<Slot*>& getSlots() const { return _slots; }
+
+protected:
+    void onClear() override;
+};
+
+}  // namespace dragonBones

@@ -1,0 +1,118 @@
+// Slots: the drawable parts of an armature. A slot hangs on a bone, shows at
+// most one display (image, mesh or child armature) chosen by its display
+// index, carries a colour, blend mode and draw order, keeps the deformed
+// vertices of its mesh, and tells the engine side what changed through the
+// hooks below (the engine slot implements them).
+//
+// Ownership: child armatures in the display list belong to the slot; other
+// display objects are handed to `_disposeDisplay` when they leave.
+// Threads: main thread only.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor-support/dragonbones/armature/TransformObject.h"
+#include "editor-support/dragonbones/model/DragonBonesData.h"
+
+namespace dragonBones {
+
+class Bone;
+class DeformVertices;
+class TextureData;
+
+// One display-list entry: the engine object (or child armature) and its kind.
+using DisplayEntry = std::pair<void*, DisplayType>;
+
+class Slot : public TransformObject {
+public:
+    std::string displayController;
+    bool _colorDirty = false;
+    int _blendMode = 0;
+    int _zOrder = 0;
+    float _pivotX = 0.0f;
+    float _pivotY = 0.0f;
+    ColorTransform _colorTransform;
+    const SlotData* _slotData = nullptr;
+    DisplayData* _displayData = nullptr;
+    DeformVertices* _deformVertices = nullptr;
+    void* _rawDisplay = nullptr;
+    void* _meshDisplay = nullptr;
+    std::vector<int>* _cachedFrameIndices = nullptr;
+    bool _displayDirty = false;
+    bool _zOrderDirty = false;
+    bool _visibleDirty = false;
+    bool _blendModeDirty = false;
+    bool _transformDirty = false;
+    bool _visible = true;
+    int _displayIndex = -1;
+    int _animationDisplayIndex = -1;
+    int _cachedFrameIndex = -1;
+    Matrix _localMatrix;
+    std::vector<DisplayData*> _displayDatas;
+    std::vector<DisplayEntry> _displayList;
+    const std::vector<DisplayData*>* _rawDisplayDatas = nullptr;
+    BoundingBoxData* _boundingBoxData = nullptr;
+    TextureData* _textureData = nullptr;
+    void* _display = nullptr;
+    Armature* _childArmature = nullptr;
+    Bone* _parent = nullptr;
+
+    void init(const SlotData* slotData, Armature* armatureValue, void* rawDisplay, void* meshDisplay);
+    void update(int cacheFrameIndex);
+    void updateTransformAndMatrix();
+    void invalidUpdate() {
+        _displayDirty = true;
+        _transformDirty = true;
+    }
+    bool _setDisplayIndex(int value, bool isAnimation = false);
+    bool _setZorder(int value);
+    bool _setColor(const ColorTransform& value);
+    bool _setDisplayList(const std::vector<DisplayEntry>& value);
+    void setDisplayList(const std::vector<DisplayEntry>& value);
+    void setDisplay(void* value, DisplayType displayType);
+    void setChildArmature(Armature* value);
+    void replaceDisplayData(DisplayData* value, int displayIndex = -1);
+    void setRawDisplayDatas(const std::vector<DisplayData*>* value);
+    bool containsPoint(float x, float y);
+    int intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA = nullptr,
+                          Point* intersectionPointB = nullptr, Point* normalRadians = nullptr);
+
+    int getDisplayIndex() const { return _displayIndex; }
+    void setDisplayIndex(int value);
+    bool getVisible() const { return _visible; }
+    void setVisible(bool value);
+    const std::string& getName() const { return _slotData->name; }
+    const SlotData* getSlotData() const { return _slotData; }
+    Bone* getParent() const { return _parent; }
+    Armature* getChildArmature() const { return _childArmature; }
+    BoundingBoxData* getBoundingBoxData() const { return _boundingBoxData; }
+    void* getDisplay() const { return _display; }
+    const std::vector<DisplayEntry>& getDisplayList() const { return _displayList; }
+
+    // The engine side's hooks.
+    virtual void _initDisplay(void* value, bool isRetain) = 0;
+    virtual void _disposeDisplay(void* value, bool isRelease) = 0;
+    virtual void _onUpdateDisplay() = 0;
+    virtual void _addDisplay() = 0;
+    virtual void _replaceDisplay(void* value, bool isArmatureDisplay) = 0;
+    virtual void _removeDisplay() = 0;
+    virtual void _updateZOrder() = 0;
+    virtual void _updateFrame() = 0;
+    virtual void _updateMesh() = 0;
+    virtual void _updateTransform() = 0;
+    virtual void _identityTransform() = 0;
+    virtual void _updateVisible() = 0;
+    virtual void _updateBlendMode() = 0;
+    virtual void _updateColor() = 0;
+
+protected:
+    void onClear() override;
+    DisplayData* _getDefaultRawDisplayData(unsigned displayIndex) const;
+    void _updateDisplayData();
+    void _updateDisplay();
+    void _updateGlobalTransformMatrix(bool isCache);
+};
+
+}  // namespace dragonBones

@@ -1,0 +1,150 @@
+#include "editor-support/dragonbones/core/BaseObject.h"
+
+#include <algorithm>
+
+#include "editor-support/dragonbones/core/DragonBones.h"
+
+namespace dragonBones {
+
+uint32_t BaseObject::_nextHashCode = 0;
+uint32_t BaseObject::_defaultMaxCount = 3000;
+
+namespace {
+std::map<std::size_t, uint32_t>& maxCountMap() {
+    static auto* maxCounts = new std::map<std::size_t, uint32_t>();
+    return *maxCounts;
+}
+BaseObject::DestroyCallback& destroyCallback() {
+    static auto* callback = new BaseObject::DestroyCallback();
+    return *callback;
+}
+}  // namespace
+
+std::map<std::size_t, std::vector<BaseObject*>>& BaseObject::poolMap() {
+    static auto* pools = new std::map<std::size_t, std::vector<BaseObject*>>();
+    return *pools;
+}
+
+std::vector<BaseObject*>& BaseObject::getAllObjects() {
+    static auto* allObjects = new std::vector<BaseObject*>();
+    return *allObjects;
+}
+
+void BaseObject::setDestroyCallback(DestroyCallback callback) {
+    destroyCallback() = std::move(callback);
+}
+
+std::size_t BaseObject::makeTypeIndex(const std::type_info& type) {
+    // FNV-1a over the type's name: stable, and 0 is kept for "all classes".
+    uint32_t hash = 2166136261u;
+    for (const char* p = type.name(); *p != '\0'; ++p) {
+        hash ^= static_cast<unsigned char>(*p);
+        hash *= 16777619u;
+    }
+    return hash == 0 ? 1 : hash;
+}
+
+BaseObject::BaseObject() : hashCode(_nextHashCode++) {
+    getAllObjects().push_back(this);
+}
+
+BaseObject::~BaseObject() {
+    // A queued return or event must never reach a destroyed object.
+    DragonBones::forgetObject(this);
+    auto it = std::find(getAllObjects().begin(), getAllObjects().end(), this);
+    if (it != getAllObjects().end()) {
+        getAllObjects().erase(it);
+    }
+    if (isInPool) {
+        // Deleted by its owner while pooled: drop the pool's pointer too.
+        for (auto& pool : poolMap()) {
+            auto found = std::find(pool.second.begin(), pool.second.end(), this);
+            if (found != pool.second.end()) {
+                pool.second.erase(found);
+                break;
+            }
+        }
+    }
+    if (destroyCallback()) {
+        destroyCallback()(this, kDestroyed);
+    }
+}
+
+void BaseObject::returnToPool() {
+    onClear();
+    putIntoPool(this);
+}
+
+void BaseObject::putIntoPool(BaseObject* object) {
+    if (object->isInPool) {
+        return;
+    }
+    const std::size_t index = object->classTypeIndex();
+    auto maxIt = maxCountMap().find(index);
+    const uint32_t maxCount = maxIt != maxCountMap().end() ? maxIt->second : _defaultMaxCount;
+    auto& pool = poolMap()[index];
+    if (DragonBones::poolSizeCheck && pool.size() >= maxCount) {
+        delete object;
+        return;
+    }
+    object->isInPool = true;
+    pool.push_back(object);
+    if (destroyCallback()) {
+        destroyCallback()(object, kEnteredPool);
+    }
+}
+
+namespace {
+void destroyPool(std::vector<BaseObject*>& pool, std::size_t from) {
+    // Take the victims out first: each destructor looks for itself in the pools.
+    std::vector<BaseObject*> victims(pool.begin() + static_cast<std::ptrdiff_t>(from), pool.end());
+    pool.resize(from);
+    for (BaseObject* object : victims) {
+        if (object != nullptr) {
+            object->isInPool = false;
+            delete object;
+        }
+    }
+}
+}  // namespace
+
+void BaseObject::clearPool(std::size_t classTypeIndex) {
+    if (classTypeIndex != 0) {
+        auto it = poolMap().find(classTypeIndex);
+        if (it != poolMap().end()) {
+            destroyPool(it->second, 0);
+        }
+        return;
+    }
+    for (auto& pool : poolMap()) {
+        destroyPool(pool.second, 0);
+    }
+}
+
+void BaseObject::setMaxCount(std::size_t classTypeIndex, uint32_t maxCount) {
+    if (classTypeIndex != 0) {
+        auto it = poolMap().find(classTypeIndex);
+        if (it != poolMap().end() && it->second.size() > maxCount) {
+            destroyPool(it->second, maxCount);
+        }
+        maxCountMap()[classTypeIndex] = maxCount;
+        return;
+    }
+    _defaultMaxCount = maxCount;
+    for (auto& pool : poolMap()) {
+        if (pool.second.size() > maxCount) {
+            destroyPool(pool.second, maxCount);
+        }
+        auto entry = maxCountMap().find(pool.first);
+        if (entry != maxCountMap().end()) {
+            entry->second = maxCount;
+        }
+    }
+}
+
+std::size_t BaseObject::pooledCount(std::size_t classTypeIndex) {
+    auto it = poolMap().find(classTypeIndex);
+    return it == poolMap().end() ? 0 : it->second.size();
+}
+
+}  // namespace dragonBones

@@ -1,0 +1,119 @@
+// Pooled base of every DragonBones runtime and data object.
+//
+// Objects are never deleted by their users: they are borrowed from one pool
+// per concrete class (`borrowObject<T>()`) and handed back with
+// `returnToPool()`, which runs the class's clear hook. Every constructor ends
+// by calling the clear hook and every destructor calls it first, so the field
+// defaults live in one place.
+//
+// Needs: nothing beyond the standard library.
+// Threads: main thread only; the pools, counters and lists are unsynchronised
+// (only the one-time computation of a class's type index is thread-safe).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <new>
+#include <typeinfo>
+#include <vector>
+
+namespace dragonBones {
+
+// Declares the type index of a concrete pooled class.
+#define BIND_CLASS_TYPE_A(CLASS)                                                        \
+public:                                                                                 \
+    static std::size_t getTypeIndex() {                                                 \
+        static const std::size_t typeIndex = ::dragonBones::BaseObject::makeTypeIndex(typeid(CLASS)); \
+        return typeIndex;                                                               \
+    }                                                                                   \
+    std::size_t classTypeIndex() const override { return CLASS::getTypeIndex(); }       \
+                                                                                        \
+public:                                                                                 \
+    CLASS() { CLASS::onClear(); }                                                       \
+    ~CLASS() override { CLASS::onClear(); }                                             \
+                                                                                        \
+private:                                                                                \
+    CLASS(const CLASS&) = delete;                                                       \
+    void operator=(const CLASS&) = delete;
+
+// The same for a class whose constructor and destructor are written by hand.
+#define BIND_CLASS_TYPE_B(CLASS)                                                        \
+public:                                                                                 \
+    static std::size_t getTypeIndex() {                                                 \
+        static const std::size_t typeIndex = ::dragonBones::BaseObject::makeTypeIndex(typeid(CLASS)); \
+        return typeIndex;                                                               \
+    }                                                                                   \
+    std::size_t classTypeIndex() const override { return CLASS::getTypeIndex(); }       \
+                                                                                        \
+private:                                                                                \
+    CLASS(const CLASS&) = delete;                                                       \
+    void operator=(const CLASS&) = delete;
+
+class BaseObject {
+public:
+    // Destroy callback codes.
+    static constexpr int kEnteredPool = 0;
+    static constexpr int kDestroyed = 1;
+    using DestroyCallback = std::function<void(BaseObject*, int)>;
+
+    const uint32_t hashCode;
+    bool isInPool = false;
+
+    virtual ~BaseObject();
+
+    // The concrete class's type index (never 0).
+    virtual std::size_t classTypeIndex() const = 0;
+
+    // Runs the clear hook and puts the object into its class's pool (or
+    // deletes it when the pool is full and the size check is on).
+    void returnToPool();
+
+    // Borrows an object of class T: the most recently returned one, or a new
+    // one. Null only when memory runs out. The caller owns the result.
+    template <class T>
+    static T* borrowObject() {
+        const std::size_t index = T::getTypeIndex();
+        auto& pools = poolMap();
+        auto it = pools.find(index);
+        if (it != pools.end() && !it->second.empty()) {
+            BaseObject* object = it->second.back();
+            it->second.pop_back();
+            object->isInPool = false;
+            return static_cast<T*>(object);
+        }
+        return new (std::nothrow) T();
+    }
+
+    // Destroys the pooled objects of one class, or of all classes for 0.
+    static void clearPool(std::size_t classTypeIndex = 0);
+    // Sets the pool limit of one class, or the default limit for 0.
+    static void setMaxCount(std::size_t classTypeIndex, uint32_t maxCount);
+    static std::vector<BaseObject*>& getAllObjects();
+    static void setDestroyCallback(DestroyCallback callback);
+
+    // Pool contents of one class (for tests and leak reports).
+    static std::size_t pooledCount(std::size_t classTypeIndex);
+    static uint32_t getDefaultMaxCount() { return _defaultMaxCount; }
+
+    // A stable non-zero number for a class.
+    static std::size_t makeTypeIndex(const std::type_info& type);
+
+protected:
+    BaseObject();
+    virtual void onClear() = 0;
+
+private:
+    static void putIntoPool(BaseObject* object);
+
+    // The process-wide tables live on the heap and are never destroyed:
+    // objects still pooled at exit stay reachable, and a static destructor
+    // elsewhere that returns an object finds them intact.
+    static std::map<std::size_t, std::vector<BaseObject*>>& poolMap();
+
+    static uint32_t _nextHashCode;
+    static uint32_t _defaultMaxCount;
+};
+
+}  // namespace dragonBones

@@ -1,0 +1,155 @@
+// The DragonBones runtime core: the animatable interface, the world clock
+// that advances armatures, the one runtime instance (deferred returns to the
+// pools, events dispatched one frame later) and the pooled event object.
+//
+// Needs: core/BaseObject.h. Threads: main thread only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor-support/dragonbones/core/BaseObject.h"
+
+namespace dragonBones {
+
+class WorldClock;
+class Armature;
+class Bone;
+class Slot;
+class AnimationState;
+class ActionData;
+class UserData;
+class EventObject;
+class IEventDispatcher;
+
+class IAnimatable {
+public:
+    virtual ~IAnimatable() = default;
+    virtual void advanceTime(float passedTime) = 0;
+    virtual void render() = 0;
+    virtual WorldClock* getClock() const = 0;
+    virtual void setClock(WorldClock* value) = 0;
+    virtual uint32_t getRenderOrder() const { return 0; }
+};
+
+// A list of animatables advanced together; clocks nest. Removal is lazy (the
+// entry becomes null and the next step compacts the list), so an animatable
+// may leave the clock while it iterates.
+class WorldClock : public IAnimatable {
+public:
+    float time = 0.0f;
+    float timeScale = 1.0f;
+
+    WorldClock() = default;
+    ~WorldClock() override;
+    WorldClock(const WorldClock&) = delete;
+    WorldClock& operator=(const WorldClock&) = delete;
+
+    static WorldClock* getStaticClock();
+
+    void advanceTime(float passedTime) override;
+    void render() override;
+    WorldClock* getClock() const override { return _parentClock; }
+    void setClock(WorldClock* value) override;
+
+    void add(IAnimatable* value);
+    void remove(IAnimatable* value);
+    void clear();
+    // True when this clock is an ancestor of `value` (through getClock).
+    bool contains(const IAnimatable* value) const;
+
+    const std::vector<IAnimatable*>& getAnimatables() const { return _animatables; }
+
+private:
+    std::vector<IAnimatable*> _animatables;
+    WorldClock* _parentClock = nullptr;
+};
+
+// The pooled animation event.
+class EventObject : public BaseObject {
+    BIND_CLASS_TYPE_A(EventObject);
+
+public:
+    static const char* const START;
+    static const char* const LOOP_COMPLETE;
+    static const char* const COMPLETE;
+    static const char* const FADE_IN;
+    static const char* const FADE_IN_COMPLETE;
+    static const char* const FADE_OUT;
+    static const char* const FADE_OUT_COMPLETE;
+    static const char* const FRAME_EVENT;
+    static const char* const SOUND_EVENT;
+
+    // Fills `instance` from an action (type, name, armature, bone, slot, data).
+    static void actionDataToInstance(const ActionData* data, EventObject* instance, Armature* armature);
+
+    float time;
+    std::string type;
+    std::string name;
+    Armature* armature;
+    Bone* bone;
+    Slot* slot;
+    AnimationState* animationState;
+    const ActionData* actionData;
+    UserData* data;
+
+    Armature* getArmature() const { return armature; }
+    Bone* getBone() const { return bone; }
+    Slot* getSlot() const { return slot; }
+    AnimationState* getAnimationState() const { return animationState; }
+    UserData* getData() const { return data; }
+
+protected:
+    void onClear() override;
+};
+
+// The one runtime instance of the process.
+class DragonBones {
+public:
+    static const char* const VERSION;
+    static bool yDown;
+    static bool debug;
+    static bool poolSizeCheck;
+
+    // `eventManager` receives every sound event besides the armature's proxy.
+    explicit DragonBones(IEventDispatcher* eventManager);
+    ~DragonBones();
+    DragonBones(const DragonBones&) = delete;
+    DragonBones& operator=(const DragonBones&) = delete;
+
+    // Per frame: deferred returns, then queued events, then the clock.
+    void advanceTime(float passedTime);
+    void render();
+    void bufferEvent(EventObject* value);
+    void bufferObject(BaseObject* object);
+    WorldClock* getClock() { return _clock; }
+    IEventDispatcher* getEventManager() const { return _eventManager; }
+
+    // Drops every queued event of `armature` (it is being cleared).
+    void scrubArmature(const Armature* armature);
+    // Clears the references of queued events to a state being cleared.
+    void scrubAnimationState(const AnimationState* state);
+    // Drops `object` from the queues of every live instance, and every
+    // queued reference to it (it is being destroyed). Called by BaseObject's
+    // destructor.
+    static void forgetObject(const BaseObject* object);
+
+    // Releases the event manager's engine reference, when it holds one.
+    // Installed by the engine side; empty by default.
+    static void (*releaseEventManager)(IEventDispatcher* eventManager);
+
+    std::size_t queuedEventCount() const { return _events.size(); }
+    std::size_t queuedObjectCount() const { return _objectsToReturn.size(); }
+
+private:
+    static std::vector<DragonBones*>& instances();
+    std::map<BaseObject*, bool> _objectsToReturn;
+    std::vector<EventObject*> _events;
+    std::vector<BaseObject*> _returnAfterDispatch;
+    WorldClock* _clock;
+    IEventDispatcher* _eventManager;
+    bool _dispatching = false;
+};
+
+}  // namespace dragonBones

@@ -1,0 +1,315 @@
+// The animation player, animation states and timeline states: events one
+// frame later, fades and layers, curves and easing, timelines writing bones,
+// slots and constraints, frame caches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ArmatureTestSupport.h"
+#include "DragonBonesTestSupport.h"
+#include "editor-support/dragonbones/animation/TimelineState.h"
+#include "editor-support/dragonbones/parser/JSONDataParser.h"
+
+using namespace dragonBones;
+using dbtest::Scene;
+using dbtest::TestSlot;
+
+namespace {
+
+struct DataHolder {
+    DragonBonesData* data = nullptr;
+    explicit DataHolder(const std::string& text) {
+        JSONDataParser parser;
+        data = parser.parseDragonBonesData(text.c_str());
+    }
+    ~DataHolder() {
+        if (data != nullptr) {
+            data->returnToPool();
+        }
+    }
+};
+
+const float kFrame = 1.0f / 24.0f;
+
+// Two animations that hold bone "b" at x 10 and x 20, one of two seconds.
+const char* kTwoPoses = R"({"version":"5.5","frameRate":24,"armature":[{"name":"a",
+    "bone":[{"name":"b"},{"name":"c","parent":"b"},{"name":"d","parent":"c"},{"name":"e"}],
+    "slot":[{"name":"s","parent":"b"}],
+    "animation":[
+      {"name":"ten","duration":48,"bone":[{"name":"b","translateFrame":[{"x":10}]}]},
+      {"name":"twenty","duration":48,"bone":[{"name":"b","translateFrame":[{"x":20}]}]}]}]})";
+
+TEST(DragonBonesAnimation, CurveAndEasingValues) {
+    const int16_t samples[] = {2500, 7500};
+    EXPECT_FLOAT_EQ(TweenTimelineState::getCurveValue(0.5f, samples, 2), 0.5f);
+    EXPECT_EQ(TweenTimelineState::getCurveValue(-1.0f, samples, 2), 0.0f);
+    EXPECT_EQ(TweenTimelineState::getCurveValue(1.0f, samples, 2), 1.0f);
+    EXPECT_FLOAT_EQ(TweenTimelineState::getEasingValue(3, 0.5f, 1.0f), 0.25f);
+    EXPECT_FLOAT_EQ(TweenTimelineState::getEasingValue(3, 0.5f, 0.5f), 0.375f);
+    EXPECT_FLOAT_EQ(TweenTimelineState::getEasingValue(4, 0.5f, 1.0f), 0.75f);
+    EXPECT_NEAR(TweenTimelineState::getEasingValue(5, 0.5f, 1.0f), 0.5f, 1e-6);
+}
+
+TEST(DragonBonesAnimation, EventsAreDispatchedOneFrameLater) {
+    DataHolder holder(dbtest::readFixture("hero_ske.json"));
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* hero = scene.build(holder.data, "hero");
+    scene.runtime.getClock()->add(hero);
+    scene.runtime.advanceTime(0.0f);
+    scene.events.clear();
+    AnimationState* walk = hero->getAnimation()->play("walk", 1);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(scene.events.empty());  // queued, not dispatched
+    scene.runtime.advanceTime(kFrame);
+    std::vector<std::string> types;
+    for (const auto& e : scene.events) {
+        if (e.armature == "hero") {
+            types.push_back(e.type + ":" + e.name);
+        }
+    }
+    EXPECT_NE(std::find(types.begin(), types.end(), "start:"), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), "frameEvent:step"), types.end());
+    EXPECT_NE(std::find(types.begin(), types.end(), "frameEvent:flash"), types.end());
+    EXPECT_EQ(std::find(types.begin(), types.end(), "soundEvent:footstep"), types.end());
+
+    // Frame 5 holds the sound: it reaches the proxy and the event manager.
+    scene.events.clear();
+    for (int i = 0; i < 5; ++i) {
+        scene.runtime.advanceTime(kFrame);
+    }
+    scene.runtime.advanceTime(0.0f);
+    bool sound = false;
+    for (const auto& e : scene.events) {
+        sound = sound || (e.type == "soundEvent" && e.name == "footstep");
+    }
+    EXPECT_TRUE(sound);
+    ASSERT_FALSE(scene.managerEvents.empty());
+    EXPECT_EQ(scene.managerEvents.back().name, "footstep");
+
+    // The single play completes with loopComplete and complete.
+    scene.events.clear();
+    for (int i = 0; i < 8; ++i) {
+        scene.runtime.advanceTime(kFrame);
+    }
+    scene.runtime.advanceTime(0.0f);
+    bool loop = false, complete = false;
+    for (const auto& e : scene.events) {
+        loop = loop || (e.type == "loopComplete" && e.armature == "hero");
+        complete = complete || (e.type == "complete" && e.armature == "hero");
+    }
+    EXPECT_TRUE(loop);
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(walk->isCompleted());
+    EXPECT_FALSE(hero->getAnimation()->isPlaying());
+}
+
+TEST(DragonBonesAnimation, LayersAndWeightsBlendBonePoses) {
+    DataHolder holder(kTwoPoses);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* armature = scene.build(holder.data, "a");
+    Animation* animation = armature->getAnimation();
+    AnimationConfig* config = animation->getAnimationConfig();
+    config->animation = "ten";
+    config->layer = 1;
+    config->weight = 0.6f;
+    config->fadeInTime = 0.0f;
+    config->fadeOthersMode = 0;
+    animation->playConfig(config);
+    config = animation->getAnimationConfig();
+    config->animation = "twenty";
+    config->layer = 0;
+    config->weight = 1.0f;
+    config->fadeInTime = 0.0f;
+    config->fadeOthersMode = 0;
+    animation->playConfig(config);
+    ASSERT_EQ(animation->getStates().size(), 2u);
+    EXPECT_EQ(animation->getStates()[0]->name, "ten");  // higher layer first
+    armature->advanceTime(kFrame);
+    armature->advanceTime(kFrame);
+    EXPECT_NEAR(armature->getBone("b")->animationPose.x, 0.6f * 10 + 0.4f * 20, 1e-4);
+
+    // Same layer: 0.6 and 0.4 add up.
+    animation->reset();
+    for (auto pair : {std::make_pair("ten", 0.6f), std::make_pair("twenty", 0.4f)}) {
+        config = animation->getAnimationConfig();
+        config->animation = pair.first;
+        config->weight = pair.second;
+        config->fadeInTime = 0.0f;
+        config->fadeOthersMode = 0;
+        animation->playConfig(config);
+    }
+    armature->advanceTime(kFrame);
+    armature->advanceTime(kFrame);
+    EXPECT_NEAR(armature->getBone("b")->animationPose.x, 0.6f * 10 + 0.4f * 20, 1e-4);
+}
+
+TEST(DragonBonesAnimation, FadesReplaceStatesAndSendEvents) {
+    DataHolder holder(kTwoPoses);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* armature = scene.build(holder.data, "a");
+    Animation* animation = armature->getAnimation();
+    AnimationState* first = animation->play("ten");
+    AnimationState* second = animation->play("ten");
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(first->isFadeOut());
+    armature->advanceTime(kFrame);
+    armature->advanceTime(kFrame);
+    ASSERT_EQ(animation->getStates().size(), 1u);
+    EXPECT_EQ(animation->getStates()[0], second);
+    EXPECT_EQ(animation->fadeIn("ten", 0.2f, -1, 0, "", 5), second);
+
+    // A cross-fade over 0.5 s moves the pose gradually and sends fade events.
+    scene.events.clear();
+    AnimationState* twenty = animation->fadeIn("twenty", 0.5f, -1, 0, "", 4);
+    ASSERT_NE(twenty, nullptr);
+    armature->advanceTime(0.25f);
+    const float halfway = armature->getBone("b")->animationPose.x;
+    EXPECT_GT(halfway, 10.0f);
+    EXPECT_LT(halfway, 20.0f);
+    for (int i = 0; i < 4; ++i) {
+        armature->advanceTime(0.25f);
+    }
+    EXPECT_NEAR(armature->getBone("b")->animationPose.x, 20.0f, 1e-4);
+    EXPECT_EQ(animation->getStates().size(), 1u);
+    scene.runtime.advanceTime(0.0f);
+    std::vector<std::string> types;
+    for (const auto& e : scene.events) {
+        types.push_back(e.type + ":" + e.animation);
+    }
+    for (const char* expected : {"fadeIn:twenty", "fadeInComplete:twenty", "fadeOut:ten", "fadeOutComplete:ten"}) {
+        EXPECT_NE(std::find(types.begin(), types.end(), expected), types.end()) << expected << " in " << ::testing::PrintToString(types);
+    }
+}
+
+TEST(DragonBonesAnimation, PositionsTimeScalesAndSeeking) {
+    DataHolder holder(kTwoPoses);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* armature = scene.build(holder.data, "a");
+    Animation* animation = armature->getAnimation();
+    // A negative start wraps inside the clip.
+    AnimationState* state = animation->gotoAndPlayByTime("ten", -0.5f, 0);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NEAR(state->getCurrentTime(), 1.5f, 1e-5);
+    state = animation->gotoAndStopByProgress("ten", 1.0f);
+    EXPECT_NEAR(state->getCurrentTime(), 2.0f - 0.000001f, 1e-6);
+    EXPECT_FALSE(state->isPlaying());
+
+    AnimationConfig* config = animation->getAnimationConfig();
+    config->animation = "ten";
+    config->timeScale = -1.0f;
+    state = animation->playConfig(config);
+    EXPECT_NEAR(state->time, -0.000001f, 1e-9);
+
+    state = animation->gotoAndPlayByTime("ten", 0.0f, 3);
+    armature->advanceTime(2.5f);  // second loop
+    state->setCurrentTime(2.25f);
+    EXPECT_NEAR(state->time, 2.25f, 1e-5);
+    EXPECT_NEAR(state->getCurrentTime(), 0.25f, 1e-5);
+    state->setCurrentTime(-0.5f);  // wraps into the current (second) loop
+    EXPECT_NEAR(state->time, 1.5f, 1e-5);
+
+    EXPECT_EQ(animation->play("missing"), nullptr);
+    EXPECT_EQ(animation->gotoAndPlayByFrame("ten", 12, 1)->getCurrentTime(), 0.5f);
+}
+
+TEST(DragonBonesAnimation, BoneMasks) {
+    DataHolder holder(kTwoPoses);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* armature = scene.build(holder.data, "a");
+    AnimationState* state = armature->getAnimation()->play("ten");
+    state->removeBoneMask("c", true);
+    EXPECT_EQ(state->boneMask, (std::vector<std::string>{"b", "e"}));
+    state->removeAllBoneMask();
+    state->addBoneMask("c", true);
+    EXPECT_EQ(state->boneMask, (std::vector<std::string>{"c", "d"}));
+    state->addBoneMask("nope", true);
+    EXPECT_EQ(state->boneMask.size(), 2u);
+    EXPECT_TRUE(state->containsBoneMask("d"));
+    EXPECT_FALSE(state->containsBoneMask("b"));
+    // The masked-out bone keeps no timeline after the rebuild.
+    armature->advanceTime(kFrame);
+    for (TimelineState* timeline : state->boneTimelines) {
+        EXPECT_NE(static_cast<BoneTimelineState*>(timeline)->bone->getName(), "b");
+    }
+}
+
+TEST(DragonBonesAnimation, WeightZeroStillFadesButRunsNoTimeline) {
+    DataHolder holder(dbtest::readFixture("hero_ske.json"));
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* hero = scene.build(holder.data, "hero");
+    scene.runtime.advanceTime(0.0f);
+    scene.events.clear();
+    AnimationConfig* config = hero->getAnimation()->getAnimationConfig();
+    config->animation = "walk";
+    config->weight = 0.0f;
+    hero->getAnimation()->playConfig(config);
+    hero->advanceTime(kFrame);
+    scene.runtime.advanceTime(0.0f);
+    for (const auto& e : scene.events) {
+        EXPECT_NE(e.type, "frameEvent");
+        EXPECT_NE(e.type, "start");
+    }
+}
+
+TEST(DragonBonesAnimation, SlotTimelinesWriteDisplayColourAndDeform) {
+    DataHolder holder(dbtest::readFixture("hero_ske.json"));
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* hero = scene.build(holder.data, "hero");
+    hero->getAnimation()->play("walk");
+    auto* body = static_cast<TestSlot*>(hero->getSlot("body"));
+    // Colour key frame 0: aM 50, rM 5 (tweening to the default).
+    EXPECT_NEAR(body->_colorTransform.alphaMultiplier, 0.5f, 1e-6);
+    EXPECT_NEAR(body->_colorTransform.redMultiplier, 0.04f, 1e-6);  // 5 % is stored as 4
+    for (int i = 0; i < 5; ++i) {
+        hero->advanceTime(kFrame);
+    }
+    EXPECT_NEAR(body->_colorTransform.alphaMultiplier, 1.0f, 1e-5);
+    // Display index key frame at 5: the weapon slot shows nothing (null entry).
+    Slot* weapon = hero->getSlot("weapon");
+    EXPECT_EQ(weapon->getDisplayIndex(), 1);
+    EXPECT_EQ(weapon->getChildArmature(), nullptr);
+    // Deform: frame 5 holds offsets from position 2 on (weighted: converted).
+    auto* arm = static_cast<TestSlot*>(hero->getSlot("arm"));
+    float sum = 0.0f;
+    for (float v : arm->_deformVertices->vertices) {
+        sum += std::fabs(v);
+    }
+    EXPECT_GT(sum, 0.0f);
+    // IK key frame 5: weight 0.56, bend false.
+    auto* ik = static_cast<IKConstraint*>(hero->_constraints[0]);
+    EXPECT_NEAR(ik->_weight, 0.56f, 1e-5);
+    EXPECT_FALSE(ik->_bendPositive);
+    // Z-order key frame 0 put slot 1 before slot 0; key frame 5 restores.
+    EXPECT_EQ(hero->getSlots()[0]->getName(), "body");
+}
+
+TEST(DragonBonesAnimation, RepeatedCacheFrameUpdatesNothing) {
+    DataHolder holder(kTwoPoses);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* armature = scene.build(holder.data, "a");
+    armature->setCacheFrameRate(24);
+    EXPECT_EQ(armature->getCacheFrameRate(), 24u);
+    armature->getAnimation()->play("ten");
+    armature->advanceTime(kFrame);
+    armature->advanceTime(kFrame * 0.1f);
+    auto* slot = static_cast<TestSlot*>(armature->getSlot("s"));
+    const int transforms = slot->transforms;
+    const Matrix before = armature->getBone("b")->globalTransformMatrix;
+    armature->advanceTime(kFrame * 0.1f);  // still the same cache frame
+    EXPECT_EQ(slot->transforms, transforms);
+    EXPECT_EQ(armature->getBone("b")->globalTransformMatrix.tx, before.tx);
+    EXPECT_FALSE(holder.data->cacheFrameRecords.empty());
+    const AnimationData* ten = holder.data->getArmature("a")->getAnimation("ten");
+    EXPECT_TRUE(ten->frameCacheFlags[1]);
+}
+
+}  // namespace
