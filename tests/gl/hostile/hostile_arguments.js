@@ -130,7 +130,10 @@ function exercise(target) {
   var construct = target.kind === 'class';
   var instance = null;
   if (construct) {
-    try { instance = new fn(); } catch (e) {}
+    try {
+      // A singleton's methods are tried on the instance itself.
+      instance = typeof fn.getInstance === 'function' ? fn.getInstance() : new fn();
+    } catch (e) {}
   }
   // No arguments and too many.
   attempt(fn, target.self, [], construct);

@@ -190,6 +190,11 @@ bool js_gfx_DeviceGraphics_clear(se::CallState& s) {
         flags |= 4;
         stencil = value.isNumber() ? value.toInt32() : 0;
     }
+    // The reads above run the options' getters, which may destroy the device.
+    device = se::bind::nativeThis<DeviceGraphics>(s, site);
+    if (device == nullptr) {
+        return false;
+    }
     device->clear(flags, color, depth, stencil);
     return true;
 }
@@ -208,6 +213,11 @@ bool js_gfx_DeviceGraphics_setUniform(se::CallState& s) {
     }
     std::string name;
     seval_to_std_string(args[0], &name);
+    // The name's conversion can run script that destroys the device.
+    device = se::bind::nativeThis<DeviceGraphics>(s, site);
+    if (device == nullptr) {
+        return false;
+    }
     const size_t hash = tarvo2d::renderer::hashName(name);
     const se::Value& value = args[1];
     uint8_t* data = nullptr;
