@@ -1,5 +1,6 @@
 #include "base/TextureContainers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -296,7 +297,8 @@ bool Image::initWithPVRv3Data(const unsigned char* bytes, ptrdiff_t length, cons
     const uint32_t flags = readLE32(bytes + 4);
     const uint32_t height = readLE32(bytes + 24);
     const uint32_t width = readLE32(bytes + 28);
-    const uint32_t mipmapCount = readLE32(bytes + 44);
+    // A count of 0 still has its base level, which must be in the data.
+    const uint32_t mipmapCount = std::max<uint32_t>(readLE32(bytes + 44), 1);
     const uint32_t metadataLength = readLE32(bytes + 48);
     if (width == 0 || height == 0 || width > (1u << 16) || height > (1u << 16)) {
         log("Image: PVR size %ux%u is out of range", width, height);

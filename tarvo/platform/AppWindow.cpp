@@ -323,6 +323,7 @@ bool AppWindow::initGlew() {
         return false;
     }
     glGetError();  // GLEW may leave an error behind on some drivers
+    appwindow_platform::keepGLDriverLoaded();
 
     if (GLEW_ARB_vertex_shader && GLEW_ARB_fragment_shader) {
         log("Ready for GLSL");

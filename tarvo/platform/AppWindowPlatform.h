@@ -9,5 +9,10 @@ namespace appwindow_platform {
 // driver has none.
 void* getGLProcAddress(const char* name);
 
+// Sanitizer builds: keeps the GL driver's libraries loaded to the end of the
+// process, so leak reports can name them. Nothing otherwise. Call once a
+// context is current.
+void keepGLDriverLoaded();
+
 }  // namespace appwindow_platform
 }  // namespace tarvo2d

@@ -166,7 +166,7 @@ void RotateTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>
                 return;
         }
     }
-    if (time >= _frames[_frames.size() - ENTRIES]) {
+    if (!(time < _frames[_frames.size() - ENTRIES])) {
         float r = _frames[_frames.size() - 1];
         switch (blend) {
             case MixBlend_Setup:
@@ -230,7 +230,7 @@ namespace {
 template <size_t N>
 void keyValuesAt(CurveTimeline& timeline, Vector<float>& frames, float time, float (&out)[N]) {
     const size_t entries = N + 1;
-    if (time >= frames[frames.size() - entries]) {
+    if (!(time < frames[frames.size() - entries])) {
         for (size_t k = 0; k < N; ++k) out[k] = frames[frames.size() - N + k];
         return;
     }
@@ -535,7 +535,7 @@ void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, Vector<Eve
         return;
     }
     size_t frameIndex;
-    if (time >= _frames[_frames.size() - 1])
+    if (!(time < _frames[_frames.size() - 1]))
         frameIndex = _frames.size() - 1;
     else
         frameIndex = (size_t)(Animation::binarySearch(_frames, time, 1) - 1);
@@ -604,7 +604,7 @@ void DeformTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>
     const float* prev = nullptr;
     const float* next = nullptr;
     float percent = 0;
-    if (time >= _frames[_frames.size() - 1]) {
+    if (!(time < _frames[_frames.size() - 1])) {
         Vector<float>& key = _frameVertices[_frames.size() - 1];
         if (key.size() < vertexCount) return;
         last = key.buffer();
@@ -716,7 +716,7 @@ void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, Vector<Even
         return;
     }
     size_t frame;
-    if (time >= _frames[_frames.size() - 1])
+    if (!(time < _frames[_frames.size() - 1]))
         frame = _frames.size() - 1;
     else
         frame = (size_t)(Animation::binarySearch(_frames, time) - 1);
@@ -778,7 +778,7 @@ void IkConstraintTimeline::apply(Skeleton& skeleton, float, float time, Vector<E
     }
     float mix, softness;
     size_t stepped;  // offset of the key whose stepped values apply
-    if (time >= _frames[_frames.size() - ENTRIES]) {
+    if (!(time < _frames[_frames.size() - ENTRIES])) {
         stepped = _frames.size() - ENTRIES;
         mix = _frames[stepped + 1];
         softness = _frames[stepped + 2];
@@ -1011,6 +1011,9 @@ void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop,
         _timelines[i]->apply(skeleton, lastTime, time, events, alpha, blend, direction);
 }
 
+// Callers take the last key when the time is not before it (written
+// `!(time < last)`, so a NaN time or key time takes it too); the search then
+// runs on two keys or more and stays inside them whatever their order.
 int Animation::binarySearch(Vector<float>& values, float target, int step) {
     int low = 0;
     int high = (int)values.size() / step - 2;

@@ -668,6 +668,9 @@ Vector<float>& PathConstraint::samplePathPositions(PathAttachment& path, int spa
         return out;
     }
 
+    // A closed path needs one whole curve (six values); a path read with
+    // fewer vertices has nothing to sample.
+    if (closed && curveCount <= 0) return out;
     if (closed) {
         verticesLength += 2;
         world.setSize(verticesLength, 0);

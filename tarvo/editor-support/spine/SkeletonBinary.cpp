@@ -1,5 +1,6 @@
 #include "editor-support/spine/SkeletonBinary.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,13 @@ public:
         uint32_t bits = (uint32_t)readInt();
         float f;
         memcpy(&f, &bits, 4);
+        return f;
+    }
+    // A key time: finite, or the data is refused (the frame searches
+    // compare times; NaN and infinities order nothing).
+    float readTime() {
+        float f = readFloat();
+        if (!std::isfinite(f)) fail(kBadValue, String("key time"));
         return f;
     }
     uint32_t readVarintBits() {
@@ -666,7 +674,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
                     timelines.list.add(timeline);
                     timeline->setSlotIndex((int)slotIndex);
                     for (int f = 0; f < frameCount; ++f) {
-                        float time = input.readFloat();
+                        float time = input.readTime();
                         timeline->setFrame(f, time, String(context.stringRef()));
                     }
                     track(timeline->getFrames()[frameCount - 1]);
@@ -677,7 +685,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
                     timelines.list.add(timeline);
                     timeline->setSlotIndex((int)slotIndex);
                     for (int f = 0; f < frameCount; ++f) {
-                        float time = input.readFloat();
+                        float time = input.readTime();
                         uint32_t color = (uint32_t)input.readInt();
                         timeline->setFrame(f, time, ((color >> 24) & 0xff) / 255.0f, ((color >> 16) & 0xff) / 255.0f,
                                            ((color >> 8) & 0xff) / 255.0f, (color & 0xff) / 255.0f);
@@ -691,7 +699,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
                     timelines.list.add(timeline);
                     timeline->setSlotIndex((int)slotIndex);
                     for (int f = 0; f < frameCount; ++f) {
-                        float time = input.readFloat();
+                        float time = input.readTime();
                         uint32_t light = (uint32_t)input.readInt();
                         uint32_t dark = (uint32_t)input.readInt();
                         timeline->setFrame(f, time, ((light >> 24) & 0xff) / 255.0f, ((light >> 16) & 0xff) / 255.0f,
@@ -722,7 +730,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
                 timelines.list.add(timeline);
                 timeline->setBoneIndex((int)boneIndex);
                 for (int f = 0; f < frameCount; ++f) {
-                    float time = input.readFloat();
+                    float time = input.readTime();
                     float degrees = input.readFloat();
                     timeline->setFrame(f, time, degrees);
                     if (f < frameCount - 1) readCurve(context, f, *timeline);
@@ -743,7 +751,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
             timelines.list.add(timeline);
             timeline->setBoneIndex((int)boneIndex);
             for (int f = 0; f < frameCount; ++f) {
-                float time = input.readFloat();
+                float time = input.readTime();
                 float x = input.readFloat() * timelineScale;
                 float y = input.readFloat() * timelineScale;
                 timeline->setFrame(f, time, x, y);
@@ -763,7 +771,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
         timelines.list.add(timeline);
         timeline->setIkConstraintIndex((int)index);
         for (int f = 0; f < frameCount; ++f) {
-            float time = input.readFloat();
+            float time = input.readTime();
             float mix = input.readFloat();
             float softness = input.readFloat() * scale;
             int bend = input.readSByte();
@@ -785,7 +793,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
         timelines.list.add(timeline);
         timeline->setTransformConstraintIndex((int)index);
         for (int f = 0; f < frameCount; ++f) {
-            float time = input.readFloat();
+            float time = input.readTime();
             float rotate = input.readFloat(), translate = input.readFloat(), scaleMix = input.readFloat(),
                   shear = input.readFloat();
             timeline->setFrame((size_t)f, time, rotate, translate, scaleMix, shear);
@@ -810,7 +818,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
                 timelines.list.add(timeline);
                 timeline->setPathConstraintIndex((int)index);
                 for (int f = 0; f < frameCount; ++f) {
-                    float time = input.readFloat();
+                    float time = input.readTime();
                     float rotate = input.readFloat(), translate = input.readFloat();
                     timeline->setFrame(f, time, rotate, translate);
                     if (f < frameCount - 1) readCurve(context, f, *timeline);
@@ -831,7 +839,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
             timelines.list.add(timeline);
             timeline->setPathConstraintIndex((int)index);
             for (int f = 0; f < frameCount; ++f) {
-                float time = input.readFloat();
+                float time = input.readTime();
                 float value = input.readFloat() * timelineScale;
                 timeline->setFrame(f, time, value);
                 if (f < frameCount - 1) readCurve(context, f, *timeline);
@@ -867,7 +875,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
                 timeline->setAttachment(attachment);
                 Vector<float> deform;
                 for (int f = 0; f < frameCount; ++f) {
-                    float time = input.readFloat();
+                    float time = input.readTime();
                     size_t end = input.readVarint();
                     if (end == 0) {
                         if (weighted) {
@@ -904,7 +912,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
         timelines.list.add(timeline);
         size_t slotCount = data._slots.size();
         for (size_t i = 0; i < drawOrderCount; ++i) {
-            float time = input.readFloat();
+            float time = input.readTime();
             size_t offsetCount = input.readVarint();
             if (offsetCount > slotCount) fail(kBadValue, String("draw order"));
             Vector<int> drawOrder;
@@ -940,7 +948,7 @@ Animation* SkeletonBinary::readAnimation(Context& context, const String& name) {
         EventTimeline* timeline = new (__FILE__, __LINE__) EventTimeline((int)eventCount);
         timelines.list.add(timeline);
         for (size_t i = 0; i < eventCount; ++i) {
-            float time = input.readFloat();
+            float time = input.readTime();
             EventData* eventData = data._events[context.index(data._events.size(), "event")];
             Event* event = new (__FILE__, __LINE__) Event(time, *eventData);
             timeline->setFrame(i, event);

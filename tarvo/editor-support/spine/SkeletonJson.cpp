@@ -1,5 +1,7 @@
 #include "editor-support/spine/SkeletonJson.h"
 
+#include <cmath>
+
 #include <cstring>
 
 #include "editor-support/spine/Animation.h"
@@ -115,6 +117,14 @@ struct ReadFailure {
 };
 
 [[noreturn]] void fail(const char* message, const char* name) { throw ReadFailure{message, String(name)}; }
+
+// A key's time: finite (a number beyond float range would be infinite), or
+// the data is refused.
+float keyTime(Json* key) {
+    const float time = Json::getFloat(key, kKeyTime, 0);
+    if (!std::isfinite(time)) fail("Invalid key time: ", "time");
+    return time;
+}
 
 template <typename T>
 struct Owned {
@@ -730,7 +740,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
                     Json* nameItem = Json::getItem(v, kKeyName);
                     const char* name = nameItem && nameItem->_type == Json::JSON_STRING ? nameItem->_valueString : nullptr;
-                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), BorrowedString(name));
+                    timeline->setFrame(f, keyTime(v), BorrowedString(name));
                 }
                 track(timeline->getFrames()[frameCount - 1]);
             } else if (strcmp(type, "color") == 0) {
@@ -742,7 +752,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
                     Color c;
                     readColorText(Json::getString(v, kKeyColor, nullptr), c, true);
-                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), c.r, c.g, c.b, c.a);
+                    timeline->setFrame(f, keyTime(v), c.r, c.g, c.b, c.a);
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(lastTime(timeline->getFrames(), ColorTimeline::ENTRIES));
@@ -756,7 +766,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                     Color light, dark;
                     readColorText(Json::getString(v, kKeyLight, nullptr), light, true);
                     readColorText(Json::getString(v, kKeyDark, nullptr), dark, false);
-                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), light.r, light.g, light.b, light.a, dark.r,
+                    timeline->setFrame(f, keyTime(v), light.r, light.g, light.b, light.a, dark.r,
                                        dark.g, dark.b);
                     readCurve(v, *timeline, (size_t)f);
                 }
@@ -782,7 +792,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setBoneIndex(boneIndex);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, kKeyAngle, 0));
+                    timeline->setFrame(f, keyTime(v), Json::getFloat(v, kKeyAngle, 0));
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(lastTime(timeline->getFrames(), RotateTimeline::ENTRIES));
@@ -803,7 +813,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setBoneIndex(boneIndex);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0),
+                    timeline->setFrame(f, keyTime(v),
                                        Json::getFloat(v, kKeyX, defaultValue) * timelineScale,
                                        Json::getFloat(v, kKeyY, defaultValue) * timelineScale);
                     readCurve(v, *timeline, (size_t)f);
@@ -827,7 +837,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
         timeline->setIkConstraintIndex(data._ikConstraints.indexOf(constraint));
         int f = 0;
         for (Json* v = map->_child; v; v = v->_next, ++f) {
-            timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, kKeyMix, 1),
+            timeline->setFrame(f, keyTime(v), Json::getFloat(v, kKeyMix, 1),
                                Json::getFloat(v, kKeySoftness, 0) * scale,
                                Json::getInt(v, kKeyBendPositive, 1) ? 1 : -1, Json::getInt(v, kKeyCompress, 0) != 0,
                                Json::getInt(v, kKeyStretch, 0) != 0);
@@ -848,7 +858,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
         timeline->setTransformConstraintIndex(data._transformConstraints.indexOf(constraint));
         int f = 0;
         for (Json* v = map->_child; v; v = v->_next, ++f) {
-            timeline->setFrame((size_t)f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, kKeyRotateMix, 1),
+            timeline->setFrame((size_t)f, keyTime(v), Json::getFloat(v, kKeyRotateMix, 1),
                                Json::getFloat(v, kKeyTranslateMix, 1), Json::getFloat(v, kKeyScaleMix, 1),
                                Json::getFloat(v, kKeyShearMix, 1));
             readCurve(v, *timeline, (size_t)f);
@@ -882,7 +892,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setPathConstraintIndex(index);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, type, 0) * timelineScale);
+                    timeline->setFrame(f, keyTime(v), Json::getFloat(v, type, 0) * timelineScale);
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(lastTime(timeline->getFrames(), PathConstraintPositionTimeline::ENTRIES));
@@ -893,7 +903,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                 timeline->setPathConstraintIndex(index);
                 int f = 0;
                 for (Json* v = timelineMap->_child; v; v = v->_next, ++f) {
-                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), Json::getFloat(v, kKeyRotateMix, 1),
+                    timeline->setFrame(f, keyTime(v), Json::getFloat(v, kKeyRotateMix, 1),
                                        Json::getFloat(v, kKeyTranslateMix, 1));
                     readCurve(v, *timeline, (size_t)f);
                 }
@@ -947,7 +957,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                         if (!weighted)
                             for (size_t k = 0; k < deformLength; ++k) deform[k] += vertices[k];
                     }
-                    timeline->setFrame(f, Json::getFloat(v, kKeyTime, 0), deform);
+                    timeline->setFrame(f, keyTime(v), deform);
                     readCurve(v, *timeline, (size_t)f);
                 }
                 track(timeline->getFrames()[frameCount - 1]);
@@ -992,7 +1002,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
                     }
                 }
             }
-            timeline->setFrame((size_t)f, Json::getFloat(v, kKeyTime, 0), drawOrder);
+            timeline->setFrame((size_t)f, keyTime(v), drawOrder);
         }
         track(timeline->getFrames()[(size_t)frameCount - 1]);
     }
@@ -1008,7 +1018,7 @@ Animation* SkeletonJson::readAnimation(Json* root, SkeletonData& data) {
             const char* eventName = Json::getString(v, kKeyName, nullptr);
             EventData* eventData = data.findEvent(BorrowedString(eventName));
             if (!eventData) fail("Event not found: ", eventName);
-            Event* event = new (__FILE__, __LINE__) Event(Json::getFloat(v, kKeyTime, 0), *eventData);
+            Event* event = new (__FILE__, __LINE__) Event(keyTime(v), *eventData);
             timeline->setFrame((size_t)f, event);
             event->setIntValue(Json::getInt(v, kKeyInt, eventData->getIntValue()));
             event->setFloatValue(Json::getFloat(v, kKeyFloat, eventData->getFloatValue()));

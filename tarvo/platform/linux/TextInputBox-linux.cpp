@@ -104,11 +104,36 @@ int clientHeight() {
     return height;
 }
 
+// Without a window the rectangle is kept within this many pixels of the
+// origin, so every sum made with its fields fits an int.
+constexpr int64_t kRectLimit = int64_t{1} << 24;
+
+// The script's rectangle has its origin at the bottom left; the box keeps
+// the top. Computed in 64 bits and clamped to the window's client area
+// (or to the limit above without one).
 void place(int32_t x, int32_t y, int32_t width, int32_t height) {
-    s_box.rect.left = x;
-    s_box.rect.top = clientHeight() - y - height;
-    s_box.rect.width = width;
-    s_box.rect.height = height;
+    int clientWidth = 0;
+    int clientHigh = 0;
+    if (tarvo2d::AppWindow* window = tarvo2d::AppWindow::getInstance()) {
+        window->getClientSize(&clientWidth, &clientHigh);
+    }
+    const int64_t top = static_cast<int64_t>(clientHigh) - y - height;
+    int64_t left = x;
+    int64_t right = static_cast<int64_t>(x) + std::max<int64_t>(width, 0);
+    int64_t upper = top;
+    int64_t lower = top + std::max<int64_t>(height, 0);
+    const int64_t maxX = clientWidth > 0 ? clientWidth : kRectLimit;
+    const int64_t maxY = clientHigh > 0 ? clientHigh : kRectLimit;
+    const int64_t minX = clientWidth > 0 ? 0 : -kRectLimit;
+    const int64_t minY = clientHigh > 0 ? 0 : -kRectLimit;
+    left = std::clamp(left, minX, maxX);
+    right = std::clamp(right, left, maxX);
+    upper = std::clamp(upper, minY, maxY);
+    lower = std::clamp(lower, upper, maxY);
+    s_box.rect.left = static_cast<int>(left);
+    s_box.rect.top = static_cast<int>(upper);
+    s_box.rect.width = static_cast<int>(right - left);
+    s_box.rect.height = static_cast<int>(lower - upper);
 }
 
 // Inserts typed or pasted text at the caret, as much as the limit allows.

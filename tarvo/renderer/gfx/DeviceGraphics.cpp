@@ -825,10 +825,67 @@ inline void DeviceGraphics::commitTextures() {
     }
 }
 
+bool DeviceGraphics::drawable(int base, int count) const {
+    const GraphicsState& n = *_nextState;
+    if (base < 0 || count < 0) {
+        gfxLog("W/renderer (%d): Draw of %d from %d refused\n", __LINE__, count, base);
+        return false;
+    }
+    if (n.indexBuffer != nullptr) {
+        const IndexBuffer& indices = *n.indexBuffer;
+        if (indices.getHandle() == 0) {
+            gfxLog("W/renderer (%d): Draw with an index buffer without GL buffer skipped.\n",
+                   __LINE__);
+            return false;
+        }
+        // The offset steps by the buffer's bytes per index; GL reads indices
+        // of the index type's size.
+        const uint64_t needed =
+            static_cast<uint64_t>(base) * indices.getBytesPerIndex() +
+            static_cast<uint64_t>(count) * IndexBuffer::bytesOfIndexFormat(indices.getFormat());
+        if (needed > indices.getBytes()) {
+            gfxLog("W/renderer (%d): Draw of %d indices from %d refused: the index buffer holds "
+                   "%u bytes\n",
+                   __LINE__, count, base, indices.getBytes());
+            return false;
+        }
+    }
+    for (size_t s = 0; s < n.vertexBuffersInUse(); ++s) {
+        const VertexBuffer* buffer = n.getVertexBuffer(s);
+        if (buffer == nullptr) {
+            continue;
+        }
+        if (buffer->getHandle() == 0) {
+            gfxLog("W/renderer (%d): Draw with a vertex buffer without GL buffer skipped.\n",
+                   __LINE__);
+            return false;
+        }
+        const VertexFormat* format = buffer->getFormat();
+        const int32_t start = n.getVertexBufferOffset(s);
+        if (n.indexBuffer != nullptr || format == nullptr || format->getBytes() == 0) {
+            continue;
+        }
+        // Without indices the draw reads vertices start + base .. + count.
+        const uint64_t last = static_cast<uint64_t>(start < 0 ? 0 : start) +
+                              static_cast<uint64_t>(base) + static_cast<uint64_t>(count);
+        if (start < 0 || last * format->getBytes() > buffer->getBytes()) {
+            gfxLog("W/renderer (%d): Draw of %d vertices from %d refused: stream %zu holds %u "
+                   "bytes\n",
+                   __LINE__, count, base, s, buffer->getBytes());
+            return false;
+        }
+    }
+    return true;
+}
+
 void DeviceGraphics::draw(int base, int count) {
     GraphicsState& n = *_nextState;
     if (n.program == nullptr) {
         gfxLog("W/renderer (%d): Draw without a program skipped.\n", __LINE__);
+        n.reset();
+        return;
+    }
+    if (!drawable(base, count)) {
         n.reset();
         return;
     }

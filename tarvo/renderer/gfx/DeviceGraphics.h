@@ -64,6 +64,12 @@ public:
     static DeviceGraphics* getInstance();
     // Destroys the device and forgets it; nothing without an instance.
     static void destroy();
+    // Whether `device` is the living instance. Buffers and textures keep the
+    // device they were made with as a plain pointer that may outlive it; they
+    // reach it only through this check.
+    static bool isLive(const DeviceGraphics* device) {
+        return device != nullptr && device == s_instance;
+    }
 
     ~DeviceGraphics() override;
     DeviceGraphics(const DeviceGraphics&) = delete;
@@ -96,8 +102,10 @@ public:
     void setStencilOpBack(uint16_t failOp, uint16_t zFailOp, uint16_t zPassOp,
                           uint32_t writeMask);
     // Buffers, textures and the program are retained until the draw is done.
+    // A stream at or beyond the vertex attribute limit is refused (each
+    // stream feeds at least one attribute).
     void setVertexBuffer(int stream, VertexBuffer* buffer, int startVertex = 0) {
-        if (stream < 0) {
+        if (stream < 0 || stream >= _caps.maxVertexAttributes) {
             refuseStream(stream);
             return;
         }
@@ -176,6 +184,10 @@ public:
     // flags: 1 colour, 2 depth, 4 stencil; colour is r, g, b, a.
     void clear(uint8_t flags, const float* color, double depth, int32_t stencil);
     // Commits the next state and draws `count` indices or vertices from `base`.
+    // Refused with a log line (nothing drawn, the next state reset): a
+    // negative base or count, a bound buffer without a GL object, or a range
+    // beyond what the index buffer (or, without one, each vertex buffer from
+    // its start vertex) holds.
     void draw(int base, int count);
     // Drops what was set for the next draw (as a draw would), without drawing.
     void resetNextState() { _nextState->reset(); }
@@ -202,6 +214,8 @@ private:
 
     // The messages of refused setter arguments.
     static void refuseStream(int stream);
+    // Whether the next state can draw `count` from `base`; logs why not.
+    bool drawable(int base, int count) const;
     void refuseTextureSlot(size_t nameHash, int slot) const;
 
     void commitBlendStates();

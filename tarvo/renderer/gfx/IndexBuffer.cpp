@@ -108,7 +108,7 @@ void IndexBuffer::update(uint32_t offset, const void* data, size_t length) {
     detail::uploadBufferData(GL_ELEMENT_ARRAY_BUFFER, _needExpandDataStore, _bytes, offset, data,
                              length, _usage);
     _needExpandDataStore = false;
-    if (_device) {
+    if (DeviceGraphics::isLive(_device)) {
         _device->restoreIndexBuffer();
     }
 }

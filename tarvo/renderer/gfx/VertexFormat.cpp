@@ -29,6 +29,13 @@ uint64_t s_formatSerials = 0;  // main thread only
 VertexFormat::VertexFormat(const std::vector<Info>& infos) : _serial(++s_formatSerials) {
     uint32_t running = 0;
     for (const Info& info : infos) {
+        // GL takes 1 to 4 components per attribute; more would also let the
+        // byte counts below wrap.
+        if (info.num > 4) {
+            gfxLog("W/renderer (%d): Vertex attribute %s of %u components refused\n", __LINE__,
+                   info.name.c_str(), info.num);
+            continue;
+        }
         const uint32_t size = componentBytes(info.type);
         if (size == 0) {
             gfxLog("W/renderer (47): Unknown ATTR_TYPE: %u\n", static_cast<unsigned>(info.type));

@@ -302,11 +302,12 @@ TEST_F(DeviceTest, AttributesUnusedByTheNextProgramAreDisabled) {
     device->draw(0, 3);
     EXPECT_TRUE(rec.has(C("DisableVertexAttribArray", 1u)));
     EXPECT_TRUE(rec.callsStartingWith("EnableVertexAttribArray").empty());
-    // The start vertex moves the pointer by whole vertices.
+    // The start vertex moves the pointer by whole vertices (the buffer
+    // holds three: one vertex from the third).
     rec.clear();
     device->setVertexBuffer(0, vb, 2);
     device->setProgram(positionOnly);
-    device->draw(0, 3);
+    device->draw(0, 1);
     EXPECT_TRUE(rec.has(C("VertexAttribPointer", 0u, 3, GL_FLOAT, 0, 16, (const void*)32)));
 }
 

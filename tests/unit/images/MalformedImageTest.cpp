@@ -276,6 +276,22 @@ TEST_F(MalformedImage, MutationLoop) {
     EXPECT_GT(failed, 0);
 }
 
+// A PVR v3 mipmap count of 0 still has its base level: 64 x 64 RGBA8888
+// needs 16384 bytes, not the 4 the file carries.
+TEST_F(MalformedImage, PvrV3MipmapCountZeroMustHoldItsBaseLevel) {
+    Bytes tiny = makePvrV3(64, 64, pvr3Format("rgba", 8, 8, 8, 8), 0, 0, 0, 4);
+    Image image;
+    _quiet.clear();
+    EXPECT_FALSE(image.initWithImageData(tiny.data(), static_cast<ptrdiff_t>(tiny.size()), desktopCaps()));
+    EXPECT_EQ(image.getData(), nullptr);
+    EXPECT_NE(_quiet.out().find("PVR mipmap level 0 is larger than the data"), std::string::npos) << _quiet.out();
+    Bytes whole = makePvrV3(64, 64, pvr3Format("rgba", 8, 8, 8, 8), 0, 0, 0, 64 * 64 * 4);
+    Image loaded;
+    ASSERT_TRUE(loaded.initWithImageData(whole.data(), static_cast<ptrdiff_t>(whole.size()), desktopCaps()));
+    EXPECT_EQ(loaded.getNumberOfMipmaps(), 1);
+    EXPECT_EQ(loaded.getWidth(), 64);
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace tarvo2d

@@ -229,5 +229,42 @@ TEST_F(TextBox, AThrowingHandlerDoesNotStopTheBox) {
     EXPECT_EQ("xy", TextInputBox::getText());
 }
 
+// Rectangles at the 32-bit limits: the top (client height - y - height) is
+// computed wide and the box kept to a sane area, so no sum overflows.
+TEST_F(TextBox, RectanglesAtTheIntLimitsAreClamped) {
+    const int32_t kMin = INT32_MIN;
+    const int32_t kMax = INT32_MAX;
+    const int32_t rects[][4] = {
+        {0, kMin, 100, 40}, {0, kMax, 100, 40}, {0, 10, 100, kMax}, {kMax, kMax, kMax, kMax},
+        {kMin, kMin, kMin, kMin}, {kMin, 0, kMax, 1}, {-5, -5, -1, -1},
+    };
+    for (const auto& r : rects) {
+        SCOPED_TRACE(::testing::Message() << r[0] << " " << r[1] << " " << r[2] << " " << r[3]);
+        for (bool update : {false, true}) {
+            TextInputBox::ShowOptions o = options("ab");
+            if (update) {
+                TextInputBox::show(o);
+                TextInputBox::updateRect(r[0], r[1], r[2], r[3]);
+            } else {
+                o.x = r[0];
+                o.y = r[1];
+                o.width = r[2];
+                o.height = r[3];
+                TextInputBox::show(o);
+            }
+            const TextInputBox::Rect box = TextInputBox::getRect();
+            const int64_t limit = int64_t{1} << 24;
+            EXPECT_GE(box.width, 0);
+            EXPECT_GE(box.height, 0);
+            EXPECT_LE(std::abs(int64_t{box.left}) + box.width, 2 * limit);
+            EXPECT_LE(std::abs(int64_t{box.top}) + box.height, 2 * limit);
+            // Clicks and typing still work on the clamped box.
+            TextInputBox::handleMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 1, 1);
+            TextInputBox::hide();
+        }
+    }
+    takeEvents();
+}
+
 }  // namespace
 }  // namespace window_test

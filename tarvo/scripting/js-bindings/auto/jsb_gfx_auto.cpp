@@ -12,6 +12,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <string>
+#include <vector>
 
 using tarvo2d::renderer::DeviceGraphics;
 using tarvo2d::renderer::FrameBuffer;
@@ -66,6 +67,10 @@ constexpr size_t kSubImageHeaderBytes = 32;
 
 }  // namespace
 
+// A 2D texture of at most 65535 pixels a side has at most 16 mipmap levels:
+// an image list is read that far, whatever length it claims.
+constexpr uint32_t kMaxTextureImages = 16;
+
 bool seval_to_TextureOptions(const se::Value& v, Texture::Options* ret) {
     if (!v.isObject()) {
         SE_LOGE("Convert parameter to TextureOption failed!\n");
@@ -73,23 +78,20 @@ bool seval_to_TextureOptions(const se::Value& v, Texture::Options* ret) {
     }
     se::Object* obj = v.toObject();
     se::Value value;
+    // The image values are kept and their bytes taken only after every
+    // other read: a getter run by a later read could detach a buffer.
+    std::vector<se::Value> imageValues;
     if (obj->getProperty("images", &value) && value.isObject() && value.toObject()->isArray()) {
         se::Object* images = value.toObject();
         uint32_t count = 0;
         images->getArrayLength(&count);
+        if (count > kMaxTextureImages) {
+            SE_LOGE("Texture image list of %u entries: only the first %u are read\n", count, kMaxTextureImages);
+            count = kMaxTextureImages;
+        }
+        imageValues.resize(count);
         for (uint32_t i = 0; i < count; ++i) {
-            se::Value element;
-            images->getArrayElement(i, &element);
-            Texture::Image image;
-            size_t length = 0;
-            if (element.isNull()) {
-                ret->images.push_back(image);
-            } else if (typedArrayBytes(element, &image.data, &length) && length <= UINT32_MAX) {
-                image.length = static_cast<uint32_t>(length);
-                ret->images.push_back(image);
-            } else {
-                SE_LOGE("Texture image isn't a typed array object or null!\n");
-            }
+            images->getArrayElement(i, &imageValues[i]);
         }
     }
     // Taken whenever the key exists.
@@ -112,6 +114,22 @@ bool seval_to_TextureOptions(const se::Value& v, Texture::Options* ret) {
     if (defined("flipY")) seval_to_boolean(value, &ret->flipY);
     if (defined("premultiplyAlpha")) seval_to_boolean(value, &ret->premultiplyAlpha);
     if (defined("compressed")) seval_to_boolean(value, &ret->compressed);
+    bool badImage = false;
+    for (const se::Value& element : imageValues) {
+        Texture::Image image;
+        size_t length = 0;
+        if (element.isNull()) {
+            ret->images.push_back(image);
+        } else if (typedArrayBytes(element, &image.data, &length) && length <= UINT32_MAX) {
+            image.length = static_cast<uint32_t>(length);
+            ret->images.push_back(image);
+        } else {
+            badImage = true;
+        }
+    }
+    if (badImage) {
+        SE_LOGE("Texture image isn't a typed array object or null!\n");
+    }
     return true;
 }
 
@@ -125,18 +143,21 @@ bool seval_to_TextureImageOption(const se::Value& v, Texture::ImageOption* ret) 
     ret->width = 4;
     ret->height = 4;
     size_t length = 0;
-    if (obj->getProperty("image", &value) && typedArrayBytes(value, &ret->data, &length) && length <= UINT32_MAX) {
-        ret->length = static_cast<uint32_t>(length);
-    } else {
-        ret->data = nullptr;
-        ret->length = 0;
-    }
+    se::Value image;
+    obj->getProperty("image", &image);
     int32_t level = 0;
     if (obj->getProperty("width", &value)) seval_to_uint16(value, &ret->width);
     if (obj->getProperty("height", &value)) seval_to_uint16(value, &ret->height);
     if (obj->getProperty("level", &value) && seval_to_int32(value, &level)) ret->level = static_cast<uint32_t>(level);
     if (obj->getProperty("flipY", &value)) seval_to_boolean(value, &ret->flipY);
     if (obj->getProperty("premultiplyAlpha", &value)) seval_to_boolean(value, &ret->premultiplyAlpha);
+    // The bytes last: the reads above can run script.
+    if (typedArrayBytes(image, &ret->data, &length) && length <= UINT32_MAX) {
+        ret->length = static_cast<uint32_t>(length);
+    } else {
+        ret->data = nullptr;
+        ret->length = 0;
+    }
     return true;
 }
 

@@ -488,6 +488,10 @@ bool Object::getTypedArrayData(uint8_t** ptr, size_t* length) const {
         return false;
     }
     v8::Local<v8::TypedArray> view = h.As<v8::TypedArray>();
+    // A detached buffer has no bytes to give (a view of it reads as empty).
+    if (view->Buffer()->WasDetached()) {
+        return false;
+    }
     uint8_t* base = static_cast<uint8_t*>(view->Buffer()->Data());
     *length = view->ByteLength();
     *ptr = base != nullptr ? base + view->ByteOffset() : nullptr;
@@ -506,6 +510,9 @@ bool Object::getArrayBufferData(uint8_t** ptr, size_t* length) const {
         return false;
     }
     v8::Local<v8::ArrayBuffer> buffer = h.As<v8::ArrayBuffer>();
+    if (buffer->WasDetached()) {
+        return false;
+    }
     *ptr = static_cast<uint8_t*>(buffer->Data());
     *length = buffer->ByteLength();
     return true;

@@ -58,6 +58,7 @@ void detachNativeObject(void* nativePtr) {
     }
     Object* wrapper = it->second;
     NativeObjectMap::erase(it);
+    ++s_detachStamp;
     wrapper->clearPrivateData(false);
     while (wrapper->isRooted()) {
         wrapper->unroot();

@@ -83,6 +83,12 @@ void detachNativeObject(void* nativePtr);
 // from it (for singletons, whose pointer is gone once they are destroyed).
 void detachObjectsOfClass(ScriptClass* cls);
 
+// Counts detaches. Argument conversions can run script (getters, valueOf,
+// toString), and script can destroy a native object (a singleton's
+// destroy detaches its wrappers); a call whose stamp moved during its
+// conversions checks its native pointers again before using them.
+inline uint64_t s_detachStamp = 0;
+
 // ---- argument conversions ---------------------------------------------------
 
 template <typename T, typename Enable = void>
@@ -270,6 +276,40 @@ bool convertArgsUntilFailure(const ValueList& args, Tuple& out, std::index_seque
 
 using ReportFunc = void (*)(const Site&);
 
+template <typename T>
+struct IsNativePtr : std::false_type {};
+template <typename T>
+struct IsNativePtr<T*> : std::is_class<T> {};
+
+// After conversions that ran script: true when `this` and every native
+// pointer argument still unwrap to what they gave before.
+template <typename Tuple, size_t... I>
+bool nativesStillValid(CallState& s, void* thisBefore, size_t count, const Tuple& converted,
+                       std::index_sequence<I...>) {
+    (void)count;
+    (void)converted;
+    // A detached `this` is no longer in the map.
+    if (thisBefore != nullptr && NativeObjectMap::find(thisBefore) == NativeObjectMap::end()) {
+        return false;
+    }
+    const ValueList& args = s.args();
+    (void)args;
+    bool ok = true;
+    auto check = [&](auto index) {
+        constexpr size_t k = decltype(index)::value;
+        using T = std::tuple_element_t<k, Tuple>;
+        if constexpr (IsNativePtr<T>::value) {
+            if (k < count) {
+                T again = nullptr;
+                ok = ok && Arg<T>::from(args[k], &again) && again == std::get<k>(converted);
+            }
+        }
+    };
+    (void)check;
+    (check(std::integral_constant<size_t, I>{}), ...);
+    return ok;
+}
+
 // Runs `call(args...)` after the count check and conversions. Accepts
 // kMax - sizeof...(Defaults) .. kMax arguments. A failed conversion is
 // reported with `badArgs`.
@@ -285,8 +325,15 @@ bool invoke(CallState& s, const Site& site, Call&& call, const std::tuple<D...>&
         return false;
     }
     std::tuple<Stored<A>...> converted{};
+    const uint64_t stamp = s_detachStamp;
+    void* thisBefore = s.nativeThisObject();
     if (!convertArgs(args, count, converted, std::index_sequence_for<A...>{})) {
         badArgs(site);
+        return false;
+    }
+    if (stamp != s_detachStamp &&
+        !nativesStillValid(s, thisBefore, count, converted, std::index_sequence_for<A...>{})) {
+        reportInvalidNative(site);
         return false;
     }
     applyDefaults(count, converted, defaults, std::index_sequence_for<D...>{});
@@ -430,10 +477,16 @@ struct OverloadAttempt<M> {
             return false;
         }
         std::tuple<Stored<A>...> converted{};
+        const uint64_t stamp = s_detachStamp;
         if (!convertArgsUntilFailure(args, converted, std::index_sequence_for<A...>{})) {
             return false;
         }
         *taken = true;
+        if (stamp != s_detachStamp &&
+            !nativesStillValid(s, self, args.size(), converted, std::index_sequence_for<A...>{})) {
+            reportInvalidNative(site);
+            return false;
+        }
         if constexpr (std::is_void<R>::value) {
             std::apply([self](auto&... a) { (self->*M)(a...); }, converted);
             return true;
@@ -454,10 +507,16 @@ struct OverloadAttempt<M> {
             return false;
         }
         std::tuple<Stored<A>...> converted{};
+        const uint64_t stamp = s_detachStamp;
         if (!convertArgsUntilFailure(args, converted, std::index_sequence_for<A...>{})) {
             return false;
         }
         *taken = true;
+        if (stamp != s_detachStamp &&
+            !nativesStillValid(s, self, args.size(), converted, std::index_sequence_for<A...>{})) {
+            reportInvalidNative(site);
+            return false;
+        }
         if constexpr (std::is_void<R>::value) {
             std::apply([self](auto&... a) { (self->*M)(a...); }, converted);
             return true;

@@ -15,6 +15,18 @@ namespace {
 // recursing until the stack runs out.
 constexpr int kMaxNesting = 64;
 
+// Arrays converted element by element are refused beyond this length: a
+// sparse array can claim 2^32-1 elements, and each read is an engine call.
+constexpr uint32_t kMaxConvertedArrayLength = 1u << 20;
+
+bool arrayLengthUsable(uint32_t length) {
+    if (length <= kMaxConvertedArrayLength) {
+        return true;
+    }
+    SE_LOGE("Array of %u elements refused: more than %u\n", length, kMaxConvertedArrayLength);
+    return false;
+}
+
 void preconditionFailed(int line, const char* function, const char* message) {
     se::logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", line, __FILE__, line, function);
     se::logError("E/jswrapper (%d): %s", line, message);
@@ -127,6 +139,9 @@ bool toQzValueVector(const se::Value& v, tarvo2d::ValueVector* ret, int depth) {
     se::Object* obj = v.toObject();
     uint32_t length = 0;
     obj->getArrayLength(&length);
+    if (!arrayLengthUsable(length)) {
+        return false;
+    }
     for (uint32_t i = 0; i < length; ++i) {
         se::Value element;
         if (!obj->getArrayElement(i, &element)) {
@@ -663,6 +678,9 @@ bool appendArrayElements(se::Object* array, Vec* ret, Convert convert) {
     if (!array->getArrayLength(&length)) {
         return true;
     }
+    if (!arrayLengthUsable(length)) {
+        return false;
+    }
     for (uint32_t i = 0; i < length; ++i) {
         se::Value element;
         if (!array->getArrayElement(i, &element) || !convert(element, ret)) {
@@ -925,7 +943,7 @@ bool seval_to_spine_Vector_String(const se::Value& v, spine::Vector<spine::Strin
     }
     se::Object* obj = v.toObject();
     uint32_t length = 0;
-    if (!obj->getArrayLength(&length)) {
+    if (!obj->getArrayLength(&length) || !arrayLengthUsable(length)) {
         ret->clear();
         return false;
     }

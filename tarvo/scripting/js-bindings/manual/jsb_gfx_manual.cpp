@@ -86,6 +86,9 @@ SE_BIND_PROP_SET(js_gfx_IndexBuffer_prop_setFormat)
 
 // ---- gfx.VertexFormatNative ----
 
+// More elements than any device has vertex attributes.
+constexpr uint32_t kMaxFormatElements = 64;
+
 SE_FINALIZER(js_tarvo2d_renderer_VertexFormat_finalize, VertexFormat)
 
 bool js_gfx_VertexFormat_constructor(se::CallState& s) {
@@ -100,6 +103,11 @@ bool js_gfx_VertexFormat_constructor(se::CallState& s) {
         se::Object* list = args[0].toObject();
         uint32_t length = 0;
         list->getArrayLength(&length);
+        if (length > kMaxFormatElements) {
+            se::logError("E/jswrapper (%d): Vertex format of %u elements: only the first %u are read\n",
+                         __LINE__, length, kMaxFormatElements);
+            length = kMaxFormatElements;
+        }
         for (uint32_t i = 0; i < length; ++i) {
             se::Value element;
             if (!list->getArrayElement(i, &element) || !element.isObject()) {
@@ -182,6 +190,11 @@ bool js_gfx_DeviceGraphics_clear(se::CallState& s) {
         flags |= 4;
         stencil = value.isNumber() ? value.toInt32() : 0;
     }
+    // The reads above run the options' getters, which may destroy the device.
+    device = se::bind::nativeThis<DeviceGraphics>(s, site);
+    if (device == nullptr) {
+        return false;
+    }
     device->clear(flags, color, depth, stencil);
     return true;
 }
@@ -200,6 +213,11 @@ bool js_gfx_DeviceGraphics_setUniform(se::CallState& s) {
     }
     std::string name;
     seval_to_std_string(args[0], &name);
+    // The name's conversion can run script that destroys the device.
+    device = se::bind::nativeThis<DeviceGraphics>(s, site);
+    if (device == nullptr) {
+        return false;
+    }
     const size_t hash = tarvo2d::renderer::hashName(name);
     const se::Value& value = args[1];
     uint8_t* data = nullptr;
@@ -252,19 +270,21 @@ bool initBuffer(se::CallState& s, const Site& site, Format (*readFormat)(const s
         se::bind::reportArgumentCount(site, args.size(), 5);
         return false;
     }
+    // The conversions that can run script (valueOf) first; the pointers
+    // and the typed array's bytes after them.
+    uint16_t usage = 0;
+    seval_to_uint16(args[2], &usage);
+    uint32_t count = 0;
+    seval_to_uint32(args[4], &count);
     DeviceGraphics* device = nullptr;
     scriptValueToNativePtr(args[0], &device);
     const Format format = readFormat(args[1]);
-    uint16_t usage = 0;
-    seval_to_uint16(args[2], &usage);
     uint8_t* data = nullptr;
     size_t bytes = 0;
     if (!typedArrayData(args[3], &data, &bytes)) {
         data = nullptr;
         bytes = 0;
     }
-    uint32_t count = 0;
-    seval_to_uint32(args[4], &count);
     buffer->init(device, format, usage, data, bytes, count);
     buffer->setDataCallback(makeDataCallback(buffer));
     return true;
@@ -396,6 +416,9 @@ GFX_FIELD_SETTER(js_gfx_IndexBuffer_prop_setNumIndices, &IndexBuffer::setCount)
 
 // ---- gfx.FrameBuffer ----
 
+// Colour attachments read when no living device tells its own limit.
+constexpr uint32_t kMaxColorAttachments = 16;
+
 bool js_gfx_FrameBuffer_init(se::CallState& s) {
     const Site site = SE_BIND_SITE_(js_gfx_FrameBuffer_init);
     FrameBuffer* frameBuffer = se::bind::nativeThis<FrameBuffer>(s, site);
@@ -428,15 +451,26 @@ bool js_gfx_FrameBuffer_init(se::CallState& s) {
     uint32_t length = 0;
     if (options->getProperty("colors", &value) && value.isObject() && value.toObject()->isArray() &&
         value.toObject()->getArrayLength(&length) && length > 0) {
-        std::vector<RenderTarget*> targets;
-        targets.reserve(length);
+        // No more entries than the device has colour attachments. The
+        // elements are read first and unwrapped after: reading one can run
+        // script that destroys another's native object.
+        DeviceGraphics* live = DeviceGraphics::isLive(device) ? device : nullptr;
+        const uint32_t limit =
+            live != nullptr && live->getCapacity().maxColorAttachments > 0
+                ? static_cast<uint32_t>(live->getCapacity().maxColorAttachments)
+                : kMaxColorAttachments;
+        if (length > limit) {
+            se::logError("E/jswrapper (%d): %u colour buffers: only the first %u are attached\n", __LINE__,
+                         length, limit);
+            length = limit;
+        }
+        se::ValueList elements(length);
         for (uint32_t i = 0; i < length; ++i) {
-            se::Value element;
-            RenderTarget* target = nullptr;
-            if (value.toObject()->getArrayElement(i, &element)) {
-                scriptValueToNativePtr(element, &target);  // a refused element leaves null
-            }
-            targets.push_back(target);
+            value.toObject()->getArrayElement(i, &elements[i]);
+        }
+        std::vector<RenderTarget*> targets(length, nullptr);
+        for (uint32_t i = 0; i < length; ++i) {
+            scriptValueToNativePtr(elements[i], &targets[i]);  // a refused element leaves null
         }
         frameBuffer->setColorBuffers(targets);
     }

@@ -177,7 +177,15 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 18: gl().ColorMask(b(w[1]), b(w[2]), b(w[3]), b(w[4])); break;
             case 20: gl().CompileShader(u(w[1])); break;
             case 23: glCopyTexImage2D(u(w[1]), i(w[2]), u(w[3]), i(w[4]), i(w[5]), i(w[6]), i(w[7]), i(w[8])); break;
-            case 24: glCopyTexSubImage2D(u(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[5]), i(w[6]), i(w[7]), i(w[8])); break;
+            case 24: {
+                const GLenum error = checkSubRectangle(u(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[7]), i(w[8]));
+                if (error != 0) {
+                    setPendingError(error);
+                    break;
+                }
+                glCopyTexSubImage2D(u(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[5]), i(w[6]), i(w[7]), i(w[8]));
+                break;
+            }
             case 25: gl().CullFace(u(w[1])); break;
             case 26: deleteName(WebGLObject::kBuffer, u(w[1])); break;
             case 27: deleteName(WebGLObject::kFramebuffer, u(w[1])); break;

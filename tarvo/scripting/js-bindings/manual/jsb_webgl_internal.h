@@ -58,6 +58,11 @@ void framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuff
 // line logged with `function`).
 bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, const char* function);
 
+// The check WebGL makes before a sub-image call: 0 when the rectangle
+// (x, y, width, height) lies inside `level` of the texture bound at
+// `target`; else the GL error to record. Asks GL for the level's size.
+GLenum checkSubRectangle(GLenum target, GLint level, int32_t x, int32_t y, int32_t width, int32_t height);
+
 }  // namespace webgl
 }  // namespace tarvo2d
 

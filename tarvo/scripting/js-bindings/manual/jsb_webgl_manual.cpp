@@ -87,8 +87,13 @@ struct GLArrayData {
     }
 };
 
+// No uniform of any GL holds more values than this (the components of all
+// uniforms of a stage together are far fewer); a plain array is read that
+// far, whatever length it claims.
+constexpr uint32_t kMaxArrayValues = 65536;
+
 template <bool kFloat>
-bool getArrayData(const se::Value& v, GLArrayData* out) {
+bool getArrayData(const se::Value& v, GLArrayData* out, uint32_t maxCount = kMaxArrayValues) {
     if (!v.isObject()) {
         return false;
     }
@@ -98,6 +103,9 @@ bool getArrayData(const se::Value& v, GLArrayData* out) {
         if (!obj->getArrayLength(&length) || length == 0) {
             SE_LOGE_AT(428, "Failed to get array data");
             return false;
+        }
+        if (length > maxCount) {
+            length = maxCount;
         }
         void* buffer = calloc(length, 4);
         if (buffer == nullptr) {
@@ -672,7 +680,7 @@ bool vertexAttribVector(se::CallState& s, const char* func) {
     uint32_t index = 0;
     GLArrayData data;
     bool ok = seval_to_uint32(s.args()[0], &index);
-    ok = getArrayData<true>(s.args()[1], &data) && ok;
+    ok = getArrayData<true>(s.args()[1], &data, N) && ok;
     if (!ok) {
         WEBGL_FAIL(func, "Error processing arguments");
     }
@@ -901,6 +909,39 @@ int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset) {
     return 0;
 }
 
+namespace {
+bool isTexImageTarget(GLenum target) {
+    return target == GL_TEXTURE_2D ||
+           (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z);
+}
+
+}  // namespace
+
+// The check WebGL makes before a sub-image call: 0 when the rectangle
+// (x, y, width, height) lies inside `level` of the texture bound at
+// `target` (computed without overflow); else the error to record.
+GLenum checkSubRectangle(GLenum target, GLint level, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!isTexImageTarget(target)) {
+        return GL_INVALID_ENUM;
+    }
+    if (level < 0 || x < 0 || y < 0 || width < 0 || height < 0) {
+        return GL_INVALID_VALUE;
+    }
+    GLint maxSize = 0;
+    gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (level > 31 || (maxSize > 0 && (maxSize >> level) == 0)) {
+        return GL_INVALID_VALUE;
+    }
+    GLint levelWidth = 0;
+    GLint levelHeight = 0;
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &levelWidth);
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &levelHeight);
+    if (static_cast<int64_t>(x) + width > levelWidth || static_cast<int64_t>(y) + height > levelHeight) {
+        return GL_INVALID_VALUE;
+    }
+    return 0;
+}
+
 }  // namespace webgl
 }  // namespace tarvo2d
 
@@ -970,8 +1011,9 @@ bool uploadImage(se::CallState& s, const char* func, bool sub) {
     size_t length = 0;
     uint32_t alignment = 0;
     bool ok = convertAll(args, &target, &level, &a2, &a3, &a4, &a5, &format, &type);
-    ok = getArrayBufferViewData(args[8], &length, &pixels) && ok;
     ok = seval_to_uint32(args[9], &alignment) && ok;
+    // The bytes last: the conversions above can run script.
+    ok = getArrayBufferViewData(args[8], &length, &pixels) && ok;
     if (!ok) {
         WEBGL_FAIL(func, "Error processing arguments");
     }
@@ -982,6 +1024,12 @@ bool uploadImage(se::CallState& s, const char* func, bool sub) {
     }
     if (!sub && static_cast<uint32_t>(a2) != format) {
         WEBGL_CHECK_FAIL(func, GL_INVALID_OPERATION);
+    }
+    if (sub) {
+        const GLenum error = tarvo2d::webgl::checkSubRectangle(target, level, a2, a3, width, height);
+        if (error != 0) {
+            WEBGL_CHECK_FAIL(func, error);
+        }
     }
     const int bpp = GLStateCache::pixelBytes(format, type);
     if (pixels == nullptr && sub) {
@@ -1061,6 +1109,10 @@ bool JSB_glCompressedTexSubImage2D(se::CallState& s) {
     if (data == nullptr || imageSize < 0 || static_cast<size_t>(imageSize) > length) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_VALUE);
     }
+    const GLenum error = tarvo2d::webgl::checkSubRectangle(target, level, x, y, width, height);
+    if (error != 0) {
+        WEBGL_CHECK_FAIL(__func__, error);
+    }
     gl().CompressedTexSubImage2D(target, level, x, y, width, height, format, imageSize, data);
     return true;
 }
@@ -1074,8 +1126,12 @@ WEBGL_SIMPLE(JSB_glCopyTexImage2D,
                  return 0;
              })
 WEBGL_SIMPLE(JSB_glCopyTexSubImage2D,
-             (uint32_t target, int32_t level, int32_t xo, int32_t yo, int32_t x, int32_t y, int32_t w, int32_t h) {
+             (uint32_t target, int32_t level, int32_t xo, int32_t yo, int32_t x, int32_t y, int32_t w,
+              int32_t h) -> int32_t {
+                 const GLenum error = tarvo2d::webgl::checkSubRectangle(target, level, xo, yo, w, h);
+                 if (error != 0) return static_cast<int32_t>(error);
                  glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
+                 return 0;
              })
 WEBGL_SIMPLE(JSB_glTexParameterf, (uint32_t target, uint32_t pname, float param) -> int32_t {
     if (!isTextureTarget(target) || !isTexParameterName(pname)) return GL_INVALID_ENUM;

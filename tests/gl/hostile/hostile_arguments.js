@@ -1,0 +1,251 @@
+// Every function, constructor and property setter the game's scripts can
+// reach (gfx, __gl, jsb, the window functions and the game's own modules,
+// found from the live objects so new modules are covered without edits)
+// called with hostile values: no arguments, too many, each hostile value in
+// each position (rotated, to bound the cross product), a wrong `this`, and
+// after the owners were destroyed. Nothing may crash; the game goes on
+// drawing. Runs as the game's main.js (tests/gl/hostile/HostileArgumentsTest.cpp);
+// `say` (the adapter) writes the game log.
+
+// Calls that end or replace the process, or start other programs, are left
+// out: close ends the game, __restartVM restarts the script engine (the test
+// would lose its own state), openSystemBrowser and jsb.openURL start the
+// system's browser. forceGC and __jsb_gc__ are harmless but slow in the
+// sanitizer build: they are called once each at the end.
+(function () {
+var kExcluded = {
+  'close': 1, '__restartVM': 1, 'openSystemBrowser': 1, 'jsb.openURL': 1,
+  'forceGC': 1, '__jsb_gc__': 1, 'jsb.garbageCollect': 1, 'say': 1,
+};
+
+var detached = (function () {
+  var memory = new WebAssembly.Memory({initial: 1});
+  var view = new Float32Array(memory.buffer, 0, 4);
+  memory.grow(1);
+  return view;
+})();
+var sparse = [];
+sparse.length = 4294967295;
+var bigString = 'x'.repeat(1 << 20);
+var throwing = {};
+Object.defineProperty(throwing, 'length', {get: function () { throw new Error('getter throws'); }});
+['x', 'y', 'width', 'height', 'name', 'images', 'image', 'colors', 'type', 'num', '0', '1'].forEach(function (k) {
+  Object.defineProperty(throwing, k, {get: function () { throw new Error('getter throws'); }});
+});
+var destroying = {};
+['width', 'height', 'images', 'image', 'colors', 'depth', 'stencil', 'color', 'length', '0', 'x', 'y', 'name',
+ 'valueOf', 'toString'].forEach(function (k) {
+  Object.defineProperty(destroying, k, {get: function () {
+    gfx.Device.destroy();
+    return k === 'valueOf' || k === 'toString' ? function () { return 1; } : 1;
+  }});
+});
+var otherNative = new gfx.Program();
+var valueOfDestroys = {valueOf: function () { gfx.Device.destroy(); return 1; },
+                       toString: function () { gfx.Device.destroy(); return 'a'; }};
+
+var hostile = [
+  undefined, null, NaN, Infinity, -Infinity, -0, -1, 2147483648, 9007199254740992, 4294967295,
+  bigString, 'a\u0000b', '\ud800', '\udfffx\ud800', '', {}, [], [1, 2, 3], sparse,
+  otherNative, new Uint8Array(0), new Uint8Array(new ArrayBuffer(17), 1, 15), detached,
+  function () { return 1; }, Symbol('s'), BigInt(2) ** BigInt(64), throwing, destroying, valueOfDestroys,
+  new Proxy({}, {get: function () { throw new Error('proxy'); }}), new Proxy([1, 2], {}),
+  true, 1.5, new Float32Array(16), new Int32Array(4),
+];
+var normal = [0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2];
+
+// name -> {fn, self, kind}: every function of the namespaces and classes.
+var targets = [];
+var seen = new Set();
+function addFunction(name, fn, self, kind) {
+  if (kExcluded[name] || seen.has(fn)) return;
+  seen.add(fn);
+  targets.push({name: name, fn: fn, self: self, kind: kind});
+}
+function addObject(prefix, object, depth) {
+  if (!object || depth > 2) return;
+  Object.getOwnPropertyNames(object).forEach(function (key) {
+    var name = prefix ? prefix + '.' + key : key;
+    if (kExcluded[name]) return;
+    var descriptor = Object.getOwnPropertyDescriptor(object, key);
+    if (!descriptor) return;
+    if (descriptor.set) {
+      targets.push({name: name + ' (setter)', fn: descriptor.set, self: object, kind: 'setter'});
+    }
+    var value = descriptor.value;
+    if (typeof value === 'function') {
+      if (value.prototype && Object.getOwnPropertyNames(value.prototype).length > 1) {
+        addFunction(name, value, object, 'class');
+        addObject(name + '.prototype', value.prototype, depth + 1);
+        addObject(name, value, depth + 1);  // static members
+      } else {
+        addFunction(name, value, object, 'function');
+      }
+    } else if (value && typeof value === 'object' && key !== 'prototype') {
+      addObject(name, value, depth + 1);
+    }
+  });
+}
+
+// The game's modules: everything on the global object that the engine
+// itself does not define.
+var standard = new Set(['globalThis', 'window', 'say', 'Object', 'Function', 'Array', 'Number', 'Boolean',
+  'String', 'Symbol', 'Date', 'Promise', 'RegExp', 'JSON', 'Math', 'Intl', 'ArrayBuffer', 'DataView', 'Map',
+  'BigInt', 'Set', 'WeakMap', 'WeakSet', 'Proxy', 'Reflect', 'FinalizationRegistry', 'WeakRef', 'console',
+  'SharedArrayBuffer', 'Atomics', 'WebAssembly', 'eval', 'escape', 'unescape', 'isFinite', 'isNaN',
+  'parseFloat', 'parseInt', 'decodeURI', 'decodeURIComponent', 'encodeURI', 'encodeURIComponent']);
+var globalNames = Object.getOwnPropertyNames(globalThis).filter(function (k) {
+  return !standard.has(k) && !/Error$|Array$/.test(k);
+});
+globalNames.forEach(function (k) {
+  var holder = {};
+  holder[k] = globalThis[k];
+  addObject('', holder, 0);
+});
+
+var calls = 0;
+function attempt(fn, self, args, construct) {
+  ++calls;
+  try {
+    if (construct) {
+      Reflect.construct(fn, args);
+    } else {
+      fn.apply(self, args);
+    }
+  } catch (e) {
+    // Script-level exceptions (the argument's own getters, proxies, BigInt
+    // mixing) are the script's business.
+  }
+}
+
+function argsWith(arity, position, value) {
+  var args = normal.slice(0, Math.max(arity, 1));
+  args[position] = value;
+  return args;
+}
+
+function exercise(target) {
+  var fn = target.fn;
+  var arity = Math.min(fn.length || 0, 10);
+  var construct = target.kind === 'class';
+  var instance = null;
+  if (construct) {
+    try {
+      // A singleton's methods are tried on the instance itself.
+      instance = typeof fn.getInstance === 'function' ? fn.getInstance() : new fn();
+    } catch (e) {}
+  }
+  // No arguments and too many.
+  attempt(fn, target.self, [], construct);
+  attempt(fn, target.self, normal.concat(normal), construct);
+  for (var j = 0; j < hostile.length; ++j) {
+    var v = hostile[j];
+    attempt(fn, target.self, [v], construct);
+    attempt(fn, target.self, argsWith(Math.max(arity, 1), j % Math.max(arity, 1), v), construct);
+    // `this` bound to a wrong object.
+    if (j % 4 === 0) attempt(fn, v, argsWith(arity, 0, 1), false);
+  }
+  // The class's methods on a fresh instance and on one whose owner (the
+  // device) is gone.
+  if (instance) {
+    var proto = Object.getPrototypeOf(instance);
+    Object.getOwnPropertyNames(proto).forEach(function (key) {
+      var d = Object.getOwnPropertyDescriptor(proto, key);
+      if (!d || key === 'constructor') return;
+      var method = d.value;
+      for (var j = 0; j < hostile.length; j += 3) {
+        if (typeof method === 'function') {
+          attempt(method, instance, [hostile[j]], false);
+          attempt(method, instance, argsWith(Math.max(method.length, 1), j % Math.max(method.length, 1), hostile[j]), false);
+        }
+        if (d.set) attempt(d.set, instance, [hostile[j]], false);
+      }
+    });
+  }
+}
+
+function deviceStillDraws() {
+  var dev = gfx.Device.getInstance();
+  var vf = new gfx.VertexFormatNative([{name: 'a_position', type: 0x1406, num: 2}]);
+  var vb = new gfx.VertexBuffer();
+  vb.init(dev, vf, 0x88E4, new Float32Array([-1, -1, 1, -1, 0, 1]), 3);
+  var program = new gfx.Program();
+  program.init(dev, 'attribute vec2 a_position; void main() { gl_Position = vec4(a_position, 0.0, 1.0); }',
+               'void main() { gl_FragColor = vec4(1.0); }');
+  program.link();
+  var before = dev.getDrawCalls();
+  dev.setVertexBuffer(0, vb);
+  dev.setProgram(program);
+  dev.draw(0, 3);
+  return dev.getDrawCalls() === before + 1;
+}
+
+// The native objects' owners destroyed: buffers, textures and programs made
+// on a device that is then destroyed, used afterwards.
+function afterOwnersDestroyed() {
+  var dev = gfx.Device.getInstance();
+  var ib = new gfx.IndexBuffer();
+  ib.init(dev, 0x1403, 0x88E4, new Uint16Array([0, 1, 2]), 3);
+  var texture = new gfx.Texture2D();
+  texture.init(dev, {width: 2, height: 2, images: [null]});
+  var frameBuffer = new gfx.FrameBuffer();
+  frameBuffer.init(dev, 2, 2, {colors: [texture]});
+  gfx.Device.destroy();
+  var objects = [ib, texture, frameBuffer, dev];
+  objects.forEach(function (object) {
+    var proto = Object.getPrototypeOf(object);
+    while (proto && proto !== Object.prototype) {
+      Object.getOwnPropertyNames(proto).forEach(function (key) {
+        var d = Object.getOwnPropertyDescriptor(proto, key);
+        if (key === 'constructor' || !d) return;
+        if (typeof d.value === 'function') {
+          attempt(d.value, object, [], false);
+          attempt(d.value, object, [0, new Uint16Array([0, 1, 2])], false);
+          attempt(d.value, object, [{image: new Uint8Array(16), width: 2, height: 2}], false);
+        }
+        if (d.set) attempt(d.set, object, [1], false);
+      });
+      proto = Object.getPrototypeOf(proto);
+    }
+  });
+  // GL objects used after their deletion.
+  var t = __gl.createTexture();
+  __gl.deleteTexture(t);
+  attempt(__gl.bindTexture, __gl, [0x0DE1, t], false);
+  attempt(__gl.texImage2D, __gl, [0x0DE1, 0, 0x1908, 2, 2, 0, 0x1908, 0x1401, new Uint8Array(16), 4], false);
+  __gl.bindTexture(0x0DE1, null);
+}
+
+say('targets ' + targets.length);
+var next = 0;
+var ticks = 0;
+var finalTicks = -1;
+var started = Date.now();
+// The engine keeps the gameTick it found at start: one function, in stages.
+window.gameTick = function () {
+  ++ticks;
+  if (finalTicks >= 0) {
+    if (ticks === finalTicks) {
+      say('done after ' + Math.round((Date.now() - started) / 1000) + ' s');
+      close();
+    }
+    return;
+  }
+  // A few targets per frame, so the game loop turns between them.
+  var end = Math.min(next + 6, targets.length);
+  for (; next < end; ++next) {
+    exercise(targets[next]);
+  }
+  // A frame rate of 1 or 2 is a legitimate request; the test wants its
+  // frames back.
+  jsb.setPreferredFramesPerSecond(60);
+  if (next === targets.length) {
+    afterOwnersDestroyed();
+    jsb.hideInputBox();
+    forceGC();
+    say('\ncalls ' + calls + ' in ' + ticks + ' frames');
+    say('device draws: ' + deviceStillDraws());
+    finalTicks = ticks + 3;
+  }
+};
+})();
