@@ -9,6 +9,7 @@
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
+#include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
 
 #include <cstdio>
 #include <memory>
@@ -84,7 +85,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"registerLoadFont", nullptr},
         {"register_all_network", nullptr},
         {"register_all_network_manual", nullptr},
-        {"register_all_xmlhttprequest", nullptr},
+        {"register_all_xmlhttprequest", register_all_xmlhttprequest},
         {"register_all_extension", nullptr},
         {"registerZemWwiseEngineModule", nullptr},
         {"registerZemSpeecherModule", nullptr},

@@ -16,6 +16,10 @@
 // runs scheduler updates until fn() returns a true value (result: true) or
 // the time is up (false); runMainThreadQueue() runs one update;
 // tempPath(name) names a file in a folder removed when the runner ends.
+// Scheduler updates pass the real time since the previous one, so timers
+// run. XMLHttpRequest is registered; its HTTP client hands results to the
+// runner's scheduler. env(name) reads an environment variable ("" when
+// unset), e.g. the ports of the local HTTP peer.
 #include "TestClasses.h"
 #include "harness/ScriptHarness.h"
 
@@ -28,6 +32,8 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
+#include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
+#include "network/HttpClient.h"
 
 #include <unistd.h>
 
@@ -37,6 +43,7 @@
 #include <thread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,6 +69,15 @@ SE_BIND_FUNC(js_runner_aliveCount)
 std::shared_ptr<tarvo2d::Scheduler> s_scheduler;
 std::shared_ptr<tarvo2d::ThreadPool> s_imagePool;
 std::filesystem::path s_tempDir;
+std::chrono::steady_clock::time_point s_lastUpdate = std::chrono::steady_clock::now();
+
+// One scheduler update with the seconds since the previous one.
+void updateScheduler() {
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::chrono::duration<float>(now - s_lastUpdate).count();
+    s_lastUpdate = now;
+    s_scheduler->update(dt);
+}
 
 bool js_runner_waitFor(se::CallState& s) {
     const auto& args = s.args();
@@ -73,7 +89,7 @@ bool js_runner_waitFor(se::CallState& s) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(timeoutMs);
     se::Object* fn = args[0].toObject();
     for (;;) {
-        s_scheduler->update(0.0f);
+        updateScheduler();
         se::ScriptEngine::getInstance()->pumpTasks();
         se::Value done;
         if (!fn->call(se::EmptyValueArray, nullptr, &done)) {
@@ -93,7 +109,7 @@ bool js_runner_waitFor(se::CallState& s) {
 SE_BIND_FUNC(js_runner_waitFor)
 
 bool js_runner_runMainThreadQueue(se::CallState&) {
-    s_scheduler->update(0.0f);
+    updateScheduler();
     return true;
 }
 SE_BIND_FUNC(js_runner_runMainThreadQueue)
@@ -105,11 +121,20 @@ bool js_runner_tempPath(se::CallState& s) {
 }
 SE_BIND_FUNC(js_runner_tempPath)
 
+bool js_runner_env(se::CallState& s) {
+    const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
+    const char* value = getenv(name.c_str());
+    s.rval().setString(value != nullptr ? value : "");
+    return true;
+}
+SE_BIND_FUNC(js_runner_env)
+
 bool registerRunnerFunctions(se::Object* global) {
     global->defineFunction("aliveCount", _SE(js_runner_aliveCount));
     global->defineFunction("waitFor", _SE(js_runner_waitFor));
     global->defineFunction("runMainThreadQueue", _SE(js_runner_runMainThreadQueue));
     global->defineFunction("tempPath", _SE(js_runner_tempPath));
+    global->defineFunction("env", _SE(js_runner_env));
     return true;
 }
 
@@ -132,6 +157,7 @@ void prepareFile(const std::string& path) {
     engine->addRegisterCallback(testbind::registerTestClasses);
     engine->addRegisterCallback(registerScriptLoaderGlobals);
     engine->addRegisterCallback(registerRunnerImageFunctions);
+    engine->addRegisterCallback(register_all_xmlhttprequest);
     initFileOperationDelegate();
     // Modules and fixtures are found beside the test file.
     const size_t slash = path.rfind('/');
@@ -150,6 +176,7 @@ int main(int argc, char** argv) {
     s_imagePool = std::shared_ptr<tarvo2d::ThreadPool>(tarvo2d::ThreadPool::createFixedPool(3));
     setImageSchedulerSource([] { return s_scheduler; });
     setImagePoolSource([] { return s_imagePool; });
+    tarvo2d::network::HttpClient::setSchedulerSource([] { return s_scheduler; });
     s_tempDir = std::filesystem::temp_directory_path() / ("script_runner-" + std::to_string(getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(s_tempDir, ignored);
@@ -163,6 +190,8 @@ int main(int argc, char** argv) {
     s_imagePool.reset();
     setImagePoolSource(nullptr);
     setImageSchedulerSource(nullptr);
+    tarvo2d::network::HttpClient::destroyInstance();
+    tarvo2d::network::HttpClient::setSchedulerSource(nullptr);
     s_scheduler.reset();
     std::filesystem::remove_all(s_tempDir, ignored);
     se::ScriptEngine::destroyInstance();
