@@ -8,7 +8,7 @@
 // curl's throughput).
 #include "BenchRatio.h"
 
-#include "../tests/net/http/HttpPeer.h"
+#include "../tests/net/LocalPeer.h"
 
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"

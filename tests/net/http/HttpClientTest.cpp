@@ -1,7 +1,7 @@
 // [HttpClient] both roads against the local peer: the method x status table,
 // bodies and headers, callback order, time-outs, redirects, refused schemes
 // and header lines, TLS verification, and the clean-up paths.
-#include "HttpPeer.h"
+#include "net/LocalPeer.h"
 
 #include "base/Scheduler.h"
 #include "network/HttpClient.h"

@@ -19,7 +19,8 @@
 // Scheduler updates pass the real time since the previous one, so timers
 // run. XMLHttpRequest is registered; its HTTP client hands results to the
 // runner's scheduler. env(name) reads an environment variable ("" when
-// unset), e.g. the ports of the local HTTP peer.
+// unset), e.g. the ports of the local peers; aliveWrappers() the number of
+// live script-object wrappers.
 #include "TestClasses.h"
 #include "harness/ScriptHarness.h"
 
@@ -32,6 +33,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
+#include "scripting/js-bindings/manual/jsb_websocket.h"
 #include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
 #include "network/HttpClient.h"
 
@@ -121,6 +123,12 @@ bool js_runner_tempPath(se::CallState& s) {
 }
 SE_BIND_FUNC(js_runner_tempPath)
 
+bool js_runner_aliveWrappers(se::CallState& s) {
+    s.rval().setInt32(se::Object::liveObjectCount());
+    return true;
+}
+SE_BIND_FUNC(js_runner_aliveWrappers)
+
 bool js_runner_env(se::CallState& s) {
     const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
     const char* value = getenv(name.c_str());
@@ -135,6 +143,7 @@ bool registerRunnerFunctions(se::Object* global) {
     global->defineFunction("runMainThreadQueue", _SE(js_runner_runMainThreadQueue));
     global->defineFunction("tempPath", _SE(js_runner_tempPath));
     global->defineFunction("env", _SE(js_runner_env));
+    global->defineFunction("aliveWrappers", _SE(js_runner_aliveWrappers));
     return true;
 }
 
@@ -158,6 +167,7 @@ void prepareFile(const std::string& path) {
     engine->addRegisterCallback(registerScriptLoaderGlobals);
     engine->addRegisterCallback(registerRunnerImageFunctions);
     engine->addRegisterCallback(register_all_xmlhttprequest);
+    engine->addRegisterCallback(register_all_websocket);
     initFileOperationDelegate();
     // Modules and fixtures are found beside the test file.
     const size_t slash = path.rfind('/');
