@@ -67,6 +67,7 @@ struct WebSocket::Connection {
     int closeCode = 1000;
     std::string closeReason;
     bool serviceClosed = false;
+    bool writeFailed = false;
     lws* wsi = nullptr;  // service thread
 };
 
@@ -236,7 +237,10 @@ void connect(Service* service, const std::shared_ptr<Connection>& c) {
 
 int onWritable(Service* service, const std::shared_ptr<Connection>& c, lws* wsi) {
     (void)service;
-    if (c->state == WebSocket::State::CLOSING || c->state == WebSocket::State::CLOSED) {
+    // An asynchronous close first sends what was queued before it.
+    const bool flushing = c->state == WebSocket::State::CLOSING && c->closeMode == 3 && !c->writeFailed &&
+                          !c->sends.empty();
+    if ((c->state == WebSocket::State::CLOSING || c->state == WebSocket::State::CLOSED) && !flushing) {
         if (c->hasCloseReason) {
             lws_close_reason(wsi, lws_close_status(c->closeCode),
                              reinterpret_cast<unsigned char*>(&c->closeReason[0]), c->closeReason.size());
@@ -268,6 +272,7 @@ int onWritable(Service* service, const std::shared_ptr<Connection>& c, lws* wsi)
     }
     const int written = lws_write(wsi, frame.data() + LWS_PRE, n, lws_write_protocol(flags));
     if (written < 0) {
+        c->writeFailed = true;
         c->sends.pop_front();
         c->state = WebSocket::State::CLOSING;
         if (c->closeMode == 0) {
@@ -280,7 +285,7 @@ int onWritable(Service* service, const std::shared_ptr<Connection>& c, lws* wsi)
     if (out.issued >= total) {
         c->sends.pop_front();
     }
-    if (!c->sends.empty()) {
+    if (!c->sends.empty() || flushing) {
         lws_callback_on_writable(wsi);
     }
     return 0;

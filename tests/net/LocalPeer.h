@@ -1,6 +1,7 @@
 // The local peers of the network tests: `HttpPeer` starts
 // tests/net/peers/http_server.py (HTTP and HTTPS), `WsPeer` starts
-// tests/net/peers/ws_server.js (ws and wss, npm "ws"); both listen on
+// tests/net/peers/ws_server.js (ws and wss, npm "ws"), `SocketIOPeer`
+// tests/net/peers/sio_server.js (Socket.IO 1.x); all listen on
 // 127.0.0.1 only with a self-signed certificate made at start. The helper
 // reads the "READY <port> <secure port> <certificate>" line and stops the
 // peer when destroyed (its standard input closes, then SIGTERM after a
@@ -73,6 +74,8 @@ public:
     LocalPeer& operator=(const LocalPeer&) = delete;
 
     bool ready() const { return _httpPort > 0 && _httpsPort > 0; }
+    // For peers with one port only.
+    bool plainReady() const { return _httpPort > 0; }
     std::string url(const char* scheme, const std::string& path) const {
         return std::string(scheme) + "://127.0.0.1:" + std::to_string(_httpPort) + path;
     }
@@ -101,6 +104,12 @@ public:
     WsPeer() : LocalPeer("node", "tests/net/peers/ws_server.js") {}
     std::string ws(const std::string& path) const { return url("ws", path); }
     std::string wss(const std::string& path) const { return secureUrl("wss", path); }
+};
+
+class SocketIOPeer : public LocalPeer {
+public:
+    SocketIOPeer() : LocalPeer("node", "tests/net/peers/sio_server.js") {}
+    std::string http(const std::string& path) const { return url("http", path); }
 };
 
 }  // namespace nettest

@@ -8,6 +8,7 @@
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_socketio.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "scripting/js-bindings/manual/jsb_websocket.h"
 #include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
@@ -99,7 +100,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_renderer_manual", nullptr},
         {"register_all_audioengine", nullptr},
         {"register_all_websocket", register_all_websocket},
-        {"register_all_socketio", nullptr},
+        {"register_all_socketio", register_all_socketio},
         {"register_all_tarvo2dx_editor_support", nullptr},
         {"js_register_tarvo2dx_spine_all", nullptr},
         {"js_register_spine_manual", nullptr},

@@ -10,8 +10,9 @@ folder, then prints one line
 and serves until its standard input closes (the test ends) or it gets
 SIGTERM. With `--run CMD...` it instead runs CMD with TARVO_HTTP_PORT,
 TARVO_HTTPS_PORT and TARVO_HTTPS_CA set and exits with CMD's status; the
-WebSocket peer (ws_server.js beside this file) is started too and its ports
-and certificate are passed as TARVO_WS_PORT, TARVO_WSS_PORT, TARVO_WSS_CA.
+WebSocket peer (ws_server.js beside this file) and the Socket.IO peer
+(sio_server.js) are started too; their ports and certificate are passed as
+TARVO_WS_PORT, TARVO_WSS_PORT, TARVO_WSS_CA and TARVO_SIO_PORT.
 
 Routes (any method):
   /status/<code>        answers <code> with body "status <code>"
@@ -128,24 +129,29 @@ def main():
         if len(sys.argv) > 2 and sys.argv[1] == "--run":
             env = dict(os.environ, TARVO_HTTP_PORT=str(ports[0]), TARVO_HTTPS_PORT=str(ports[1]),
                        TARVO_HTTPS_CA=cert)
-            ws_peer = None
-            ws_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ws_server.js")
+            peers = []
+            here = os.path.dirname(os.path.abspath(__file__))
             if shutil.which("node"):
-                ws_peer = subprocess.Popen(["node", ws_script], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                           text=True)
-                ready = ws_peer.stdout.readline().split()
-                if len(ready) == 4 and ready[0] == "READY":
-                    env.update(TARVO_WS_PORT=ready[1], TARVO_WSS_PORT=ready[2], TARVO_WSS_CA=ready[3])
+                for script, names in (("ws_server.js", ("TARVO_WS_PORT", "TARVO_WSS_PORT", "TARVO_WSS_CA")),
+                                      ("sio_server.js", ("TARVO_SIO_PORT", None, None))):
+                    peer = subprocess.Popen(["node", os.path.join(here, script)], stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, text=True)
+                    peers.append(peer)
+                    ready = peer.stdout.readline().split()
+                    if len(ready) == 4 and ready[0] == "READY":
+                        for name, value in zip(names, ready[1:]):
+                            if name:
+                                env[name] = value
             try:
                 status = subprocess.run(sys.argv[2:], env=env).returncode
             finally:
-                if ws_peer is not None:
-                    ws_peer.stdin.close()
+                for peer in peers:
+                    peer.stdin.close()
                     try:
-                        ws_peer.wait(timeout=5)
+                        peer.wait(timeout=5)
                     except subprocess.TimeoutExpired:
-                        ws_peer.terminate()
-                        ws_peer.wait()
+                        peer.terminate()
+                        peer.wait()
         else:
             print("READY %d %d %s" % (ports[0], ports[1], cert), flush=True)
             sys.stdin.read()  # until the test closes our input

@@ -17,8 +17,8 @@
 // the time is up (false); runMainThreadQueue() runs one update;
 // tempPath(name) names a file in a folder removed when the runner ends.
 // Scheduler updates pass the real time since the previous one, so timers
-// run. XMLHttpRequest is registered; its HTTP client hands results to the
-// runner's scheduler. env(name) reads an environment variable ("" when
+// run. XMLHttpRequest, WebSocket and SocketIO are registered; their
+// network clients hand results to the runner's scheduler. env(name) reads an environment variable ("" when
 // unset), e.g. the ports of the local peers; aliveWrappers() the number of
 // live script-object wrappers.
 #include "TestClasses.h"
@@ -33,9 +33,11 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
+#include "scripting/js-bindings/manual/jsb_socketio.h"
 #include "scripting/js-bindings/manual/jsb_websocket.h"
 #include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
 #include "network/HttpClient.h"
+#include "network/SocketIO.h"
 
 #include <unistd.h>
 
@@ -168,6 +170,7 @@ void prepareFile(const std::string& path) {
     engine->addRegisterCallback(registerRunnerImageFunctions);
     engine->addRegisterCallback(register_all_xmlhttprequest);
     engine->addRegisterCallback(register_all_websocket);
+    engine->addRegisterCallback(register_all_socketio);
     initFileOperationDelegate();
     // Modules and fixtures are found beside the test file.
     const size_t slash = path.rfind('/');
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
     s_imagePool.reset();
     setImagePoolSource(nullptr);
     setImageSchedulerSource(nullptr);
+    tarvo2d::network::SocketIO::destroyInstance();
     tarvo2d::network::HttpClient::destroyInstance();
     tarvo2d::network::HttpClient::setSchedulerSource(nullptr);
     s_scheduler.reset();
