@@ -8,9 +8,8 @@
 // the main thread.
 //
 // Safety: received packets are read with bounds-checked cuts and JSON
-// parsing; malformed ones are dropped (logged at most once per kind is not
-// needed: nothing is logged). Heartbeats keep fractional seconds, never
-// faster than every 0.5 s. wss and https verify the peer (see HttpClient and
+// parsing; malformed ones are dropped without a log line. Heartbeats keep
+// fractional seconds, never faster than every 0.5 s. wss and https verify the peer (see HttpClient and
 // WebSocket); a CA file given to connect applies to this connection's
 // transport and, as before, to the shared HTTP client.
 //
