@@ -19,7 +19,7 @@ packages=(
   libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri mesa-utils
-  imagemagick python3 nodejs python3-pyftpdlib python3-openssl
+  imagemagick python3 nodejs python3-pyftpdlib python3-openssl openssl curl
   # audio fixtures and decode baselines (encoders independent of the engine)
   sox vorbis-tools lame mpg123
 )

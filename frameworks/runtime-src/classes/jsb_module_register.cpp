@@ -13,7 +13,10 @@
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_socketio.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
+#include "scripting/js-bindings/manual/jsb_websocket.h"
+#include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
 
 #include <cstdio>
 #include <memory>
@@ -89,7 +92,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"registerLoadFont", nullptr},
         {"register_all_network", nullptr},
         {"register_all_network_manual", nullptr},
-        {"register_all_xmlhttprequest", nullptr},
+        {"register_all_xmlhttprequest", register_all_xmlhttprequest},
         {"register_all_extension", nullptr},
         {"registerZemWwiseEngineModule", registerZemWwiseEngineModule},
         {"registerZemSpeecherModule", registerZemSpeecherModule},
@@ -101,8 +104,8 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_renderer", nullptr},
         {"register_all_renderer_manual", nullptr},
         {"register_all_audioengine", register_all_audioengine},
-        {"register_all_websocket", nullptr},
-        {"register_all_socketio", nullptr},
+        {"register_all_websocket", register_all_websocket},
+        {"register_all_socketio", register_all_socketio},
         {"register_all_tarvo2dx_editor_support", nullptr},
         {"js_register_tarvo2dx_spine_all", nullptr},
         {"js_register_spine_manual", nullptr},

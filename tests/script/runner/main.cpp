@@ -18,6 +18,11 @@
 // tempPath(name) names a file in a folder removed when the runner ends.
 // jsb.AudioEngine and jsb.AudioProfile are registered; the audio engine uses
 // the runner's scheduler and is ended after each file.
+// Scheduler updates pass the real time since the previous one, so timers
+// run. XMLHttpRequest, WebSocket and SocketIO are registered; their
+// network clients hand results to the runner's scheduler. env(name) reads an environment variable ("" when
+// unset), e.g. the ports of the local peers; aliveWrappers() the number of
+// live script-object wrappers.
 #include "TestClasses.h"
 #include "harness/ScriptHarness.h"
 
@@ -32,6 +37,11 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
+#include "scripting/js-bindings/manual/jsb_socketio.h"
+#include "scripting/js-bindings/manual/jsb_websocket.h"
+#include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
+#include "network/HttpClient.h"
+#include "network/SocketIO.h"
 
 #include <unistd.h>
 
@@ -41,6 +51,7 @@
 #include <thread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +77,15 @@ SE_BIND_FUNC(js_runner_aliveCount)
 std::shared_ptr<tarvo2d::Scheduler> s_scheduler;
 std::shared_ptr<tarvo2d::ThreadPool> s_imagePool;
 std::filesystem::path s_tempDir;
+std::chrono::steady_clock::time_point s_lastUpdate = std::chrono::steady_clock::now();
+
+// One scheduler update with the seconds since the previous one.
+void updateScheduler() {
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::chrono::duration<float>(now - s_lastUpdate).count();
+    s_lastUpdate = now;
+    s_scheduler->update(dt);
+}
 
 bool js_runner_waitFor(se::CallState& s) {
     const auto& args = s.args();
@@ -76,12 +96,8 @@ bool js_runner_waitFor(se::CallState& s) {
     const double timeoutMs = args.size() > 1 && args[1].isNumber() ? args[1].toNumber() : 10000.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(timeoutMs);
     se::Object* fn = args[0].toObject();
-    // Timers (the audio engine's poll) need the real elapsed time.
-    auto last = std::chrono::steady_clock::now();
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        s_scheduler->update(std::chrono::duration<float>(now - last).count());
-        last = now;
+        updateScheduler();
         se::ScriptEngine::getInstance()->pumpTasks();
         se::Value done;
         if (!fn->call(se::EmptyValueArray, nullptr, &done)) {
@@ -101,7 +117,7 @@ bool js_runner_waitFor(se::CallState& s) {
 SE_BIND_FUNC(js_runner_waitFor)
 
 bool js_runner_runMainThreadQueue(se::CallState&) {
-    s_scheduler->update(0.0f);
+    updateScheduler();
     return true;
 }
 SE_BIND_FUNC(js_runner_runMainThreadQueue)
@@ -113,11 +129,27 @@ bool js_runner_tempPath(se::CallState& s) {
 }
 SE_BIND_FUNC(js_runner_tempPath)
 
+bool js_runner_aliveWrappers(se::CallState& s) {
+    s.rval().setInt32(se::Object::liveObjectCount());
+    return true;
+}
+SE_BIND_FUNC(js_runner_aliveWrappers)
+
+bool js_runner_env(se::CallState& s) {
+    const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
+    const char* value = getenv(name.c_str());
+    s.rval().setString(value != nullptr ? value : "");
+    return true;
+}
+SE_BIND_FUNC(js_runner_env)
+
 bool registerRunnerFunctions(se::Object* global) {
     global->defineFunction("aliveCount", _SE(js_runner_aliveCount));
     global->defineFunction("waitFor", _SE(js_runner_waitFor));
     global->defineFunction("runMainThreadQueue", _SE(js_runner_runMainThreadQueue));
     global->defineFunction("tempPath", _SE(js_runner_tempPath));
+    global->defineFunction("env", _SE(js_runner_env));
+    global->defineFunction("aliveWrappers", _SE(js_runner_aliveWrappers));
     return true;
 }
 
@@ -141,6 +173,9 @@ void prepareFile(const std::string& path) {
     engine->addRegisterCallback(registerScriptLoaderGlobals);
     engine->addRegisterCallback(registerRunnerImageFunctions);
     engine->addRegisterCallback(register_all_audioengine);
+    engine->addRegisterCallback(register_all_xmlhttprequest);
+    engine->addRegisterCallback(register_all_websocket);
+    engine->addRegisterCallback(register_all_socketio);
     initFileOperationDelegate();
     // Modules and fixtures are found beside the test file.
     const size_t slash = path.rfind('/');
@@ -160,6 +195,7 @@ int main(int argc, char** argv) {
     setImageSchedulerSource([] { return s_scheduler; });
     setImagePoolSource([] { return s_imagePool; });
     tarvo2d::AudioEngine::setSchedulerSource([] { return s_scheduler; });
+    tarvo2d::network::HttpClient::setSchedulerSource([] { return s_scheduler; });
     s_tempDir = std::filesystem::temp_directory_path() / ("script_runner-" + std::to_string(getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(s_tempDir, ignored);
@@ -174,6 +210,9 @@ int main(int argc, char** argv) {
     setImagePoolSource(nullptr);
     setImageSchedulerSource(nullptr);
     tarvo2d::AudioEngine::setSchedulerSource(nullptr);
+    tarvo2d::network::SocketIO::destroyInstance();
+    tarvo2d::network::HttpClient::destroyInstance();
+    tarvo2d::network::HttpClient::setSchedulerSource(nullptr);
     s_scheduler.reset();
     std::filesystem::remove_all(s_tempDir, ignored);
     se::ScriptEngine::destroyInstance();

@@ -1,0 +1,423 @@
+#include "network/SocketIO.h"
+
+#include "base/Scheduler.h"
+#include "network/HttpClient.h"
+
+#include <algorithm>
+
+namespace tarvo2d {
+namespace network {
+
+namespace {
+
+const char kHeartbeatKey[] = "heartbeat";
+constexpr float kMinHeartbeatSeconds = 0.5f;
+SocketIO* s_instance = nullptr;
+
+}  // namespace
+
+// ---- SocketIO ---------------------------------------------------------------------
+
+SocketIO* SocketIO::getInstance() {
+    if (s_instance == nullptr) {
+        s_instance = new SocketIO();
+    }
+    return s_instance;
+}
+
+void SocketIO::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+SocketIO::~SocketIO() {
+    std::unordered_map<std::string, SIOClientImpl*> sockets;
+    sockets.swap(_sockets);
+    for (auto& entry : sockets) {
+        entry.second->release();
+    }
+}
+
+void SocketIO::addSocket(const std::string& key, SIOClientImpl* connection) {
+    connection->retain();
+    auto it = _sockets.find(key);
+    if (it != _sockets.end()) {
+        SIOClientImpl* old = it->second;
+        _sockets.erase(it);
+        old->release();
+    }
+    _sockets[key] = connection;
+}
+
+void SocketIO::removeSocket(const std::string& key) {
+    auto it = _sockets.find(key);
+    if (it != _sockets.end()) {
+        SIOClientImpl* old = it->second;
+        _sockets.erase(it);
+        old->release();
+    }
+}
+
+SIOClientImpl* SocketIO::getSocket(const std::string& key) const {
+    auto it = _sockets.find(key);
+    return it != _sockets.end() ? it->second : nullptr;
+}
+
+SIOClient* SocketIO::connect(const std::string& uriText, SIODelegate& delegate, const std::string& caFile) {
+    const Uri uri = Uri::parse(uriText);
+    const std::string key = uri.getAuthority();
+    const std::string path = uri.getPath().empty() ? std::string("/") : uri.getPath();
+    SocketIO* io = getInstance();
+    SIOClientImpl* connection = io->getSocket(key);
+    if (connection != nullptr) {
+        SIOClient* existing = connection->getClient(path);
+        if (existing == nullptr) {
+            auto* client = new SIOClient(path, connection, delegate);
+            connection->addClient(path, client);
+            if (connection->isConnected()) {
+                connection->connectToEndpoint(path);
+            }
+            return client;
+        }
+        existing->disconnect();
+    }
+    connection = new SIOClientImpl(uri, caFile);  // its creation reference goes with its close
+    auto* client = new SIOClient(path, connection, delegate);
+    connection->addClient(path, client);
+    io->addSocket(key, connection);
+    connection->requestHandshake();
+    return client;
+}
+
+// ---- SIOClient --------------------------------------------------------------------
+
+SIOClient::SIOClient(const std::string& path, SIOClientImpl* impl, SocketIO::SIODelegate& delegate)
+    : _path(path), _socket(impl), _delegate(&delegate) {}
+
+void SIOClient::send(const std::string& payload) {
+    if (!_connected) {
+        _delegate->onError(this, "Client not yet connected");
+        return;
+    }
+    _socket->send(_path, payload);
+}
+
+void SIOClient::emit(const std::string& eventName, const std::string& payload) {
+    if (!_connected) {
+        _delegate->onError(this, "Client not yet connected");
+        return;
+    }
+    _socket->emit(_path, eventName, payload);
+}
+
+void SIOClient::disconnect() {
+    if (!_connected) {
+        return;
+    }
+    _connected = false;
+    _socket->disconnectFromEndpoint(_path);
+}
+
+void SIOClient::on(const std::string& eventName, const EventCallback& callback) {
+    _events[eventName] = callback;
+}
+
+void SIOClient::onOpen() {
+    if (_path != "/") {
+        _socket->connectToEndpoint(_path);
+    }
+}
+
+void SIOClient::onClose() {
+    _connected = false;
+    _delegate->onClose(this);
+    release();  // the creation reference; last
+}
+
+void SIOClient::fireEvent(const std::string& eventName, const std::string& data) {
+    _delegate->fireEventToScript(this, eventName, data);
+    auto it = _events.find(eventName);
+    if (it != _events.end() && it->second) {
+        EventCallback callback = it->second;
+        callback(this, data);
+    }
+}
+
+// ---- SIOClientImpl ------------------------------------------------------------------
+
+SIOClientImpl::SIOClientImpl(const Uri& uri, const std::string& caFile) : _uri(uri), _caFile(caFile) {}
+
+SIOClientImpl::~SIOClientImpl() {
+    std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
+    if (scheduler) {
+        scheduler->unscheduleAllForTarget(this);
+    }
+    for (auto& entry : _clients) {
+        entry.second->release();
+    }
+    if (_ws != nullptr) {
+        _ws->release();
+    }
+}
+
+void SIOClientImpl::addClient(const std::string& endpoint, SIOClient* client) {
+    client->retain();
+    removeClient(endpoint);
+    _clients.emplace_back(endpoint, client);
+}
+
+void SIOClientImpl::removeClient(const std::string& endpoint) {
+    for (auto it = _clients.begin(); it != _clients.end(); ++it) {
+        if (it->first == endpoint) {
+            SIOClient* client = it->second;
+            _clients.erase(it);
+            client->release();
+            return;
+        }
+    }
+}
+
+SIOClient* SIOClientImpl::getClient(const std::string& endpoint) const {
+    for (const auto& entry : _clients) {
+        if (entry.first == endpoint) {
+            return entry.second;
+        }
+    }
+    return nullptr;
+}
+
+void SIOClientImpl::requestHandshake() {
+    const std::string url = std::string(_uri.isSecure() ? "https://" : "http://") + _uri.getAuthority() +
+                            "/socket.io/1/?EIO=2&transport=polling&b64=true";
+    auto* request = new HttpRequest();
+    request->setRequestType(HttpRequest::Type::GET);
+    request->setUrl(url);
+    request->setTag("handshake");
+    retain();  // alive until the answer
+    request->setResponseCallback([this](HttpClient*, HttpResponse* response) {
+        onHandshakeResponse(response);
+        release();
+    });
+    if (_uri.isSecure() && !_caFile.empty()) {
+        HttpClient::getInstance()->setSslCaFile(_caFile);
+    }
+    HttpClient::getInstance()->send(request);
+    request->release();
+}
+
+void SIOClientImpl::onHandshakeResponse(HttpResponse* response) {
+    if (_closed) {
+        return;
+    }
+    SocketIOHandshake handshake;
+    std::string error;
+    if (!response->isSucceed() || response->getResponseCode() >= 400) {
+        error = response->getErrorBuffer().empty() ? "handshake failed with status " +
+                                                         std::to_string(response->getResponseCode())
+                                                   : response->getErrorBuffer();
+    } else {
+        const std::vector<char>& body = response->getResponseData();
+        if (!parseSocketIOHandshake(std::string(body.begin(), body.end()), &handshake)) {
+            error = "invalid handshake answer";
+        }
+    }
+    if (!error.empty()) {
+        std::vector<SIOClient*> clients;
+        for (auto& entry : _clients) {
+            clients.push_back(entry.second);
+            entry.second->retain();
+        }
+        for (SIOClient* client : clients) {
+            client->getDelegate()->onError(client, error);
+            client->release();
+        }
+        onClose(nullptr);
+        return;
+    }
+    _version = handshake.version;
+    _sessionId = handshake.sessionId;
+    _heartbeatInterval = std::max(float(handshake.heartbeat * 0.9), kMinHeartbeatSeconds);
+    _pending = handshake.pending;
+    openSocket();
+}
+
+void SIOClientImpl::openSocket() {
+    std::string url = std::string(_uri.isSecure() ? "wss://" : "ws://") + _uri.getAuthority();
+    url += _version == SocketIOVersion::V09x ? "/socket.io/1/websocket/" + _sessionId
+                                             : "/socket.io/1/websocket/?EIO=2&transport=websocket&sid=" + _sessionId;
+    _ws = new WebSocket();
+    if (!_ws->init(*this, url, nullptr, _caFile)) {
+        _ws->release();
+        _ws = nullptr;
+        onClose(nullptr);
+    }
+}
+
+void SIOClientImpl::onOpen(WebSocket*) {
+    _connected = true;
+    if (SocketIO::getInstance()->getSocket(_uri.getAuthority()) != this) {
+        SocketIO::getInstance()->addSocket(_uri.getAuthority(), this);
+    }
+    if (_version == SocketIOVersion::V10x) {
+        sendText("5");
+    }
+    std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
+    if (scheduler) {
+        scheduler->schedule([this](float) { sendHeartbeat(); }, this, _heartbeatInterval, false, kHeartbeatKey);
+    }
+    std::vector<SIOClient*> clients;
+    for (auto& entry : _clients) {
+        clients.push_back(entry.second);
+    }
+    for (SIOClient* client : clients) {
+        client->onOpen();
+    }
+    std::vector<std::string> pending;
+    pending.swap(_pending);
+    for (const std::string& text : pending) {
+        onText(text);
+    }
+}
+
+void SIOClientImpl::onMessage(WebSocket*, const WebSocket::Data& data) {
+    if (data.isBinary || data.bytes == nullptr || data.len <= 0) {
+        return;
+    }
+    onText(std::string(data.bytes, size_t(data.len)));
+}
+
+void SIOClientImpl::onText(const std::string& text) {
+    if (_closed) {
+        return;
+    }
+    const SocketIOIncoming in = parseSocketIOMessage(_version, text);
+    if (!in.reply.empty()) {
+        sendText(in.reply);
+    }
+    SIOClient* client = getClient(in.endpoint);
+    if (client != nullptr) {
+        client->retain();  // kept through events that remove it from the table
+    }
+    switch (in.kind) {
+        case SocketIOIncoming::Kind::Connect:
+            if (client != nullptr) {
+                client->onConnected();
+                client->fireEvent("connect", in.data);
+            }
+            break;
+        case SocketIOIncoming::Kind::Disconnect:
+            disconnectFromEndpoint(in.endpoint);
+            if (client != nullptr) {
+                client->fireEvent("disconnect", in.data);
+            }
+            break;
+        case SocketIOIncoming::Kind::Message:
+        case SocketIOIncoming::Kind::Json:
+            if (client != nullptr) {
+                client->getDelegate()->onMessage(client, in.data);
+                client->fireEvent(in.kind == SocketIOIncoming::Kind::Message ? "message" : "json", in.data);
+            }
+            break;
+        case SocketIOIncoming::Kind::Event:
+            if (client != nullptr) {
+                client->fireEvent(in.name, in.data);
+                if (_version == SocketIOVersion::V10x) {
+                    client->getDelegate()->onMessage(client, in.data);
+                }
+            }
+            break;
+        case SocketIOIncoming::Kind::Error:
+            if (client != nullptr) {
+                client->fireEvent("error", in.data);
+            }
+            break;
+        case SocketIOIncoming::Kind::Drop:
+            break;
+    }
+    if (client != nullptr) {
+        client->release();
+    }
+}
+
+void SIOClientImpl::onClose(WebSocket*) {
+    if (_closed) {
+        return;
+    }
+    _closed = true;
+    retain();  // alive to the end of this call
+    std::vector<std::pair<std::string, SIOClient*>> clients;
+    clients.swap(_clients);
+    for (auto& entry : clients) {
+        entry.second->onClose();
+    }
+    _connected = false;
+    std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
+    if (scheduler) {
+        scheduler->unscheduleAllForTarget(this);
+    }
+    if (s_instance != nullptr && s_instance->getSocket(_uri.getAuthority()) == this) {
+        s_instance->removeSocket(_uri.getAuthority());
+    }
+    for (auto& entry : clients) {
+        entry.second->release();  // the table's references
+    }
+    release();  // the creation reference
+    release();
+}
+
+void SIOClientImpl::onError(WebSocket*, const WebSocket::ErrorCode&) {
+    // the close follows
+}
+
+void SIOClientImpl::connectToEndpoint(const std::string& endpoint) {
+    sendText(socketIOConnect(_version, endpoint));
+}
+
+void SIOClientImpl::disconnectFromEndpoint(const std::string& endpoint) {
+    if (_clients.size() == 1 || endpoint == "/") {
+        if (_connected) {
+            disconnect();
+        }
+        return;
+    }
+    sendText(socketIOLeave(_version, endpoint));
+    removeClient(endpoint);
+}
+
+void SIOClientImpl::disconnect() {
+    if (_ws != nullptr && _ws->getReadyState() == WebSocket::State::OPEN) {
+        sendText(socketIODisconnect(_version));
+    }
+    std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
+    if (scheduler) {
+        scheduler->unscheduleAllForTarget(this);
+    }
+    _connected = false;
+    if (s_instance != nullptr && s_instance->getSocket(_uri.getAuthority()) == this) {
+        s_instance->removeSocket(_uri.getAuthority());  // may not be the last reference: the creation one stays
+    }
+    if (_ws != nullptr) {
+        _ws->closeAsync();
+    }
+}
+
+void SIOClientImpl::send(const std::string& endpoint, const std::string& payload) {
+    sendText(socketIOMessage(_version, endpoint, payload));
+}
+
+void SIOClientImpl::emit(const std::string& endpoint, const std::string& eventName, const std::string& payload) {
+    sendText(socketIOEvent(_version, endpoint, eventName, payload));
+}
+
+void SIOClientImpl::sendHeartbeat() {
+    sendText(socketIOHeartbeat(_version));
+}
+
+void SIOClientImpl::sendText(const std::string& text) {
+    if (_ws != nullptr && (_connected || text == socketIODisconnect(_version))) {
+        _ws->send(text);
+    }
+}
+
+}  // namespace network
+}  // namespace tarvo2d

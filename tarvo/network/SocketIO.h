@@ -1,0 +1,152 @@
+// Socket.IO client for servers of protocol 0.9 and 1.x (Engine.IO revision 2).
+//
+// `SocketIO::connect` returns the `SIOClient` of the URI's namespace on the
+// one connection (`SIOClientImpl`) kept per server authority: the first
+// connect asks for a session with an HTTP request on the HTTP client's queued
+// road, then opens the WebSocket transport; every later exchange, heartbeats
+// included, goes over the WebSocket. Events reach the client's delegate on
+// the main thread.
+//
+// Safety: received packets are read with bounds-checked cuts and JSON
+// parsing; malformed ones are dropped without a log line. Heartbeats keep
+// fractional seconds, never faster than every 0.5 s. wss and https verify the peer (see HttpClient and
+// WebSocket); a CA file given to connect applies to this connection's
+// transport and, as before, to the shared HTTP client.
+//
+// Needs: network/HttpClient.h, network/WebSocket.h, network/Uri.h.
+// Threads: the main thread only.
+#pragma once
+
+#include "base/Ref.h"
+#include "network/SocketIOPacket.h"
+#include "network/Uri.h"
+#include "network/WebSocket.h"
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvo2d {
+namespace network {
+
+class HttpClient;
+class HttpResponse;
+class SIOClient;
+class SIOClientImpl;
+
+class SocketIO {
+public:
+    class SIODelegate {
+    public:
+        virtual ~SIODelegate() = default;
+        virtual void onConnect(SIOClient*) {}
+        virtual void onMessage(SIOClient*, const std::string&) {}
+        virtual void onClose(SIOClient* client) = 0;
+        virtual void onError(SIOClient* client, const std::string& data) = 0;
+        // Every event of the client (before the client's own callbacks).
+        virtual void fireEventToScript(SIOClient*, const std::string&, const std::string&) {}
+    };
+
+    static SocketIO* getInstance();
+    // Releases every connection still in the table (for tests and tools).
+    static void destroyInstance();
+
+    // The client of the uri's namespace ("/" when the path is empty); held by
+    // its connection's table (retain it to keep it).
+    static SIOClient* connect(const std::string& uri, SIODelegate& delegate, const std::string& caFile = "");
+
+    void addSocket(const std::string& key, SIOClientImpl* connection);
+    void removeSocket(const std::string& key);
+    SIOClientImpl* getSocket(const std::string& key) const;
+
+private:
+    SocketIO() = default;
+    ~SocketIO();
+    std::unordered_map<std::string, SIOClientImpl*> _sockets;
+};
+
+class SIOClient : public Ref {
+public:
+    using EventCallback = std::function<void(SIOClient*, const std::string&)>;
+
+    SIOClient(const std::string& path, SIOClientImpl* impl, SocketIO::SIODelegate& delegate);
+
+    // A "message" / an event to the namespace; when not connected the
+    // delegate's onError gets "Client not yet connected".
+    void send(const std::string& payload);
+    void emit(const std::string& eventName, const std::string& payload);
+    // Leaves the namespace (the whole connection for the root or the last one).
+    void disconnect();
+    void on(const std::string& eventName, const EventCallback& callback);
+
+    const std::string& getPath() const { return _path; }
+    const std::string& getTag() const { return _tag; }
+    void setTag(const char* tag) { _tag = tag != nullptr ? tag : ""; }
+    bool isConnected() const { return _connected; }
+    SocketIO::SIODelegate* getDelegate() const { return _delegate; }
+
+    // Called by the connection.
+    void onOpen();
+    void onConnected() { _connected = true; }
+    void onClose();
+    void fireEvent(const std::string& eventName, const std::string& data);
+
+private:
+    std::string _path;
+    std::string _tag;
+    bool _connected = false;
+    SIOClientImpl* _socket;  // not retained
+    SocketIO::SIODelegate* _delegate;
+    std::unordered_map<std::string, EventCallback> _events;
+};
+
+class SIOClientImpl : public Ref, public WebSocket::Delegate {
+public:
+    SIOClientImpl(const Uri& uri, const std::string& caFile);
+    ~SIOClientImpl() override;
+
+    void requestHandshake();
+    void connectToEndpoint(const std::string& endpoint);
+    void disconnectFromEndpoint(const std::string& endpoint);
+    void disconnect();
+    void send(const std::string& endpoint, const std::string& payload);
+    void emit(const std::string& endpoint, const std::string& eventName, const std::string& payload);
+
+    void addClient(const std::string& endpoint, SIOClient* client);
+    void removeClient(const std::string& endpoint);
+    SIOClient* getClient(const std::string& endpoint) const;
+    bool isConnected() const { return _connected; }
+    SocketIOVersion getVersion() const { return _version; }
+    const std::string& getSessionId() const { return _sessionId; }
+    // Seconds between the heartbeats sent (0 before the handshake).
+    float getHeartbeatInterval() const { return _heartbeatInterval; }
+    const Uri& getUri() const { return _uri; }
+
+    // WebSocket::Delegate (main thread).
+    void onOpen(WebSocket* ws) override;
+    void onMessage(WebSocket* ws, const WebSocket::Data& data) override;
+    void onClose(WebSocket* ws) override;
+    void onError(WebSocket* ws, const WebSocket::ErrorCode& error) override;
+
+private:
+    void onHandshakeResponse(HttpResponse* response);
+    void openSocket();
+    void sendHeartbeat();
+    void sendText(const std::string& text);
+    void onText(const std::string& text);
+
+    float _heartbeatInterval = 0.0f;
+    std::string _sessionId;
+    Uri _uri;
+    std::string _caFile;
+    bool _connected = false;
+    bool _closed = false;
+    SocketIOVersion _version = SocketIOVersion::V09x;
+    WebSocket* _ws = nullptr;
+    std::vector<std::pair<std::string, SIOClient*>> _clients;  // each retained
+    std::vector<std::string> _pending;  // packets that came with the handshake answer
+};
+
+}  // namespace network
+}  // namespace tarvo2d

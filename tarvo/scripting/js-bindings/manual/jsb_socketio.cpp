@@ -1,0 +1,249 @@
+#include "scripting/js-bindings/manual/jsb_socketio.h"
+
+#include "network/SocketIO.h"
+#include "platform/Log.h"
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
+
+#include <string>
+#include <unordered_map>
+
+using tarvo2d::network::SIOClient;
+using tarvo2d::network::SocketIO;
+
+namespace {
+
+se::ScriptClass* s_socketIOClass = nullptr;
+
+class JSB_SocketIODelegate : public tarvo2d::Ref, public SocketIO::SIODelegate {
+public:
+    void onClose(SIOClient* client) override {
+        fireEventToScript(client, "disconnect", std::string());
+        _listeners.clear();  // the listeners go with the connection
+        unrootOnce(client);
+        if (getReferenceCount() == 1) {
+            autorelease();
+        } else {
+            release();
+        }
+    }
+
+    void onError(SIOClient* client, const std::string& data) override {
+        fireEventToScript(client, "error", data);
+    }
+
+    void fireEventToScript(SIOClient* client, const std::string& name, const std::string& data) override {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (!engine->isValid()) {
+            return;
+        }
+        v8::HandleScope scope(engine->getIsolate());
+        se::Object* object = se::Object::getObjectWithPtr(client);
+        if (object == nullptr) {
+            return;
+        }
+        auto it = _listeners.find(name);
+        if (it != _listeners.end() && it->second.isObject() && it->second.toObject()->isFunction()) {
+            se::Value listener = it->second;  // a copy: the listener may replace itself
+            se::ValueList args;
+            if (data.empty()) {
+                args.push_back(se::Value::Null);
+            } else {
+                args.push_back(se::Value(data));
+            }
+            listener.toObject()->call(args, object);
+        }
+        if (name == "disconnect") {
+            tarvo2d::log("disconnect ... ");
+        }
+        object->decRef();
+    }
+
+    void setListener(const std::string& name, const se::Value& listener) {
+        se::Value held;
+        held.setObject(listener.toObject(), true);  // rooted until the close
+        _listeners[name] = held;
+    }
+
+    void unrootOnce(SIOClient* client) {
+        if (!_rooted) {
+            return;
+        }
+        _rooted = false;
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (!engine->isValid()) {
+            return;
+        }
+        se::Object* object = se::Object::getObjectWithPtr(client);
+        if (object != nullptr) {
+            object->unroot();
+            object->decRef();
+        }
+    }
+
+    bool _rooted = false;
+
+private:
+    std::unordered_map<std::string, se::Value> _listeners;
+};
+
+#define SIO_SELF(bindingName)                                                                  \
+    SIOClient* self = se::bind::nativeThis<SIOClient>(s, SE_BIND_SITE_(bindingName));          \
+    if (self == nullptr) {                                                                     \
+        return false;                                                                          \
+    }
+
+JSB_SocketIODelegate* delegateOf(SIOClient* client) {
+    return dynamic_cast<JSB_SocketIODelegate*>(client->getDelegate());
+}
+
+bool SocketIO_finalize(se::CallState& s) {
+    auto* client = static_cast<SIOClient*>(s.nativeThisObject());
+    if (client == nullptr) {
+        return true;
+    }
+    client->disconnect();
+    JSB_SocketIODelegate* delegate = delegateOf(client);
+    if (delegate != nullptr) {
+        delegate->_rooted = false;
+        if (delegate->getReferenceCount() == 1) {
+            delegate->autorelease();
+        } else {
+            delegate->release();
+        }
+    }
+    client->release();
+    return true;
+}
+SE_BIND_FINALIZE_FUNC(SocketIO_finalize)
+
+bool SocketIO_connect(se::CallState& s) {
+    const auto& args = s.args();
+    if (args.empty() || args.size() > 3) {
+        SE_REPORT_ERROR("JSB SocketIO.connect: Wrong number of arguments");
+        return false;
+    }
+    const std::string url = args[0].toDisplayString();
+    std::string caFile;
+    if (args.size() == 2 && args[1].isString()) {
+        caFile = args[1].toString();
+    } else if (args.size() == 3 && args[2].isString()) {
+        caFile = args[2].toString();
+    }
+    auto* delegate = new JSB_SocketIODelegate();
+    SIOClient* client = SocketIO::connect(url, *delegate, caFile);
+    if (client == nullptr) {
+        delegate->release();
+        SE_REPORT_ERROR("SocketIO.connect return nullptr!");
+        return false;
+    }
+    // The new script object holds the binding's reference of the client.
+    if (!se::bind::wrapWithClass(client, s_socketIOClass, &s.rval()) || !s.rval().isObject()) {
+        delegate->release();
+        SE_REPORT_ERROR("SocketIO.connect return nullptr!");
+        return false;
+    }
+    delegate->retain();
+    s.rval().toObject()->root();
+    delegate->_rooted = true;
+    return true;
+}
+SE_BIND_FUNC(SocketIO_connect)
+
+bool SocketIO_close(se::CallState& s) {
+    if (!s.args().empty()) {
+        SE_REPORT_ERROR("Wrong number of arguments: %d, expected: %d", int(s.args().size()), 0);
+        return false;
+    }
+    return true;
+}
+SE_BIND_FUNC(SocketIO_close)
+
+bool SocketIO_send(se::CallState& s) {
+    SIO_SELF(SocketIO_send)
+    if (s.args().size() != 1) {
+        SE_REPORT_ERROR("Wrong number of arguments: %d, expected: %d", int(s.args().size()), 1);
+        return false;
+    }
+    self->send(s.args()[0].toDisplayString());
+    return true;
+}
+SE_BIND_FUNC(SocketIO_send)
+
+bool SocketIO_emit(se::CallState& s) {
+    SIO_SELF(SocketIO_emit)
+    const auto& args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ERROR("Wrong number of arguments: %d, expected: %d", int(args.size()), 2);
+        return false;
+    }
+    const std::string name = args[0].toDisplayString();
+    const std::string payload = args.size() >= 2 && !args[1].isNullOrUndefined() ? args[1].toDisplayString() : "";
+    self->emit(name, payload);
+    return true;
+}
+SE_BIND_FUNC(SocketIO_emit)
+
+bool SocketIO_disconnect(se::CallState& s) {
+    SIO_SELF(SocketIO_disconnect)
+    if (!s.args().empty()) {
+        SE_REPORT_ERROR("Wrong number of arguments: %d, expected: %d", int(s.args().size()), 0);
+        return false;
+    }
+    self->disconnect();
+    return true;
+}
+SE_BIND_FUNC(SocketIO_disconnect)
+
+bool SocketIO_on(se::CallState& s) {
+    SIO_SELF(SocketIO_on)
+    const auto& args = s.args();
+    if (args.size() != 2) {
+        SE_REPORT_ERROR("Wrong number of arguments: %d, expected: %d", int(args.size()), 2);
+        return false;
+    }
+    JSB_SocketIODelegate* delegate = delegateOf(self);
+    if (delegate != nullptr && args[1].isObject() && args[1].toObject()->isFunction()) {
+        delegate->setListener(args[0].toDisplayString(), args[1]);
+    }
+    return true;
+}
+SE_BIND_FUNC(SocketIO_on)
+
+bool SocketIO_prop_getTag(se::CallState& s) {
+    SIO_SELF(SocketIO_prop_getTag)
+    s.rval().setString(self->getTag());
+    return true;
+}
+SE_BIND_PROP_GET(SocketIO_prop_getTag)
+
+bool SocketIO_prop_setTag(se::CallState& s) {
+    SIO_SELF(SocketIO_prop_setTag)
+    if (!s.args().empty()) {
+        self->setTag(s.args()[0].toDisplayString().c_str());
+    }
+    return true;
+}
+SE_BIND_PROP_SET(SocketIO_prop_setTag)
+
+}  // namespace
+
+bool register_all_socketio(se::Object* global) {
+    se::ScriptClass* cls = se::ScriptClass::create("SocketIO", global, nullptr, nullptr);
+    cls->defineFinalizeFunction(_SE(SocketIO_finalize));
+    cls->defineProperty("tag", _SE(SocketIO_prop_getTag), _SE(SocketIO_prop_setTag));
+    cls->defineFunction("send", _SE(SocketIO_send));
+    cls->defineFunction("emit", _SE(SocketIO_emit));
+    cls->defineFunction("disconnect", _SE(SocketIO_disconnect));
+    cls->defineFunction("on", _SE(SocketIO_on));
+    cls->install();
+    ClassTypeRegistry::registerClassOf<SIOClient>(cls);
+    s_socketIOClass = cls;
+
+    se::Value constructor;
+    if (global->getProperty("SocketIO", &constructor) && constructor.isObject()) {
+        constructor.toObject()->defineFunction("connect", _SE(SocketIO_connect));
+        constructor.toObject()->defineFunction("close", _SE(SocketIO_close));
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+// Local Socket.IO 1.x peer of the network tests (npm "socket.io" 1.7.4,
+// Engine.IO revision 2; 127.0.0.1 only). Prints "READY <port> 0 -" and
+// serves until its standard input closes. pingInterval 500 ms and
+// pingTimeout 700 ms: a client that sends no heartbeats is dropped within
+// about 1.2 s.
+//
+// Root namespace: emits "welcome" {"hello":"world"} on connect; "echo" is
+// answered with "echo" and the same data; "message" with "message-back";
+// "bye" makes the server disconnect the client. Namespace /chat: "echo" is
+// answered with "news" and the data.
+'use strict';
+const http = require('http');
+const server = http.createServer();
+const io = require('socket.io')(server, { pingInterval: 500, pingTimeout: 700 });
+io.on('connection', (socket) => {
+  socket.emit('welcome', { hello: 'world' });
+  socket.on('echo', (data) => socket.emit('echo', data));
+  socket.on('message', (data) => socket.emit('message-back', data));
+  socket.on('bye', () => socket.disconnect(true));
+});
+io.of('/chat').on('connection', (socket) => {
+  socket.on('echo', (data) => socket.emit('news', data));
+});
+server.listen(0, '127.0.0.1', () => {
+  process.stdout.write(`READY ${server.address().port} 0 -\n`);
+});
+function stop() { process.exit(0); }
+process.stdin.on('end', stop);
+process.stdin.on('close', stop);
+process.stdin.resume();
+process.on('SIGTERM', stop);

@@ -1,0 +1,79 @@
+// Local WebSocket peer of the network tests (npm "ws", 127.0.0.1 only).
+// Makes a self-signed certificate with openssl, starts a ws and a wss server
+// on ports chosen by the system, prints "READY <ws port> <wss port> <cert>"
+// and serves until its standard input closes.
+//
+// Paths:
+//   /echo          every message back with its type
+//   /fragments     on any message: "abcdef" sent in three fragments
+//   /close/<code>  closes at once with <code> and the reason "bye"
+//   /lastclose     sends the JSON {code, reason} of the last close of an /echo client
+//   /protocol      (sub-protocols) accepts the first offered
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const https = require('https');
+const http = require('http');
+const { execFileSync } = require('child_process');
+const { WebSocketServer } = require('ws');
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarvo-ws-peer-'));
+const cert = path.join(dir, 'cert.pem');
+const key = path.join(dir, 'key.pem');
+execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '1',
+  '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1,DNS:localhost',
+  '-addext', 'basicConstraints=critical,CA:TRUE'], { stdio: 'ignore' });
+
+let lastClose = { code: 0, reason: '' };
+
+function attach(server) {
+  const wss = new WebSocketServer({
+    server,
+    perMessageDeflate: true,
+    maxPayload: 64 * 1024 * 1024,
+    handleProtocols: (protocols) => (protocols.size ? protocols.values().next().value : false),
+  });
+  wss.on('connection', (ws, req) => {
+    const url = req.url;
+    ws.on('error', (err) => process.stderr.write(`ws peer: ${err.message}\n`));
+    if (url === '/echo') {
+      ws.on('close', (code, reason) => { lastClose = { code, reason: reason.toString() }; });
+    }
+    if (url.startsWith('/close/')) {
+      ws.close(parseInt(url.substring(7), 10), 'bye');
+      return;
+    }
+    if (url === '/lastclose') {
+      ws.send(JSON.stringify(lastClose));
+      return;
+    }
+    ws.on('message', (data, isBinary) => {
+      if (url === '/fragments') {
+        ws.send('ab', { fin: false });
+        ws.send('cd', { fin: false });
+        ws.send('ef', { fin: true });
+        return;
+      }
+      ws.send(data, { binary: isBinary });
+    });
+  });
+}
+
+const plain = http.createServer();
+const secure = https.createServer({ cert: fs.readFileSync(cert), key: fs.readFileSync(key) });
+attach(plain);
+attach(secure);
+plain.listen(0, '127.0.0.1', () => {
+  secure.listen(0, '127.0.0.1', () => {
+    process.stdout.write(`READY ${plain.address().port} ${secure.address().port} ${cert}\n`);
+  });
+});
+function stop() {
+  fs.rmSync(dir, { recursive: true, force: true });
+  process.exit(0);
+}
+process.stdin.on('end', stop);
+process.stdin.on('close', stop);
+process.stdin.resume();
+process.on('SIGTERM', stop);

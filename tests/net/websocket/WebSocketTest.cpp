@@ -1,0 +1,295 @@
+// [WebSocket] the client against the npm "ws" peer: echo of every message
+// kind, fragments, large messages, bufferedAmount, close codes both ways,
+// refused connections, wss verification, sub-protocols, and the service
+// thread's life.
+#include "net/LocalPeer.h"
+
+#include "base/Scheduler.h"
+#include "network/HttpClient.h"
+#include "network/WebSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using tarvo2d::network::WebSocket;
+
+namespace {
+
+struct Recorder : WebSocket::Delegate {
+    std::vector<std::string> events;
+    std::vector<std::string> messages;
+    std::vector<bool> binary;
+    bool textEndsWithZero = true;
+
+    void onOpen(WebSocket*) override { events.push_back("open"); }
+    void onMessage(WebSocket*, const WebSocket::Data& data) override {
+        events.push_back("message");
+        messages.emplace_back(data.bytes != nullptr ? data.bytes : "", size_t(data.len));
+        binary.push_back(data.isBinary);
+        if (!data.isBinary && data.bytes != nullptr && data.bytes[data.len] != '\0') {
+            textEndsWithZero = false;
+        }
+    }
+    void onClose(WebSocket*) override { events.push_back("close"); }
+    void onError(WebSocket*, const WebSocket::ErrorCode& code) override {
+        events.push_back("error" + std::to_string(int(code)));
+    }
+    bool has(const std::string& name) const {
+        for (const auto& e : events) {
+            if (e == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+class WebSocketTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_peer = new nettest::WsPeer(); }
+    static void TearDownTestSuite() {
+        delete s_peer;
+        s_peer = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_peer->ready());
+        _scheduler = std::make_shared<tarvo2d::Scheduler>();
+        std::weak_ptr<tarvo2d::Scheduler> weak = _scheduler;
+        tarvo2d::network::HttpClient::setSchedulerSource([weak] { return weak.lock(); });
+    }
+    void TearDown() override {
+        tarvo2d::network::HttpClient::setSchedulerSource(nullptr);
+        _scheduler.reset();
+    }
+    bool pumpUntil(const std::function<bool()>& done, int seconds = 15) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            _scheduler->update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void pumpFor(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            _scheduler->update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Opens `ws` on `url`; true when onOpen came.
+    bool open(WebSocket* ws, Recorder* r, const std::string& url,
+              const std::vector<std::string>* protocols = nullptr, const std::string& ca = std::string()) {
+        if (!ws->init(*r, url, protocols, ca)) {
+            return false;
+        }
+        return pumpUntil([r] { return r->has("open") || r->has("close"); }) && r->has("open");
+    }
+
+    static nettest::WsPeer* s_peer;
+    std::shared_ptr<tarvo2d::Scheduler> _scheduler;
+};
+
+nettest::WsPeer* WebSocketTest::s_peer = nullptr;
+
+std::string pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = char((i * 131) % 251);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST_F(WebSocketTest, EchoOfEveryKind) {
+    Recorder r;
+    auto* ws = new WebSocket();
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CONNECTING);
+    ASSERT_TRUE(open(ws, &r, s_peer->ws("/echo")));
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::OPEN);
+    EXPECT_EQ(ws->getExtensions(), "");  // none offered
+    const std::string withZero("a\0b", 3);
+    const std::string bytes = pattern(1000);
+    ws->send(std::string("hello"));
+    ws->send(std::string());
+    ws->send(withZero);
+    ws->send(reinterpret_cast<const unsigned char*>(bytes.data()), unsigned(bytes.size()));
+    ws->send(nullptr, 0);
+    ASSERT_TRUE(pumpUntil([&r] { return r.messages.size() == 5; }));
+    EXPECT_EQ(r.messages, (std::vector<std::string>{"hello", "", withZero, bytes, ""}));
+    EXPECT_EQ(r.binary, (std::vector<bool>{false, false, false, true, true}));
+    EXPECT_TRUE(r.textEndsWithZero);
+    ws->closeAsync();
+    ASSERT_TRUE(pumpUntil([&r] { return r.has("close"); }));
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+    EXPECT_EQ(r.events.front(), "open");
+    EXPECT_EQ(r.events.back(), "close");
+    ws->release();
+}
+
+TEST_F(WebSocketTest, FragmentsJoinIntoOneMessage) {
+    Recorder r;
+    auto* ws = new WebSocket();
+    ASSERT_TRUE(open(ws, &r, s_peer->ws("/fragments")));
+    ws->send(std::string("go"));
+    ASSERT_TRUE(pumpUntil([&r] { return !r.messages.empty(); }));
+    pumpFor(100);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"abcdef"});
+    ws->release();
+}
+
+TEST_F(WebSocketTest, LargeMessagesAndBufferedAmount) {
+    Recorder r;
+    auto* ws = new WebSocket();
+    ASSERT_TRUE(open(ws, &r, s_peer->ws("/echo")));
+    const std::string big = pattern(1 << 20);
+    const std::string exact(65536, 't');  // text must be UTF-8
+    const std::string oneMore = pattern(65537);
+    ws->send(reinterpret_cast<const unsigned char*>(big.data()), unsigned(big.size()));
+    ws->send(exact);
+    ws->send(reinterpret_cast<const unsigned char*>(oneMore.data()), unsigned(oneMore.size()));
+    EXPECT_GT(ws->getBufferedAmount(), 65536u);
+    EXPECT_LE(ws->getBufferedAmount(), big.size() + exact.size() + oneMore.size());
+    ASSERT_TRUE(pumpUntil([&r] { return r.messages.size() == 3; }, 30));
+    EXPECT_EQ(ws->getBufferedAmount(), 0u);
+    EXPECT_TRUE(r.messages[0] == big);
+    EXPECT_TRUE(r.messages[1] == exact);
+    EXPECT_TRUE(r.messages[2] == oneMore);
+    EXPECT_EQ(r.binary, (std::vector<bool>{true, false, true}));
+    ws->release();
+}
+
+TEST_F(WebSocketTest, CloseCodesBothWays) {
+    {
+        Recorder r;
+        auto* ws = new WebSocket();
+        ASSERT_TRUE(open(ws, &r, s_peer->ws("/echo")));
+        ws->closeAsync(4001, "done");
+        ws->closeAsync(4009, "ignored");  // a close is already under way
+        ASSERT_TRUE(pumpUntil([&r] { return r.has("close"); }));
+        ws->release();
+    }
+    {
+        Recorder r;
+        auto* ws = new WebSocket();
+        ASSERT_TRUE(open(ws, &r, s_peer->ws("/lastclose")));
+        ASSERT_TRUE(pumpUntil([&r] { return !r.messages.empty(); }));
+        EXPECT_EQ(r.messages[0], "{\"code\":4001,\"reason\":\"done\"}");
+        ws->release();
+    }
+    {
+        Recorder r;
+        auto* ws = new WebSocket();
+        ASSERT_TRUE(ws->init(r, s_peer->ws("/close/4002")));
+        ASSERT_TRUE(pumpUntil([&r] { return r.has("close"); }));
+        EXPECT_FALSE(r.has("error1"));
+        EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+        ws->send(std::string("after close"));  // dropped
+        EXPECT_EQ(ws->getBufferedAmount(), 0u);
+        ws->release();
+    }
+}
+
+TEST_F(WebSocketTest, RefusedConnectionAndBadUrls) {
+    for (const std::string& url : {std::string("ws://127.0.0.1:1/"), std::string("ws://host:abc/")}) {
+        SCOPED_TRACE(url);
+        Recorder r;
+        auto* ws = new WebSocket();
+        ASSERT_TRUE(ws->init(r, url));
+        ASSERT_TRUE(pumpUntil([&r] { return r.has("close"); }));
+        EXPECT_EQ(r.events, (std::vector<std::string>{"error1", "close"}));
+        ws->release();
+    }
+    Recorder r;
+    WebSocket empty;
+    EXPECT_FALSE(empty.init(r, ""));
+    EXPECT_EQ(empty.getReadyState(), WebSocket::State::CONNECTING);
+}
+
+TEST_F(WebSocketTest, WssVerifiesThePeer) {
+    {
+        Recorder r;
+        auto* ws = new WebSocket();
+        ASSERT_TRUE(ws->init(r, s_peer->wss("/echo")));
+        ASSERT_TRUE(pumpUntil([&r] { return r.has("close"); }));
+        EXPECT_EQ(r.events, (std::vector<std::string>{"error1", "close"}));
+        ws->release();
+    }
+    Recorder r;
+    auto* ws = new WebSocket();
+    ASSERT_TRUE(open(ws, &r, s_peer->wss("/echo"), nullptr, s_peer->caFile()));
+    ws->send(std::string("secure"));
+    ASSERT_TRUE(pumpUntil([&r] { return !r.messages.empty(); }));
+    EXPECT_EQ(r.messages[0], "secure");
+    ws->release();
+}
+
+TEST_F(WebSocketTest, SubProtocols) {
+    Recorder r;
+    auto* ws = new WebSocket();
+    const std::vector<std::string> protocols = {"chat", "superchat"};
+    ASSERT_TRUE(open(ws, &r, s_peer->ws("/protocol"), &protocols));
+    EXPECT_EQ(ws->getProtocol(), "chat");
+    ws->release();
+}
+
+TEST_F(WebSocketTest, CloseWhileConnectingAndSynchronousClose) {
+    Recorder r;
+    auto* ws = new WebSocket();
+    ASSERT_TRUE(ws->init(r, s_peer->ws("/echo")));
+    ws->closeAsync();
+    ASSERT_TRUE(pumpUntil([&r] { return r.has("close"); }));
+    pumpFor(100);
+    EXPECT_EQ(r.events, std::vector<std::string>{"close"});
+    ws->release();
+
+    Recorder s;
+    auto* sync = new WebSocket();
+    ASSERT_TRUE(open(sync, &s, s_peer->ws("/echo")));
+    sync->close();
+    EXPECT_EQ(s.events.back(), "close");  // delivered before close() returned
+    EXPECT_EQ(sync->getReadyState(), WebSocket::State::CLOSED);
+    pumpFor(100);
+    EXPECT_EQ(s.events, (std::vector<std::string>{"open", "close"}));
+    sync->release();
+}
+
+TEST_F(WebSocketTest, DestroyedSocketsGetNoEventsAndTheThreadRestarts) {
+    Recorder r;
+    auto* ws = new WebSocket();
+    ASSERT_TRUE(open(ws, &r, s_peer->ws("/echo")));
+    ws->send(std::string("never seen"));
+    ws->release();  // the last socket: the service thread is joined here
+    pumpFor(200);
+    EXPECT_EQ(r.events, std::vector<std::string>{"open"});
+    // A new socket starts a new service thread.
+    Recorder again;
+    auto* next = new WebSocket();
+    ASSERT_TRUE(open(next, &again, s_peer->ws("/echo")));
+    next->send(std::string("x"));
+    ASSERT_TRUE(pumpUntil([&again] { return !again.messages.empty(); }));
+    next->release();
+}
+
+TEST_F(WebSocketTest, CloseAllConnections) {
+    Recorder a;
+    Recorder b;
+    auto* first = new WebSocket();
+    auto* second = new WebSocket();
+    ASSERT_TRUE(open(first, &a, s_peer->ws("/echo")));
+    ASSERT_TRUE(open(second, &b, s_peer->ws("/echo")));
+    WebSocket::closeAllConnections();
+    EXPECT_EQ(a.events.back(), "close");
+    EXPECT_EQ(b.events.back(), "close");
+    first->release();
+    second->release();
+}

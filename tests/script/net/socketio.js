@@ -1,0 +1,85 @@
+// The SocketIO script class against the local socket.io 1.7.4 peer (port
+// from the environment): connect, listeners, emit and send, a namespace,
+// disconnect, errors, collection after the close.
+var SIO = 'http://127.0.0.1:' + env('TARVO_SIO_PORT');
+
+function client(path) {
+  var c = SocketIO.connect(SIO + (path || '/'));
+  c.seen = [];
+  ['connect', 'welcome', 'echo', 'message-back', 'news', 'disconnect', 'error'].forEach(function (name) {
+    c.on(name, function (data) { assert(this === c, 'this'); c.seen.push(name + ' ' + data); });
+  });
+  return c;
+}
+
+function saw(c, entry) {
+  return waitFor(function () { return c.seen.indexOf(entry) >= 0; }, 10000);
+}
+
+test('connect, events both ways, namespace, disconnect', function () {
+  var c = client('/');
+  c.emit('echo', 'early');
+  assert(c.seen.indexOf('error Client not yet connected') >= 0, c.seen.join(' | '));
+  assert(saw(c, 'connect null'), c.seen.join(' | '));
+  assert(saw(c, 'welcome {"hello":"world"}'), c.seen.join(' | '));
+  c.emit('echo', JSON.stringify({a: 1}));
+  assert(saw(c, 'echo "{\\"a\\":1}"'), c.seen.join(' | '));
+  c.emit('echo');
+  assert(saw(c, 'echo ""'), c.seen.join(' | '));
+  c.send('hi');
+  assert(saw(c, 'message-back "hi"'), c.seen.join(' | '));
+  c.tag = 'root';
+  assertEqual(c.tag, 'root');
+
+  var chat = client('/chat');
+  assert(saw(chat, 'connect null'), chat.seen.join(' | '));
+  chat.on('news', function (data) { chat.seen.push('second ' + data); });  // replaces the first
+  chat.emit('echo', 'x');
+  assert(saw(chat, 'second "x"'), chat.seen.join(' | '));
+  assertEqual(chat.seen.indexOf('news "x"'), -1);
+
+  c.disconnect();
+  assert(saw(c, 'disconnect null'), c.seen.join(' | '));
+  assert(saw(chat, 'disconnect null'), chat.seen.join(' | '));
+});
+
+test('argument errors; close does nothing', function () {
+  var log = captureLog(function () { SocketIO.connect(); });
+  assert(log.indexOf('JSB SocketIO.connect: Wrong number of arguments') >= 0, log);
+  log = captureLog(function () { SocketIO.close(1); });
+  assert(log.indexOf('Wrong number of arguments: 1, expected: 0') >= 0, log);
+  SocketIO.close();
+  var c = client('/');
+  assert(saw(c, 'connect null'));
+  log = captureLog(function () { c.send(); });
+  assert(log.indexOf('Wrong number of arguments: 0, expected: 1') >= 0, log);
+  log = captureLog(function () { c.on('x'); });
+  assert(log.indexOf('Wrong number of arguments: 1, expected: 2') >= 0, log);
+  c.emit('bye');
+  assert(saw(c, 'disconnect null'), c.seen.join(' | '));
+});
+
+test('a refused handshake reports an error and a disconnect', function () {
+  var c = SocketIO.connect('http://127.0.0.1:1/');
+  var seen = [];
+  c.on('error', function (data) { seen.push('error'); });
+  c.on('disconnect', function (data) { seen.push('disconnect ' + data); });
+  assert(waitFor(function () { return seen.length === 2; }, 10000), seen.join(' '));
+  assertEqual(seen.join(' '), 'error disconnect null');
+});
+
+test('closed clients are collected', function () {
+  var before = aliveWrappers();
+  (function () {
+    var c = SocketIO.connect(SIO + '/');
+    globalThis.__sio = {closed: false};
+    c.on('connect', function () { c.disconnect(); });
+    c.on('disconnect', function () { globalThis.__sio.closed = true; });
+  })();
+  collectGarbage();
+  assert(waitFor(function () { return globalThis.__sio.closed; }, 10000), 'an open client was collected');
+  runMainThreadQueue();
+  collectGarbage();
+  collectGarbage();
+  assert(aliveWrappers() <= before, 'closed client not collected: ' + aliveWrappers() + ' > ' + before);
+});
