@@ -1,5 +1,5 @@
-// qz.ZemSpeecher over this build's synthesizer and the default (silent,
-// timed) player.
+// qz.ZemSpeecher over this build's synthesizer and the default player (the
+// FMOD-style sound player, on OpenAL Soft's null output here).
 
 test('the class has its methods in order and its start settings', function() {
   var names = Object.getOwnPropertyNames(qz.ZemSpeecher.prototype).filter(function(n) { return n !== 'constructor'; });
@@ -47,4 +47,19 @@ test('destroy cuts the shared object loose', function() {
   var log = captureLog(function() { first.getSpeed(); });
   assert(log.indexOf('Invalid Native Object') >= 0, log);
   assertEqual(qz.ZemSpeecher.getInstance().getSpeed(), 70, 'a new instance with the start values');
+});
+
+test('speech files are played by the sound player until their end', function() {
+  var s = new qz.ZemSpeecher();
+  s.setSpeed(100);
+  var id = s.speak('hi', false, 0, 0, 0);  // two chunks of 40 ms
+  assert(id > 0, 'a sound id');
+  assertEqual(s.isSpeaking(id), true);
+  s.setPosition(id, 1, 0, 1);
+  assert(waitFor(function() { return !s.isSpeaking(id); }, 3000), 'the speech ends by itself');
+  s.stop(id);  // already released: nothing
+  var next = s.speak('hi', false, 0, 0, 0);
+  assert(next > id, 'sound ids are never reused');
+  s.stop(next);
+  assertEqual(s.isSpeaking(next), false, 'stopped');
 });

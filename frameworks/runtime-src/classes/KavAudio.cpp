@@ -1,4 +1,5 @@
 #include "KavAudio.h"
+#include "KavSoundDecoder.h"
 
 #include <cmath>
 
@@ -71,6 +72,7 @@ void KavAudio::destroyInstance() {
 }
 
 KavAudio::KavAudio() {
+    installSoundDecoder();
     FMOD::System_Create(&m_system);
     m_system->init(4095, FMOD_INIT_NORMAL, nullptr);
     m_system->setDSPBufferSize(40960, 16);

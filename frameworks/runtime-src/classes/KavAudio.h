@@ -9,8 +9,9 @@
 // and the game call, which also remembers the last listener position (a
 // coordinate of -10000 in set3DPosition means "the listener's").
 //
-// Sound files are decoded by the kit's installed decoder (the engine's audio
-// decoders); until one is installed every play answers 0.
+// Sound files are decoded by the decoder the player installs in the kit as
+// it starts (KavSoundDecoder.h: Ogg Vorbis, MP3 and 8/16-bit PCM WAVE,
+// recognised by their bytes); a file it cannot read makes the play answer 0.
 //
 // Threads: any; one lock guards every operation of the player and the
 // facade (the main thread and speech request threads call in).

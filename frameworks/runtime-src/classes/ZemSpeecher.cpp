@@ -5,7 +5,6 @@
 
 #include "msc/SpeechSynthesis.h"
 #include "platform/Log.h"
-#include "platform/FileUtilsPlatform.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <algorithm>
@@ -13,14 +12,11 @@
 #include <cstring>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kLargestSpeechBytes = 256u * 1024u * 1024u;
 
@@ -49,61 +45,6 @@ std::vector<RequestThread>& requests() {
     static auto* list = new std::vector<RequestThread>();
     return *list;
 }
-
-uint32_t le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
-
-// The length of the speech file whose 44-byte header is `h` (the header
-// this service writes: PCM, "fmt " then "data").
-bool speechFileSeconds(const uint8_t* h, double* seconds) {
-    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 || std::memcmp(h + 36, "data", 4) != 0) {
-        return false;
-    }
-    const unsigned format = h[20] | (h[21] << 8);
-    const uint32_t byteRate = le32(h + 28);
-    if (format != 1 || byteRate == 0) {
-        return false;
-    }
-    *seconds = static_cast<double>(le32(h + 40)) / byteRate;
-    return true;
-}
-
-// The default player: no sound; a file plays for the length its header gives.
-class TimedWavePlayer final : public SpeechPlayer {
-public:
-    int playMusic(const std::string& path, const std::string& /*group*/, bool loop) override {
-        std::unique_ptr<tarvo2d::platform::ReadableFile> file = tarvo2d::platform::openFileForReading(path);
-        if (!file) {
-            return 0;
-        }
-        uint8_t header[44];
-        double seconds = 0;
-        if (file->read(header, sizeof header) != sizeof header || !speechFileSeconds(header, &seconds)) {
-            return 0;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const int id = m_nextId++;
-        m_until[id] = loop ? Clock::time_point::max()
-                           : Clock::now() + std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6));
-        return id;
-    }
-    void stop(int id) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_until.erase(id);
-    }
-    bool isPlaying(int id) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_until.find(id);
-        return it != m_until.end() && Clock::now() < it->second;
-    }
-    void set3DPosition(int /*id*/, float /*x*/, float /*y*/, float /*z*/) override {}
-
-private:
-    std::mutex m_mutex;
-    int m_nextId = 1;
-    std::map<int, Clock::time_point> m_until;
-};
 
 std::mutex s_playerMutex;
 std::shared_ptr<SpeechPlayer> s_player;
@@ -169,7 +110,7 @@ void setSpeechPlayer(std::shared_ptr<SpeechPlayer> player) {
 std::shared_ptr<SpeechPlayer> speechPlayer() {
     std::lock_guard<std::mutex> lock(s_playerMutex);
     if (!s_player) {
-        s_player = std::make_shared<TimedWavePlayer>();
+        s_player = std::make_shared<FmodSpeechPlayer>();
     }
     return s_player;
 }

@@ -10,10 +10,9 @@
 // settings when it starts; request threads are tracked and joined
 // (`joinSpeechRequests`, also at every script-engine clean-up).
 //
-// Playback goes through a `SpeechPlayer`. Until the engine's audio decoders
-// feed the FMOD-style sound kit, the default player reads the wave file's
-// header and reports the speech as playing for its length, without sound;
-// `FmodSpeechPlayer` plays it through ZemAudioEngine in the group "tts".
+// Playback goes through a `SpeechPlayer`; the default, `FmodSpeechPlayer`,
+// plays the wave file through ZemAudioEngine (the FMOD-style sound player)
+// in the group "tts". Tests may put a player of their own in its place.
 //
 // The kit's application id is the setting TARVO_TTS_APP_ID (the game's own
 // id by default). Script class `qz.ZemSpeecher` (register callback
@@ -39,9 +38,8 @@ public:
     // -10000 for a coordinate keeps the listener's.
     virtual void set3DPosition(int id, float x, float y, float z) = 0;
 };
-// Plays speech through the FMOD-style facade (ZemAudioEngine): audible
-// once the engine's decoders are installed in the sound kit; the launch
-// installs it with setSpeechPlayer then.
+// Plays speech through the FMOD-style facade (ZemAudioEngine), creating the
+// facade when needed. The default player.
 class FmodSpeechPlayer final : public SpeechPlayer {
 public:
     int playMusic(const std::string& path, const std::string& group, bool loop) override;

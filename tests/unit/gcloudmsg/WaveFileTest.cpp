@@ -33,6 +33,7 @@ TEST(WaveFile, SilentRecordingReadsBackWithItsLength) {
     EXPECT_EQ(info.sampleRate, 16000u);
     EXPECT_EQ(info.bitsPerSample, 16);
     EXPECT_EQ(info.dataBytes, 16000u);
+    EXPECT_EQ(info.dataOffset, 44u);
     EXPECT_DOUBLE_EQ(info.seconds, 0.5);
     // An empty recording is a valid file of no length.
     const std::vector<uint8_t> empty = makeSilentWave(16000, 0);
@@ -48,6 +49,7 @@ TEST(WaveFile, UnknownChunksBeforeTheDataAreSkippedWithTheirPadding) {
     WaveInfo info;
     ASSERT_TRUE(readWaveInfo(wave.data(), wave.size(), &info));
     EXPECT_EQ(info.dataBytes, 8u);
+    EXPECT_EQ(info.dataOffset, 44u + sizeof list) << "the samples start after the skipped chunk";
 }
 
 TEST(WaveFile, MalformedHeadersAreRefused) {

@@ -2,6 +2,7 @@
 // output): ids, groups and mute, the angle, distance and reverb tables,
 // release of finished sounds and the facade's listener memory.
 #include "KavAudio.h"
+#include "KavSoundDecoder.h"
 #include "ZemSpeecher.h"
 #include "gcloudvoice/WaveFile.h"
 
@@ -21,19 +22,6 @@ namespace fs = std::filesystem;
 // Sound goes nowhere; set before any device is opened.
 const bool kNullOutput = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
 
-// A test decoder for the 16-bit PCM WAVE files written below.
-bool decodeTestWave(const uint8_t* bytes, size_t size, FMOD_DECODED_SOUND* out) {
-    gcloud_voice::WaveInfo info;
-    if (!gcloud_voice::readWaveInfo(bytes, size, &info) || info.bitsPerSample != 16 || size < 44 + info.dataBytes) {
-        return false;
-    }
-    out->channels = info.channels;
-    out->sampleRate = static_cast<int>(info.sampleRate);
-    out->samples.resize(info.dataBytes / 2);
-    std::memcpy(out->samples.data(), bytes + size - info.dataBytes, info.dataBytes);
-    return true;
-}
-
 class FmodSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,8 +31,7 @@ protected:
         write("long.wav", 16000, 16000 * 30);
         write("short.wav", 16000, 1600);  // 0.1 s
         std::ofstream(_dir / "junk.wav") << "not a sound";
-        setSoundDecoder(decodeTestWave);
-        _player = KavAudio::getInstance();
+        _player = KavAudio::getInstance();  // installs the game's decoder
     }
     void TearDown() override {
         KavAudio::destroyInstance();
@@ -86,7 +73,7 @@ TEST_F(FmodSoundTest, IdsCountUpAndAFailedPlayUsesNone) {
               3);
     setSoundDecoder(nullptr);
     EXPECT_EQ(playLong("3d", ""), 0) << "no decoder: nothing plays";
-    setSoundDecoder(decodeTestWave);
+    installSoundDecoder();
     EXPECT_EQ(playLong("3d", ""), 4);
 }
 

@@ -1,6 +1,7 @@
 // Text-to-speech over this build's synthesizer: the speech file's bytes,
 // the kit's failures, and newest-request-wins driven by the kit's latch.
 #include "ZemSpeecher.h"
+#include "KavAudio.h"
 
 #include "msc/SpeechSynthesis.h"
 #include "platform/Log.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -198,15 +200,28 @@ TEST_F(SpeechTest, AFailedLoginOrMissingFolderPlaysNothing) {
     EXPECT_TRUE(_player->played.empty());
 }
 
-TEST_F(SpeechTest, TheDefaultPlayerTimesTheSpeechFile) {
+TEST_F(SpeechTest, TheDefaultPlayerPlaysTheSpeechFileThroughTheSoundPlayer) {
+    ASSERT_TRUE(setenv("ALSOFT_DRIVERS", "null", 0) == 0);
     setSpeechPlayer(nullptr);
     ZemSpeecher speecher;
     speecher.setSpeed(100);
     const int id = speecher.speak("hello", false, 0, 0, 0);
     ASSERT_GT(id, 0);
     EXPECT_TRUE(speecher.isSpeaking(id)) << "five chunks of 40 ms";
+    FMOD::Channel* channel = KavAudio::getInstance()->channelOf(id);
+    ASSERT_NE(channel, nullptr) << "a sound of the FMOD-style player";
+    FMOD::ChannelGroup* group = nullptr;
+    channel->getChannelGroup(&group);
+    EXPECT_EQ(group, KavAudio::getInstance()->groupOf("tts"));
     speecher.stop(id);
     EXPECT_FALSE(speecher.isSpeaking(id));
     EXPECT_FALSE(speecher.isSpeaking(12345));
     speecher.setPosition(12345, 1, 2, 3);  // unknown ids change nothing
+    const int ended = speecher.speak("hi", false, 0, 0, 0);
+    ASSERT_GT(ended, id);
+    for (int i = 0; i < 400 && speecher.isSpeaking(ended); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(speecher.isSpeaking(ended)) << "the speech ends with its length (80 ms)";
+    ZemAudioEngine::destroyInstance();
 }

@@ -10,8 +10,9 @@
 // device and context per system (bound per call with alcSetThreadContext),
 // one source per channel, one EFX effect slot for reverb instance 0, and the
 // handedness turned into OpenAL's (z negated). Sounds are decoded by the
-// decoder installed with `setSoundDecoder` (the engine's audio decoders);
-// without one, createSound fails with FMOD_ERR_FORMAT. When no OpenAL device
+// decoder the application installs with `setSoundDecoder` (the game installs
+// one over the engine's audio decoders and a WAVE reader); without one, or
+// for bytes it refuses, createSound fails with FMOD_ERR_FORMAT. When no OpenAL device
 // can be opened, channels still run for their sound's length without output
 // (virtual channels), so the API behaves the same. The 3D level is kept and
 // decides between 2D (level 0) and 3D rendering. Not implemented: DSP

@@ -96,6 +96,7 @@ bool readWaveInfo(const uint8_t* bytes, size_t size, WaveInfo* info) {
                 return false;
             }
             found.dataBytes = length;
+            found.dataOffset = bodyAt;
             const double bytesPerSecond =
                 static_cast<double>(found.sampleRate) * found.channels * (found.bitsPerSample / 8);
             found.seconds = length / bytesPerSecond;
