@@ -5,6 +5,7 @@
 #include "platform/FileUtilsPlatform.h"
 #include "platform/Log.h"
 #include "platform/MachineIdentity.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <cstdlib>
 #include <functional>
@@ -263,19 +264,16 @@ bool js_gcloudmsg_init(se::CallState& s) {
     GCloudMsgWrapper::getInstance()->init(textArgument(args, 0), textArgument(args, 1), textArgument(args, 2));
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_init)
 
 bool js_gcloudmsg_startRecord(se::CallState& s) {
     s.rval().setInt32(GCloudMsgWrapper::getInstance()->startRecord());
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_startRecord)
 
 bool js_gcloudmsg_stopRecord(se::CallState& s) {
     s.rval().setString(GCloudMsgWrapper::getInstance()->stopRecord());
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_stopRecord)
 
 // The operations that take one text and answer a number.
 using TextOperation = int (GCloudMsgWrapper::*)(const std::string&);
@@ -287,48 +285,46 @@ bool callWithText(se::CallState& s, TextOperation operation) {
 bool js_gcloudmsg_uploadRecordedFile(se::CallState& s) {
     return callWithText(s, &GCloudMsgWrapper::uploadRecordedFile);
 }
-SE_BIND_FUNC(js_gcloudmsg_uploadRecordedFile)
 
 bool js_gcloudmsg_downloadRecordedFile(se::CallState& s) {
     return callWithText(s, &GCloudMsgWrapper::downloadRecordedFile);
 }
-SE_BIND_FUNC(js_gcloudmsg_downloadRecordedFile)
 
 bool js_gcloudmsg_playRecordedFile(se::CallState& s) {
     return callWithText(s, &GCloudMsgWrapper::playRecordedFile);
 }
-SE_BIND_FUNC(js_gcloudmsg_playRecordedFile)
 
 bool js_gcloudmsg_stopPlayFile(se::CallState& s) {
     s.rval().setInt32(GCloudMsgWrapper::getInstance()->stopPlayFile());
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_stopPlayFile)
 
 bool js_gcloudmsg_speechToText(se::CallState& s) {
     return callWithText(s, &GCloudMsgWrapper::speechToText);
 }
-SE_BIND_FUNC(js_gcloudmsg_speechToText)
 
 bool js_gcloudmsg_poll(se::CallState& /*s*/) {
     GCloudMsgWrapper::getInstance()->poll();
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_poll)
+
+const se::bind::Member kNativeMembers[] = {
+    SE_ROW_FUNC("init", js_gcloudmsg_init),
+    SE_ROW_FUNC("startRecord", js_gcloudmsg_startRecord),
+    SE_ROW_FUNC("stopRecord", js_gcloudmsg_stopRecord),
+    SE_ROW_FUNC("uploadRecordedFile", js_gcloudmsg_uploadRecordedFile),
+    SE_ROW_FUNC("downloadRecordedFile", js_gcloudmsg_downloadRecordedFile),
+    SE_ROW_FUNC("playRecordedFile", js_gcloudmsg_playRecordedFile),
+    SE_ROW_FUNC("stopPlayFile", js_gcloudmsg_stopPlayFile),
+    SE_ROW_FUNC("speechToText", js_gcloudmsg_speechToText),
+    SE_ROW_FUNC("poll", js_gcloudmsg_poll),
+};
 
 }  // namespace
 
 bool registerGCloudMsgNative(se::Object* global) {
     se::Object* native = se::Object::createPlainObject();
-    native->defineFunction("init", _SE(js_gcloudmsg_init));
-    native->defineFunction("startRecord", _SE(js_gcloudmsg_startRecord));
-    native->defineFunction("stopRecord", _SE(js_gcloudmsg_stopRecord));
-    native->defineFunction("uploadRecordedFile", _SE(js_gcloudmsg_uploadRecordedFile));
-    native->defineFunction("downloadRecordedFile", _SE(js_gcloudmsg_downloadRecordedFile));
-    native->defineFunction("playRecordedFile", _SE(js_gcloudmsg_playRecordedFile));
-    native->defineFunction("stopPlayFile", _SE(js_gcloudmsg_stopPlayFile));
-    native->defineFunction("speechToText", _SE(js_gcloudmsg_speechToText));
-    native->defineFunction("poll", _SE(js_gcloudmsg_poll));
+    se::bind::defineFunctions(native, kNativeMembers);
     global->setProperty("GCloudMsgNative", se::Value(native));
     native->decRef();
     return true;
