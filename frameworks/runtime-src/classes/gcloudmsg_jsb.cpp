@@ -19,7 +19,13 @@ constexpr int kCodeDownloadDone = 12295;       // 0x3007
 constexpr int kCodePlaybackDone = 12297;       // 0x3009
 constexpr int kCodeSpeechToTextDone = 16385;   // 0x4001
 
-constexpr const char* kScriptHandler = "txGvoice";
+// The script object `txGvoice` and its completion methods, called with
+// `this` the global object.
+using Completion = se::ScriptCallback<std::string>;
+Completion s_onUploaded{"txGvoice", "gvoice_OnUploadReccordFileComplete", se::CallbackThis::kGlobal};
+Completion s_onDownloaded{"txGvoice", "OnDownloadRecordFileComplete", se::CallbackThis::kGlobal};
+Completion s_onPlayed{"txGvoice", "OnPlayRecordFilComplete", se::CallbackThis::kGlobal};
+Completion s_onSpeechText{"txGvoice", "OnSpeechToTextFilComplete", se::CallbackThis::kGlobal};
 
 const char* shown(const char* text) {
     return text != nullptr ? text : "null";
@@ -72,7 +78,7 @@ void GCloudMsgNotify::OnUploadFile(int code, const char* filePath, const char* f
     tarvo2d::log("[pc][GCloud] OnUploadFile code=%d, filePath=%s, fileID=%s", code, shown(filePath), shown(fileID));
     if (code == kCodeUploadDone && !isEmpty(fileID)) {
         tarvo2d::log("[pc][GCloud] OnUploadFile success, callback JS fileID=%s", fileID);
-        postScriptCallback(kScriptHandler, "gvoice_OnUploadReccordFileComplete", fileID);
+        postScriptCallback(s_onUploaded, fileID);
     } else {
         tarvo2d::log("[pc][GCloud] OnUploadFile failed or fileID empty, skip JS callback");
     }
@@ -83,7 +89,7 @@ void GCloudMsgNotify::OnDownloadFile(int code, const char* filePath, const char*
                  shown(fileID));
     if (code == kCodeDownloadDone && !isEmpty(filePath)) {
         tarvo2d::log("[pc][GCloud] OnDownloadFile success, callback JS fp=%s", filePath);
-        postScriptCallback(kScriptHandler, "OnDownloadRecordFileComplete", filePath);
+        postScriptCallback(s_onDownloaded, filePath);
     } else {
         tarvo2d::log("[pc][GCloud] OnDownloadFile failed or path empty, skip JS callback");
     }
@@ -96,7 +102,7 @@ void GCloudMsgNotify::OnPlayRecordedFile(int code, const char* filePath) {
     } else {
         tarvo2d::log("[pc][GCloud] OnPlayRecordedFile not done normally, code=%d", code);
     }
-    postScriptCallback(kScriptHandler, "OnPlayRecordFilComplete", filePath != nullptr ? filePath : "");
+    postScriptCallback(s_onPlayed, filePath != nullptr ? filePath : "");
 }
 
 void GCloudMsgNotify::OnSpeechToText(int code, const char* fileID, const char* result) {
@@ -108,7 +114,7 @@ void GCloudMsgNotify::OnSpeechToText(int code, const char* fileID, const char* r
     } else {
         tarvo2d::log("[pc][GCloud] OnSpeechToText failed or result empty, code=%d", code);
     }
-    postScriptCallback(kScriptHandler, "OnSpeechToTextFilComplete", text);
+    postScriptCallback(s_onSpeechText, text);
 }
 
 // ---------------------------------------------------------------------------

@@ -133,37 +133,26 @@ bool registerAllNativeModules() {
 }
 
 void invokeScriptCallback(const std::string& handler, const std::string& method, const std::string& text) {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid()) {
-        return;
-    }
-    v8::HandleScope scope(engine->getIsolate());
-    se::Object* global = engine->getGlobalObject();
-    se::Value handlerValue;
-    if (!global->getProperty(handler.c_str(), &handlerValue) || !handlerValue.isObject()) {
-        return;
-    }
-    se::Value methodValue;
-    if (!handlerValue.toObject()->getProperty(method.c_str(), &methodValue) || !methodValue.isObject() ||
-        !methodValue.toObject()->isFunction()) {
-        return;
-    }
-    se::ValueList args;
-    args.push_back(se::Value(text));
-    methodValue.toObject()->call(args, global);
+    se::ScriptCallback<std::string> callback(handler.c_str(), method.c_str(), se::CallbackThis::kGlobal,
+                                             se::CallbackLookup::kEveryCall);
+    callback.call(text);
 }
 
-void postScriptCallback(const std::string& handler, const std::string& method, const std::string& text) {
+bool postToMainThread(std::function<void()> task) {
     if (tarvo2d::Application::getInstance() == nullptr) {
-        return;
+        return false;
     }
     std::weak_ptr<tarvo2d::Scheduler> weak = tarvo2d::Application::getScheduler();
     std::shared_ptr<tarvo2d::Scheduler> scheduler = weak.lock();
     if (!scheduler) {
-        return;
+        return false;
     }
-    scheduler->performFunctionInMainThread(
-        [handler, method, text] { invokeScriptCallback(handler, method, text); });
+    scheduler->performFunctionInMainThread(std::move(task));
+    return true;
+}
+
+void postScriptCallback(const std::string& handler, const std::string& method, const std::string& text) {
+    postToMainThread([handler, method, text] { invokeScriptCallback(handler, method, text); });
 }
 
 bool registerNativeUtil(se::Object* global) {
