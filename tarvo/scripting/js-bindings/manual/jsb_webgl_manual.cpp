@@ -228,12 +228,12 @@ bool isKind(se::CallState& s, const char* func, WebGLObject::Type type, GLboolea
     return true;
 }
 
-GLboolean isBufferGL(GLuint n) { return glIsBuffer(n); }
-GLboolean isFramebufferGL(GLuint n) { return glIsFramebuffer(n); }
-GLboolean isRenderbufferGL(GLuint n) { return glIsRenderbuffer(n); }
-GLboolean isTextureGL(GLuint n) { return glIsTexture(n); }
-GLboolean isProgramGL(GLuint n) { return glIsProgram(n); }
-GLboolean isShaderGL(GLuint n) { return glIsShader(n); }
+GLboolean isBufferGL(GLuint n) { return gl().IsBuffer(n); }
+GLboolean isFramebufferGL(GLuint n) { return gl().IsFramebuffer(n); }
+GLboolean isRenderbufferGL(GLuint n) { return gl().IsRenderbuffer(n); }
+GLboolean isTextureGL(GLuint n) { return gl().IsTexture(n); }
+GLboolean isProgramGL(GLuint n) { return gl().IsProgram(n); }
+GLboolean isShaderGL(GLuint n) { return gl().IsShader(n); }
 
 // The script object of a native object (NativeObjectMap), else null.
 void objectToValue(WebGLObject* object, se::Value* out) {
@@ -349,11 +349,11 @@ bool JSB_glEnable(se::CallState& s) {
 }
 SE_BIND_FUNC(JSB_glEnable)
 
-WEBGL_SIMPLE(JSB_glFrontFace, (uint32_t mode) { glFrontFace(mode); })
+WEBGL_SIMPLE(JSB_glFrontFace, (uint32_t mode) { gl().FrontFace(mode); })
 WEBGL_SIMPLE(JSB_glHint, (uint32_t target, uint32_t mode) { gl().Hint(target, mode); })
-WEBGL_SIMPLE(JSB_glLineWidth, (float w) { glLineWidth(w); })
-WEBGL_SIMPLE(JSB_glPolygonOffset, (float f, float u) { glPolygonOffset(f, u); })
-WEBGL_SIMPLE(JSB_glSampleCoverage, (float v, GLboolean inv) { glSampleCoverage(v, inv); })
+WEBGL_SIMPLE(JSB_glLineWidth, (float w) { gl().LineWidth(w); })
+WEBGL_SIMPLE(JSB_glPolygonOffset, (float f, float u) { gl().PolygonOffset(f, u); })
+WEBGL_SIMPLE(JSB_glSampleCoverage, (float v, GLboolean inv) { gl().SampleCoverage(v, inv); })
 WEBGL_SIMPLE(JSB_glScissor, (int32_t x, int32_t y, int32_t w, int32_t h) { GLStateCache::scissor(x, y, w, h); })
 WEBGL_SIMPLE(JSB_glStencilFunc, (uint32_t f, int32_t ref, uint32_t mask) { gl().StencilFunc(f, ref, mask); })
 WEBGL_SIMPLE(JSB_glStencilFuncSeparate, (uint32_t face, uint32_t f, int32_t ref, uint32_t mask) {
@@ -366,8 +366,8 @@ WEBGL_SIMPLE(JSB_glStencilOpSeparate, (uint32_t face, uint32_t a, uint32_t b, ui
     gl().StencilOpSeparate(face, a, b, c);
 })
 WEBGL_SIMPLE(JSB_glViewport, (int32_t x, int32_t y, int32_t w, int32_t h) { GLStateCache::viewport(x, y, w, h); })
-WEBGL_SIMPLE(JSB_glFinish, () { glFinish(); })
-WEBGL_SIMPLE(JSB_glFlush, () { glFlush(); })
+WEBGL_SIMPLE(JSB_glFinish, () { gl().Finish(); })
+WEBGL_SIMPLE(JSB_glFlush, () { gl().Flush(); })
 
 // ---- buffers, framebuffers, renderbuffers ------------------------------------------------
 
@@ -565,14 +565,14 @@ SE_BIND_FUNC(JSB_glDrawElements)
 // ---- uniforms ---------------------------------------------------------------------------
 
 WEBGL_SIMPLE(JSB_glUniform1f, (int32_t loc, float x) { gl().Uniform1f(loc, x); })
-WEBGL_SIMPLE(JSB_glUniform2f, (int32_t loc, float x, float y) { glUniform2f(loc, x, y); })
-WEBGL_SIMPLE(JSB_glUniform3f, (int32_t loc, float x, float y, float z) { glUniform3f(loc, x, y, z); })
-WEBGL_SIMPLE(JSB_glUniform4f, (int32_t loc, float x, float y, float z, float w) { glUniform4f(loc, x, y, z, w); })
+WEBGL_SIMPLE(JSB_glUniform2f, (int32_t loc, float x, float y) { gl().Uniform2f(loc, x, y); })
+WEBGL_SIMPLE(JSB_glUniform3f, (int32_t loc, float x, float y, float z) { gl().Uniform3f(loc, x, y, z); })
+WEBGL_SIMPLE(JSB_glUniform4f, (int32_t loc, float x, float y, float z, float w) { gl().Uniform4f(loc, x, y, z, w); })
 WEBGL_SIMPLE(JSB_glUniform1i, (int32_t loc, int32_t x) { gl().Uniform1i(loc, x); })
-WEBGL_SIMPLE(JSB_glUniform2i, (int32_t loc, int32_t x, int32_t y) { glUniform2i(loc, x, y); })
-WEBGL_SIMPLE(JSB_glUniform3i, (int32_t loc, int32_t x, int32_t y, int32_t z) { glUniform3i(loc, x, y, z); })
+WEBGL_SIMPLE(JSB_glUniform2i, (int32_t loc, int32_t x, int32_t y) { gl().Uniform2i(loc, x, y); })
+WEBGL_SIMPLE(JSB_glUniform3i, (int32_t loc, int32_t x, int32_t y, int32_t z) { gl().Uniform3i(loc, x, y, z); })
 WEBGL_SIMPLE(JSB_glUniform4i, (int32_t loc, int32_t x, int32_t y, int32_t z, int32_t w) {
-    glUniform4i(loc, x, y, z, w);
+    gl().Uniform4i(loc, x, y, z, w);
 })
 
 // location + vector; `call` gets (location, element count, data).
@@ -656,11 +656,11 @@ SE_BIND_FUNC(JSB_glUniformMatrix4fv)
 
 WEBGL_SIMPLE(JSB_glEnableVertexAttribArray, (uint32_t index) { GLStateCache::enableVertexAttribArray(index); })
 WEBGL_SIMPLE(JSB_glDisableVertexAttribArray, (uint32_t index) { GLStateCache::disableVertexAttribArray(index); })
-WEBGL_SIMPLE(JSB_glVertexAttrib1f, (uint32_t i, float x) { glVertexAttrib1f(i, x); })
-WEBGL_SIMPLE(JSB_glVertexAttrib2f, (uint32_t i, float x, float y) { glVertexAttrib2f(i, x, y); })
-WEBGL_SIMPLE(JSB_glVertexAttrib3f, (uint32_t i, float x, float y, float z) { glVertexAttrib3f(i, x, y, z); })
+WEBGL_SIMPLE(JSB_glVertexAttrib1f, (uint32_t i, float x) { gl().VertexAttrib1f(i, x); })
+WEBGL_SIMPLE(JSB_glVertexAttrib2f, (uint32_t i, float x, float y) { gl().VertexAttrib2f(i, x, y); })
+WEBGL_SIMPLE(JSB_glVertexAttrib3f, (uint32_t i, float x, float y, float z) { gl().VertexAttrib3f(i, x, y, z); })
 WEBGL_SIMPLE(JSB_glVertexAttrib4f, (uint32_t i, float x, float y, float z, float w) {
-    glVertexAttrib4f(i, x, y, z, w);
+    gl().VertexAttrib4f(i, x, y, z, w);
 })
 
 // A vector shorter than the N values GL reads is refused with INVALID_VALUE.
@@ -681,13 +681,13 @@ bool vertexAttribVector(se::CallState& s, const char* func) {
     }
     const auto* v = static_cast<const GLfloat*>(data.data);
     if (N == 1) {
-        glVertexAttrib1fv(index, v);
+        gl().VertexAttrib1fv(index, v);
     } else if (N == 2) {
-        glVertexAttrib2fv(index, v);
+        gl().VertexAttrib2fv(index, v);
     } else if (N == 3) {
-        glVertexAttrib3fv(index, v);
+        gl().VertexAttrib3fv(index, v);
     } else {
-        glVertexAttrib4fv(index, v);
+        gl().VertexAttrib4fv(index, v);
     }
     return true;
 }
@@ -817,12 +817,12 @@ int typeBytes(GLenum type) {
 bool readsClientMemory() {
     for (GLuint index = 0; index < static_cast<GLuint>(GLStateCache::kMaxVertexAttributes); ++index) {
         GLint enabled = 0;
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        gl().GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
         if (enabled == 0) {
             continue;
         }
         GLint buffer = 0;
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        gl().GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
         if (buffer <= 0) {
             return true;
         }
@@ -845,7 +845,7 @@ int32_t checkDrawArrays(GLint first, GLsizei count) {
     GLint bound = 0;
     gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     if (bound > 0) {
-        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
+        gl().GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
     }
     const int64_t last = count <= 0 ? count : static_cast<int64_t>(first) + count;
     if (last * GLStateCache::getVertexAttribBytes() > bufferSize) {
@@ -893,7 +893,7 @@ int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset) {
     }
     if (count != 0) {
         GLint size = 0;
-        glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        gl().GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
         if (size <= offset || count > (size - offset) / elementSize) {
             return GL_INVALID_OPERATION;
         }
@@ -1070,16 +1070,16 @@ WEBGL_SIMPLE(JSB_glCopyTexImage2D,
              (uint32_t target, int32_t level, uint32_t format, int32_t x, int32_t y, int32_t w, int32_t h,
               int32_t border) -> int32_t {
                  if (!isPixelFormat(format)) return GL_INVALID_ENUM;
-                 glCopyTexImage2D(target, level, format, x, y, w, h, border);
+                 gl().CopyTexImage2D(target, level, format, x, y, w, h, border);
                  return 0;
              })
 WEBGL_SIMPLE(JSB_glCopyTexSubImage2D,
              (uint32_t target, int32_t level, int32_t xo, int32_t yo, int32_t x, int32_t y, int32_t w, int32_t h) {
-                 glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
+                 gl().CopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
              })
 WEBGL_SIMPLE(JSB_glTexParameterf, (uint32_t target, uint32_t pname, float param) -> int32_t {
     if (!isTextureTarget(target) || !isTexParameterName(pname)) return GL_INVALID_ENUM;
-    glTexParameterf(target, pname, param);
+    gl().TexParameterf(target, pname, param);
     return 0;
 })
 WEBGL_SIMPLE(JSB_glTexParameteri, (uint32_t target, uint32_t pname, int32_t param) -> int32_t {
@@ -1101,7 +1101,7 @@ bool JSB_glGetTexParameterfv(se::CallState& s) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
     }
     GLfloat value = 0;
-    glGetTexParameterfv(target, pname, &value);
+    gl().GetTexParameterfv(target, pname, &value);
     s.rval().setFloat(value);
     return true;
 }
@@ -1160,7 +1160,7 @@ bool JSB_glReadPixels(se::CallState& s) {
         needed > length) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_OPERATION);
     }
-    glReadPixels(x, y, width, height, format, type, pixels);
+    gl().ReadPixels(x, y, width, height, format, type, pixels);
     return true;
 }
 SE_BIND_FUNC(JSB_glReadPixels)
@@ -1289,7 +1289,7 @@ SE_BIND_FUNC(JSB_glIsShader)
 bool JSB_glReleaseShaderCompiler(se::CallState& s) {
     WEBGL_ARGC(0);
     if (glReleaseShaderCompiler != nullptr) {
-        glReleaseShaderCompiler();
+        gl().ReleaseShaderCompiler();
     }
     return true;
 }
@@ -1302,9 +1302,9 @@ bool JSB_glCreateProgram(se::CallState& s) {
 SE_BIND_FUNC(JSB_glCreateProgram)
 
 WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().AttachShader(nameOf(p), nameOf(sh)); })
-WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { glDetachShader(nameOf(p), nameOf(sh)); })
+WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { gl().LinkProgram(nameOf(p)); })
-WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { glValidateProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { gl().UseProgram(nameOf(p)); })
 
 bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
@@ -1357,7 +1357,7 @@ bool JSB_glGetAttachedShaders(se::CallState& s) {
     std::vector<GLuint> names(static_cast<size_t>(count), 0);
     GLsizei written = 0;
     if (count > 0) {
-        glGetAttachedShaders(nameOf(program), count, &written, names.data());
+        gl().GetAttachedShaders(nameOf(program), count, &written, names.data());
     }
     se::Object* array = se::Object::createArrayObject(static_cast<size_t>(count));
     uint32_t next = 0;
@@ -1431,7 +1431,7 @@ bool JSB_glGetAttribLocation(se::CallState& s) {
 SE_BIND_FUNC(JSB_glGetAttribLocation)
 
 WEBGL_SIMPLE(JSB_glBindAttribLocation, (WebGLObject* p, uint32_t index, std::string name) {
-    glBindAttribLocation(nameOf(p), index, name.c_str());
+    gl().BindAttribLocation(nameOf(p), index, name.c_str());
 })
 
 bool JSB_glGetUniformLocation(se::CallState& s) {
@@ -1500,7 +1500,7 @@ bool JSB_glGetUniformfv(se::CallState& s) {
     const GLint loc = static_cast<GLint>(location);
     switch (type) {
         case GL_FLOAT:
-            glGetUniformfv(name, loc, f);
+            gl().GetUniformfv(name, loc, f);
             s.rval().setFloat(f[0]);
             break;
         case GL_FLOAT_VEC2:
@@ -1511,32 +1511,32 @@ bool JSB_glGetUniformfv(se::CallState& s) {
         case GL_FLOAT_MAT4: {
             const size_t count = type == GL_FLOAT_VEC2 ? 2 : type == GL_FLOAT_VEC3 ? 3 : type == GL_FLOAT_VEC4 ? 4
                                  : type == GL_FLOAT_MAT2 ? 4 : type == GL_FLOAT_MAT3 ? 9 : 16;
-            glGetUniformfv(name, loc, f);
+            gl().GetUniformfv(name, loc, f);
             setTypedArray(se::Object::TypedArrayType::FLOAT32, f, count * sizeof(GLfloat), &s.rval());
             break;
         }
         case GL_INT:
         case GL_SAMPLER_2D:
         case GL_SAMPLER_CUBE:
-            glGetUniformiv(name, loc, n);
+            gl().GetUniformiv(name, loc, n);
             s.rval().setInt32(n[0]);
             break;
         case GL_INT_VEC2:
         case GL_INT_VEC3:
         case GL_INT_VEC4: {
             const size_t count = type == GL_INT_VEC2 ? 2 : type == GL_INT_VEC3 ? 3 : 4;
-            glGetUniformiv(name, loc, n);
+            gl().GetUniformiv(name, loc, n);
             setTypedArray(se::Object::TypedArrayType::INT32, n, count * sizeof(GLint), &s.rval());
             break;
         }
         case GL_BOOL:
-            glGetUniformiv(name, loc, n);
+            gl().GetUniformiv(name, loc, n);
             s.rval().setBoolean(n[0] != 0);
             break;
         case GL_BOOL_VEC2:
         case GL_BOOL_VEC3:
         case GL_BOOL_VEC4:
-            glGetUniformiv(name, loc, n);
+            gl().GetUniformiv(name, loc, n);
             setBoolArray(n, type == GL_BOOL_VEC2 ? 2 : type == GL_BOOL_VEC3 ? 3 : 4, &s.rval());
             break;
         default:
@@ -1562,7 +1562,7 @@ bool JSB_glGetError(se::CallState& s) {
 }
 SE_BIND_FUNC(JSB_glGetError)
 
-// The bound object of `type` named by glGetIntegerv(pname): null for no
+// The bound object of `type` named by gl().GetIntegerv(pname): null for no
 // name, undefined for a name not made through `__gl`.
 void boundObject(GLenum pname, WebGLObject::Type type, se::Value* out) {
     GLint name = 0;
@@ -1593,12 +1593,12 @@ bool JSB_glGetParameter(se::CallState& s) {
     switch (pname) {
         case GL_CULL_FACE: case GL_DEPTH_TEST: case GL_DEPTH_WRITEMASK: case GL_STENCIL_TEST: case GL_DITHER:
         case GL_BLEND: case GL_SCISSOR_TEST: case GL_POLYGON_OFFSET_FILL: case GL_SAMPLE_COVERAGE_INVERT:
-            glGetBooleanv(pname, &flag);
+            gl().GetBooleanv(pname, &flag);
             out.setBoolean(flag != GL_FALSE);
             break;
         case GL_LINE_WIDTH: case GL_DEPTH_CLEAR_VALUE: case GL_POLYGON_OFFSET_UNITS: case GL_POLYGON_OFFSET_FACTOR:
         case GL_SAMPLE_COVERAGE_VALUE:
-            glGetFloatv(pname, floats);
+            gl().GetFloatv(pname, floats);
             out.setFloat(floats[0]);
             break;
         case GL_CULL_FACE_MODE: case GL_FRONT_FACE: case GL_DEPTH_FUNC: case GL_STENCIL_CLEAR_VALUE:
@@ -1630,15 +1630,15 @@ bool JSB_glGetParameter(se::CallState& s) {
             out.setInt32(8);
             break;
         case GL_DEPTH_RANGE: case GL_ALIASED_POINT_SIZE_RANGE: case GL_ALIASED_LINE_WIDTH_RANGE:
-            glGetFloatv(pname, floats);
+            gl().GetFloatv(pname, floats);
             setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, 2 * sizeof(GLfloat), &out);
             break;
         case GL_COLOR_CLEAR_VALUE: case GL_BLEND_COLOR:
-            glGetFloatv(pname, floats);
+            gl().GetFloatv(pname, floats);
             setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, 4 * sizeof(GLfloat), &out);
             break;
         case GL_VIEWPORT: case GL_SCISSOR_BOX: case GL_MAX_VIEWPORT_DIMS: {
-            glGetFloatv(pname, floats);
+            gl().GetFloatv(pname, floats);
             const int count = pname == GL_MAX_VIEWPORT_DIMS ? 2 : 4;
             for (int k = 0; k < count; ++k) {
                 ints[k] = se::toInt32Js(static_cast<double>(floats[k]));
@@ -1654,7 +1654,7 @@ bool JSB_glGetParameter(se::CallState& s) {
             setTypedArray(se::Object::TypedArrayType::FLOAT32, nullptr, 0, &out);
             break;
         case GL_VENDOR: case GL_RENDERER: case GL_VERSION: case GL_SHADING_LANGUAGE_VERSION: {
-            const GLubyte* text = glGetString(pname);
+            const GLubyte* text = gl().GetString(pname);
             out.setString(text != nullptr ? reinterpret_cast<const char*>(text) : "");
             break;
         }
@@ -1693,7 +1693,7 @@ SE_BIND_FUNC(JSB_glGetParameter)
 
 bool JSB_glGetSupportedExtensions(se::CallState& s) {
     WEBGL_ARGC(0);
-    const GLubyte* raw = glGetString(GL_EXTENSIONS);
+    const GLubyte* raw = gl().GetString(GL_EXTENSIONS);
     const std::string text = raw != nullptr ? reinterpret_cast<const char*>(raw) : "";
     se::Object* array = se::Object::createArrayObject(0);
     uint32_t next = 0;
@@ -1738,7 +1738,7 @@ bool JSB_glIsEnabled(se::CallState& s) {
     WEBGL_ARGC(1);
     uint32_t cap = 0;
     WEBGL_CONVERT(&cap);
-    s.rval().setBoolean(glIsEnabled(cap) == GL_TRUE);
+    s.rval().setBoolean(gl().IsEnabled(cap) == GL_TRUE);
     return true;
 }
 SE_BIND_FUNC(JSB_glIsEnabled)
@@ -1755,9 +1755,9 @@ bool objectParameter(se::CallState& s, const char* func) {
     }
     GLint value = -1;
     if (kBuffer) {
-        glGetBufferParameteriv(target, static_cast<GLenum>(pname), &value);
+        gl().GetBufferParameteriv(target, static_cast<GLenum>(pname), &value);
     } else {
-        glGetRenderbufferParameteriv(target, static_cast<GLenum>(pname), &value);
+        gl().GetRenderbufferParameteriv(target, static_cast<GLenum>(pname), &value);
     }
     if (value < 0) {
         s.rval().setNull();
@@ -1782,13 +1782,13 @@ bool JSB_glGetFramebufferAttachmentParameter(se::CallState& s) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
     }
     GLint value = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, pname, &value);
+    gl().GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, pname, &value);
     if (pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME) {
         s.rval().setInt32(value);
         return true;
     }
     GLint objectType = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+    gl().GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
                                           &objectType);
     WebGLObject* object = nullptr;
     if (objectType == GL_RENDERBUFFER) {
@@ -1817,22 +1817,22 @@ bool JSB_glGetVertexAttrib(se::CallState& s) {
     GLfloat floats[4] = {};
     switch (pname) {
         case GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING: {
-            glGetVertexAttribiv(index, pname, &value);
+            gl().GetVertexAttribiv(index, pname, &value);
             WebGLObject* buffer = value > 0 ? findObject(WebGLObject::kBuffer, static_cast<GLuint>(value)) : nullptr;
             objectToValue(buffer, &s.rval());
             break;
         }
         case GL_CURRENT_VERTEX_ATTRIB:
-            glGetVertexAttribfv(index, pname, floats);
+            gl().GetVertexAttribfv(index, pname, floats);
             setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, sizeof(floats), &s.rval());
             break;
         case GL_VERTEX_ATTRIB_ARRAY_ENABLED:
         case GL_VERTEX_ATTRIB_ARRAY_NORMALIZED:
-            glGetVertexAttribiv(index, pname, &value);
+            gl().GetVertexAttribiv(index, pname, &value);
             s.rval().setBoolean(value != 0);
             break;
         default:
-            glGetVertexAttribiv(index, pname, &value);
+            gl().GetVertexAttribiv(index, pname, &value);
             s.rval().setInt32(value);
             break;
     }
@@ -1847,7 +1847,7 @@ bool JSB_glGetVertexAttribOffset(se::CallState& s) {
     WEBGL_CONVERT(&index, &pname);
     if (pname == GL_VERTEX_ATTRIB_ARRAY_POINTER) {
         void* pointer = nullptr;
-        glGetVertexAttribPointerv(index, pname, &pointer);
+        gl().GetVertexAttribPointerv(index, pname, &pointer);
         s.rval().setNumber(static_cast<double>(reinterpret_cast<uintptr_t>(pointer)));
     }
     return true;
