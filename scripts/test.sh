@@ -28,6 +28,11 @@ phase() {
 bash scripts/setup.sh
 phase setup
 
+# Layers: no new include against base/math -> platform -> subsystems ->
+# scripting -> frameworks.
+python3 scripts/check-includes.py
+phase "include check"
+
 # ccache: a fresh clone in another folder hits the same cache (paths are
 # taken relative to the clone; the working directory is not hashed).
 export CCACHE_BASEDIR="$here"
