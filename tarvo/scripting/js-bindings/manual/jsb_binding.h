@@ -29,6 +29,7 @@
 //   SE_ROW_CTOR_METHOD(js, name, classVar, Foo, Args...)  a `ctor` method running that constructor
 //   SE_ROW_FINALIZER(name, Foo)
 //   SE_ROW_FUNC(js, body) / SE_ROW_STATIC_FUNC(js, body) / SE_ROW_PROPERTY_FUNCS(js, getBody, setBody)
+//   SE_ROW_CONSTRUCTOR_FUNC(body, classVar)
 //   SE_ROW_GETTER_FUNC(js, getBody) / SE_ROW_SETTER_FUNC(js, setBody)
 //                                                       hand-written bodies (bool body(se::CallState&))
 // The same rows serve plain objects (se::bind::defineFunctions: the global
@@ -1010,6 +1011,15 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
     ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, jsName,                             \
                            [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
                                ::se::detail::invokeFunction(info, body, #body, __FILE__, __LINE__); \
+                           })
+
+// A constructor from a hand-written body (classVar as for SE_ROW_CONSTRUCTOR).
+#define SE_ROW_CONSTRUCTOR_FUNC(body, classVar)                                                   \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kConstructor, nullptr,                         \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
+                               ::se::detail::invokeConstructor(info, body, classVar,              \
+                                                               classVar->getFinalizeFunction(),   \
+                                                               #body, __FILE__, __LINE__);        \
                            })
 
 #define SE_ROW_STATIC_FUNC(jsName, body)                                                          \

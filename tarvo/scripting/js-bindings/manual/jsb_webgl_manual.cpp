@@ -4,6 +4,7 @@
 #include "platform/Configuration.h"
 #include "renderer/gfx/GLDispatch.h"
 #include "renderer/gfx/GLStateCache.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_internal.h"
 
@@ -58,9 +59,8 @@ bool simpleCall(se::CallState& s, const char* func, R (*f)(T...)) {
     return true;
 }
 
-#define WEBGL_SIMPLE(Name, ...)                                       \
-    bool Name(se::CallState& s) { return simpleCall(s, #Name, +[] __VA_ARGS__); } \
-    SE_BIND_FUNC(Name)
+#define WEBGL_SIMPLE(Name, ...) \
+    bool Name(se::CallState& s) { return simpleCall(s, #Name, +[] __VA_ARGS__); }
 
 #define WEBGL_ARGC(n)                                            \
     if (s.args().size() != (n)) {                                \
@@ -347,7 +347,6 @@ bool JSB_glEnable(se::CallState& s) {
     gl().Enable(cap);
     return true;
 }
-SE_BIND_FUNC(JSB_glEnable)
 
 WEBGL_SIMPLE(JSB_glFrontFace, (uint32_t mode) { gl().FrontFace(mode); })
 WEBGL_SIMPLE(JSB_glHint, (uint32_t target, uint32_t mode) { gl().Hint(target, mode); })
@@ -377,17 +376,14 @@ bool JSB_glCreateBuffer(se::CallState& s) {
     gl().GenBuffers(1, &name);
     return createObject<tarvo2d::WebGLBuffer>(s, WebGLObject::kBuffer, name);
 }
-SE_BIND_FUNC(JSB_glCreateBuffer)
 
 bool JSB_glDeleteBuffer(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kBuffer); }
-SE_BIND_FUNC(JSB_glDeleteBuffer)
 
 WEBGL_SIMPLE(JSB_glBindBuffer, (uint32_t target, WebGLObject* buffer) {
     GLStateCache::bindBuffer(target, nameOf(buffer));
 })
 
 bool JSB_glIsBuffer(se::CallState& s) { return isKind(s, __func__, WebGLObject::kBuffer, isBufferGL); }
-SE_BIND_FUNC(JSB_glIsBuffer)
 
 bool JSB_glBufferData(se::CallState& s) {
     WEBGL_ARGC(3);
@@ -420,7 +416,6 @@ bool JSB_glBufferData(se::CallState& s) {
     gl().BufferData(target, size, data, usage);
     return true;
 }
-SE_BIND_FUNC(JSB_glBufferData)
 
 bool JSB_glBufferSubData(se::CallState& s) {
     WEBGL_ARGC(3);
@@ -438,7 +433,6 @@ bool JSB_glBufferSubData(se::CallState& s) {
     gl().BufferSubData(target, offset, static_cast<GLsizeiptr>(length), data);
     return true;
 }
-SE_BIND_FUNC(JSB_glBufferSubData)
 
 bool JSB_glCreateFramebuffer(se::CallState& s) {
     WEBGL_ARGC(0);
@@ -446,7 +440,6 @@ bool JSB_glCreateFramebuffer(se::CallState& s) {
     gl().GenFramebuffers(1, &name);
     return createObject<tarvo2d::WebGLFramebuffer>(s, WebGLObject::kFramebuffer, name);
 }
-SE_BIND_FUNC(JSB_glCreateFramebuffer)
 
 bool JSB_glDeleteFramebuffer(se::CallState& s) {
     WEBGL_ARGC(1);
@@ -461,7 +454,6 @@ bool JSB_glDeleteFramebuffer(se::CallState& s) {
     fb->_id = defaultFramebufferId();
     return true;
 }
-SE_BIND_FUNC(JSB_glDeleteFramebuffer)
 
 WEBGL_SIMPLE(JSB_glBindFramebuffer, (uint32_t target, WebGLObject* fb) -> int32_t {
     if (target != GL_FRAMEBUFFER) return GL_INVALID_ENUM;
@@ -470,7 +462,6 @@ WEBGL_SIMPLE(JSB_glBindFramebuffer, (uint32_t target, WebGLObject* fb) -> int32_
 })
 
 bool JSB_glIsFramebuffer(se::CallState& s) { return isKind(s, __func__, WebGLObject::kFramebuffer, isFramebufferGL); }
-SE_BIND_FUNC(JSB_glIsFramebuffer)
 
 bool JSB_glCheckFramebufferStatus(se::CallState& s) {
     WEBGL_ARGC(1);
@@ -483,7 +474,6 @@ bool JSB_glCheckFramebufferStatus(se::CallState& s) {
     s.rval().setUint32(gl().CheckFramebufferStatus(GL_FRAMEBUFFER));
     return true;
 }
-SE_BIND_FUNC(JSB_glCheckFramebufferStatus)
 
 WEBGL_SIMPLE(JSB_glFramebufferRenderbuffer,
              (uint32_t target, uint32_t attachment, uint32_t rbTarget, WebGLObject* rb) -> int32_t {
@@ -512,17 +502,14 @@ bool JSB_glCreateRenderbuffer(se::CallState& s) {
     gl().GenRenderbuffers(1, &name);
     return createObject<tarvo2d::WebGLRenderbuffer>(s, WebGLObject::kRenderbuffer, name);
 }
-SE_BIND_FUNC(JSB_glCreateRenderbuffer)
 
 bool JSB_glDeleteRenderbuffer(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kRenderbuffer); }
-SE_BIND_FUNC(JSB_glDeleteRenderbuffer)
 
 WEBGL_SIMPLE(JSB_glBindRenderbuffer, (uint32_t target, WebGLObject* rb) { gl().BindRenderbuffer(target, nameOf(rb)); })
 
 bool JSB_glIsRenderbuffer(se::CallState& s) {
     return isKind(s, __func__, WebGLObject::kRenderbuffer, isRenderbufferGL);
 }
-SE_BIND_FUNC(JSB_glIsRenderbuffer)
 
 WEBGL_SIMPLE(JSB_glRenderbufferStorage, (uint32_t target, uint32_t format, int32_t w, int32_t h) {
     gl().RenderbufferStorage(target, format == GL_DEPTH_STENCIL ? GL_DEPTH24_STENCIL8 : format, w, h);
@@ -560,7 +547,6 @@ bool JSB_glDrawElements(se::CallState& s) {
     gl().DrawElements(mode, count, type, reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
     return true;
 }
-SE_BIND_FUNC(JSB_glDrawElements)
 
 // ---- uniforms ---------------------------------------------------------------------------
 
@@ -597,15 +583,13 @@ bool uniformVector(se::CallState& s, const char* func, F&& call) {
         return uniformVector<true>(s, #Name, [](GLint l, GLsizei n, void* d) {                               \
             gl().Entry(l, (N) == 1 ? n : n / (N), static_cast<const GLfloat*>(d));                          \
         });                                                                                                  \
-    }                                                                                                        \
-    SE_BIND_FUNC(Name)
+    }
 #define WEBGL_UNIFORM_IV(Name, N, Entry)                                                                     \
     bool Name(se::CallState& s) {                                                                            \
         return uniformVector<false>(s, #Name, [](GLint l, GLsizei n, void* d) {                              \
             gl().Entry(l, (N) == 1 ? n : n / (N), static_cast<const GLint*>(d));                            \
         });                                                                                                  \
-    }                                                                                                        \
-    SE_BIND_FUNC(Name)
+    }
 
 WEBGL_UNIFORM_FV(JSB_glUniform1fv, 1, Uniform1fv)
 WEBGL_UNIFORM_FV(JSB_glUniform2fv, 2, Uniform2fv)
@@ -646,11 +630,8 @@ bool uniformMatrix(se::CallState& s, const char* func) {
 }
 
 bool JSB_glUniformMatrix2fv(se::CallState& s) { return uniformMatrix<2>(s, __func__); }
-SE_BIND_FUNC(JSB_glUniformMatrix2fv)
 bool JSB_glUniformMatrix3fv(se::CallState& s) { return uniformMatrix<3>(s, __func__); }
-SE_BIND_FUNC(JSB_glUniformMatrix3fv)
 bool JSB_glUniformMatrix4fv(se::CallState& s) { return uniformMatrix<4>(s, __func__); }
-SE_BIND_FUNC(JSB_glUniformMatrix4fv)
 
 // ---- vertex attributes -----------------------------------------------------------------
 
@@ -693,13 +674,9 @@ bool vertexAttribVector(se::CallState& s, const char* func) {
 }
 
 bool JSB_glVertexAttrib1fv(se::CallState& s) { return vertexAttribVector<1>(s, __func__); }
-SE_BIND_FUNC(JSB_glVertexAttrib1fv)
 bool JSB_glVertexAttrib2fv(se::CallState& s) { return vertexAttribVector<2>(s, __func__); }
-SE_BIND_FUNC(JSB_glVertexAttrib2fv)
 bool JSB_glVertexAttrib3fv(se::CallState& s) { return vertexAttribVector<3>(s, __func__); }
-SE_BIND_FUNC(JSB_glVertexAttrib3fv)
 bool JSB_glVertexAttrib4fv(se::CallState& s) { return vertexAttribVector<4>(s, __func__); }
-SE_BIND_FUNC(JSB_glVertexAttrib4fv)
 
 WEBGL_SIMPLE(JSB_glVertexAttribPointer,
              (uint32_t index, int32_t size, uint32_t type, GLboolean normalized, int32_t stride, int32_t offset)
@@ -757,7 +734,6 @@ bool JSB_glFlushCommand(se::CallState& s) {
     }
     return replayCommands(reinterpret_cast<const float*>(bytes), length / sizeof(float), wordCount, __func__);
 }
-SE_BIND_FUNC(JSB_glFlushCommand)
 
 }  // namespace
 
@@ -935,13 +911,10 @@ bool JSB_glCreateTexture(se::CallState& s) {
     gl().GenTextures(1, &name);
     return createObject<tarvo2d::WebGLTexture>(s, WebGLObject::kTexture, name);
 }
-SE_BIND_FUNC(JSB_glCreateTexture)
 
 bool JSB_glDeleteTextures(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kTexture); }
-SE_BIND_FUNC(JSB_glDeleteTextures)
 
 bool JSB_glIsTexture(se::CallState& s) { return isKind(s, __func__, WebGLObject::kTexture, isTextureGL); }
-SE_BIND_FUNC(JSB_glIsTexture)
 
 // The row alignment of tight rows of `width` pixels.
 int tightAlignment(int width, int bytesPerPixel) {
@@ -1013,9 +986,7 @@ bool uploadImage(se::CallState& s, const char* func, bool sub) {
 }
 
 bool JSB_glTexImage2D(se::CallState& s) { return uploadImage(s, __func__, false); }
-SE_BIND_FUNC(JSB_glTexImage2D)
 bool JSB_glTexSubImage2D(se::CallState& s) { return uploadImage(s, __func__, true); }
-SE_BIND_FUNC(JSB_glTexSubImage2D)
 
 bool JSB_glCompressedTexImage2D(se::CallState& s) {
     WEBGL_ARGC(7);
@@ -1037,7 +1008,6 @@ bool JSB_glCompressedTexImage2D(se::CallState& s) {
                               data);
     return true;
 }
-SE_BIND_FUNC(JSB_glCompressedTexImage2D)
 
 bool JSB_glCompressedTexSubImage2D(se::CallState& s) {
     WEBGL_ARGC(9);
@@ -1064,7 +1034,6 @@ bool JSB_glCompressedTexSubImage2D(se::CallState& s) {
     gl().CompressedTexSubImage2D(target, level, x, y, width, height, format, imageSize, data);
     return true;
 }
-SE_BIND_FUNC(JSB_glCompressedTexSubImage2D)
 
 WEBGL_SIMPLE(JSB_glCopyTexImage2D,
              (uint32_t target, int32_t level, uint32_t format, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -1105,7 +1074,6 @@ bool JSB_glGetTexParameterfv(se::CallState& s) {
     s.rval().setFloat(value);
     return true;
 }
-SE_BIND_FUNC(JSB_glGetTexParameterfv)
 
 WEBGL_SIMPLE(JSB_glGenerateMipmap, (uint32_t target) { gl().GenerateMipmap(target); })
 
@@ -1130,7 +1098,6 @@ bool JSB_glPixelStorei(se::CallState& s) {
     GLStateCache::pixelStorei(pname, param);
     return true;
 }
-SE_BIND_FUNC(JSB_glPixelStorei)
 
 bool JSB_glReadPixels(se::CallState& s) {
     WEBGL_ARGC(7);
@@ -1163,7 +1130,6 @@ bool JSB_glReadPixels(se::CallState& s) {
     gl().ReadPixels(x, y, width, height, format, type, pixels);
     return true;
 }
-SE_BIND_FUNC(JSB_glReadPixels)
 
 // ---- shaders and programs ------------------------------------------------------------------
 
@@ -1181,7 +1147,6 @@ bool JSB_glCreateShader(se::CallState& s) {
     shaderScriptValueMap().emplace(name, s.rval());
     return true;
 }
-SE_BIND_FUNC(JSB_glCreateShader)
 
 WEBGL_SIMPLE(JSB_glShaderSource, (WebGLObject* shader, std::string source) {
     const std::string text = rewriteShaderSource(source);
@@ -1220,19 +1185,16 @@ bool JSB_glGetShaderSource(se::CallState& s) {
         s, __func__, [](GLuint n, GLint* l) { gl().GetShaderiv(n, GL_SHADER_SOURCE_LENGTH, l); },
         [](GLuint n, GLint l, GLchar* b) { gl().GetShaderSource(n, l, nullptr, b); });
 }
-SE_BIND_FUNC(JSB_glGetShaderSource)
 bool JSB_glGetShaderInfoLog(se::CallState& s) {
     return textResult(
         s, __func__, [](GLuint n, GLint* l) { gl().GetShaderiv(n, GL_INFO_LOG_LENGTH, l); },
         [](GLuint n, GLint l, GLchar* b) { gl().GetShaderInfoLog(n, l, nullptr, b); });
 }
-SE_BIND_FUNC(JSB_glGetShaderInfoLog)
 bool JSB_glGetProgramInfoLog(se::CallState& s) {
     return textResult(
         s, __func__, [](GLuint n, GLint* l) { gl().GetProgramiv(n, GL_INFO_LOG_LENGTH, l); },
         [](GLuint n, GLint l, GLchar* b) { gl().GetProgramInfoLog(n, l, nullptr, b); });
 }
-SE_BIND_FUNC(JSB_glGetProgramInfoLog)
 
 bool JSB_glGetShaderParameter(se::CallState& s) {
     s.rval().setNull();
@@ -1252,7 +1214,6 @@ bool JSB_glGetShaderParameter(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetShaderParameter)
 
 bool JSB_glGetShaderPrecisionFormat(se::CallState& s) {
     if (s.args().size() < 2) {
@@ -1279,12 +1240,9 @@ bool JSB_glGetShaderPrecisionFormat(se::CallState& s) {
     obj->decRef();
     return true;
 }
-SE_BIND_FUNC(JSB_glGetShaderPrecisionFormat)
 
 bool JSB_glDeleteShader(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kShader); }
-SE_BIND_FUNC(JSB_glDeleteShader)
 bool JSB_glIsShader(se::CallState& s) { return isKind(s, __func__, WebGLObject::kShader, isShaderGL); }
-SE_BIND_FUNC(JSB_glIsShader)
 
 bool JSB_glReleaseShaderCompiler(se::CallState& s) {
     WEBGL_ARGC(0);
@@ -1293,13 +1251,11 @@ bool JSB_glReleaseShaderCompiler(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glReleaseShaderCompiler)
 
 bool JSB_glCreateProgram(se::CallState& s) {
     WEBGL_ARGC(0);
     return createObject<tarvo2d::WebGLProgram>(s, WebGLObject::kProgram, gl().CreateProgram());
 }
-SE_BIND_FUNC(JSB_glCreateProgram)
 
 WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().AttachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
@@ -1308,9 +1264,7 @@ WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(name
 WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { gl().UseProgram(nameOf(p)); })
 
 bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
-SE_BIND_FUNC(JSB_glDeleteProgram)
 bool JSB_glIsProgram(se::CallState& s) { return isKind(s, __func__, WebGLObject::kProgram, isProgramGL); }
-SE_BIND_FUNC(JSB_glIsProgram)
 
 bool JSB_glGetProgramParameter(se::CallState& s) {
     s.rval().setNull();
@@ -1339,7 +1293,6 @@ bool JSB_glGetProgramParameter(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetProgramParameter)
 
 bool JSB_glGetAttachedShaders(se::CallState& s) {
     s.rval().setNull();
@@ -1371,7 +1324,6 @@ bool JSB_glGetAttachedShaders(se::CallState& s) {
     array->decRef();
     return true;
 }
-SE_BIND_FUNC(JSB_glGetAttachedShaders)
 
 template <bool kAttrib>
 bool activeInfo(se::CallState& s, const char* func) {
@@ -1416,9 +1368,7 @@ bool activeInfo(se::CallState& s, const char* func) {
 }
 
 bool JSB_glGetActiveAttrib(se::CallState& s) { return activeInfo<true>(s, __func__); }
-SE_BIND_FUNC(JSB_glGetActiveAttrib)
 bool JSB_glGetActiveUniform(se::CallState& s) { return activeInfo<false>(s, __func__); }
-SE_BIND_FUNC(JSB_glGetActiveUniform)
 
 bool JSB_glGetAttribLocation(se::CallState& s) {
     WEBGL_ARGC(2);
@@ -1428,7 +1378,6 @@ bool JSB_glGetAttribLocation(se::CallState& s) {
     s.rval().setInt32(gl().GetAttribLocation(nameOf(program), name.c_str()));
     return true;
 }
-SE_BIND_FUNC(JSB_glGetAttribLocation)
 
 WEBGL_SIMPLE(JSB_glBindAttribLocation, (WebGLObject* p, uint32_t index, std::string name) {
     gl().BindAttribLocation(nameOf(p), index, name.c_str());
@@ -1446,7 +1395,6 @@ bool JSB_glGetUniformLocation(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetUniformLocation)
 
 void setTypedArray(se::Object::TypedArrayType type, const void* data, size_t bytes, se::Value* out) {
     se::Object* array = se::Object::createTypedArray(type, data, bytes);
@@ -1545,7 +1493,6 @@ bool JSB_glGetUniformfv(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetUniformfv)
 
 // ---- queries -----------------------------------------------------------------------------
 
@@ -1560,7 +1507,6 @@ bool JSB_glGetError(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetError)
 
 // The bound object of `type` named by gl().GetIntegerv(pname): null for no
 // name, undefined for a name not made through `__gl`.
@@ -1689,7 +1635,6 @@ bool JSB_glGetParameter(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetParameter)
 
 bool JSB_glGetSupportedExtensions(se::CallState& s) {
     WEBGL_ARGC(0);
@@ -1732,7 +1677,6 @@ bool JSB_glGetSupportedExtensions(se::CallState& s) {
     array->decRef();
     return true;
 }
-SE_BIND_FUNC(JSB_glGetSupportedExtensions)
 
 bool JSB_glIsEnabled(se::CallState& s) {
     WEBGL_ARGC(1);
@@ -1741,7 +1685,6 @@ bool JSB_glIsEnabled(se::CallState& s) {
     s.rval().setBoolean(gl().IsEnabled(cap) == GL_TRUE);
     return true;
 }
-SE_BIND_FUNC(JSB_glIsEnabled)
 
 template <bool kBuffer>
 bool objectParameter(se::CallState& s, const char* func) {
@@ -1768,9 +1711,7 @@ bool objectParameter(se::CallState& s, const char* func) {
 }
 
 bool JSB_glGetBufferParameter(se::CallState& s) { return objectParameter<true>(s, __func__); }
-SE_BIND_FUNC(JSB_glGetBufferParameter)
 bool JSB_glGetRenderbufferParameter(se::CallState& s) { return objectParameter<false>(s, __func__); }
-SE_BIND_FUNC(JSB_glGetRenderbufferParameter)
 
 bool JSB_glGetFramebufferAttachmentParameter(se::CallState& s) {
     WEBGL_ARGC(3);
@@ -1806,7 +1747,6 @@ bool JSB_glGetFramebufferAttachmentParameter(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetFramebufferAttachmentParameter)
 
 bool JSB_glGetVertexAttrib(se::CallState& s) {
     WEBGL_ARGC(2);
@@ -1838,7 +1778,6 @@ bool JSB_glGetVertexAttrib(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetVertexAttrib)
 
 bool JSB_glGetVertexAttribOffset(se::CallState& s) {
     WEBGL_ARGC(2);
@@ -1852,18 +1791,13 @@ bool JSB_glGetVertexAttribOffset(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetVertexAttribOffset)
 
 // ---- registration --------------------------------------------------------------------------
 
-struct FunctionEntry {
-    const char* name;
-    v8::FunctionCallback callback;
-};
+#define WEBGL_FN(script, body) SE_ROW_FUNC(script, body)
 
-#define WEBGL_FN(script, body) {script, _SE(body)}
-
-const FunctionEntry kFunctions[] = {
+// One row per `__gl` function (the body's name is its binding name).
+const se::bind::Member kFunctions[] = {
     WEBGL_FN("getSupportedExtensions", JSB_glGetSupportedExtensions),
     WEBGL_FN("activeTexture", JSB_glActiveTexture),
     WEBGL_FN("attachShader", JSB_glAttachShader),
@@ -2048,9 +1982,7 @@ bool register_all_webgl(se::Object* global) {
         glObject = existing.toObject();
     }
     if (glObject != nullptr) {
-        for (const FunctionEntry& entry : kFunctions) {
-            glObject->defineFunction(entry.name, entry.callback);
-        }
+        se::bind::defineFunctions(glObject, kFunctions);
     }
     se::ScriptEngine::getInstance()->addBeforeCleanupHook(webglCleanupHook);
     return true;
