@@ -5,6 +5,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
@@ -51,7 +52,6 @@ bool jsb_native_writeLogToFile(se::CallState& s) {
     appendToLogFile(kGameLogFile, args[0].toString());
     return true;
 }
-SE_BIND_FUNC(jsb_native_writeLogToFile)
 
 }  // namespace
 
@@ -155,6 +155,10 @@ void postScriptCallback(const std::string& handler, const std::string& method, c
     postToMainThread([handler, method, text] { invokeScriptCallback(handler, method, text); });
 }
 
+const se::bind::Member kNativeUtilFunctions[] = {
+    SE_ROW_FUNC("writeLogToFile", jsb_native_writeLogToFile),
+};
+
 bool registerNativeUtil(se::Object* global) {
     se::Value jsbValue;
     se::Object* jsb = nullptr;
@@ -166,7 +170,7 @@ bool registerNativeUtil(se::Object* global) {
         global->setProperty("jsb", se::Value(jsb));
     }
     se::Object* util = se::Object::createPlainObject();
-    util->defineFunction("writeLogToFile", _SE(jsb_native_writeLogToFile));
+    se::bind::defineFunctions(util, kNativeUtilFunctions);
     jsb->setProperty("nativeUtil", se::Value(util));
     util->decRef();
     jsb->decRef();
