@@ -31,12 +31,14 @@ int Target::s_alive = 0;
 
 se::ScriptClass* js_bench_Target_class = nullptr;
 
-SE_FINALIZER(js_bench_Target_finalize, Target)
-SE_CONSTRUCTOR(js_bench_Target_constructor, js_bench_Target_class, js_bench_Target_finalize, Target)
-SE_METHOD(js_bench_Target_noop, &Target::noop)
-SE_METHOD(js_bench_Target_add3, &Target::add3)
-SE_METHOD(js_bench_Target_take, &Target::take)
-SE_METHOD(js_bench_Target_touch, &Target::touch)
+const se::bind::Member kTargetMembers[] = {
+    SE_ROW_CONSTRUCTOR(js_bench_Target_constructor, js_bench_Target_class, Target),
+    SE_ROW_METHOD("noop", js_bench_Target_noop, &Target::noop),
+    SE_ROW_METHOD("add3", js_bench_Target_add3, &Target::add3),
+    SE_ROW_METHOD("take", js_bench_Target_take, &Target::take),
+    SE_ROW_METHOD("touch", js_bench_Target_touch, &Target::touch),
+    SE_ROW_FINALIZER(js_bench_Target_finalize, Target),
+};
 
 // ---- the raw baseline --------------------------------------------------------
 
@@ -109,15 +111,7 @@ void rawConstruct(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 bool registerBench(se::Object* global) {
-    se::ScriptClass* cls = se::ScriptClass::create("Target", global, nullptr, _SE(js_bench_Target_constructor));
-    cls->defineFunction("noop", _SE(js_bench_Target_noop));
-    cls->defineFunction("add3", _SE(js_bench_Target_add3));
-    cls->defineFunction("take", _SE(js_bench_Target_take));
-    cls->defineFunction("touch", _SE(js_bench_Target_touch));
-    cls->defineFinalizeFunction(_SE(js_bench_Target_finalize));
-    cls->install();
-    ClassTypeRegistry::registerClassOf<Target>(cls);
-    js_bench_Target_class = cls;
+    se::bind::defineClass<Target>("Target", global, nullptr, kTargetMembers, &js_bench_Target_class, nullptr);
 
     v8::Isolate* isolate = se::ScriptEngine::getInstance()->getIsolate();
     v8::HandleScope scope(isolate);

@@ -16,7 +16,27 @@ for arg in "$@"; do
   esac
 done
 
+# Prints how long each phase took (CI reads them to keep its time budget).
+phase_start=$(date +%s)
+phase() {
+  local now
+  now=$(date +%s)
+  echo "=== phase: $1 took $((now - phase_start)) s"
+  phase_start=$now
+}
+
 bash scripts/setup.sh
+phase setup
+
+# Layers: no new include against base/math -> platform -> subsystems ->
+# scripting -> frameworks.
+python3 scripts/check-includes.py
+phase "include check"
+
+# ccache: a fresh clone in another folder hits the same cache (paths are
+# taken relative to the clone; the working directory is not hashed).
+export CCACHE_BASEDIR="$here"
+export CCACHE_NOHASHDIR=1
 
 jobs=$(nproc)
 if [ "$sanitize" = 1 ]; then
@@ -29,7 +49,9 @@ else
   build="$here/build"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
+phase configure
 cmake --build "$build" -j "$jobs"
+phase build
 
 # Audio goes to OpenAL Soft's null output; nothing needs a sound device.
 export ALSOFT_DRIVERS=null
@@ -44,6 +66,7 @@ mkdir -p "$build/Testing"
 status=0
 xvfb-run -a -e "$xvfb_log" -s "-screen 0 1920x1080x24 -noreset" \
   ctest --output-on-failure --timeout 600 -j "$jobs" || status=$?
+phase tests
 if [ "$status" != 0 ] && [ -s "$xvfb_log" ]; then
   echo "--- display server messages ---"
   tail -n 50 "$xvfb_log"

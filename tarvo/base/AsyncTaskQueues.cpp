@@ -1,7 +1,7 @@
 #include "base/AsyncTaskQueues.h"
 
 #include "base/Scheduler.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace tarvo2d {
 

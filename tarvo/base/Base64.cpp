@@ -1,6 +1,6 @@
 #include "base/Base64.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <cstdio>
 #include <cstdlib>

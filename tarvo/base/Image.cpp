@@ -17,7 +17,7 @@
 #include "base/TextureContainers.h"
 #include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace tarvo2d {
 

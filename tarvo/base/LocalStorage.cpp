@@ -1,6 +1,6 @@
 #include "base/LocalStorage.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace tarvo2d {
 

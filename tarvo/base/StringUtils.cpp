@@ -1,6 +1,6 @@
 #include "base/StringUtils.h"
 
-#include "platform/Clock.h"
+#include "base/Clock.h"
 
 #include <cstdio>
 #include <cstdlib>

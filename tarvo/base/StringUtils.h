@@ -5,7 +5,7 @@
 // UTF-32 decoder for text layout, printf-style formatting into a string, the
 // engine's decimal parser, a high-resolution clock and the next power of two.
 //
-// Needs: platform/Clock.h for the counter. On Linux the ANSI code page is
+// Needs: base/Clock.h for the counter. On Linux the ANSI code page is
 // UTF-8, so `utf8ToAnsi` only normalises the text.
 //
 // Threads: every function may be called from any thread.

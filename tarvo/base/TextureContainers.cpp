@@ -7,7 +7,7 @@
 #include "base/StringUtils.h"
 #include "base/TGAlib.h"
 #include "platform/Configuration.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace tarvo2d {
 

@@ -8,7 +8,7 @@
 // arrives and no thread is idle, and shrinks back when threads have stayed
 // idle longer than the shrink interval.
 //
-// Needs: base/StringUtils.h (time of day), platform/Log.h (the pool's
+// Needs: base/StringUtils.h (time of day), base/Log.h (the pool's
 // messages go to standard output through the engine's log text).
 //
 // Threads: `addTask`, `dropAllTasks`, `dropTasksOfType` and the queries may be

@@ -6,6 +6,7 @@
 #include "platform/FileUtilsPlatform.h"
 #include "platform/Log.h"
 #include "platform/MachineIdentity.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <cstdlib>
 #include <functional>
@@ -19,7 +20,13 @@ constexpr int kCodeDownloadDone = 12295;       // 0x3007
 constexpr int kCodePlaybackDone = 12297;       // 0x3009
 constexpr int kCodeSpeechToTextDone = 16385;   // 0x4001
 
-constexpr const char* kScriptHandler = "txGvoice";
+// The script object `txGvoice` and its completion methods, called with
+// `this` the global object.
+using Completion = se::ScriptCallback<std::string>;
+Completion s_onUploaded{"txGvoice", "gvoice_OnUploadReccordFileComplete", se::CallbackThis::kGlobal};
+Completion s_onDownloaded{"txGvoice", "OnDownloadRecordFileComplete", se::CallbackThis::kGlobal};
+Completion s_onPlayed{"txGvoice", "OnPlayRecordFilComplete", se::CallbackThis::kGlobal};
+Completion s_onSpeechText{"txGvoice", "OnSpeechToTextFilComplete", se::CallbackThis::kGlobal};
 
 const char* shown(const char* text) {
     return text != nullptr ? text : "null";
@@ -72,7 +79,7 @@ void GCloudMsgNotify::OnUploadFile(int code, const char* filePath, const char* f
     tarvo2d::log("[pc][GCloud] OnUploadFile code=%d, filePath=%s, fileID=%s", code, shown(filePath), shown(fileID));
     if (code == kCodeUploadDone && !isEmpty(fileID)) {
         tarvo2d::log("[pc][GCloud] OnUploadFile success, callback JS fileID=%s", fileID);
-        postScriptCallback(kScriptHandler, "gvoice_OnUploadReccordFileComplete", fileID);
+        postScriptCallback(s_onUploaded, fileID);
     } else {
         tarvo2d::log("[pc][GCloud] OnUploadFile failed or fileID empty, skip JS callback");
     }
@@ -83,7 +90,7 @@ void GCloudMsgNotify::OnDownloadFile(int code, const char* filePath, const char*
                  shown(fileID));
     if (code == kCodeDownloadDone && !isEmpty(filePath)) {
         tarvo2d::log("[pc][GCloud] OnDownloadFile success, callback JS fp=%s", filePath);
-        postScriptCallback(kScriptHandler, "OnDownloadRecordFileComplete", filePath);
+        postScriptCallback(s_onDownloaded, filePath);
     } else {
         tarvo2d::log("[pc][GCloud] OnDownloadFile failed or path empty, skip JS callback");
     }
@@ -96,7 +103,7 @@ void GCloudMsgNotify::OnPlayRecordedFile(int code, const char* filePath) {
     } else {
         tarvo2d::log("[pc][GCloud] OnPlayRecordedFile not done normally, code=%d", code);
     }
-    postScriptCallback(kScriptHandler, "OnPlayRecordFilComplete", filePath != nullptr ? filePath : "");
+    postScriptCallback(s_onPlayed, filePath != nullptr ? filePath : "");
 }
 
 void GCloudMsgNotify::OnSpeechToText(int code, const char* fileID, const char* result) {
@@ -108,7 +115,7 @@ void GCloudMsgNotify::OnSpeechToText(int code, const char* fileID, const char* r
     } else {
         tarvo2d::log("[pc][GCloud] OnSpeechToText failed or result empty, code=%d", code);
     }
-    postScriptCallback(kScriptHandler, "OnSpeechToTextFilComplete", text);
+    postScriptCallback(s_onSpeechText, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -265,19 +272,16 @@ bool js_gcloudmsg_init(se::CallState& s) {
     GCloudMsgWrapper::getInstance()->init(textArgument(args, 0), textArgument(args, 1), textArgument(args, 2));
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_init)
 
 bool js_gcloudmsg_startRecord(se::CallState& s) {
     s.rval().setInt32(GCloudMsgWrapper::getInstance()->startRecord());
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_startRecord)
 
 bool js_gcloudmsg_stopRecord(se::CallState& s) {
     s.rval().setString(GCloudMsgWrapper::getInstance()->stopRecord());
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_stopRecord)
 
 // The operations that take one text and answer a number.
 using TextOperation = int (GCloudMsgWrapper::*)(const std::string&);
@@ -289,48 +293,46 @@ bool callWithText(se::CallState& s, TextOperation operation) {
 bool js_gcloudmsg_uploadRecordedFile(se::CallState& s) {
     return callWithText(s, &GCloudMsgWrapper::uploadRecordedFile);
 }
-SE_BIND_FUNC(js_gcloudmsg_uploadRecordedFile)
 
 bool js_gcloudmsg_downloadRecordedFile(se::CallState& s) {
     return callWithText(s, &GCloudMsgWrapper::downloadRecordedFile);
 }
-SE_BIND_FUNC(js_gcloudmsg_downloadRecordedFile)
 
 bool js_gcloudmsg_playRecordedFile(se::CallState& s) {
     return callWithText(s, &GCloudMsgWrapper::playRecordedFile);
 }
-SE_BIND_FUNC(js_gcloudmsg_playRecordedFile)
 
 bool js_gcloudmsg_stopPlayFile(se::CallState& s) {
     s.rval().setInt32(GCloudMsgWrapper::getInstance()->stopPlayFile());
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_stopPlayFile)
 
 bool js_gcloudmsg_speechToText(se::CallState& s) {
     return callWithText(s, &GCloudMsgWrapper::speechToText);
 }
-SE_BIND_FUNC(js_gcloudmsg_speechToText)
 
 bool js_gcloudmsg_poll(se::CallState& /*s*/) {
     GCloudMsgWrapper::getInstance()->poll();
     return true;
 }
-SE_BIND_FUNC(js_gcloudmsg_poll)
+
+const se::bind::Member kNativeMembers[] = {
+    SE_ROW_FUNC("init", js_gcloudmsg_init),
+    SE_ROW_FUNC("startRecord", js_gcloudmsg_startRecord),
+    SE_ROW_FUNC("stopRecord", js_gcloudmsg_stopRecord),
+    SE_ROW_FUNC("uploadRecordedFile", js_gcloudmsg_uploadRecordedFile),
+    SE_ROW_FUNC("downloadRecordedFile", js_gcloudmsg_downloadRecordedFile),
+    SE_ROW_FUNC("playRecordedFile", js_gcloudmsg_playRecordedFile),
+    SE_ROW_FUNC("stopPlayFile", js_gcloudmsg_stopPlayFile),
+    SE_ROW_FUNC("speechToText", js_gcloudmsg_speechToText),
+    SE_ROW_FUNC("poll", js_gcloudmsg_poll),
+};
 
 }  // namespace
 
 bool registerGCloudMsgNative(se::Object* global) {
     se::Object* native = se::Object::createPlainObject();
-    native->defineFunction("init", _SE(js_gcloudmsg_init));
-    native->defineFunction("startRecord", _SE(js_gcloudmsg_startRecord));
-    native->defineFunction("stopRecord", _SE(js_gcloudmsg_stopRecord));
-    native->defineFunction("uploadRecordedFile", _SE(js_gcloudmsg_uploadRecordedFile));
-    native->defineFunction("downloadRecordedFile", _SE(js_gcloudmsg_downloadRecordedFile));
-    native->defineFunction("playRecordedFile", _SE(js_gcloudmsg_playRecordedFile));
-    native->defineFunction("stopPlayFile", _SE(js_gcloudmsg_stopPlayFile));
-    native->defineFunction("speechToText", _SE(js_gcloudmsg_speechToText));
-    native->defineFunction("poll", _SE(js_gcloudmsg_poll));
+    se::bind::defineFunctions(native, kNativeMembers);
     global->setProperty("GCloudMsgNative", se::Value(native));
     native->decRef();
     return true;

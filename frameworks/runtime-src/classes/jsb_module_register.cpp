@@ -10,6 +10,7 @@
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
@@ -59,7 +60,6 @@ bool jsb_native_writeLogToFile(se::CallState& s) {
     appendToLogFile(kGameLogFile, args[0].toString());
     return true;
 }
-SE_BIND_FUNC(jsb_native_writeLogToFile)
 
 }  // namespace
 
@@ -141,38 +141,31 @@ bool registerAllNativeModules() {
 }
 
 void invokeScriptCallback(const std::string& handler, const std::string& method, const std::string& text) {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid()) {
-        return;
-    }
-    v8::HandleScope scope(engine->getIsolate());
-    se::Object* global = engine->getGlobalObject();
-    se::Value handlerValue;
-    if (!global->getProperty(handler.c_str(), &handlerValue) || !handlerValue.isObject()) {
-        return;
-    }
-    se::Value methodValue;
-    if (!handlerValue.toObject()->getProperty(method.c_str(), &methodValue) || !methodValue.isObject() ||
-        !methodValue.toObject()->isFunction()) {
-        return;
-    }
-    se::ValueList args;
-    args.push_back(se::Value(text));
-    methodValue.toObject()->call(args, global);
+    se::ScriptCallback<std::string> callback(handler.c_str(), method.c_str(), se::CallbackThis::kGlobal,
+                                             se::CallbackLookup::kEveryCall);
+    callback.call(text);
 }
 
-void postScriptCallback(const std::string& handler, const std::string& method, const std::string& text) {
+bool postToMainThread(std::function<void()> task) {
     if (tarvo2d::Application::getInstance() == nullptr) {
-        return;
+        return false;
     }
     std::weak_ptr<tarvo2d::Scheduler> weak = tarvo2d::Application::getScheduler();
     std::shared_ptr<tarvo2d::Scheduler> scheduler = weak.lock();
     if (!scheduler) {
-        return;
+        return false;
     }
-    scheduler->performFunctionInMainThread(
-        [handler, method, text] { invokeScriptCallback(handler, method, text); });
+    scheduler->performFunctionInMainThread(std::move(task));
+    return true;
 }
+
+void postScriptCallback(const std::string& handler, const std::string& method, const std::string& text) {
+    postToMainThread([handler, method, text] { invokeScriptCallback(handler, method, text); });
+}
+
+const se::bind::Member kNativeUtilFunctions[] = {
+    SE_ROW_FUNC("writeLogToFile", jsb_native_writeLogToFile),
+};
 
 bool registerNativeUtil(se::Object* global) {
     se::Value jsbValue;
@@ -185,7 +178,7 @@ bool registerNativeUtil(se::Object* global) {
         global->setProperty("jsb", se::Value(jsb));
     }
     se::Object* util = se::Object::createPlainObject();
-    util->defineFunction("writeLogToFile", _SE(jsb_native_writeLogToFile));
+    se::bind::defineFunctions(util, kNativeUtilFunctions);
     jsb->setProperty("nativeUtil", se::Value(util));
     util->decRef();
     jsb->decRef();

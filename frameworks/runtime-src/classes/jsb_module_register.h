@@ -10,8 +10,9 @@
 // once per launch (hooks and callbacks are one-shot lists).
 //
 // `postScriptCallback` is the one road by which the game's native services
-// reach script: a later call, on the main thread, of one method of a global
-// script object with one string.
+// reach script: a later call, on the main thread, of a typed script callback
+// (se::ScriptCallback, named once where the service declares it), or of one
+// method of a global script object with one string.
 //
 // Needs: the se layer, the application's scheduler, the autorelease pool.
 // Threads: the main thread, except `postScriptCallback` (any thread).
@@ -21,6 +22,10 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <string>
 
 // One row of the registration table. A row whose module is not built into
@@ -47,9 +52,25 @@ bool registerAllNativeModules();
 // The text the after-initialisation hook evaluates (window.openSystemBrowser).
 const char* openSystemBrowserScript();
 
-// Any thread: queues a call of global[handler][method](text) on the main
-// thread, with `this` the global object. Copies the strings. Nothing happens
+// Any thread: queues `task` on the main thread. False (and nothing queued)
 // when there is no application or scheduler.
+bool postToMainThread(std::function<void()> task);
+
+// Any thread: queues callback.call(args...) on the main thread; the
+// arguments are copied. The callback must outlive the queue (declare it
+// static). Nothing happens when there is no application or scheduler.
+template <typename... A, typename... V>
+void postScriptCallback(se::ScriptCallback<A...>& callback, V&&... args) {
+    static_assert(sizeof...(A) == sizeof...(V), "one value per callback argument");
+    postToMainThread([&callback, values = std::make_tuple(std::decay_t<A>(std::forward<V>(args))...)] {
+        std::apply([&callback](const auto&... v) { callback.call(v...); }, values);
+    });
+}
+
+// Any thread: queues a call of global[handler][method](text) on the main
+// thread, with `this` the global object, the function looked up at delivery.
+// Copies the strings. Nothing happens when there is no application or
+// scheduler.
 void postScriptCallback(const std::string& handler, const std::string& method, const std::string& text);
 // Main thread: the delivery itself (silent when any piece is missing).
 void invokeScriptCallback(const std::string& handler, const std::string& method, const std::string& text);

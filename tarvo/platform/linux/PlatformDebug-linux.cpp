@@ -1,4 +1,4 @@
-#include "platform/PlatformDebug.h"
+#include "base/DebuggerOutput.h"
 
 namespace tarvo2d {
 namespace platform {

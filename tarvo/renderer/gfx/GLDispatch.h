@@ -1,7 +1,8 @@
 // GL dispatch table of the graphics device.
 //
 // Every OpenGL call made by the graphics device, its GPU resources, the
-// shader programs and the GL state cache goes through `gl()`, a table of
+// shader programs, the GL state cache and the script GL bindings goes
+// through `gl()`, a table of
 // function pointers. By default the table calls GLEW's entry points (looked
 // up at call time, so the table is valid as soon as GLEW is initialised).
 // Tests and benchmarks install another table (a recorder, a counter) with
@@ -17,8 +18,10 @@ namespace tarvo2d {
 namespace renderer {
 
 // X(return type, name, parameter list, argument list): one row per GL entry
-// point; `name` is the GL function without its "gl" prefix.
-#define TARVO_GL_FUNCTIONS(X)                                                                      \
+// point; `name` is the GL function without its "gl" prefix. The device's
+// entry points, then the further ones the script GL bindings call;
+// TARVO_GL_FUNCTIONS is both.
+#define TARVO_GL_DEVICE_FUNCTIONS(X)                                                                      \
     X(void, ActiveTexture, (GLenum texture), (texture))                                            \
     X(void, AttachShader, (GLuint program, GLuint shader), (program, shader))                      \
     X(void, BindBuffer, (GLenum target, GLuint buffer), (target, buffer))                          \
@@ -153,6 +156,75 @@ namespace renderer {
        const void* pointer),                                                                       \
       (index, size, type, normalized, stride, pointer))                                            \
     X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+
+// One-word name of glGetString's result type (the rows need one).
+using GLStringPtr = const GLubyte*;
+
+#define TARVO_GL_SCRIPT_FUNCTIONS(X)                                                               \
+    X(void, BindAttribLocation, (GLuint program, GLuint index, const GLchar* name), (program, index, name)) \
+    X(void, CopyTexImage2D,                                                                        \
+      (GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y, GLsizei width,         \
+       GLsizei height, GLint border),                                                              \
+      (target, level, internalFormat, x, y, width, height, border))                                \
+    X(void, CopyTexSubImage2D,                                                                     \
+      (GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei width,  \
+       GLsizei height),                                                                            \
+      (target, level, xOffset, yOffset, x, y, width, height))                                      \
+    X(void, DetachShader, (GLuint program, GLuint shader), (program, shader))                      \
+    X(void, Finish, (), ())                                                                        \
+    X(void, Flush, (), ())                                                                         \
+    X(void, FrontFace, (GLenum mode), (mode))                                                      \
+    X(void, GetAttachedShaders, (GLuint program, GLsizei maxCount, GLsizei* count, GLuint* shaders), \
+      (program, maxCount, count, shaders))                                                         \
+    X(void, GetBooleanv, (GLenum pname, GLboolean* data), (pname, data))                           \
+    X(void, GetBufferParameteriv, (GLenum target, GLenum pname, GLint* params), (target, pname, params)) \
+    X(void, GetFloatv, (GLenum pname, GLfloat* data), (pname, data))                               \
+    X(void, GetFramebufferAttachmentParameteriv,                                                   \
+      (GLenum target, GLenum attachment, GLenum pname, GLint* params),                             \
+      (target, attachment, pname, params))                                                         \
+    X(void, GetRenderbufferParameteriv, (GLenum target, GLenum pname, GLint* params),              \
+      (target, pname, params))                                                                     \
+    X(GLStringPtr, GetString, (GLenum name), (name))                                               \
+    X(void, GetTexParameterfv, (GLenum target, GLenum pname, GLfloat* params), (target, pname, params)) \
+    X(void, GetTexLevelParameteriv, (GLenum target, GLint level, GLenum pname, GLint* params),     \
+      (target, level, pname, params))                                                              \
+    X(void, GetUniformfv, (GLuint program, GLint location, GLfloat* params), (program, location, params)) \
+    X(void, GetUniformiv, (GLuint program, GLint location, GLint* params), (program, location, params)) \
+    X(void, GetVertexAttribPointerv, (GLuint index, GLenum pname, void** pointer), (index, pname, pointer)) \
+    X(void, GetVertexAttribfv, (GLuint index, GLenum pname, GLfloat* params), (index, pname, params)) \
+    X(void, GetVertexAttribiv, (GLuint index, GLenum pname, GLint* params), (index, pname, params)) \
+    X(GLboolean, IsBuffer, (GLuint id), (id))                                                      \
+    X(GLboolean, IsEnabled, (GLenum cap), (cap))                                                   \
+    X(GLboolean, IsFramebuffer, (GLuint id), (id))                                                 \
+    X(GLboolean, IsProgram, (GLuint id), (id))                                                     \
+    X(GLboolean, IsRenderbuffer, (GLuint id), (id))                                                \
+    X(GLboolean, IsShader, (GLuint id), (id))                                                      \
+    X(GLboolean, IsTexture, (GLuint id), (id))                                                     \
+    X(void, LineWidth, (GLfloat width), (width))                                                   \
+    X(void, PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                       \
+    X(void, ReadPixels,                                                                            \
+      (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels), \
+      (x, y, width, height, format, type, pixels))                                                 \
+    X(void, ReleaseShaderCompiler, (), ())                                                         \
+    X(void, SampleCoverage, (GLfloat value, GLboolean invert), (value, invert))                    \
+    X(void, TexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))   \
+    X(void, Uniform2f, (GLint location, GLfloat x, GLfloat y), (location, x, y))                   \
+    X(void, Uniform2i, (GLint location, GLint x, GLint y), (location, x, y))                       \
+    X(void, Uniform3f, (GLint location, GLfloat x, GLfloat y, GLfloat z), (location, x, y, z))     \
+    X(void, Uniform3i, (GLint location, GLint x, GLint y, GLint z), (location, x, y, z))           \
+    X(void, Uniform4f, (GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (location, x, y, z, w)) \
+    X(void, Uniform4i, (GLint location, GLint x, GLint y, GLint z, GLint w), (location, x, y, z, w)) \
+    X(void, ValidateProgram, (GLuint program), (program))                                          \
+    X(void, VertexAttrib1f, (GLuint index, GLfloat x), (index, x))                                 \
+    X(void, VertexAttrib1fv, (GLuint index, const GLfloat* v), (index, v))                         \
+    X(void, VertexAttrib2f, (GLuint index, GLfloat x, GLfloat y), (index, x, y))                   \
+    X(void, VertexAttrib2fv, (GLuint index, const GLfloat* v), (index, v))                         \
+    X(void, VertexAttrib3f, (GLuint index, GLfloat x, GLfloat y, GLfloat z), (index, x, y, z))     \
+    X(void, VertexAttrib3fv, (GLuint index, const GLfloat* v), (index, v))                         \
+    X(void, VertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (index, x, y, z, w)) \
+    X(void, VertexAttrib4fv, (GLuint index, const GLfloat* v), (index, v))
+
+#define TARVO_GL_FUNCTIONS(X) TARVO_GL_DEVICE_FUNCTIONS(X) TARVO_GL_SCRIPT_FUNCTIONS(X)
 
 // One pointer per GL entry point of the list above.
 struct GLApi {

@@ -35,20 +35,23 @@ se::ScriptClass* js_fw_Hub_class = nullptr;
 using PutOne = int32_t (Gadget::*)(int32_t);
 using PutTwo = int32_t (Gadget::*)(const std::string&, int32_t);
 
-SE_FINALIZER(js_fwtest_Gadget_finalize, Gadget)
-SE_CONSTRUCTOR_DEFAULT(js_fw_Gadget_constructor, js_fw_Gadget_class, js_fwtest_Gadget_finalize, Gadget)
-SE_CTOR_METHOD(js_fw_Gadget_ctor, js_fw_Gadget_constructor, js_fw_Gadget_class, js_fwtest_Gadget_finalize)
-SE_METHOD(js_fw_Gadget_getValue, &Gadget::getValue)
-SE_METHOD(js_fw_Gadget_setValue, &Gadget::setValue)
-SE_GETTER(js_fw_Gadget_get_value, &Gadget::getValue)
-SE_SETTER(js_fw_Gadget_set_value, &Gadget::setValue)
-SE_METHOD_OVERLOADS(js_fw_Gadget_put, static_cast<PutOne>(&Gadget::put), static_cast<PutTwo>(&Gadget::put))
-SE_METHOD_DEFAULTS(js_fw_Gadget_scale, &Gadget::scale, int32_t(2))
-SE_FACTORY(js_fw_Gadget_create, &Gadget::create)
+const se::bind::Member kGadgetMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_fw_Gadget_constructor, js_fw_Gadget_class, Gadget),
+    SE_ROW_CTOR_METHOD("ctor", js_fw_Gadget_constructor, js_fw_Gadget_class, Gadget),
+    SE_ROW_METHOD("getValue", js_fw_Gadget_getValue, &Gadget::getValue),
+    SE_ROW_METHOD("setValue", js_fw_Gadget_setValue, &Gadget::setValue),
+    SE_ROW_OVERLOADS("put", js_fw_Gadget_put, static_cast<PutOne>(&Gadget::put), static_cast<PutTwo>(&Gadget::put)),
+    SE_ROW_METHOD_DEFAULTS("scale", js_fw_Gadget_scale, &Gadget::scale, int32_t(2)),
+    SE_ROW_PROPERTY("value", js_fw_Gadget_get_value, &Gadget::getValue, js_fw_Gadget_set_value, &Gadget::setValue),
+    SE_ROW_FACTORY("create", js_fw_Gadget_create, &Gadget::create),
+    SE_ROW_FINALIZER(js_fwtest_Gadget_finalize, Gadget),
+};
 
-SE_SINGLETON_GETTER(js_fw_Hub_getInstance, &Hub::getInstance)
-SE_SINGLETON_DESTROYER(js_fw_Hub_destroyInstance, Hub, &Hub::destroyInstance)
-SE_METHOD(js_fw_Hub_ping, &Hub::ping)
+const se::bind::Member kHubMembers[] = {
+    SE_ROW_METHOD("ping", js_fw_Hub_ping, &Hub::ping),
+    SE_ROW_SINGLETON_GETTER("getInstance", js_fw_Hub_getInstance, &Hub::getInstance),
+    SE_ROW_SINGLETON_DESTROYER("destroyInstance", js_fw_Hub_destroyInstance, Hub, &Hub::destroyInstance),
+};
 
 const char kExtend[] = R"JS(
 if (typeof qz !== 'object') { var qz = {}; }
@@ -72,27 +75,9 @@ bool registerFrameworkClasses(se::Object* global) {
     se::ScriptEngine::getInstance()->evalString(kExtend, -1, nullptr, "extend.js");
     se::Object* ns = se::bind::namespaceObject(global, "fw");
 
-    se::ScriptClass* gadget = se::ScriptClass::create("Gadget", ns, nullptr, _SE(js_fw_Gadget_constructor));
-    gadget->defineFunction("ctor", _SE(js_fw_Gadget_ctor));
-    gadget->defineFunction("getValue", _SE(js_fw_Gadget_getValue));
-    gadget->defineFunction("setValue", _SE(js_fw_Gadget_setValue));
-    gadget->defineFunction("put", _SE(js_fw_Gadget_put));
-    gadget->defineFunction("scale", _SE(js_fw_Gadget_scale));
-    gadget->defineProperty("value", _SE(js_fw_Gadget_get_value), _SE(js_fw_Gadget_set_value));
-    gadget->defineStaticFunction("create", _SE(js_fw_Gadget_create));
-    gadget->defineFinalizeFunction(_SE(js_fwtest_Gadget_finalize));
-    gadget->install();
-    ClassTypeRegistry::registerClass<Gadget>(gadget);
-    js_fw_Gadget_class = gadget;
+    se::bind::defineClass<Gadget>("Gadget", ns, nullptr, kGadgetMembers, &js_fw_Gadget_class, nullptr);
     defineClassExtend("fw", "Gadget");
-
-    se::ScriptClass* hub = se::ScriptClass::create("Hub", ns, nullptr, nullptr);
-    hub->defineFunction("ping", _SE(js_fw_Hub_ping));
-    hub->defineStaticFunction("getInstance", _SE(js_fw_Hub_getInstance));
-    hub->defineStaticFunction("destroyInstance", _SE(js_fw_Hub_destroyInstance));
-    hub->install();
-    ClassTypeRegistry::registerClass<Hub>(hub);
-    js_fw_Hub_class = hub;
+    se::bind::defineClass<Hub>("Hub", ns, nullptr, kHubMembers, &js_fw_Hub_class, nullptr);
 
     ns->decRef();
     return true;

@@ -45,11 +45,30 @@ void addProbeHooks(se::ScriptEngine* engine) {
 
 TEST(ModuleRegistration, TableHasTheFixedOrder) {
     const NativeModuleTable& table = nativeModuleTable();
-    EXPECT_STREQ(table[0].name, "registerGlobalBindings");
-    EXPECT_STREQ(table[1].name, "register_all_webgl");
-    EXPECT_STREQ(table[9].name, "registerZemWwiseEngineModule");
-    EXPECT_STREQ(table[26].name, "register_all_tarvo2dx_particle");
-    EXPECT_STREQ(table[27].name, "registerNativeUtil");
+    // Every row, in order.
+    const char* const kNames[kNativeModuleCount] = {
+        "registerGlobalBindings", "register_all_webgl", "registerEngineClasses", "registerEngineManualBindings",
+        "registerLoadFont", "register_all_network", "register_all_network_manual", "register_all_xmlhttprequest",
+        "register_all_extension", "registerZemWwiseEngineModule", "registerZemSpeecherModule",
+        "registerOtherTestBraskModule", "registerGCloudMsgNative", "registerAgoraNative", "register_all_gfx",
+        "register_all_gfx_manual", "register_all_renderer", "register_all_renderer_manual",
+        "register_all_audioengine", "register_all_websocket", "register_all_socketio",
+        "register_all_tarvo2dx_editor_support", "js_register_tarvo2dx_spine_all", "js_register_spine_manual",
+        "register_all_tarvo2dx_dragonbones", "register_all_dragonbones_manual", "register_all_tarvo2dx_particle",
+        "registerNativeUtil"};
+    for (size_t i = 0; i < kNativeModuleCount; ++i) {
+        EXPECT_STREQ(table[i].name, kNames[i]) << "row " << i + 1;
+    }
+    // The modules of this build that exist already.
+    for (const char* built : {"registerGlobalBindings", "register_all_webgl", "registerGCloudMsgNative",
+                              "register_all_gfx", "register_all_gfx_manual", "registerNativeUtil"}) {
+        size_t row = 0;
+        while (row < kNativeModuleCount && std::string(table[row].name) != built) {
+            ++row;
+        }
+        ASSERT_LT(row, kNativeModuleCount) << built;
+        EXPECT_TRUE(static_cast<bool>(table[row].callback)) << built;
+    }
     EXPECT_TRUE(static_cast<bool>(table[0].callback));
     EXPECT_TRUE(static_cast<bool>(table[27].callback));
 }

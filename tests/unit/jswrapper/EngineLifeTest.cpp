@@ -233,3 +233,34 @@ TEST_F(ScriptEngineLife, DebuggerSettingsAreOnlyStored) {
 
 }  // namespace
 }  // namespace jswrapper_test
+
+namespace jswrapper_test {
+namespace {
+
+// Every wrapper is counted once in and once out, so the garbage collector's
+// log line stays exact, also during and after the clean-up.
+TEST_F(ScriptEngineLife, LiveObjectCountIsExactAcrossTheCleanUp) {
+    const int before = se::Object::liveObjectCount();
+    se::Object* plain = se::Object::createPlainObject();
+    EXPECT_EQ(before + 1, se::Object::liveObjectCount());
+    plain->decRef();
+    EXPECT_EQ(before, se::Object::liveObjectCount());
+
+    // A value kept by native code across the clean-up still counts until
+    // it goes.
+    se::Value kept(se::Object::createPlainObject(), false);
+    kept.toObject()->decRef();
+    const int withKept = se::Object::liveObjectCount();
+    tarvo2d::ScopedLogCapture capture;
+    _engine->cleanup();
+    EXPECT_EQ(capture.all().find("all objects: -"), std::string::npos) << capture.all();
+    EXPECT_NE(capture.all().find("GC end"), std::string::npos);
+    const int afterCleanup = se::Object::liveObjectCount();
+    EXPECT_GE(afterCleanup, 1);
+    EXPECT_LE(afterCleanup, withKept);
+    kept.setUndefined();
+    EXPECT_EQ(afterCleanup - 1, se::Object::liveObjectCount());
+}
+
+}  // namespace
+}  // namespace jswrapper_test

@@ -19,28 +19,32 @@ se::ScriptClass* js_test_Plain_class = nullptr;
 
 namespace {
 
-SE_FINALIZER(js_test_Animal_finalize, Animal)
-SE_CONSTRUCTOR(js_test_Animal_constructor, js_test_Animal_class, js_test_Animal_finalize, Animal, std::string)
-SE_METHOD(js_test_Animal_getName, &Animal::getName)
-SE_METHOD(js_test_Animal_setName, &Animal::setName)
-SE_METHOD(js_test_Animal_speak, &Animal::speak)
-SE_METHOD(js_test_Animal_add3, &Animal::add3)
-SE_METHOD(js_test_Animal_sameAs, &Animal::sameAs)
-SE_METHOD_DEFAULTS(js_test_Animal_greet, &Animal::greet, int32_t(1))
-SE_GETTER(js_test_Animal_get_legs, &Animal::getLegs)
-SE_SETTER(js_test_Animal_set_legs, &Animal::setLegs)
-SE_STATIC(js_test_Animal_create, &Animal::create)
+const se::bind::Member kAnimalMembers[] = {
+    SE_ROW_CONSTRUCTOR(js_test_Animal_constructor, js_test_Animal_class, Animal, std::string),
+    SE_ROW_METHOD("getName", js_test_Animal_getName, &Animal::getName),
+    SE_ROW_METHOD("setName", js_test_Animal_setName, &Animal::setName),
+    SE_ROW_METHOD("speak", js_test_Animal_speak, &Animal::speak),
+    SE_ROW_METHOD("add3", js_test_Animal_add3, &Animal::add3),
+    SE_ROW_METHOD("sameAs", js_test_Animal_sameAs, &Animal::sameAs),
+    SE_ROW_METHOD_DEFAULTS("greet", js_test_Animal_greet, &Animal::greet, int32_t(1)),
+    SE_ROW_PROPERTY("legs", js_test_Animal_get_legs, &Animal::getLegs, js_test_Animal_set_legs, &Animal::setLegs),
+    SE_ROW_STATIC("create", js_test_Animal_create, &Animal::create),
+    SE_ROW_FINALIZER(js_test_Animal_finalize, Animal),
+};
 
-SE_FINALIZER(js_test_Dog_finalize, Dog)
-SE_CONSTRUCTOR(js_test_Dog_constructor, js_test_Dog_class, js_test_Dog_finalize, Dog, std::string)
-SE_METHOD(js_test_Dog_fetch, &Dog::fetch)
+const se::bind::Member kDogMembers[] = {
+    SE_ROW_CONSTRUCTOR(js_test_Dog_constructor, js_test_Dog_class, Dog, std::string),
+    SE_ROW_METHOD("fetch", js_test_Dog_fetch, &Dog::fetch),
+    SE_ROW_FINALIZER(js_test_Dog_finalize, Dog),
+};
 
-SE_FINALIZER(js_test_Plain_finalize, Plain)
-SE_CONSTRUCTOR(js_test_Plain_constructor, js_test_Plain_class, js_test_Plain_finalize, Plain)
-SE_METHOD(js_test_Plain_get, &Plain::get)
-SE_METHOD(js_test_Plain_set, &Plain::set)
-SE_GETTER(js_test_Plain_get_value, &Plain::get)
-SE_SETTER(js_test_Plain_set_value, &Plain::set)
+const se::bind::Member kPlainMembers[] = {
+    SE_ROW_CONSTRUCTOR(js_test_Plain_constructor, js_test_Plain_class, Plain),
+    SE_ROW_METHOD("get", js_test_Plain_get, &Plain::get),
+    SE_ROW_METHOD("set", js_test_Plain_set, &Plain::set),
+    SE_ROW_PROPERTY("value", js_test_Plain_get_value, &Plain::get, js_test_Plain_set_value, &Plain::set),
+    SE_ROW_FINALIZER(js_test_Plain_finalize, Plain),
+};
 
 se::Object* jsbObject(se::Object* global) {
     se::Value jsb;
@@ -58,35 +62,9 @@ se::Object* jsbObject(se::Object* global) {
 bool registerTestClasses(se::Object* global) {
     se::Object* ns = jsbObject(global);
 
-    se::ScriptClass* animal = se::ScriptClass::create("Animal", ns, nullptr, _SE(js_test_Animal_constructor));
-    animal->defineFunction("getName", _SE(js_test_Animal_getName));
-    animal->defineFunction("setName", _SE(js_test_Animal_setName));
-    animal->defineFunction("speak", _SE(js_test_Animal_speak));
-    animal->defineFunction("add3", _SE(js_test_Animal_add3));
-    animal->defineFunction("sameAs", _SE(js_test_Animal_sameAs));
-    animal->defineFunction("greet", _SE(js_test_Animal_greet));
-    animal->defineProperty("legs", _SE(js_test_Animal_get_legs), _SE(js_test_Animal_set_legs));
-    animal->defineStaticFunction("create", _SE(js_test_Animal_create));
-    animal->defineFinalizeFunction(_SE(js_test_Animal_finalize));
-    animal->install();
-    ClassTypeRegistry::registerClassOf<Animal>(animal);
-    js_test_Animal_class = animal;
-
-    se::ScriptClass* dog = se::ScriptClass::create("Dog", ns, animal->getProto(), _SE(js_test_Dog_constructor));
-    dog->defineFunction("fetch", _SE(js_test_Dog_fetch));
-    dog->defineFinalizeFunction(_SE(js_test_Dog_finalize));
-    dog->install();
-    ClassTypeRegistry::registerClassOf<Dog>(dog);
-    js_test_Dog_class = dog;
-
-    se::ScriptClass* plain = se::ScriptClass::create("Plain", ns, nullptr, _SE(js_test_Plain_constructor));
-    plain->defineFunction("get", _SE(js_test_Plain_get));
-    plain->defineFunction("set", _SE(js_test_Plain_set));
-    plain->defineProperty("value", _SE(js_test_Plain_get_value), _SE(js_test_Plain_set_value));
-    plain->defineFinalizeFunction(_SE(js_test_Plain_finalize));
-    plain->install();
-    ClassTypeRegistry::registerClassOf<Plain>(plain);
-    js_test_Plain_class = plain;
+    se::bind::defineClass<Animal>("Animal", ns, nullptr, kAnimalMembers, &js_test_Animal_class, nullptr);
+    se::bind::defineClass<Dog>("Dog", ns, js_test_Animal_class->getProto(), kDogMembers, &js_test_Dog_class, nullptr);
+    se::bind::defineClass<Plain>("Plain", ns, nullptr, kPlainMembers, &js_test_Plain_class, nullptr);
 
     ns->decRef();
     return true;

@@ -1,5 +1,5 @@
 // Script-level tests of `__gl`: each scripts/*.js file runs in a freshly
-// started engine with a hidden GL window (skipped without a display). The
+// started engine with a hidden GL window (fails without a display). The
 // files use the script runner's helpers (test, assert, assertEqual,
 // collectGarbage, captureLog) plus drainAutoreleasePool() and
 // glNameExists(kind, name), which ask GL directly.
@@ -11,6 +11,7 @@
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
+#include "unit/gfx/GLRecorder.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -134,11 +135,10 @@ protected:
     // (and suppress) the driver's own process-lifetime allocations.
     static void TearDownTestSuite() { se::ScriptEngine::destroyInstance(); }
 
-    // Runs every test() case of the file; failures name the case.
-    void runFile(const char* file) {
-        if (s_window == nullptr) {
-            GTEST_SKIP() << "no display (run under xvfb-run -a)";
-        }
+    // A GL test fails without a display (CI runs it under xvfb-run -a); a
+    // skip would count as passed.
+    static void startEngine() {
+        ASSERT_NE(s_window, nullptr) << "no display or GL context (run under xvfb-run -a)";
         se::ScriptEngine* engine = se::ScriptEngine::getInstance();
         engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
         engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
@@ -146,6 +146,21 @@ protected:
         engine->addRegisterCallback(registerGlobalBindings);
         engine->addRegisterCallback(register_all_webgl);
         ASSERT_TRUE(engine->start());
+    }
+
+    static void stopEngine() {
+        se::ScriptEngine::getInstance()->cleanup();
+        tarvo2d::GLStateCache::invalidate();
+        tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+        tarvo2d::webgl::setPendingError(0);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+
+    // Runs every test() case of the file; failures name the case.
+    void runFile(const char* file) {
+        ASSERT_NO_FATAL_FAILURE(startEngine());
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
         std::string lastError;
         engine->setExceptionCallback([&lastError](const char*, const char* message, const char*) {
             if (lastError.empty()) {
@@ -183,12 +198,7 @@ protected:
         }
         tests.setUndefined();
         engine->setExceptionCallback(nullptr);
-        engine->cleanup();
-        tarvo2d::GLStateCache::invalidate();
-        tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-        tarvo2d::webgl::setPendingError(0);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        stopEngine();
     }
 
     static GLFWwindow* s_window;
@@ -202,5 +212,33 @@ TEST_F(WebGLScript, Drawing) { runFile("webgl_draw.js"); }
 TEST_F(WebGLScript, CommandStream) { runFile("webgl_commands.js"); }
 TEST_F(WebGLScript, TexturesAndShaders) { runFile("webgl_textures_shaders.js"); }
 TEST_F(WebGLScript, HostileArguments) { runFile("webgl_hostile.js"); }
+
+}  // namespace
+
+namespace {
+
+// The GL calls of `__gl` go through the dispatch table, so a recorder sees
+// every one of them (these once called GL directly).
+TEST_F(WebGLScript, CallsGoThroughTheDispatchTable) {
+    ASSERT_NO_FATAL_FAILURE(startEngine());
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    {
+        tarvo2d::renderer::testing::GLRecorder recorder(&tarvo2d::renderer::defaultGLApi());
+        tarvo2d::ScopedLogCapture quiet;
+        ASSERT_TRUE(engine->evalString(
+            "__gl.frontFace(0x0901); __gl.lineWidth(1); __gl.polygonOffset(0, 0);"
+            "__gl.sampleCoverage(1, false); __gl.vertexAttrib2f(0, 1, 2); __gl.vertexAttrib4fv(0, [1, 2, 3, 4]);"
+            "__gl.isEnabled(0x0BE2); __gl.getParameter(0x0B21); __gl.finish(); __gl.flush();"));
+        std::string all = "\n";
+        for (const std::string& call : recorder.calls) {
+            all += call + "\n";
+        }
+        for (const char* name : {"FrontFace(", "LineWidth(", "PolygonOffset(", "SampleCoverage(", "VertexAttrib2f(",
+                                 "VertexAttrib4fv(", "IsEnabled(", "GetFloatv(", "Finish(", "Flush("}) {
+            EXPECT_NE(all.find(std::string("\n") + name), std::string::npos) << name << " not recorded in:\n" << all;
+        }
+    }
+    stopEngine();
+}
 
 }  // namespace

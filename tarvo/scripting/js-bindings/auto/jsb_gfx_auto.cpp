@@ -1,5 +1,5 @@
-// Generated-style binding tables of the graphics device (see the header for
-// the pattern). One line per member; no hand-written checks in the bodies.
+// Binding tables of the graphics device (see the header for the pattern).
+// One row per member; no hand-written checks in the bodies.
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 
 #include "renderer/gfx/DeviceGraphics.h"
@@ -224,264 +224,189 @@ using BlendColorBytes = void (DeviceGraphics::*)(uint8_t, uint8_t, uint8_t, uint
 using BlendColorPacked = void (DeviceGraphics::*)(uint32_t);
 
 // ---- gfx.GraphicsHandle ----
-SE_FINALIZER(js_tarvo2d_renderer_GraphicsHandle_finalize, GraphicsHandle)
-SE_CONSTRUCTOR_DEFAULT(js_gfx_GraphicsHandle_constructor, jsb_gfx_GraphicsHandle_class,
-                       js_tarvo2d_renderer_GraphicsHandle_finalize, PlainGraphicsHandle)
-SE_METHOD(js_gfx_GraphicsHandle_getHandle, &GraphicsHandle::getHandle)
+const se::bind::Member kGraphicsHandleMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_gfx_GraphicsHandle_constructor, jsb_gfx_GraphicsHandle_class, PlainGraphicsHandle),
+    SE_ROW_METHOD("getHandle", js_gfx_GraphicsHandle_getHandle, &GraphicsHandle::getHandle),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_GraphicsHandle_finalize, GraphicsHandle),
+};
 
 // ---- gfx.RenderTarget ----
-SE_FINALIZER(js_tarvo2d_renderer_RenderTarget_finalize, RenderTarget)
+const se::bind::Member kRenderTargetMembers[] = {
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_RenderTarget_finalize, RenderTarget),
+};
 
 // ---- gfx.RenderBuffer ----
-SE_FINALIZER(js_tarvo2d_renderer_RenderBuffer_finalize, RenderBuffer)
-SE_CONSTRUCTOR_DEFAULT(js_gfx_RenderBuffer_constructor, jsb_gfx_RenderBuffer_class,
-                       js_tarvo2d_renderer_RenderBuffer_finalize, RenderBuffer)
-SE_METHOD_AS(js_gfx_RenderBuffer_init, &RenderBuffer::init, void, DeviceGraphics*, int32_t, uint16_t, uint16_t)
-SE_METHOD(js_gfx_RenderBuffer_update, &RenderBuffer::update)
-SE_FACTORY(js_gfx_RenderBuffer_create, &RenderBuffer::create)
+const se::bind::Member kRenderBufferMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_gfx_RenderBuffer_constructor, jsb_gfx_RenderBuffer_class, RenderBuffer),
+    SE_ROW_METHOD_AS("init", js_gfx_RenderBuffer_init, &RenderBuffer::init, void, DeviceGraphics*, int32_t, uint16_t,
+                     uint16_t),
+    SE_ROW_METHOD("update", js_gfx_RenderBuffer_update, &RenderBuffer::update),
+    SE_ROW_FACTORY("create", js_gfx_RenderBuffer_create, &RenderBuffer::create),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_RenderBuffer_finalize, RenderBuffer),
+};
 
 // ---- gfx.VertexBuffer ----
-SE_FINALIZER(js_tarvo2d_renderer_VertexBuffer_finalize, VertexBuffer)
-SE_CONSTRUCTOR_DEFAULT(js_gfx_VertexBuffer_constructor, jsb_gfx_VertexBuffer_class,
-                       js_tarvo2d_renderer_VertexBuffer_finalize, VertexBuffer)
-SE_METHOD_AS(js_gfx_VertexBuffer_getUsage, &VertexBuffer::getUsage, int32_t)
-SE_METHOD_AS(js_gfx_VertexBuffer_setUsage, &VertexBuffer::setUsage, void, int32_t)
-SE_METHOD(js_gfx_VertexBuffer_getCount, &VertexBuffer::getCount)
-SE_METHOD(js_gfx_VertexBuffer_setCount, &VertexBuffer::setCount)
-SE_METHOD(js_gfx_VertexBuffer_getBytes, &VertexBuffer::getBytes)
-SE_METHOD(js_gfx_VertexBuffer_destroy, &VertexBuffer::destroy)
+const se::bind::Member kVertexBufferMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_gfx_VertexBuffer_constructor, jsb_gfx_VertexBuffer_class, VertexBuffer),
+    SE_ROW_METHOD_AS("getUsage", js_gfx_VertexBuffer_getUsage, &VertexBuffer::getUsage, int32_t),
+    SE_ROW_METHOD_AS("setUsage", js_gfx_VertexBuffer_setUsage, &VertexBuffer::setUsage, void, int32_t),
+    SE_ROW_METHOD("getCount", js_gfx_VertexBuffer_getCount, &VertexBuffer::getCount),
+    SE_ROW_METHOD("setCount", js_gfx_VertexBuffer_setCount, &VertexBuffer::setCount),
+    SE_ROW_METHOD("getBytes", js_gfx_VertexBuffer_getBytes, &VertexBuffer::getBytes),
+    SE_ROW_METHOD("destroy", js_gfx_VertexBuffer_destroy, &VertexBuffer::destroy),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_VertexBuffer_finalize, VertexBuffer),
+};
 
 // ---- gfx.Device ----
-SE_SINGLETON_GETTER(js_gfx_DeviceGraphics_getInstance, &DeviceGraphics::getInstance)
-SE_SINGLETON_DESTROYER(js_gfx_DeviceGraphics_destroy, DeviceGraphics, &DeviceGraphics::destroy)
-SE_METHOD_AS(js_gfx_DeviceGraphics_draw, &DeviceGraphics::draw, void, size_t, int32_t)
-SE_METHOD(js_gfx_DeviceGraphics_enableBlend, &DeviceGraphics::enableBlend)
-SE_METHOD(js_gfx_DeviceGraphics_enableDepthTest, &DeviceGraphics::enableDepthTest)
-SE_METHOD(js_gfx_DeviceGraphics_enableDepthWrite, &DeviceGraphics::enableDepthWrite)
-SE_METHOD(js_gfx_DeviceGraphics_enableStencilTest, &DeviceGraphics::enableStencilTest)
-SE_METHOD_OVERLOADS(js_gfx_DeviceGraphics_setBlendColor, static_cast<BlendColorBytes>(&DeviceGraphics::setBlendColor),
-                    static_cast<BlendColorPacked>(&DeviceGraphics::setBlendColor))
-SE_METHOD_AS(js_gfx_DeviceGraphics_setBlendEquation, &DeviceGraphics::setBlendEquation, void, int32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setBlendEquationSeparate, &DeviceGraphics::setBlendEquationSeparate, void, int32_t,
-             int32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setBlendFunc, &DeviceGraphics::setBlendFunc, void, int32_t, int32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setBlendFuncSeparate, &DeviceGraphics::setBlendFuncSeparate, void, int32_t, int32_t,
-             int32_t, int32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setCullMode, &DeviceGraphics::setCullMode, void, int32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setDepthFunc, &DeviceGraphics::setDepthFunc, void, int32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setPrimitiveType, &DeviceGraphics::setPrimitiveType, void, int32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setStencilFunc, &DeviceGraphics::setStencilFunc, void, int32_t, int32_t, uint32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setStencilFuncFront, &DeviceGraphics::setStencilFuncFront, void, int32_t, int32_t,
-             uint32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setStencilFuncBack, &DeviceGraphics::setStencilFuncBack, void, int32_t, int32_t,
-             uint32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setStencilOp, &DeviceGraphics::setStencilOp, void, int32_t, int32_t, int32_t,
-             uint32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setStencilOpFront, &DeviceGraphics::setStencilOpFront, void, int32_t, int32_t,
-             int32_t, uint32_t)
-SE_METHOD_AS(js_gfx_DeviceGraphics_setStencilOpBack, &DeviceGraphics::setStencilOpBack, void, int32_t, int32_t,
-             int32_t, uint32_t)
-SE_METHOD(js_gfx_DeviceGraphics_setViewport, &DeviceGraphics::setViewport)
-SE_METHOD(js_gfx_DeviceGraphics_setScissor, &DeviceGraphics::setScissor)
-SE_METHOD(js_gfx_DeviceGraphics_setFrameBuffer, &DeviceGraphics::setFrameBuffer)
-SE_METHOD(js_gfx_DeviceGraphics_setIndexBuffer, &DeviceGraphics::setIndexBuffer)
-SE_METHOD(js_gfx_DeviceGraphics_setProgram, &DeviceGraphics::setProgram)
-SE_METHOD_DEFAULTS(js_gfx_DeviceGraphics_setVertexBuffer, &DeviceGraphics::setVertexBuffer, int(0))
-SE_METHOD(js_gfx_DeviceGraphics_getDrawCalls, &DeviceGraphics::getDrawCalls)
-SE_METHOD(js_gfx_DeviceGraphics_resetDrawCalls, &DeviceGraphics::resetDrawCalls)
-SE_METHOD_FN(js_gfx_DeviceGraphics_getCapacity, &deviceGetCapacity)
+const se::bind::Member kDeviceMembers[] = {
+    SE_ROW_METHOD_AS("draw", js_gfx_DeviceGraphics_draw, &DeviceGraphics::draw, void, size_t, int32_t),
+    SE_ROW_METHOD("enableBlend", js_gfx_DeviceGraphics_enableBlend, &DeviceGraphics::enableBlend),
+    SE_ROW_METHOD("enableDepthTest", js_gfx_DeviceGraphics_enableDepthTest, &DeviceGraphics::enableDepthTest),
+    SE_ROW_METHOD("enableDepthWrite", js_gfx_DeviceGraphics_enableDepthWrite, &DeviceGraphics::enableDepthWrite),
+    SE_ROW_METHOD("enableStencilTest", js_gfx_DeviceGraphics_enableStencilTest, &DeviceGraphics::enableStencilTest),
+    SE_ROW_OVERLOADS("setBlendColor", js_gfx_DeviceGraphics_setBlendColor,
+                     static_cast<BlendColorBytes>(&DeviceGraphics::setBlendColor),
+                     static_cast<BlendColorPacked>(&DeviceGraphics::setBlendColor)),
+    SE_ROW_METHOD_AS("setBlendEquation", js_gfx_DeviceGraphics_setBlendEquation, &DeviceGraphics::setBlendEquation,
+                     void, int32_t),
+    SE_ROW_METHOD_AS("setBlendEqSep", js_gfx_DeviceGraphics_setBlendEquationSeparate,
+                     &DeviceGraphics::setBlendEquationSeparate, void, int32_t, int32_t),
+    SE_ROW_METHOD_AS("setBlendFunc", js_gfx_DeviceGraphics_setBlendFunc, &DeviceGraphics::setBlendFunc, void, int32_t,
+                     int32_t),
+    SE_ROW_METHOD_AS("setBlendFuncSep", js_gfx_DeviceGraphics_setBlendFuncSeparate,
+                     &DeviceGraphics::setBlendFuncSeparate, void, int32_t, int32_t, int32_t, int32_t),
+    SE_ROW_METHOD_AS("setCullMode", js_gfx_DeviceGraphics_setCullMode, &DeviceGraphics::setCullMode, void, int32_t),
+    SE_ROW_METHOD_AS("setDepthFunc", js_gfx_DeviceGraphics_setDepthFunc, &DeviceGraphics::setDepthFunc, void, int32_t),
+    SE_ROW_METHOD_AS("setPrimitiveType", js_gfx_DeviceGraphics_setPrimitiveType, &DeviceGraphics::setPrimitiveType,
+                     void, int32_t),
+    SE_ROW_METHOD_AS("setStencilFunc", js_gfx_DeviceGraphics_setStencilFunc, &DeviceGraphics::setStencilFunc, void,
+                     int32_t, int32_t, uint32_t),
+    SE_ROW_METHOD_AS("setStencilFuncFront", js_gfx_DeviceGraphics_setStencilFuncFront,
+                     &DeviceGraphics::setStencilFuncFront, void, int32_t, int32_t, uint32_t),
+    SE_ROW_METHOD_AS("setStencilFuncBack", js_gfx_DeviceGraphics_setStencilFuncBack,
+                     &DeviceGraphics::setStencilFuncBack, void, int32_t, int32_t, uint32_t),
+    SE_ROW_METHOD_AS("setStencilOp", js_gfx_DeviceGraphics_setStencilOp, &DeviceGraphics::setStencilOp, void, int32_t,
+                     int32_t, int32_t, uint32_t),
+    SE_ROW_METHOD_AS("setStencilOpFront", js_gfx_DeviceGraphics_setStencilOpFront, &DeviceGraphics::setStencilOpFront,
+                     void, int32_t, int32_t, int32_t, uint32_t),
+    SE_ROW_METHOD_AS("setStencilOpBack", js_gfx_DeviceGraphics_setStencilOpBack, &DeviceGraphics::setStencilOpBack,
+                     void, int32_t, int32_t, int32_t, uint32_t),
+    SE_ROW_METHOD("setViewport", js_gfx_DeviceGraphics_setViewport, &DeviceGraphics::setViewport),
+    SE_ROW_METHOD("setScissor", js_gfx_DeviceGraphics_setScissor, &DeviceGraphics::setScissor),
+    SE_ROW_METHOD("setFrameBuffer", js_gfx_DeviceGraphics_setFrameBuffer, &DeviceGraphics::setFrameBuffer),
+    SE_ROW_METHOD("setIndexBuffer", js_gfx_DeviceGraphics_setIndexBuffer, &DeviceGraphics::setIndexBuffer),
+    SE_ROW_METHOD("setProgram", js_gfx_DeviceGraphics_setProgram, &DeviceGraphics::setProgram),
+    SE_ROW_METHOD_DEFAULTS("setVertexBuffer", js_gfx_DeviceGraphics_setVertexBuffer,
+                           &DeviceGraphics::setVertexBuffer, int(0)),
+    SE_ROW_METHOD("getDrawCalls", js_gfx_DeviceGraphics_getDrawCalls, &DeviceGraphics::getDrawCalls),
+    SE_ROW_METHOD("resetDrawCalls", js_gfx_DeviceGraphics_resetDrawCalls, &DeviceGraphics::resetDrawCalls),
+    SE_ROW_METHOD_FN("getCapacity", js_gfx_DeviceGraphics_getCapacity, &deviceGetCapacity),
+    SE_ROW_SINGLETON_GETTER("getInstance", js_gfx_DeviceGraphics_getInstance, &DeviceGraphics::getInstance),
+    SE_ROW_SINGLETON_DESTROYER("destroy", js_gfx_DeviceGraphics_destroy, DeviceGraphics, &DeviceGraphics::destroy),
+};
 
 // ---- gfx.Texture ----
-SE_FINALIZER(js_tarvo2d_renderer_Texture_finalize, Texture)
-SE_METHOD(js_gfx_Texture_getWidth, &Texture::getWidth)
-SE_METHOD(js_gfx_Texture_getHeight, &Texture::getHeight)
-SE_METHOD(js_gfx_Texture_getTarget, &Texture::getTarget)
-SE_METHOD(js_gfx_Texture_isAlphaAtlas, &Texture::isAlphaAtlas)
-SE_METHOD(js_gfx_Texture_setAlphaAtlas, &Texture::setAlphaAtlas)
+const se::bind::Member kTextureMembers[] = {
+    SE_ROW_METHOD("getWidth", js_gfx_Texture_getWidth, &Texture::getWidth),
+    SE_ROW_METHOD("getHeight", js_gfx_Texture_getHeight, &Texture::getHeight),
+    SE_ROW_METHOD("getTarget", js_gfx_Texture_getTarget, &Texture::getTarget),
+    SE_ROW_METHOD("isAlphaAtlas", js_gfx_Texture_isAlphaAtlas, &Texture::isAlphaAtlas),
+    SE_ROW_METHOD("setAlphaAtlas", js_gfx_Texture_setAlphaAtlas, &Texture::setAlphaAtlas),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_Texture_finalize, Texture),
+};
 
 // ---- gfx.Program ----
-SE_FINALIZER(js_tarvo2d_renderer_Program_finalize, Program)
-SE_CONSTRUCTOR_DEFAULT(js_gfx_Program_constructor, jsb_gfx_Program_class, js_tarvo2d_renderer_Program_finalize,
-                       Program)
-SE_METHOD_FN(js_gfx_Program_init, &programInit)
-SE_METHOD(js_gfx_Program_link, &Program::link)
-SE_METHOD(js_gfx_Program_getID, &Program::getID)
+const se::bind::Member kProgramMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_gfx_Program_constructor, jsb_gfx_Program_class, Program),
+    SE_ROW_METHOD_FN("init", js_gfx_Program_init, &programInit),
+    SE_ROW_METHOD("link", js_gfx_Program_link, &Program::link),
+    SE_ROW_METHOD("getID", js_gfx_Program_getID, &Program::getID),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_Program_finalize, Program),
+};
 
 // ---- gfx.Texture2D ----
-SE_FINALIZER(js_tarvo2d_renderer_Texture2D_finalize, Texture2D)
-SE_CONSTRUCTOR_DEFAULT(js_gfx_Texture2D_constructor, jsb_gfx_Texture2D_class, js_tarvo2d_renderer_Texture2D_finalize,
-                       Texture2D)
-SE_METHOD(js_gfx_Texture2D_init, &Texture2D::init)
-SE_METHOD(js_gfx_Texture2D_update, &Texture2D::update)
-SE_METHOD(js_gfx_Texture2D_updateImage, &Texture2D::updateImage)
-SE_METHOD(js_gfx_Texture2D_updateSubImage, &Texture2D::updateSubImage)
+const se::bind::Member kTexture2DMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_gfx_Texture2D_constructor, jsb_gfx_Texture2D_class, Texture2D),
+    SE_ROW_METHOD("init", js_gfx_Texture2D_init, &Texture2D::init),
+    SE_ROW_METHOD("updateNative", js_gfx_Texture2D_update, &Texture2D::update),
+    SE_ROW_METHOD("updateImage", js_gfx_Texture2D_updateImage, &Texture2D::updateImage),
+    SE_ROW_METHOD("updateSubImageNative", js_gfx_Texture2D_updateSubImage, &Texture2D::updateSubImage),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_Texture2D_finalize, Texture2D),
+};
 
 // ---- gfx.IndexBuffer ----
-SE_FINALIZER(js_tarvo2d_renderer_IndexBuffer_finalize, IndexBuffer)
-SE_CONSTRUCTOR_DEFAULT(js_gfx_IndexBuffer_constructor, jsb_gfx_IndexBuffer_class,
-                       js_tarvo2d_renderer_IndexBuffer_finalize, IndexBuffer)
-SE_METHOD_AS(js_gfx_IndexBuffer_getUsage, &IndexBuffer::getUsage, int32_t)
-SE_METHOD_AS(js_gfx_IndexBuffer_setUsage, &IndexBuffer::setUsage, void, int32_t)
-SE_METHOD_FN(js_gfx_IndexBuffer_setFormat, &indexBufferSetFormat)
-SE_METHOD(js_gfx_IndexBuffer_getCount, &IndexBuffer::getCount)
-SE_METHOD(js_gfx_IndexBuffer_setCount, &IndexBuffer::setCount)
-SE_METHOD(js_gfx_IndexBuffer_setBytesPerIndex, &IndexBuffer::setBytesPerIndex)
-SE_METHOD(js_gfx_IndexBuffer_getBytes, &IndexBuffer::getBytes)
-SE_METHOD(js_gfx_IndexBuffer_destroy, &IndexBuffer::destroy)
+const se::bind::Member kIndexBufferMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_gfx_IndexBuffer_constructor, jsb_gfx_IndexBuffer_class, IndexBuffer),
+    SE_ROW_METHOD_AS("getUsage", js_gfx_IndexBuffer_getUsage, &IndexBuffer::getUsage, int32_t),
+    SE_ROW_METHOD_AS("setUsage", js_gfx_IndexBuffer_setUsage, &IndexBuffer::setUsage, void, int32_t),
+    SE_ROW_METHOD_FN("setFormat", js_gfx_IndexBuffer_setFormat, &indexBufferSetFormat),
+    SE_ROW_METHOD("getCount", js_gfx_IndexBuffer_getCount, &IndexBuffer::getCount),
+    SE_ROW_METHOD("setCount", js_gfx_IndexBuffer_setCount, &IndexBuffer::setCount),
+    SE_ROW_METHOD("setBytesPerIndex", js_gfx_IndexBuffer_setBytesPerIndex, &IndexBuffer::setBytesPerIndex),
+    SE_ROW_METHOD("getBytes", js_gfx_IndexBuffer_getBytes, &IndexBuffer::getBytes),
+    SE_ROW_METHOD("destroy", js_gfx_IndexBuffer_destroy, &IndexBuffer::destroy),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_IndexBuffer_finalize, IndexBuffer),
+};
 
 // ---- gfx.FrameBuffer ----
-SE_FINALIZER(js_tarvo2d_renderer_FrameBuffer_finalize, FrameBuffer)
-SE_CONSTRUCTOR_DEFAULT(js_gfx_FrameBuffer_constructor, jsb_gfx_FrameBuffer_class,
-                       js_tarvo2d_renderer_FrameBuffer_finalize, FrameBuffer)
-SE_METHOD_AS(js_gfx_FrameBuffer_getWidth, &FrameBuffer::getWidth, int32_t)
-SE_METHOD_AS(js_gfx_FrameBuffer_getHeight, &FrameBuffer::getHeight, int32_t)
-SE_METHOD(js_gfx_FrameBuffer_destroy, &FrameBuffer::destroy)
-
-// Steps after the members are defined: install, registry entry, references.
-template <typename T>
-void installClass(se::ScriptClass* cls, se::ScriptClass** classRef, se::Object** protoRef) {
-    cls->install();
-    ClassTypeRegistry::registerClass<T>(cls);
-    *protoRef = cls->getProto();
-    *classRef = cls;
-}
+const se::bind::Member kFrameBufferMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_gfx_FrameBuffer_constructor, jsb_gfx_FrameBuffer_class, FrameBuffer),
+    SE_ROW_METHOD_AS("getWidth", js_gfx_FrameBuffer_getWidth, &FrameBuffer::getWidth, int32_t),
+    SE_ROW_METHOD_AS("getHeight", js_gfx_FrameBuffer_getHeight, &FrameBuffer::getHeight, int32_t),
+    SE_ROW_METHOD("destroy", js_gfx_FrameBuffer_destroy, &FrameBuffer::destroy),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_FrameBuffer_finalize, FrameBuffer),
+};
 
 }  // namespace
 
 bool js_register_gfx_GraphicsHandle(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("GraphicsHandle", ns, nullptr, _SE(js_gfx_GraphicsHandle_constructor));
-    cls->defineFunction("getHandle", _SE(js_gfx_GraphicsHandle_getHandle));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_GraphicsHandle_finalize));
-    installClass<GraphicsHandle>(cls, &jsb_gfx_GraphicsHandle_class, &jsb_gfx_GraphicsHandle_proto);
-    return true;
+    return se::bind::defineClass<GraphicsHandle>("GraphicsHandle", ns, nullptr, kGraphicsHandleMembers,
+                                                 &jsb_gfx_GraphicsHandle_class, &jsb_gfx_GraphicsHandle_proto);
 }
 
 bool js_register_gfx_RenderTarget(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("RenderTarget", ns, jsb_gfx_GraphicsHandle_proto, nullptr);
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_RenderTarget_finalize));
-    installClass<RenderTarget>(cls, &jsb_gfx_RenderTarget_class, &jsb_gfx_RenderTarget_proto);
-    return true;
+    return se::bind::defineClass<RenderTarget>("RenderTarget", ns, jsb_gfx_GraphicsHandle_proto, kRenderTargetMembers,
+                                               &jsb_gfx_RenderTarget_class, &jsb_gfx_RenderTarget_proto);
 }
 
 bool js_register_gfx_RenderBuffer(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("RenderBuffer", ns, jsb_gfx_RenderTarget_proto,
-                                        _SE(js_gfx_RenderBuffer_constructor));
-    cls->defineFunction("init", _SE(js_gfx_RenderBuffer_init));
-    cls->defineFunction("update", _SE(js_gfx_RenderBuffer_update));
-    cls->defineStaticFunction("create", _SE(js_gfx_RenderBuffer_create));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_RenderBuffer_finalize));
-    installClass<RenderBuffer>(cls, &jsb_gfx_RenderBuffer_class, &jsb_gfx_RenderBuffer_proto);
-    return true;
+    return se::bind::defineClass<RenderBuffer>("RenderBuffer", ns, jsb_gfx_RenderTarget_proto, kRenderBufferMembers,
+                                               &jsb_gfx_RenderBuffer_class, &jsb_gfx_RenderBuffer_proto);
 }
 
 bool js_register_gfx_VertexBuffer(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("VertexBuffer", ns, jsb_gfx_GraphicsHandle_proto,
-                                        _SE(js_gfx_VertexBuffer_constructor));
-    cls->defineFunction("getUsage", _SE(js_gfx_VertexBuffer_getUsage));
-    cls->defineFunction("setUsage", _SE(js_gfx_VertexBuffer_setUsage));
-    cls->defineFunction("getCount", _SE(js_gfx_VertexBuffer_getCount));
-    cls->defineFunction("setCount", _SE(js_gfx_VertexBuffer_setCount));
-    cls->defineFunction("getBytes", _SE(js_gfx_VertexBuffer_getBytes));
-    cls->defineFunction("destroy", _SE(js_gfx_VertexBuffer_destroy));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_VertexBuffer_finalize));
-    installClass<VertexBuffer>(cls, &jsb_gfx_VertexBuffer_class, &jsb_gfx_VertexBuffer_proto);
-    return true;
+    return se::bind::defineClass<VertexBuffer>("VertexBuffer", ns, jsb_gfx_GraphicsHandle_proto, kVertexBufferMembers,
+                                               &jsb_gfx_VertexBuffer_class, &jsb_gfx_VertexBuffer_proto);
 }
 
 bool js_register_gfx_Device(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("Device", ns, nullptr, nullptr);
-    cls->defineFunction("draw", _SE(js_gfx_DeviceGraphics_draw));
-    cls->defineFunction("enableBlend", _SE(js_gfx_DeviceGraphics_enableBlend));
-    cls->defineFunction("enableDepthTest", _SE(js_gfx_DeviceGraphics_enableDepthTest));
-    cls->defineFunction("enableDepthWrite", _SE(js_gfx_DeviceGraphics_enableDepthWrite));
-    cls->defineFunction("enableStencilTest", _SE(js_gfx_DeviceGraphics_enableStencilTest));
-    cls->defineFunction("setBlendColor", _SE(js_gfx_DeviceGraphics_setBlendColor));
-    cls->defineFunction("setBlendEquation", _SE(js_gfx_DeviceGraphics_setBlendEquation));
-    cls->defineFunction("setBlendEqSep", _SE(js_gfx_DeviceGraphics_setBlendEquationSeparate));
-    cls->defineFunction("setBlendFunc", _SE(js_gfx_DeviceGraphics_setBlendFunc));
-    cls->defineFunction("setBlendFuncSep", _SE(js_gfx_DeviceGraphics_setBlendFuncSeparate));
-    cls->defineFunction("setCullMode", _SE(js_gfx_DeviceGraphics_setCullMode));
-    cls->defineFunction("setDepthFunc", _SE(js_gfx_DeviceGraphics_setDepthFunc));
-    cls->defineFunction("setPrimitiveType", _SE(js_gfx_DeviceGraphics_setPrimitiveType));
-    cls->defineFunction("setStencilFunc", _SE(js_gfx_DeviceGraphics_setStencilFunc));
-    cls->defineFunction("setStencilFuncFront", _SE(js_gfx_DeviceGraphics_setStencilFuncFront));
-    cls->defineFunction("setStencilFuncBack", _SE(js_gfx_DeviceGraphics_setStencilFuncBack));
-    cls->defineFunction("setStencilOp", _SE(js_gfx_DeviceGraphics_setStencilOp));
-    cls->defineFunction("setStencilOpFront", _SE(js_gfx_DeviceGraphics_setStencilOpFront));
-    cls->defineFunction("setStencilOpBack", _SE(js_gfx_DeviceGraphics_setStencilOpBack));
-    cls->defineFunction("setViewport", _SE(js_gfx_DeviceGraphics_setViewport));
-    cls->defineFunction("setScissor", _SE(js_gfx_DeviceGraphics_setScissor));
-    cls->defineFunction("setFrameBuffer", _SE(js_gfx_DeviceGraphics_setFrameBuffer));
-    cls->defineFunction("setIndexBuffer", _SE(js_gfx_DeviceGraphics_setIndexBuffer));
-    cls->defineFunction("setProgram", _SE(js_gfx_DeviceGraphics_setProgram));
-    cls->defineFunction("setVertexBuffer", _SE(js_gfx_DeviceGraphics_setVertexBuffer));
-    cls->defineFunction("getDrawCalls", _SE(js_gfx_DeviceGraphics_getDrawCalls));
-    cls->defineFunction("resetDrawCalls", _SE(js_gfx_DeviceGraphics_resetDrawCalls));
-    cls->defineFunction("getCapacity", _SE(js_gfx_DeviceGraphics_getCapacity));
-    cls->defineStaticFunction("getInstance", _SE(js_gfx_DeviceGraphics_getInstance));
-    cls->defineStaticFunction("destroy", _SE(js_gfx_DeviceGraphics_destroy));
-    installClass<DeviceGraphics>(cls, &jsb_gfx_DeviceGraphics_class, &jsb_gfx_DeviceGraphics_proto);
-    return true;
+    return se::bind::defineClass<DeviceGraphics>("Device", ns, nullptr, kDeviceMembers, &jsb_gfx_DeviceGraphics_class,
+                                                 &jsb_gfx_DeviceGraphics_proto);
 }
 
 bool js_register_gfx_Texture(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("Texture", ns, jsb_gfx_RenderTarget_proto, nullptr);
-    cls->defineFunction("getWidth", _SE(js_gfx_Texture_getWidth));
-    cls->defineFunction("getHeight", _SE(js_gfx_Texture_getHeight));
-    cls->defineFunction("getTarget", _SE(js_gfx_Texture_getTarget));
-    cls->defineFunction("isAlphaAtlas", _SE(js_gfx_Texture_isAlphaAtlas));
-    cls->defineFunction("setAlphaAtlas", _SE(js_gfx_Texture_setAlphaAtlas));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_Texture_finalize));
-    installClass<Texture>(cls, &jsb_gfx_Texture_class, &jsb_gfx_Texture_proto);
-    return true;
+    return se::bind::defineClass<Texture>("Texture", ns, jsb_gfx_RenderTarget_proto, kTextureMembers,
+                                          &jsb_gfx_Texture_class, &jsb_gfx_Texture_proto);
 }
 
 bool js_register_gfx_Program(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("Program", ns, jsb_gfx_GraphicsHandle_proto, _SE(js_gfx_Program_constructor));
-    cls->defineFunction("init", _SE(js_gfx_Program_init));
-    cls->defineFunction("link", _SE(js_gfx_Program_link));
-    cls->defineFunction("getID", _SE(js_gfx_Program_getID));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_Program_finalize));
-    installClass<Program>(cls, &jsb_gfx_Program_class, &jsb_gfx_Program_proto);
-    return true;
+    return se::bind::defineClass<Program>("Program", ns, jsb_gfx_GraphicsHandle_proto, kProgramMembers,
+                                          &jsb_gfx_Program_class, &jsb_gfx_Program_proto);
 }
 
 bool js_register_gfx_Texture2D(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("Texture2D", ns, jsb_gfx_Texture_proto, _SE(js_gfx_Texture2D_constructor));
-    cls->defineFunction("init", _SE(js_gfx_Texture2D_init));
-    cls->defineFunction("updateNative", _SE(js_gfx_Texture2D_update));
-    cls->defineFunction("updateImage", _SE(js_gfx_Texture2D_updateImage));
-    cls->defineFunction("updateSubImageNative", _SE(js_gfx_Texture2D_updateSubImage));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_Texture2D_finalize));
-    installClass<Texture2D>(cls, &jsb_gfx_Texture2D_class, &jsb_gfx_Texture2D_proto);
-    return true;
+    return se::bind::defineClass<Texture2D>("Texture2D", ns, jsb_gfx_Texture_proto, kTexture2DMembers,
+                                            &jsb_gfx_Texture2D_class, &jsb_gfx_Texture2D_proto);
 }
 
 bool js_register_gfx_IndexBuffer(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("IndexBuffer", ns, jsb_gfx_GraphicsHandle_proto,
-                                        _SE(js_gfx_IndexBuffer_constructor));
-    cls->defineFunction("getUsage", _SE(js_gfx_IndexBuffer_getUsage));
-    cls->defineFunction("setUsage", _SE(js_gfx_IndexBuffer_setUsage));
-    cls->defineFunction("setFormat", _SE(js_gfx_IndexBuffer_setFormat));
-    cls->defineFunction("getCount", _SE(js_gfx_IndexBuffer_getCount));
-    cls->defineFunction("setCount", _SE(js_gfx_IndexBuffer_setCount));
-    cls->defineFunction("setBytesPerIndex", _SE(js_gfx_IndexBuffer_setBytesPerIndex));
-    cls->defineFunction("getBytes", _SE(js_gfx_IndexBuffer_getBytes));
-    cls->defineFunction("destroy", _SE(js_gfx_IndexBuffer_destroy));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_IndexBuffer_finalize));
-    installClass<IndexBuffer>(cls, &jsb_gfx_IndexBuffer_class, &jsb_gfx_IndexBuffer_proto);
-    return true;
+    return se::bind::defineClass<IndexBuffer>("IndexBuffer", ns, jsb_gfx_GraphicsHandle_proto, kIndexBufferMembers,
+                                              &jsb_gfx_IndexBuffer_class, &jsb_gfx_IndexBuffer_proto);
 }
 
 bool js_register_gfx_FrameBuffer(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("FrameBuffer", ns, jsb_gfx_GraphicsHandle_proto,
-                                        _SE(js_gfx_FrameBuffer_constructor));
-    cls->defineFunction("getWidth", _SE(js_gfx_FrameBuffer_getWidth));
-    cls->defineFunction("getHeight", _SE(js_gfx_FrameBuffer_getHeight));
-    cls->defineFunction("destroy", _SE(js_gfx_FrameBuffer_destroy));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_FrameBuffer_finalize));
-    installClass<FrameBuffer>(cls, &jsb_gfx_FrameBuffer_class, &jsb_gfx_FrameBuffer_proto);
-    return true;
+    return se::bind::defineClass<FrameBuffer>("FrameBuffer", ns, jsb_gfx_GraphicsHandle_proto, kFrameBufferMembers,
+                                              &jsb_gfx_FrameBuffer_class, &jsb_gfx_FrameBuffer_proto);
 }
 
 bool register_all_gfx(se::Object* global) {

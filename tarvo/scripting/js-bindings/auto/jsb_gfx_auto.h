@@ -3,34 +3,20 @@
 // Texture, Program, Texture2D, IndexBuffer and FrameBuffer (in that order of
 // registration, each after the class it inherits from).
 //
-// Table-driven: every member is one declarative line of the binding helpers
+// Table-driven: every member is one row of the binding helpers
 // (manual/jsb_binding.h), which own the argument counts, conversions,
-// class checks, ownership rules and messages. A complete module reads:
+// class checks, ownership rules and messages. A complete class reads:
 //
-//   SE_FINALIZER(js_tarvo2d_renderer_Program_finalize, Program)
-//   SE_CONSTRUCTOR_DEFAULT(js_gfx_Program_constructor, jsb_gfx_Program_class,
-//                          js_tarvo2d_renderer_Program_finalize, Program)
-//   SE_METHOD(js_gfx_Program_link, &Program::link)
-//   SE_METHOD(js_gfx_Program_getID, &Program::getID)
+//   const se::bind::Member kProgramMembers[] = {
+//       SE_ROW_CONSTRUCTOR_DEFAULT(js_gfx_Program_constructor, jsb_gfx_Program_class, Program),
+//       SE_ROW_METHOD("link", js_gfx_Program_link, &Program::link),
+//       SE_ROW_METHOD("getID", js_gfx_Program_getID, &Program::getID),
+//       SE_ROW_FINALIZER(js_tarvo2d_renderer_Program_finalize, Program),
+//   };
 //
 //   bool js_register_gfx_Program(se::Object* ns) {
-//       auto* cls = se::ScriptClass::create("Program", ns, jsb_gfx_GraphicsHandle_proto,
-//                                           _SE(js_gfx_Program_constructor));
-//       cls->defineFunction("link", _SE(js_gfx_Program_link));
-//       cls->defineFunction("getID", _SE(js_gfx_Program_getID));
-//       cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_Program_finalize));
-//       cls->install();
-//       ClassTypeRegistry::registerClass<Program>(cls);
-//       jsb_gfx_Program_proto = cls->getProto();
-//       jsb_gfx_Program_class = cls;
-//       return true;
-//   }
-//
-//   bool register_all_gfx(se::Object* global) {
-//       se::Object* ns = se::bind::namespaceObject(global, "gfx");
-//       js_register_gfx_Program(ns);
-//       ns->decRef();
-//       return true;
+//       return se::bind::defineClass<Program>("Program", ns, jsb_gfx_GraphicsHandle_proto, kProgramMembers,
+//                                             &jsb_gfx_Program_class, &jsb_gfx_Program_proto);
 //   }
 //
 // Needs: the script engine started (register callback) and, for the device

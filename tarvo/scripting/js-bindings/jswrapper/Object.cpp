@@ -17,6 +17,9 @@ namespace {
 
 v8::Isolate* s_isolate = nullptr;
 std::unordered_set<Object*>* s_objectTable = nullptr;
+// Every wrapper kept beyond a call, counted once when made (or kept) and
+// once when deleted, whether or not the table exists at the time.
+int s_liveObjects = 0;
 
 // Borrowed wrappers waiting for their next call (kept between engine start
 // and clean-up). Bounded: a call with more object arguments than this only
@@ -45,7 +48,8 @@ std::string utf8(v8::Local<v8::Value> value) {
 
 }  // namespace
 
-Object::Object() {
+Object::Object() : _counted(true) {
+    ++s_liveObjects;
     if (s_objectTable != nullptr) {
         s_objectTable->insert(this);
     }
@@ -57,6 +61,9 @@ Object::Object(BorrowedTag) : _borrowed(true) {}
 Object::~Object() {
     if (_rootCount > 0) {
         _obj.unref();
+    }
+    if (_counted) {
+        --s_liveObjects;
     }
     if (s_objectTable != nullptr) {
         s_objectTable->erase(this);
@@ -124,6 +131,10 @@ void Object::keepBeyondCall() {
     v8::Local<v8::Object> handle = _borrowedHandle;
     _borrowedHandle.Clear();
     _borrowed = false;
+    if (!_counted) {
+        _counted = true;
+        ++s_liveObjects;
+    }
     if (s_isolate != nullptr && !handle.IsEmpty() && _borrowedEngine == s_engineRun) {
         _obj.init(s_isolate, handle);
         _obj.setFinalize(&Object::onNativeFinalize);
@@ -693,7 +704,7 @@ void Object::setupObjectTable() {
     }
 }
 
-int Object::liveObjectCount() { return s_objectTable != nullptr ? static_cast<int>(s_objectTable->size()) : -1; }
+int Object::liveObjectCount() { return s_liveObjects; }
 
 void Object::onNativeFinalize(void* nativePtr) {
     if (nativePtr == nullptr) {

@@ -134,7 +134,8 @@ public:
     static void setIsolate(v8::Isolate* isolate);
     static void setupObjectTable();
     static void cleanup();
-    // Number of live wrappers, -1 when the table does not exist.
+    // Number of live wrappers (borrowed ones count once kept beyond their
+    // call), exact at any time, also after the clean-up.
     static int liveObjectCount();
     // The finalize function of ordinary wrappers.
     static void onNativeFinalize(void* nativePtr);
@@ -162,6 +163,7 @@ private:
     FinalizeFunc _finalizeCb = nullptr;
     PrivateData* _privateDataHolder = nullptr;
     bool _borrowed = false;
+    bool _counted = false;  // in the live count
     v8::Local<v8::Object> _borrowedHandle;
     uint32_t _borrowedEngine = 0;  // the engine run whose call lent the handle
 

@@ -1,5 +1,7 @@
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 
+#include "scripting/js-bindings/jswrapper/ScriptCallback.h"
+
 #include "scripting/js-bindings/jswrapper/Class.h"
 #include "scripting/js-bindings/jswrapper/HelperMacros.h"
 #include "scripting/js-bindings/jswrapper/Log.h"
@@ -172,6 +174,8 @@ ScriptEngine* ScriptEngine::getInstance() {
     return s_instance;
 }
 
+ScriptEngine* ScriptEngine::peekInstance() { return s_instance; }
+
 void ScriptEngine::destroyInstance() {
     delete s_instance;
     s_instance = nullptr;
@@ -316,6 +320,7 @@ void ScriptEngine::cleanup() {
         v8::HandleScope scope(_isolate);
 
         runHooks(_beforeCleanupHooks);
+        ScriptCallbackBase::dropAll();
 
         if (_globalObj != nullptr) {
             _globalObj->unroot();

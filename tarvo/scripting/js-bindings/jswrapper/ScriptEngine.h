@@ -54,6 +54,8 @@ public:
 
     // Creates the instance on first use.
     static ScriptEngine* getInstance();
+    // The instance, or null when none exists (creates nothing).
+    static ScriptEngine* peekInstance();
     // Cleans up and destroys the instance. V8 itself stays initialised until
     // the process ends (it cannot be initialised twice).
     static void destroyInstance();

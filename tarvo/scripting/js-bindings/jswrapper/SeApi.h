@@ -13,6 +13,7 @@
 #include "scripting/js-bindings/jswrapper/Log.h"
 #include "scripting/js-bindings/jswrapper/MappingUtils.h"
 #include "scripting/js-bindings/jswrapper/Object.h"
+#include "scripting/js-bindings/jswrapper/ScriptCallback.h"
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 #include "scripting/js-bindings/jswrapper/State.h"
 #include "scripting/js-bindings/jswrapper/Utils.h"

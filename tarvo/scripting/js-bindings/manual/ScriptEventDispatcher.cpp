@@ -19,19 +19,11 @@ se::Object* s_resizeEvent = nullptr;
 se::Object* s_orientationEvent = nullptr;
 se::Object* s_touchArray = nullptr;
 std::vector<se::Object*>* s_touchPool = nullptr;
-se::Value* s_tickFunc = nullptr;
 uint32_t s_listenerCounter = 0;
 
 std::unordered_map<std::string, std::list<CustomListener>>& listeners() {
     static auto* map = new std::unordered_map<std::string, std::list<CustomListener>>();
     return *map;
-}
-
-se::Value& tickFunc() {
-    if (s_tickFunc == nullptr) {
-        s_tickFunc = new se::Value();
-    }
-    return *s_tickFunc;
 }
 
 se::Object* rootedPlainObject(se::Object** slot) {
@@ -52,36 +44,36 @@ void dropObject(se::Object** slot) {
     }
 }
 
-// The handler jsb[name] when it is a function.
-bool findJsbHandler(const char* name, se::Value* handler) {
-    se::Object* global = se::ScriptEngine::getInstance()->getGlobalObject();
-    se::Value jsb;
-    if (global == nullptr || !global->getProperty("jsb", &jsb) || !jsb.isObject()) {
-        return false;
-    }
-    return jsb.toObject()->getProperty(name, handler) && handler->isObject() && handler->toObject()->isFunction();
-}
-
-void callHandler(const se::Value& handler, se::Object* argument) {
-    se::ValueList args;
-    if (argument != nullptr) {
-        args.push_back(se::Value(argument));
-    }
-    handler.toObject()->call(args, nullptr);
-}
+// The jsb handlers: scripts replace and delete them at will, so they are
+// looked up at every event.
+using JsbHandler = se::ScriptCallback<se::Object*>;
+constexpr se::CallbackLookup kEveryCall = se::CallbackLookup::kEveryCall;
+constexpr se::CallbackThis kNoThis = se::CallbackThis::kNone;
+JsbHandler s_onKeyDown{"jsb", "onKeyDown", kNoThis, kEveryCall};
+JsbHandler s_onKeyUp{"jsb", "onKeyUp", kNoThis, kEveryCall};
+JsbHandler s_onMouseDown{"jsb", "onMouseDown", kNoThis, kEveryCall};
+JsbHandler s_onMouseUp{"jsb", "onMouseUp", kNoThis, kEveryCall};
+JsbHandler s_onMouseMove{"jsb", "onMouseMove", kNoThis, kEveryCall};
+JsbHandler s_onMouseWheel{"jsb", "onMouseWheel", kNoThis, kEveryCall};
+JsbHandler s_onTouch[] = {
+    {"jsb", "onTouchStart", kNoThis, kEveryCall},
+    {"jsb", "onTouchMove", kNoThis, kEveryCall},
+    {"jsb", "onTouchEnd", kNoThis, kEveryCall},
+    {"jsb", "onTouchCancel", kNoThis, kEveryCall},
+};
+JsbHandler s_onResize{"jsb", "onResize", kNoThis, kEveryCall};
+JsbHandler s_onOrientationChanged{"jsb", "onOrientationChanged", kNoThis, kEveryCall};
+se::ScriptCallback<> s_onPause{"jsb", "onPause", kNoThis, kEveryCall};
+se::ScriptCallback<> s_onResume{"jsb", "onResume", kNoThis, kEveryCall};
+// Found once each engine start, then kept until the clean-up.
+se::ScriptCallback<const char*, std::string> s_onTextInput{"jsb", "onTextInput"};
+se::ScriptCallback<double> s_gameTick{"", "gameTick"};
 
 bool engineReady() { return se::ScriptEngine::getInstance()->isValid(); }
 
 }  // namespace
 
 namespace {
-
-// The cached jsb.onTextInput; leaked on purpose so that nothing touches the
-// script engine during static destruction.
-se::Value& textInputHandler() {
-    static auto* value = new se::Value();
-    return *value;
-}
 
 // The window's input, forwarded to the dispatch functions.
 class ScriptInputListener final : public tarvo2d::InputEventListener {
@@ -118,35 +110,12 @@ void ScriptEventDispatcher::destroy() {
         }
         s_touchPool->clear();
     }
-    tickFunc().setUndefined();
-    textInputHandler().setUndefined();
+    s_onTextInput.drop();
+    s_gameTick.drop();
 }
 
 void ScriptEventDispatcher::dispatchTextInputEvent(const char* eventName, const std::string& text) {
-    if (!engineReady()) {
-        return;
-    }
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    v8::HandleScope scope(engine->getIsolate());
-    se::Value& cached = textInputHandler();
-    if (cached.isUndefined()) {
-        se::Value jsb;
-        if (engine->getGlobalObject()->getProperty("jsb", &jsb) && jsb.isObject()) {
-            se::Value found;
-            jsb.toObject()->getProperty("onTextInput", &found);
-            if (found.isObject()) {
-                cached.setObject(found.toObject(), true);  // rooted while cached
-            } else {
-                cached = found;
-            }
-        }
-    }
-    if (cached.isObject() && cached.toObject()->isFunction()) {
-        se::ValueList args;
-        args.push_back(se::Value(eventName));
-        args.push_back(se::Value(text));
-        cached.toObject()->call(args, nullptr);
-    }
+    s_onTextInput.call(eventName, text);
 }
 
 void ScriptEventDispatcher::dispatchKeyboardEvent(const tarvo2d::KeyboardEvent& event) {
@@ -155,25 +124,24 @@ void ScriptEventDispatcher::dispatchKeyboardEvent(const tarvo2d::KeyboardEvent& 
     }
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     v8::HandleScope scope(engine->getIsolate());
-    const char* name = nullptr;
+    JsbHandler* handler = nullptr;
     bool repeat = false;
     switch (event.action) {
         case tarvo2d::KeyboardEvent::Action::PRESS:
-            name = "onKeyDown";
+            handler = &s_onKeyDown;
             break;
         case tarvo2d::KeyboardEvent::Action::REPEAT:
-            name = "onKeyDown";
+            handler = &s_onKeyDown;
             repeat = true;
             break;
         case tarvo2d::KeyboardEvent::Action::RELEASE:
-            name = "onKeyUp";
+            handler = &s_onKeyUp;
             break;
         default:
             return;  // no other action comes from the window
     }
     se::Object* obj = rootedPlainObject(&s_keyboardEvent);
-    se::Value handler;
-    if (obj == nullptr || !findJsbHandler(name, &handler)) {
+    if (obj == nullptr || !handler->exists()) {
         return;
     }
     obj->setProperty("altKey", se::Value(event.altKeyActive));
@@ -182,7 +150,7 @@ void ScriptEventDispatcher::dispatchKeyboardEvent(const tarvo2d::KeyboardEvent& 
     obj->setProperty("shiftKey", se::Value(event.shiftKeyActive));
     obj->setProperty("repeat", se::Value(repeat));
     obj->setProperty("keyCode", se::Value(event.key));
-    callHandler(handler, obj);
+    handler->call(obj);
 }
 
 void ScriptEventDispatcher::dispatchMouseEvent(const tarvo2d::MouseEvent& event) {
@@ -195,32 +163,29 @@ void ScriptEventDispatcher::dispatchMouseEvent(const tarvo2d::MouseEvent& event)
     if (obj == nullptr) {
         return;
     }
-    const char* name = nullptr;
+    JsbHandler* handler = nullptr;
     switch (event.type) {
         case tarvo2d::MouseEvent::Type::DOWN:
         case tarvo2d::MouseEvent::Type::UP:
             obj->setProperty("button", se::Value(event.button));
             obj->setProperty("x", se::Value(event.x));
             obj->setProperty("y", se::Value(event.y));
-            name = event.type == tarvo2d::MouseEvent::Type::DOWN ? "onMouseDown" : "onMouseUp";
+            handler = event.type == tarvo2d::MouseEvent::Type::DOWN ? &s_onMouseDown : &s_onMouseUp;
             break;
         case tarvo2d::MouseEvent::Type::MOVE:
             obj->setProperty("x", se::Value(event.x));
             obj->setProperty("y", se::Value(event.y));
-            name = "onMouseMove";
+            handler = &s_onMouseMove;
             break;
         case tarvo2d::MouseEvent::Type::WHEEL:
             obj->setProperty("wheelDeltaX", se::Value(event.x));
             obj->setProperty("wheelDeltaY", se::Value(event.y));
-            name = "onMouseWheel";
+            handler = &s_onMouseWheel;
             break;
         default:
             return;
     }
-    se::Value handler;
-    if (findJsbHandler(name, &handler)) {
-        callHandler(handler, obj);
-    }
+    handler->call(obj);
 }
 
 void ScriptEventDispatcher::dispatchTouchEvent(const tarvo2d::TouchEvent& event) {
@@ -229,9 +194,8 @@ void ScriptEventDispatcher::dispatchTouchEvent(const tarvo2d::TouchEvent& event)
     }
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     v8::HandleScope scope(engine->getIsolate());
-    static const char* const kNames[] = {"onTouchStart", "onTouchMove", "onTouchEnd", "onTouchCancel"};
     const size_t kind = static_cast<size_t>(event.type);
-    if (kind >= sizeof(kNames) / sizeof(kNames[0])) {
+    if (kind >= sizeof(s_onTouch) / sizeof(s_onTouch[0])) {
         return;
     }
     if (s_touchArray == nullptr) {
@@ -263,10 +227,7 @@ void ScriptEventDispatcher::dispatchTouchEvent(const tarvo2d::TouchEvent& event)
         touch->setProperty("pageY", se::Value(info.y));
         s_touchArray->setArrayElement(static_cast<uint32_t>(i), se::Value(touch));
     }
-    se::Value handler;
-    if (findJsbHandler(kNames[kind], &handler)) {
-        callHandler(handler, s_touchArray);
-    }
+    s_onTouch[kind].call(s_touchArray);
 }
 
 void ScriptEventDispatcher::dispatchResizeEvent(int32_t width, int32_t height) {
@@ -275,13 +236,12 @@ void ScriptEventDispatcher::dispatchResizeEvent(int32_t width, int32_t height) {
     }
     v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
     se::Object* obj = rootedPlainObject(&s_resizeEvent);
-    se::Value handler;
-    if (obj == nullptr || !findJsbHandler("onResize", &handler)) {
+    if (obj == nullptr || !s_onResize.exists()) {
         return;
     }
     obj->setProperty("width", se::Value(width));
     obj->setProperty("height", se::Value(height));
-    callHandler(handler, obj);
+    s_onResize.call(obj);
 }
 
 void ScriptEventDispatcher::dispatchOrientationChangeEvent(int32_t rotation) {
@@ -290,55 +250,38 @@ void ScriptEventDispatcher::dispatchOrientationChangeEvent(int32_t rotation) {
     }
     v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
     se::Object* obj = rootedPlainObject(&s_orientationEvent);
-    se::Value handler;
-    if (obj == nullptr || !findJsbHandler("onOrientationChanged", &handler)) {
+    if (obj == nullptr || !s_onOrientationChanged.exists()) {
         return;
     }
     obj->setProperty("rotation", se::Value(rotation));
-    callHandler(handler, obj);
+    s_onOrientationChanged.call(obj);
 }
 
 void ScriptEventDispatcher::dispatchOnPauseEvent() {
     dispatchCustomEvent(tarvo2d::CustomEvent("event_on_pause"));
-    callJsbFunction("onPause");
+    s_onPause.call();
 }
 
 void ScriptEventDispatcher::dispatchOnResumeEvent() {
     dispatchCustomEvent(tarvo2d::CustomEvent("event_on_resume"));
-    callJsbFunction("onResume");
+    s_onResume.call();
 }
 
 void ScriptEventDispatcher::dispatchTickEvent(float /*dt*/) {
-    if (!engineReady()) {
-        return;
-    }
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    v8::HandleScope scope(engine->getIsolate());
-    se::Value& tick = tickFunc();
-    if (tick.isUndefined()) {
-        engine->getGlobalObject()->getProperty("gameTick", &tick);
-    }
-    if (!tick.isObject() || !tick.toObject()->isFunction()) {
+    if (!engine->isValid()) {
         return;
     }
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
     const int64_t micros = (now - engine->getStartTime()) / 1000;
-    se::ValueList args;
-    args.push_back(se::Value(static_cast<double>(micros) * 0.001));
-    tick.toObject()->call(args, nullptr);
+    s_gameTick.call(static_cast<double>(micros) * 0.001);
 }
 
 void ScriptEventDispatcher::callJsbFunction(const std::string& name) {
-    if (!engineReady()) {
-        return;
-    }
-    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-    se::Value handler;
-    if (findJsbHandler(name.c_str(), &handler)) {
-        callHandler(handler, nullptr);
-    }
+    se::ScriptCallback<> handler("jsb", name.c_str(), kNoThis, kEveryCall);
+    handler.call();
 }
 
 uint32_t ScriptEventDispatcher::addCustomEventListener(const std::string& eventName, const Listener& listener) {

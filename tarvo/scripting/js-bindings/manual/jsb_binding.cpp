@@ -121,5 +121,63 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
     }
 }
 
+ScriptClass* createClass(const char* name, Object* ns, Object* parentProto, const Member* rows, size_t count) {
+    v8::FunctionCallback ctor = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        if (rows[i].kind == MemberKind::kConstructor) {
+            ctor = rows[i].function;
+        }
+    }
+    ScriptClass* cls = ScriptClass::create(name, ns, parentProto, ctor);
+    if (cls == nullptr) {
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Member& row = rows[i];
+        switch (row.kind) {
+            case MemberKind::kFunction:
+                cls->defineFunction(row.name, row.function);
+                break;
+            case MemberKind::kStaticFunction:
+                cls->defineStaticFunction(row.name, row.function);
+                break;
+            case MemberKind::kProperty:
+                cls->defineProperty(row.name, row.getter, row.setter);
+                break;
+            case MemberKind::kStaticProperty:
+                cls->defineStaticProperty(row.name, row.getter, row.setter);
+                break;
+            case MemberKind::kConstructor:
+                break;
+            case MemberKind::kFinalizer:
+                cls->defineFinalizeFunction(row.finalize);
+                break;
+        }
+    }
+    return cls;
+}
+
+bool defineMembers(Object* obj, const Member* rows, size_t count) {
+    bool ok = true;
+    for (size_t i = 0; i < count; ++i) {
+        const Member& row = rows[i];
+        switch (row.kind) {
+            case MemberKind::kFunction:
+            case MemberKind::kStaticFunction:
+                ok = obj->defineFunction(row.name, row.function) && ok;
+                break;
+            case MemberKind::kProperty:
+            case MemberKind::kStaticProperty:
+                ok = obj->defineProperty(row.name, row.getter, row.setter) && ok;
+                break;
+            case MemberKind::kConstructor:
+            case MemberKind::kFinalizer:
+                ok = false;
+                break;
+        }
+    }
+    return ok;
+}
+
 }  // namespace bind
 }  // namespace se

@@ -1,4 +1,43 @@
-// Declarative script bindings: one line per member.
+// Declarative script bindings: one row per member. A class's members are a
+// table; each row defines the member's engine callback and names what
+// registers it, with the binding name (js_<module>_<Class>_<method>, the name
+// the failure lines print) written once:
+//
+//   const se::bind::Member kFooMembers[] = {
+//       SE_ROW_FINALIZER(js_tarvo2d_Foo_finalize, tarvo2d::Foo),
+//       SE_ROW_CONSTRUCTOR(js_engine_Foo_constructor, js_engine_Foo_class, tarvo2d::Foo, float, float),
+//       SE_ROW_METHOD("setSize", js_engine_Foo_setSize, &tarvo2d::Foo::setSize),
+//       SE_ROW_PROPERTY("width", js_engine_Foo_get_width, &tarvo2d::Foo::getWidth,
+//                       js_engine_Foo_set_width, &tarvo2d::Foo::setWidth),
+//       SE_ROW_STATIC("create", js_engine_Foo_create, &tarvo2d::Foo::create),
+//   };
+//   se::bind::defineClass<tarvo2d::Foo>("Foo", ns, parentProto, kFooMembers, &js_engine_Foo_class,
+//                                       &js_engine_Foo_proto);
+//
+// Rows (script name first where the member has one):
+//   SE_ROW_METHOD(js, name, &Foo::f)                    method of the member pointer's class
+//   SE_ROW_METHOD_DEFAULTS(js, name, &Foo::f, d...)     trailing parameters take d... when omitted
+//   SE_ROW_METHOD_AS(js, name, &Foo::f, RetAs, S...)    script types S..., result as RetAs (void: as declared)
+//   SE_ROW_METHOD_FN(js, name, &glue)                   glue(Foo* self, args...)
+//   SE_ROW_OVERLOADS(js, name, m1, m2, ...)             tried in order
+//   SE_ROW_STATIC(js, name, &f)                         free or static function
+//   SE_ROW_FACTORY(js, name, &Foo::create)              static `create`
+//   SE_ROW_SINGLETON_GETTER(js, name, &Foo::getInstance)
+//   SE_ROW_SINGLETON_DESTROYER(js, name, Foo, &Foo::destroy)
+//   SE_ROW_PROPERTY(js, getName, &Foo::get, setName, &Foo::set)   SE_ROW_GETTER(js, getName, &Foo::get)
+//   SE_ROW_CONSTRUCTOR(name, classVar, Foo, Args...)    SE_ROW_CONSTRUCTOR_DEFAULT(name, classVar, Foo)
+//   SE_ROW_CTOR_METHOD(js, name, classVar, Foo, Args...)  a `ctor` method running that constructor
+//   SE_ROW_FINALIZER(name, Foo)
+//   SE_ROW_FUNC(js, body) / SE_ROW_STATIC_FUNC(js, body) / SE_ROW_PROPERTY_FUNCS(js, getBody, setBody)
+//   SE_ROW_CONSTRUCTOR_FUNC(body, classVar)
+//   SE_ROW_GETTER_FUNC(js, getBody) / SE_ROW_SETTER_FUNC(js, setBody)
+//                                                       hand-written bodies (bool body(se::CallState&))
+// The same rows serve plain objects (se::bind::defineFunctions: the global
+// functions, module objects). The callbacks cost what a hand-written
+// SE_BIND_FUNC callback costs: one out-of-line wrapper call and the body.
+//
+// The single-member forms below (SE_METHOD and friends) define one named
+// binding function at namespace scope, for code that registers by hand.
 //
 //   SE_METHOD(js_engine_Foo_setSize, &tarvo2d::Foo::setSize)
 //   SE_METHOD_DEFAULTS(js_engine_Foo_fillText, &tarvo2d::Foo::fillText, -1.0f)
@@ -708,6 +747,72 @@ bool finalize(CallState& s) {
     return true;
 }
 
+// ---- member tables ------------------------------------------------------------
+
+enum class MemberKind : uint8_t {
+    kFunction,
+    kStaticFunction,
+    kProperty,
+    kStaticProperty,
+    kConstructor,
+    kFinalizer,
+};
+
+// One row of a member table (made by the SE_ROW_* macros).
+struct Member {
+    MemberKind kind;
+    const char* name;  // the script name (null for constructors and finalizers)
+    v8::FunctionCallback function;
+    v8::AccessorNameGetterCallback getter;
+    v8::AccessorNameSetterCallback setter;
+    detail::FinalizeFunc finalize;
+
+    static constexpr Member fn(MemberKind kind, const char* name, v8::FunctionCallback f) {
+        return Member{kind, name, f, nullptr, nullptr, nullptr};
+    }
+    static constexpr Member property(MemberKind kind, const char* name, v8::AccessorNameGetterCallback get,
+                                     v8::AccessorNameSetterCallback set) {
+        return Member{kind, name, nullptr, get, set, nullptr};
+    }
+    static constexpr Member finalizer(detail::FinalizeFunc f) {
+        return Member{MemberKind::kFinalizer, nullptr, nullptr, nullptr, nullptr, f};
+    }
+};
+
+// Creates the class `name` on `ns` (parent prototype may be null) with the
+// rows in order: the constructor row gives the constructor, then functions,
+// properties, statics and the finalizer are defined as listed. Not
+// installed. Null when the engine refuses the class.
+ScriptClass* createClass(const char* name, Object* ns, Object* parentProto, const Member* rows, size_t count);
+// Defines the function and property rows on a plain object (static rows are
+// taken as plain ones; constructor and finalizer rows are not allowed).
+bool defineMembers(Object* obj, const Member* rows, size_t count);
+
+template <size_t N>
+bool defineFunctions(Object* obj, const Member (&rows)[N]) {
+    return defineMembers(obj, rows, N);
+}
+
+// createClass, then install, the registry entry for T and the class and
+// prototype globals (either may be null). False when the engine refused.
+template <typename T, size_t N>
+bool defineClass(const char* name, Object* ns, Object* parentProto, const Member (&rows)[N],
+                         ScriptClass** classRef, Object** protoRef) {
+    ScriptClass* cls = createClass(name, ns, parentProto, rows, N);
+    if (cls == nullptr) {
+        return false;
+    }
+    cls->install();
+    ClassTypeRegistry::registerClass<T>(cls);
+    if (protoRef != nullptr) {
+        *protoRef = cls->getProto();
+    }
+    if (classRef != nullptr) {
+        *classRef = cls;
+    }
+    return true;
+}
+
 // The namespace object `name` of `global`: the existing object property, or
 // a new plain object set there. The caller owns one reference.
 Object* namespaceObject(Object* global, const char* name);
@@ -830,3 +935,172 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
         return ::se::bind::MethodFn<functionPtr>::call(s, SE_BIND_SITE_(name));          \
     }                                                                                    \
     SE_BIND_FUNC(name)
+
+// ---- rows -------------------------------------------------------------------
+
+// A function row running the binding expression (which sees `s`, the call
+// state, and `site`).
+#define SE_ROW_FN_(kind, jsName, name, ...)                                                          \
+    ::se::bind::Member::fn(kind, jsName, [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {   \
+        ::se::detail::invokeFunction(                                                                \
+            info,                                                                                    \
+            [](::se::CallState& s) -> bool {                                                         \
+                const ::se::bind::Site site = SE_BIND_SITE_(name);                                   \
+                return __VA_ARGS__;                                                                  \
+            },                                                                                       \
+            #name, __FILE__, __LINE__);                                                              \
+    })
+
+#define SE_ROW_GETTER_CB_(name, ...)                                                                 \
+    [](::v8::Local<::v8::Name>, const ::v8::PropertyCallbackInfo<::v8::Value>& info) {               \
+        ::se::detail::invokeGetter(                                                                  \
+            info,                                                                                    \
+            [](::se::CallState& s) -> bool {                                                         \
+                const ::se::bind::Site site = SE_BIND_SITE_(name);                                   \
+                return __VA_ARGS__;                                                                  \
+            },                                                                                       \
+            #name, __FILE__, __LINE__);                                                              \
+    }
+
+#define SE_ROW_SETTER_CB_(name, ...)                                                                 \
+    [](::v8::Local<::v8::Name>, ::v8::Local<::v8::Value> value, const ::v8::PropertyCallbackInfo<void>& info) { \
+        ::se::detail::invokeSetter(                                                                  \
+            value, info,                                                                             \
+            [](::se::CallState& s) -> bool {                                                         \
+                const ::se::bind::Site site = SE_BIND_SITE_(name);                                   \
+                return __VA_ARGS__;                                                                  \
+            },                                                                                       \
+            #name, __FILE__, __LINE__);                                                              \
+    }
+
+#define SE_ROW_METHOD(jsName, name, memberPtr) \
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, ::se::bind::Method<memberPtr>::call(s, site))
+
+#define SE_ROW_METHOD_DEFAULTS(jsName, name, memberPtr, ...)          \
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name,       \
+               ::se::bind::Method<memberPtr>::call(s, site, std::make_tuple(__VA_ARGS__)))
+
+#define SE_ROW_METHOD_AS(jsName, name, memberPtr, RetAs, ...) \
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, \
+               ::se::bind::MethodAs<memberPtr, RetAs, ##__VA_ARGS__>::call(s, site))
+
+#define SE_ROW_METHOD_FN(jsName, name, functionPtr) \
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, ::se::bind::MethodFn<functionPtr>::call(s, site))
+
+#define SE_ROW_OVERLOADS(jsName, name, ...) \
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, ::se::bind::Overloads<__VA_ARGS__>::call(s, site))
+
+#define SE_ROW_STATIC(jsName, name, functionPtr) \
+    SE_ROW_FN_(::se::bind::MemberKind::kStaticFunction, jsName, name, ::se::bind::Static<functionPtr>::call(s, site))
+
+#define SE_ROW_FACTORY(jsName, name, functionPtr) \
+    SE_ROW_FN_(::se::bind::MemberKind::kStaticFunction, jsName, name, ::se::bind::Factory<functionPtr>::call(s, site))
+
+#define SE_ROW_SINGLETON_GETTER(jsName, name, functionPtr)      \
+    SE_ROW_FN_(::se::bind::MemberKind::kStaticFunction, jsName, name, \
+               ::se::bind::SingletonGetter<functionPtr>::call(s, site))
+
+#define SE_ROW_SINGLETON_DESTROYER(jsName, name, NativeClass, functionPtr) \
+    SE_ROW_FN_(::se::bind::MemberKind::kStaticFunction, jsName, name,      \
+               ::se::bind::SingletonDestroyer<NativeClass, functionPtr>::call(s, site))
+
+// A property with getter and setter (member pointers); a setter that fails
+// to convert logs "<setName> : Error processing new value".
+#define SE_ROW_PROPERTY(jsName, getName, getterPtr, setName, setterPtr)                      \
+    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName,                  \
+                                 SE_ROW_GETTER_CB_(getName, ::se::bind::Method<getterPtr>::call(s, site)), \
+                                 SE_ROW_SETTER_CB_(setName, ::se::bind::Setter<setterPtr>::call(s, site)))
+
+// A read-only property.
+#define SE_ROW_GETTER(jsName, getName, getterPtr)                                            \
+    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName,                  \
+                                 SE_ROW_GETTER_CB_(getName, ::se::bind::Method<getterPtr>::call(s, site)), nullptr)
+
+// The finalizer of NativeClass (releases or deletes, see finalize()).
+#define SE_ROW_FINALIZER(name, NativeClass)                                                  \
+    ::se::bind::Member::finalizer([](void* nativeThisObject) {                               \
+        ::se::detail::invokeFinalize(                                                        \
+            nativeThisObject, [](::se::CallState& s) -> bool { return ::se::bind::finalize<NativeClass>(s); }, \
+            #name, __FILE__, __LINE__);                                                      \
+    })
+
+// The constructor `new NativeClass(args...)`; `classVar` is the class
+// global, read at call time (classes are made again at every engine start);
+// the finalizer is the class's finalizer row.
+#define SE_ROW_CONSTRUCTOR(name, classVar, NativeClass, ...)                                          \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kConstructor, nullptr,                             \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {                  \
+                               ::se::detail::invokeConstructor(                                       \
+                                   info,                                                              \
+                                   [](::se::CallState& s) -> bool {                                   \
+                                       return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE_(name)); \
+                                   },                                                                 \
+                                   classVar, classVar->getFinalizeFunction(), #name, __FILE__, __LINE__); \
+                           })
+
+// `new NativeClass()`, the arguments not read.
+#define SE_ROW_CONSTRUCTOR_DEFAULT(name, classVar, NativeClass)                                       \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kConstructor, nullptr,                             \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {                  \
+                               ::se::detail::invokeConstructor(                                       \
+                                   info,                                                              \
+                                   [](::se::CallState& s) -> bool {                                   \
+                                       return ::se::bind::constructDefault<NativeClass>(s, SE_BIND_SITE_(name)); \
+                                   },                                                                 \
+                                   classVar, classVar->getFinalizeFunction(), #name, __FILE__, __LINE__); \
+                           })
+
+// A `ctor` method (for classes scripts subclass with `extend`): the
+// constructor `new NativeClass(args...)` run on the receiver; failures print
+// the constructor's binding name `ctorName`.
+#define SE_ROW_CTOR_METHOD(jsName, ctorName, classVar, NativeClass, ...)                              \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, jsName,                                 \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {                  \
+                               ::se::bind::invokeCtorMethod(                                          \
+                                   info,                                                              \
+                                   [](::se::CallState& s) -> bool {                                   \
+                                       return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE_(ctorName)); \
+                                   },                                                                 \
+                                   classVar, classVar->getFinalizeFunction(), #ctorName, __FILE__, __LINE__); \
+                           })
+
+// Hand-written bodies (bool body(se::CallState&)); the body's name is the
+// binding name.
+#define SE_ROW_FUNC(jsName, body)                                                                 \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, jsName,                             \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
+                               ::se::detail::invokeFunction(info, body, #body, __FILE__, __LINE__); \
+                           })
+
+// A constructor from a hand-written body (classVar as for SE_ROW_CONSTRUCTOR).
+#define SE_ROW_CONSTRUCTOR_FUNC(body, classVar)                                                   \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kConstructor, nullptr,                         \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
+                               ::se::detail::invokeConstructor(info, body, classVar,              \
+                                                               classVar->getFinalizeFunction(),   \
+                                                               #body, __FILE__, __LINE__);        \
+                           })
+
+#define SE_ROW_STATIC_FUNC(jsName, body)                                                          \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kStaticFunction, jsName,                       \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
+                               ::se::detail::invokeFunction(info, body, #body, __FILE__, __LINE__); \
+                           })
+
+// Properties from hand-written bodies: getter and setter, getter only,
+// setter only.
+#define SE_ROW_GETTER_BODY_(body)                                                                 \
+    [](::v8::Local<::v8::Name>, const ::v8::PropertyCallbackInfo<::v8::Value>& info) {            \
+        ::se::detail::invokeGetter(info, body, #body, __FILE__, __LINE__);                        \
+    }
+#define SE_ROW_SETTER_BODY_(body)                                                                 \
+    [](::v8::Local<::v8::Name>, ::v8::Local<::v8::Value> value, const ::v8::PropertyCallbackInfo<void>& info) { \
+        ::se::detail::invokeSetter(value, info, body, #body, __FILE__, __LINE__);                 \
+    }
+#define SE_ROW_PROPERTY_FUNCS(jsName, getBody, setBody)                                           \
+    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName, SE_ROW_GETTER_BODY_(getBody), \
+                                 SE_ROW_SETTER_BODY_(setBody))
+#define SE_ROW_GETTER_FUNC(jsName, getBody) \
+    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName, SE_ROW_GETTER_BODY_(getBody), nullptr)
+#define SE_ROW_SETTER_FUNC(jsName, setBody) \
+    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName, nullptr, SE_ROW_SETTER_BODY_(setBody))

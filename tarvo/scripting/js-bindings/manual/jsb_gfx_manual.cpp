@@ -58,11 +58,11 @@ struct FieldSetter<M> {
     }
 };
 
-#define GFX_FIELD_SETTER(name, memberPtr)                                    \
-    static bool name(se::CallState& s) {                                     \
-        return FieldSetter<memberPtr>::call(s, SE_BIND_SITE_(name));         \
-    }                                                                        \
-    SE_BIND_PROP_SET(name)
+// A property row: member getter, field setter (failures: "<offset>").
+#define GFX_FIELD_PROPERTY(jsName, getName, getterPtr, setName, setterPtr)                               \
+    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName,                              \
+                                 SE_ROW_GETTER_CB_(getName, ::se::bind::Method<getterPtr>::call(s, site)), \
+                                 SE_ROW_SETTER_CB_(setName, FieldSetter<setterPtr>::call(s, site)))
 
 // `_format` of an index buffer: the index type alone (bytes per index are
 // a field of their own).
@@ -82,14 +82,11 @@ bool js_gfx_IndexBuffer_prop_setFormat(se::CallState& s) {
     buffer->setBytesPerIndex(bytesPerIndex);
     return true;
 }
-SE_BIND_PROP_SET(js_gfx_IndexBuffer_prop_setFormat)
 
 // ---- gfx.VertexFormatNative ----
 
 // More elements than any device has vertex attributes.
 constexpr uint32_t kMaxFormatElements = 64;
-
-SE_FINALIZER(js_tarvo2d_renderer_VertexFormat_finalize, VertexFormat)
 
 bool js_gfx_VertexFormat_constructor(se::CallState& s) {
     const Site site = SE_BIND_SITE_(js_gfx_VertexFormat_constructor);
@@ -139,7 +136,6 @@ bool js_gfx_VertexFormat_constructor(se::CallState& s) {
     self->setPrivateData(new VertexFormat(infos));  // its first reference is the script object's
     return true;
 }
-SE_BIND_CTOR(js_gfx_VertexFormat_constructor, jsb_gfx_VertexFormat_class, js_tarvo2d_renderer_VertexFormat_finalize)
 
 // ---- gfx.Device ----
 
@@ -198,7 +194,6 @@ bool js_gfx_DeviceGraphics_clear(se::CallState& s) {
     device->clear(flags, color, depth, stencil);
     return true;
 }
-SE_BIND_FUNC(js_gfx_DeviceGraphics_clear)
 
 bool js_gfx_DeviceGraphics_setUniform(se::CallState& s) {
     const Site site = SE_BIND_SITE_(js_gfx_DeviceGraphics_setUniform);
@@ -231,7 +226,6 @@ bool js_gfx_DeviceGraphics_setUniform(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_gfx_DeviceGraphics_setUniform)
 
 // ---- buffers ----
 
@@ -351,32 +345,26 @@ bool selfAddress(se::CallState& s, const Site& site) {
 bool js_gfx_VertexBuffer_init(se::CallState& s) {
     return initBuffer<VertexBuffer, VertexFormat*>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_init), readVertexFormat);
 }
-SE_BIND_FUNC(js_gfx_VertexBuffer_init)
 
 bool js_gfx_IndexBuffer_init(se::CallState& s) {
     return initBuffer<IndexBuffer, uint16_t>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_init), readIndexFormat);
 }
-SE_BIND_FUNC(js_gfx_IndexBuffer_init)
 
 bool js_gfx_VertexBuffer_update(se::CallState& s) {
     return updateBuffer<VertexBuffer>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_update));
 }
-SE_BIND_FUNC(js_gfx_VertexBuffer_update)
 
 bool js_gfx_IndexBuffer_update(se::CallState& s) {
     return updateBuffer<IndexBuffer>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_update));
 }
-SE_BIND_FUNC(js_gfx_IndexBuffer_update)
 
 bool js_gfx_VertexBuffer_self(se::CallState& s) {
     return selfAddress<VertexBuffer>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_self));
 }
-SE_BIND_FUNC(js_gfx_VertexBuffer_self)
 
 bool js_gfx_IndexBuffer_self(se::CallState& s) {
     return selfAddress<IndexBuffer>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_self));
 }
-SE_BIND_FUNC(js_gfx_IndexBuffer_self)
 
 // `_format` of a vertex buffer: an object whose `_nativeObj` is a
 // gfx.VertexFormatNative; anything else is refused.
@@ -397,22 +385,6 @@ bool js_gfx_VertexBuffer_prop_setFormat(se::CallState& s) {
     buffer->setFormat(format);
     return true;
 }
-SE_BIND_PROP_SET(js_gfx_VertexBuffer_prop_setFormat)
-
-SE_GETTER(js_gfx_VertexBuffer_prop_getUsage, &VertexBuffer::getUsage)
-GFX_FIELD_SETTER(js_gfx_VertexBuffer_prop_setUsage, &VertexBuffer::setUsage)
-SE_GETTER(js_gfx_VertexBuffer_prop_getBytes, &VertexBuffer::getBytes)
-SE_GETTER(js_gfx_VertexBuffer_prop_getNumVertices, &VertexBuffer::getCount)
-GFX_FIELD_SETTER(js_gfx_VertexBuffer_prop_setNumVertices, &VertexBuffer::setCount)
-
-SE_GETTER(js_gfx_IndexBuffer_prop_getFormat, &IndexBuffer::getFormat)
-SE_GETTER(js_gfx_IndexBuffer_prop_getUsage, &IndexBuffer::getUsage)
-GFX_FIELD_SETTER(js_gfx_IndexBuffer_prop_setUsage, &IndexBuffer::setUsage)
-SE_GETTER(js_gfx_IndexBuffer_prop_getBytesPerIndex, &IndexBuffer::getBytesPerIndex)
-GFX_FIELD_SETTER(js_gfx_IndexBuffer_prop_setBytesPerIndex, &IndexBuffer::setBytesPerIndex)
-SE_GETTER(js_gfx_IndexBuffer_prop_getBytes, &IndexBuffer::getBytes)
-SE_GETTER(js_gfx_IndexBuffer_prop_getNumIndices, &IndexBuffer::getCount)
-GFX_FIELD_SETTER(js_gfx_IndexBuffer_prop_setNumIndices, &IndexBuffer::setCount)
 
 // ---- gfx.FrameBuffer ----
 
@@ -492,18 +464,57 @@ bool js_gfx_FrameBuffer_init(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_gfx_FrameBuffer_init)
+
+// ---- the member tables ----
+
+const se::bind::Member kVertexFormatMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_gfx_VertexFormat_constructor, jsb_gfx_VertexFormat_class),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_VertexFormat_finalize, VertexFormat),
+};
+
+const se::bind::Member kDeviceMembers[] = {
+    SE_ROW_FUNC("clear", js_gfx_DeviceGraphics_clear),
+    SE_ROW_FUNC("setUniform", js_gfx_DeviceGraphics_setUniform),
+};
+
+const se::bind::Member kVertexBufferMembers[] = {
+    SE_ROW_FUNC("init", js_gfx_VertexBuffer_init),
+    SE_ROW_FUNC("update", js_gfx_VertexBuffer_update),
+    SE_ROW_SETTER_FUNC("_format", js_gfx_VertexBuffer_prop_setFormat),
+    GFX_FIELD_PROPERTY("_usage", js_gfx_VertexBuffer_prop_getUsage, &VertexBuffer::getUsage,
+                       js_gfx_VertexBuffer_prop_setUsage, &VertexBuffer::setUsage),
+    SE_ROW_GETTER("_bytes", js_gfx_VertexBuffer_prop_getBytes, &VertexBuffer::getBytes),
+    GFX_FIELD_PROPERTY("_numVertices", js_gfx_VertexBuffer_prop_getNumVertices, &VertexBuffer::getCount,
+                       js_gfx_VertexBuffer_prop_setNumVertices, &VertexBuffer::setCount),
+    SE_ROW_FUNC("self", js_gfx_VertexBuffer_self),
+};
+
+const se::bind::Member kIndexBufferMembers[] = {
+    SE_ROW_FUNC("init", js_gfx_IndexBuffer_init),
+    SE_ROW_FUNC("update", js_gfx_IndexBuffer_update),
+    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, "_format",
+                                 SE_ROW_GETTER_CB_(js_gfx_IndexBuffer_prop_getFormat,
+                                                   ::se::bind::Method<&IndexBuffer::getFormat>::call(s, site)),
+                                 SE_ROW_SETTER_BODY_(js_gfx_IndexBuffer_prop_setFormat)),
+    GFX_FIELD_PROPERTY("_usage", js_gfx_IndexBuffer_prop_getUsage, &IndexBuffer::getUsage,
+                       js_gfx_IndexBuffer_prop_setUsage, &IndexBuffer::setUsage),
+    GFX_FIELD_PROPERTY("_bytesPerIndex", js_gfx_IndexBuffer_prop_getBytesPerIndex, &IndexBuffer::getBytesPerIndex,
+                       js_gfx_IndexBuffer_prop_setBytesPerIndex, &IndexBuffer::setBytesPerIndex),
+    SE_ROW_GETTER("_bytes", js_gfx_IndexBuffer_prop_getBytes, &IndexBuffer::getBytes),
+    GFX_FIELD_PROPERTY("_numIndices", js_gfx_IndexBuffer_prop_getNumIndices, &IndexBuffer::getCount,
+                       js_gfx_IndexBuffer_prop_setNumIndices, &IndexBuffer::setCount),
+    SE_ROW_FUNC("self", js_gfx_IndexBuffer_self),
+};
+
+const se::bind::Member kFrameBufferMembers[] = {
+    SE_ROW_FUNC("init", js_gfx_FrameBuffer_init),
+};
 
 }  // namespace
 
 bool js_register_gfx_VertexFormat(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("VertexFormatNative", ns, nullptr, _SE(js_gfx_VertexFormat_constructor));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_renderer_VertexFormat_finalize));
-    cls->install();
-    ClassTypeRegistry::registerClass<VertexFormat>(cls);
-    jsb_gfx_VertexFormat_proto = cls->getProto();
-    jsb_gfx_VertexFormat_class = cls;
-    return true;
+    return se::bind::defineClass<VertexFormat>("VertexFormatNative", ns, nullptr, kVertexFormatMembers,
+                                               &jsb_gfx_VertexFormat_class, &jsb_gfx_VertexFormat_proto);
 }
 
 bool register_all_gfx_manual(se::Object* global) {
@@ -515,29 +526,9 @@ bool register_all_gfx_manual(se::Object* global) {
         SE_LOGE("register_all_gfx_manual: register_all_gfx has not run\n");
         return true;
     }
-    se::Object* device = jsb_gfx_DeviceGraphics_proto;
-    se::Object* vb = jsb_gfx_VertexBuffer_proto;
-    se::Object* ib = jsb_gfx_IndexBuffer_proto;
-    device->defineFunction("clear", _SE(js_gfx_DeviceGraphics_clear));
-    device->defineFunction("setUniform", _SE(js_gfx_DeviceGraphics_setUniform));
-    vb->defineFunction("init", _SE(js_gfx_VertexBuffer_init));
-    vb->defineFunction("update", _SE(js_gfx_VertexBuffer_update));
-    vb->defineProperty("_format", nullptr, _SE(js_gfx_VertexBuffer_prop_setFormat));
-    vb->defineProperty("_usage", _SE(js_gfx_VertexBuffer_prop_getUsage), _SE(js_gfx_VertexBuffer_prop_setUsage));
-    vb->defineProperty("_bytes", _SE(js_gfx_VertexBuffer_prop_getBytes), nullptr);
-    vb->defineProperty("_numVertices", _SE(js_gfx_VertexBuffer_prop_getNumVertices),
-                       _SE(js_gfx_VertexBuffer_prop_setNumVertices));
-    vb->defineFunction("self", _SE(js_gfx_VertexBuffer_self));
-    ib->defineFunction("init", _SE(js_gfx_IndexBuffer_init));
-    ib->defineFunction("update", _SE(js_gfx_IndexBuffer_update));
-    ib->defineProperty("_format", _SE(js_gfx_IndexBuffer_prop_getFormat), _SE(js_gfx_IndexBuffer_prop_setFormat));
-    ib->defineProperty("_usage", _SE(js_gfx_IndexBuffer_prop_getUsage), _SE(js_gfx_IndexBuffer_prop_setUsage));
-    ib->defineProperty("_bytesPerIndex", _SE(js_gfx_IndexBuffer_prop_getBytesPerIndex),
-                       _SE(js_gfx_IndexBuffer_prop_setBytesPerIndex));
-    ib->defineProperty("_bytes", _SE(js_gfx_IndexBuffer_prop_getBytes), nullptr);
-    ib->defineProperty("_numIndices", _SE(js_gfx_IndexBuffer_prop_getNumIndices),
-                       _SE(js_gfx_IndexBuffer_prop_setNumIndices));
-    ib->defineFunction("self", _SE(js_gfx_IndexBuffer_self));
-    jsb_gfx_FrameBuffer_proto->defineFunction("init", _SE(js_gfx_FrameBuffer_init));
+    se::bind::defineFunctions(jsb_gfx_DeviceGraphics_proto, kDeviceMembers);
+    se::bind::defineFunctions(jsb_gfx_VertexBuffer_proto, kVertexBufferMembers);
+    se::bind::defineFunctions(jsb_gfx_IndexBuffer_proto, kIndexBufferMembers);
+    se::bind::defineFunctions(jsb_gfx_FrameBuffer_proto, kFrameBufferMembers);
     return true;
 }

@@ -1,3 +1,4 @@
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 
 #include "base/ZipUtils.h"
@@ -306,7 +307,6 @@ static bool require(se::CallState& s) {
     seval_to_std_string(args[0], &path);
     return runScriptFile(path, &s.rval());
 }
-SE_BIND_FUNC(require)
 
 static bool moduleRequire(se::CallState& s) {
     const se::ValueList& args = s.args();
@@ -322,11 +322,14 @@ static bool moduleRequire(se::CallState& s) {
     }
     return doModuleRequire(path, &s.rval(), currentDir);
 }
-SE_BIND_FUNC(moduleRequire)
+
+const se::bind::Member kLoaderFunctions[] = {
+    SE_ROW_FUNC("require", require),
+    SE_ROW_FUNC("requireModule", moduleRequire),
+};
 
 bool registerScriptLoaderGlobals(se::Object* global) {
-    global->defineFunction("require", _SE(require));
-    global->defineFunction("requireModule", _SE(moduleRequire));
+    se::bind::defineFunctions(global, kLoaderFunctions);
     se::ScriptEngine::getInstance()->addAfterCleanupHook(clearModuleCache);
     return true;
 }

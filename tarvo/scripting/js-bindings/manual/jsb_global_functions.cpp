@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/TextInputBox.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
@@ -59,20 +60,17 @@ bool JSB_getPlatform(se::CallState& s) {
     s.rval().setInt32(app != nullptr ? app->getPlatform() : tarvo2d::Application::kPlatformDesktop);
     return true;
 }
-SE_BIND_FUNC(JSB_getPlatform)
 
 bool JSB_getOS(se::CallState& s) {
     s.rval().setString("Windows");
     return true;
 }
-SE_BIND_FUNC(JSB_getOS)
 
 bool JSB_getOSVersion(se::CallState& s) {
     tarvo2d::Application* app = tarvo2d::Application::getInstance();
     s.rval().setString(app != nullptr ? app->getOSVersion() : std::string("unknown Windows version"));
     return true;
 }
-SE_BIND_FUNC(JSB_getOSVersion)
 
 bool JSB_getCurrentLanguage(se::CallState& s) {
     tarvo2d::Application* app = tarvo2d::Application::getInstance();
@@ -80,19 +78,16 @@ bool JSB_getCurrentLanguage(se::CallState& s) {
     s.rval().setString(kLanguageNames[static_cast<size_t>(language)]);
     return true;
 }
-SE_BIND_FUNC(JSB_getCurrentLanguage)
 
 bool JSB_getCurrentLanguageCode(se::CallState& s) {
     tarvo2d::Application* app = tarvo2d::Application::getInstance();
     s.rval().setString(app != nullptr ? app->getCurrentLanguageCode() : std::string("en"));
     return true;
 }
-SE_BIND_FUNC(JSB_getCurrentLanguageCode)
 
 bool JSB_getVersion(se::CallState&) {
     return true;
 }
-SE_BIND_FUNC(JSB_getVersion)
 
 bool JSB_restartVM(se::CallState&) {
     if (tarvo2d::Application* app = tarvo2d::Application::getInstance()) {
@@ -100,12 +95,10 @@ bool JSB_restartVM(se::CallState&) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_restartVM)
 
 bool JSB_cleanScript(se::CallState&) {
     return true;
 }
-SE_BIND_FUNC(JSB_cleanScript)
 
 bool JSB_isObjectValid(se::CallState& s) {
     const auto& args = s.args();
@@ -117,7 +110,6 @@ bool JSB_isObjectValid(se::CallState& s) {
     s.rval().setBoolean(v.isObject() && v.toObject()->getPrivateData() != nullptr);
     return true;
 }
-SE_BIND_FUNC(JSB_isObjectValid)
 
 bool JSB_close(se::CallState&) {
     if (tarvo2d::Application* app = tarvo2d::Application::getInstance()) {
@@ -125,7 +117,6 @@ bool JSB_close(se::CallState&) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_close)
 
 bool JSB_performanceNow(se::CallState& s) {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -134,7 +125,6 @@ bool JSB_performanceNow(se::CallState& s) {
     s.rval().setNumber(performanceNowMilliseconds(now, se::ScriptEngine::getInstance()->getStartTime()));
     return true;
 }
-SE_BIND_FUNC(JSB_performanceNow)
 
 // ---- jsb functions ---------------------------------------------------------
 
@@ -142,7 +132,6 @@ bool JSB_garbageCollect(se::CallState&) {
     se::ScriptEngine::getInstance()->garbageCollect();
     return true;
 }
-SE_BIND_FUNC(JSB_garbageCollect)
 
 bool JSB_dumpNativePtrToSeObjectMap(se::CallState&) {
     const int total = static_cast<int>(se::NativeObjectMap::size());
@@ -168,7 +157,6 @@ bool JSB_dumpNativePtrToSeObjectMap(se::CallState&) {
                  static_cast<int>(se::NonRefObjectMap::size()));
     return true;
 }
-SE_BIND_FUNC(JSB_dumpNativePtrToSeObjectMap)
 
 bool js_setDebugViewText(se::CallState& s) {
     const auto& args = s.args();
@@ -182,17 +170,14 @@ bool js_setDebugViewText(se::CallState& s) {
     seval_to_std_string(args[1], &text);
     return true;
 }
-SE_BIND_FUNC(js_setDebugViewText)
 
 bool JSB_openDebugView(se::CallState&) {
     return true;
 }
-SE_BIND_FUNC(JSB_openDebugView)
 
 bool JSB_disableBatchGLCommandsToNative(se::CallState&) {
     return true;
 }
-SE_BIND_FUNC(JSB_disableBatchGLCommandsToNative)
 
 bool JSB_openURL(se::CallState& s) {
     const auto& args = s.args();
@@ -207,7 +192,6 @@ bool JSB_openURL(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_openURL)
 
 bool JSB_copyTextToClipboard(se::CallState& s) {
     const auto& args = s.args();
@@ -222,7 +206,6 @@ bool JSB_copyTextToClipboard(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_copyTextToClipboard)
 
 bool JSB_setPreferredFramesPerSecond(se::CallState& s) {
     const auto& args = s.args();
@@ -237,7 +220,6 @@ bool JSB_setPreferredFramesPerSecond(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_setPreferredFramesPerSecond)
 
 bool JSB_showInputBox(se::CallState& s) {
     const auto& args = s.args();
@@ -303,13 +285,11 @@ bool JSB_showInputBox(se::CallState& s) {
     TextInputBox::show(options);
     return true;
 }
-SE_BIND_FUNC(JSB_showInputBox)
 
 bool JSB_hideInputBox(se::CallState&) {
     TextInputBox::hide();
     return true;
 }
-SE_BIND_FUNC(JSB_hideInputBox)
 
 bool JSB_updateInputBoxRect(se::CallState& s) {
     const auto& args = s.args();
@@ -324,7 +304,43 @@ bool JSB_updateInputBoxRect(se::CallState& s) {
     TextInputBox::updateRect(args[0].toInt32(), args[1].toInt32(), args[2].toInt32(), args[3].toInt32());
     return true;
 }
-SE_BIND_FUNC(JSB_updateInputBoxRect)
+
+// ---- the tables ------------------------------------------------------------
+
+const se::bind::Member kJsbFunctions[] = {
+    SE_ROW_FUNC("garbageCollect", JSB_garbageCollect),
+    SE_ROW_FUNC("dumpNativePtrToSeObjectMap", JSB_dumpNativePtrToSeObjectMap),
+};
+
+// After the image functions (loadImage, saveImageData).
+const se::bind::Member kJsbInputFunctions[] = {
+    SE_ROW_FUNC("setDebugViewText", js_setDebugViewText),
+    SE_ROW_FUNC("openDebugView", JSB_openDebugView),
+    SE_ROW_FUNC("disableBatchGLCommandsToNative", JSB_disableBatchGLCommandsToNative),
+    SE_ROW_FUNC("openURL", JSB_openURL),
+    SE_ROW_FUNC("copyTextToClipboard", JSB_copyTextToClipboard),
+    SE_ROW_FUNC("setPreferredFramesPerSecond", JSB_setPreferredFramesPerSecond),
+    SE_ROW_FUNC("showInputBox", JSB_showInputBox),
+    SE_ROW_FUNC("hideInputBox", JSB_hideInputBox),
+    SE_ROW_FUNC("updateInputBoxRect", JSB_updateInputBoxRect),
+};
+
+const se::bind::Member kGlobalFunctions[] = {
+    SE_ROW_FUNC("__getPlatform", JSB_getPlatform),
+    SE_ROW_FUNC("__getOS", JSB_getOS),
+    SE_ROW_FUNC("__getOSVersion", JSB_getOSVersion),
+    SE_ROW_FUNC("__getCurrentLanguage", JSB_getCurrentLanguage),
+    SE_ROW_FUNC("__getCurrentLanguageCode", JSB_getCurrentLanguageCode),
+    SE_ROW_FUNC("__getVersion", JSB_getVersion),
+    SE_ROW_FUNC("__restartVM", JSB_restartVM),
+    SE_ROW_FUNC("__cleanScript", JSB_cleanScript),
+    SE_ROW_FUNC("__isObjectValid", JSB_isObjectValid),
+    SE_ROW_FUNC("close", JSB_close),
+};
+
+const se::bind::Member kPerformanceFunctions[] = {
+    SE_ROW_FUNC("now", JSB_performanceNow),
+};
 
 }  // namespace
 
@@ -412,34 +428,14 @@ bool registerGlobalBindings(se::Object* global) {
         }
     }
 
-    se::Object* jsb = s_jsbObj;
-    jsb->defineFunction("garbageCollect", _SE(JSB_garbageCollect));
-    jsb->defineFunction("dumpNativePtrToSeObjectMap", _SE(JSB_dumpNativePtrToSeObjectMap));
-    registerImageFunctions(jsb);  // loadImage, saveImageData
-    jsb->defineFunction("setDebugViewText", _SE(js_setDebugViewText));
-    jsb->defineFunction("openDebugView", _SE(JSB_openDebugView));
-    jsb->defineFunction("disableBatchGLCommandsToNative", _SE(JSB_disableBatchGLCommandsToNative));
-    jsb->defineFunction("openURL", _SE(JSB_openURL));
-    jsb->defineFunction("copyTextToClipboard", _SE(JSB_copyTextToClipboard));
-    jsb->defineFunction("setPreferredFramesPerSecond", _SE(JSB_setPreferredFramesPerSecond));
-    jsb->defineFunction("showInputBox", _SE(JSB_showInputBox));
-    jsb->defineFunction("hideInputBox", _SE(JSB_hideInputBox));
-    jsb->defineFunction("updateInputBoxRect", _SE(JSB_updateInputBoxRect));
-
-    global->defineFunction("__getPlatform", _SE(JSB_getPlatform));
-    global->defineFunction("__getOS", _SE(JSB_getOS));
-    global->defineFunction("__getOSVersion", _SE(JSB_getOSVersion));
-    global->defineFunction("__getCurrentLanguage", _SE(JSB_getCurrentLanguage));
-    global->defineFunction("__getCurrentLanguageCode", _SE(JSB_getCurrentLanguageCode));
-    global->defineFunction("__getVersion", _SE(JSB_getVersion));
-    global->defineFunction("__restartVM", _SE(JSB_restartVM));
-    global->defineFunction("__cleanScript", _SE(JSB_cleanScript));
-    global->defineFunction("__isObjectValid", _SE(JSB_isObjectValid));
-    global->defineFunction("close", _SE(JSB_close));
+    se::bind::defineFunctions(s_jsbObj, kJsbFunctions);
+    registerImageFunctions(s_jsbObj);  // loadImage, saveImageData
+    se::bind::defineFunctions(s_jsbObj, kJsbInputFunctions);
+    se::bind::defineFunctions(global, kGlobalFunctions);
 
     se::Object* performance = se::Object::createPlainObject();
     if (performance != nullptr) {
-        performance->defineFunction("now", _SE(JSB_performanceNow));
+        se::bind::defineFunctions(performance, kPerformanceFunctions);
         global->setProperty("performance", se::Value(performance));
         performance->decRef();
     }

@@ -258,7 +258,6 @@ bool js_loadImage(se::CallState& s) {
                      "js_loadImage : Error processing arguments");
     return loadImageFromUrl(path, args[1]);
 }
-SE_BIND_FUNC(js_loadImage)
 
 bool js_saveImageData(se::CallState& s) {
     static const se::bind::Site site{"js_saveImageData", __FILE__, __LINE__};
@@ -296,7 +295,6 @@ bool js_saveImageData(se::CallState& s) {
     s.rval().setBoolean(saved);
     return saved;
 }
-SE_BIND_FUNC(js_saveImageData)
 
 }  // namespace
 
@@ -404,9 +402,13 @@ std::unique_ptr<ImageInfo> makeImageInfo(const Image& image) {
     return info;
 }
 
+const se::bind::Member kImageFunctions[] = {
+    SE_ROW_FUNC("loadImage", js_loadImage),
+    SE_ROW_FUNC("saveImageData", js_saveImageData),
+};
+
 bool registerImageFunctions(se::Object* jsbObject) {
-    jsbObject->defineFunction("loadImage", _SE(js_loadImage));
-    jsbObject->defineFunction("saveImageData", _SE(js_saveImageData));
+    se::bind::defineFunctions(jsbObject, kImageFunctions);
     se::ScriptEngine::getInstance()->addBeforeCleanupHook(dropWaitingCallbacks);
     return true;
 }

@@ -176,14 +176,14 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 17: gl().ClearStencil(i(w[1])); break;
             case 18: gl().ColorMask(b(w[1]), b(w[2]), b(w[3]), b(w[4])); break;
             case 20: gl().CompileShader(u(w[1])); break;
-            case 23: glCopyTexImage2D(u(w[1]), i(w[2]), u(w[3]), i(w[4]), i(w[5]), i(w[6]), i(w[7]), i(w[8])); break;
+            case 23: gl().CopyTexImage2D(u(w[1]), i(w[2]), u(w[3]), i(w[4]), i(w[5]), i(w[6]), i(w[7]), i(w[8])); break;
             case 24: {
                 const GLenum error = checkSubRectangle(u(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[7]), i(w[8]));
                 if (error != 0) {
                     setPendingError(error);
                     break;
                 }
-                glCopyTexSubImage2D(u(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[5]), i(w[6]), i(w[7]), i(w[8]));
+                gl().CopyTexSubImage2D(u(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[5]), i(w[6]), i(w[7]), i(w[8]));
                 break;
             }
             case 25: gl().CullFace(u(w[1])); break;
@@ -196,7 +196,7 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 32: gl().DepthFunc(u(w[1])); break;
             case 33: gl().DepthMask(b(w[1])); break;
             case 34: gl().DepthRange(w[1], w[2]); break;
-            case 35: glDetachShader(u(w[1]), u(w[2])); break;
+            case 35: gl().DetachShader(u(w[1]), u(w[2])); break;
             case 36: gl().Disable(u(w[1])); break;
             case 37: GLStateCache::disableVertexAttribArray(u(w[1])); break;
             case 38:
@@ -214,14 +214,14 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
                 break;
             case 40: gl().Enable(u(w[1])); break;
             case 41: GLStateCache::enableVertexAttribArray(u(w[1])); break;
-            case 42: glFinish(); break;
-            case 43: glFlush(); break;
+            case 42: gl().Finish(); break;
+            case 43: gl().Flush(); break;
             case 44: framebufferRenderbuffer(u(w[1]), u(w[2]), u(w[3]), u(w[4])); break;
             case 45: gl().FramebufferTexture2D(u(w[1]), u(w[2]), u(w[3]), u(w[4]), i(w[5])); break;
-            case 46: glFrontFace(u(w[1])); break;
+            case 46: gl().FrontFace(u(w[1])); break;
             case 47: gl().GenerateMipmap(u(w[1])); break;
             case 48: gl().Hint(u(w[1]), u(w[2])); break;
-            case 49: glLineWidth(w[1]); break;
+            case 49: gl().LineWidth(w[1]); break;
             case 50: gl().LinkProgram(u(w[1])); break;
             case 51:
                 if (!isAcceptedPixelStore(u(w[1]))) {
@@ -230,13 +230,13 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
                     GLStateCache::pixelStorei(u(w[1]), i(w[2]));
                 }
                 break;
-            case 52: glPolygonOffset(w[1], w[2]); break;
+            case 52: gl().PolygonOffset(w[1], w[2]); break;
             case 53: {
                 const GLenum format = u(w[2]) == GL_DEPTH_STENCIL ? GL_DEPTH24_STENCIL8 : u(w[2]);
                 gl().RenderbufferStorage(u(w[1]), format, i(w[3]), i(w[4]));
                 break;
             }
-            case 54: glSampleCoverage(w[1], b(w[2])); break;
+            case 54: gl().SampleCoverage(w[1], b(w[2])); break;
             case 55: GLStateCache::scissor(i(w[1]), i(w[2]), i(w[3]), i(w[4])); break;
             case 57: gl().StencilFunc(u(w[1]), i(w[2]), u(w[3])); break;
             case 58: gl().StencilFuncSeparate(u(w[1]), u(w[2]), i(w[3]), u(w[4])); break;
@@ -244,37 +244,37 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 60: gl().StencilMaskSeparate(u(w[1]), u(w[2])); break;
             case 61: gl().StencilOp(u(w[1]), u(w[2]), u(w[3])); break;
             case 62: gl().StencilOpSeparate(u(w[1]), u(w[2]), u(w[3]), u(w[4])); break;
-            case 64: glTexParameterf(u(w[1]), u(w[2]), w[3]); break;
+            case 64: gl().TexParameterf(u(w[1]), u(w[2]), w[3]); break;
             case 65: gl().TexParameteri(u(w[1]), u(w[2]), i(w[3])); break;
             case 67: gl().Uniform1f(i(w[1]), w[2]); break;
             case 68: gl().Uniform1fv(i(w[1]), i(w[2]), w + 3); break;
             case 69: gl().Uniform1i(i(w[1]), i(w[2])); break;
             case 70: withInts(w + 3, i(w[2]), [&](const GLint* v) { gl().Uniform1iv(i(w[1]), i(w[2]), v); }); break;
-            case 71: glUniform2f(i(w[1]), w[2], w[3]); break;
+            case 71: gl().Uniform2f(i(w[1]), w[2], w[3]); break;
             case 72: gl().Uniform2fv(i(w[1]), i(w[2]) / 2, w + 3); break;
-            case 73: glUniform2i(i(w[1]), i(w[2]), i(w[3])); break;
+            case 73: gl().Uniform2i(i(w[1]), i(w[2]), i(w[3])); break;
             case 74: withInts(w + 3, i(w[2]), [&](const GLint* v) { gl().Uniform2iv(i(w[1]), i(w[2]) / 2, v); }); break;
-            case 75: glUniform3f(i(w[1]), w[2], w[3], w[4]); break;
+            case 75: gl().Uniform3f(i(w[1]), w[2], w[3], w[4]); break;
             case 76: gl().Uniform3fv(i(w[1]), i(w[2]) / 3, w + 3); break;
-            case 77: glUniform3i(i(w[1]), i(w[2]), i(w[3]), i(w[4])); break;
+            case 77: gl().Uniform3i(i(w[1]), i(w[2]), i(w[3]), i(w[4])); break;
             case 78: withInts(w + 3, i(w[2]), [&](const GLint* v) { gl().Uniform3iv(i(w[1]), i(w[2]) / 3, v); }); break;
-            case 79: glUniform4f(i(w[1]), w[2], w[3], w[4], w[5]); break;
+            case 79: gl().Uniform4f(i(w[1]), w[2], w[3], w[4], w[5]); break;
             case 80: gl().Uniform4fv(i(w[1]), i(w[2]) / 4, w + 3); break;
-            case 81: glUniform4i(i(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[5])); break;
+            case 81: gl().Uniform4i(i(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[5])); break;
             case 82: withInts(w + 3, i(w[2]), [&](const GLint* v) { gl().Uniform4iv(i(w[1]), i(w[2]) / 4, v); }); break;
             case 83: gl().UniformMatrix2fv(i(w[1]), i(w[3]) / 4, b(w[2]), w + 4); break;
             case 84: gl().UniformMatrix3fv(i(w[1]), i(w[3]) / 9, b(w[2]), w + 4); break;
             case 85: gl().UniformMatrix4fv(i(w[1]), i(w[3]) / 16, b(w[2]), w + 4); break;
             case 86: gl().UseProgram(u(w[1])); break;
-            case 87: glValidateProgram(u(w[1])); break;
-            case 88: glVertexAttrib1f(u(w[1]), w[2]); break;
-            case 89: glVertexAttrib2f(u(w[1]), w[2], w[3]); break;
-            case 90: glVertexAttrib3f(u(w[1]), w[2], w[3], w[4]); break;
-            case 91: glVertexAttrib4f(u(w[1]), w[2], w[3], w[4], w[5]); break;
-            case 92: glVertexAttrib1fv(static_cast<GLuint>(i(w[1])), w + 3); break;
-            case 93: glVertexAttrib2fv(static_cast<GLuint>(i(w[1])), w + 3); break;
-            case 94: glVertexAttrib3fv(static_cast<GLuint>(i(w[1])), w + 3); break;
-            case 95: glVertexAttrib4fv(static_cast<GLuint>(i(w[1])), w + 3); break;
+            case 87: gl().ValidateProgram(u(w[1])); break;
+            case 88: gl().VertexAttrib1f(u(w[1]), w[2]); break;
+            case 89: gl().VertexAttrib2f(u(w[1]), w[2], w[3]); break;
+            case 90: gl().VertexAttrib3f(u(w[1]), w[2], w[3], w[4]); break;
+            case 91: gl().VertexAttrib4f(u(w[1]), w[2], w[3], w[4], w[5]); break;
+            case 92: gl().VertexAttrib1fv(static_cast<GLuint>(i(w[1])), w + 3); break;
+            case 93: gl().VertexAttrib2fv(static_cast<GLuint>(i(w[1])), w + 3); break;
+            case 94: gl().VertexAttrib3fv(static_cast<GLuint>(i(w[1])), w + 3); break;
+            case 95: gl().VertexAttrib4fv(static_cast<GLuint>(i(w[1])), w + 3); break;
             case 96: {
                 // Without a bound array buffer GL would take the offset as a
                 // client memory address.

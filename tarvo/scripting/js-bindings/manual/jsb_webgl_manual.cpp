@@ -4,6 +4,7 @@
 #include "platform/Configuration.h"
 #include "renderer/gfx/GLDispatch.h"
 #include "renderer/gfx/GLStateCache.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_internal.h"
 
@@ -58,9 +59,8 @@ bool simpleCall(se::CallState& s, const char* func, R (*f)(T...)) {
     return true;
 }
 
-#define WEBGL_SIMPLE(Name, ...)                                       \
-    bool Name(se::CallState& s) { return simpleCall(s, #Name, +[] __VA_ARGS__); } \
-    SE_BIND_FUNC(Name)
+#define WEBGL_SIMPLE(Name, ...) \
+    bool Name(se::CallState& s) { return simpleCall(s, #Name, +[] __VA_ARGS__); }
 
 #define WEBGL_ARGC(n)                                            \
     if (s.args().size() != (n)) {                                \
@@ -236,12 +236,12 @@ bool isKind(se::CallState& s, const char* func, WebGLObject::Type type, GLboolea
     return true;
 }
 
-GLboolean isBufferGL(GLuint n) { return glIsBuffer(n); }
-GLboolean isFramebufferGL(GLuint n) { return glIsFramebuffer(n); }
-GLboolean isRenderbufferGL(GLuint n) { return glIsRenderbuffer(n); }
-GLboolean isTextureGL(GLuint n) { return glIsTexture(n); }
-GLboolean isProgramGL(GLuint n) { return glIsProgram(n); }
-GLboolean isShaderGL(GLuint n) { return glIsShader(n); }
+GLboolean isBufferGL(GLuint n) { return gl().IsBuffer(n); }
+GLboolean isFramebufferGL(GLuint n) { return gl().IsFramebuffer(n); }
+GLboolean isRenderbufferGL(GLuint n) { return gl().IsRenderbuffer(n); }
+GLboolean isTextureGL(GLuint n) { return gl().IsTexture(n); }
+GLboolean isProgramGL(GLuint n) { return gl().IsProgram(n); }
+GLboolean isShaderGL(GLuint n) { return gl().IsShader(n); }
 
 // The script object of a native object (NativeObjectMap), else null.
 void objectToValue(WebGLObject* object, se::Value* out) {
@@ -355,13 +355,12 @@ bool JSB_glEnable(se::CallState& s) {
     gl().Enable(cap);
     return true;
 }
-SE_BIND_FUNC(JSB_glEnable)
 
-WEBGL_SIMPLE(JSB_glFrontFace, (uint32_t mode) { glFrontFace(mode); })
+WEBGL_SIMPLE(JSB_glFrontFace, (uint32_t mode) { gl().FrontFace(mode); })
 WEBGL_SIMPLE(JSB_glHint, (uint32_t target, uint32_t mode) { gl().Hint(target, mode); })
-WEBGL_SIMPLE(JSB_glLineWidth, (float w) { glLineWidth(w); })
-WEBGL_SIMPLE(JSB_glPolygonOffset, (float f, float u) { glPolygonOffset(f, u); })
-WEBGL_SIMPLE(JSB_glSampleCoverage, (float v, GLboolean inv) { glSampleCoverage(v, inv); })
+WEBGL_SIMPLE(JSB_glLineWidth, (float w) { gl().LineWidth(w); })
+WEBGL_SIMPLE(JSB_glPolygonOffset, (float f, float u) { gl().PolygonOffset(f, u); })
+WEBGL_SIMPLE(JSB_glSampleCoverage, (float v, GLboolean inv) { gl().SampleCoverage(v, inv); })
 WEBGL_SIMPLE(JSB_glScissor, (int32_t x, int32_t y, int32_t w, int32_t h) { GLStateCache::scissor(x, y, w, h); })
 WEBGL_SIMPLE(JSB_glStencilFunc, (uint32_t f, int32_t ref, uint32_t mask) { gl().StencilFunc(f, ref, mask); })
 WEBGL_SIMPLE(JSB_glStencilFuncSeparate, (uint32_t face, uint32_t f, int32_t ref, uint32_t mask) {
@@ -374,8 +373,8 @@ WEBGL_SIMPLE(JSB_glStencilOpSeparate, (uint32_t face, uint32_t a, uint32_t b, ui
     gl().StencilOpSeparate(face, a, b, c);
 })
 WEBGL_SIMPLE(JSB_glViewport, (int32_t x, int32_t y, int32_t w, int32_t h) { GLStateCache::viewport(x, y, w, h); })
-WEBGL_SIMPLE(JSB_glFinish, () { glFinish(); })
-WEBGL_SIMPLE(JSB_glFlush, () { glFlush(); })
+WEBGL_SIMPLE(JSB_glFinish, () { gl().Finish(); })
+WEBGL_SIMPLE(JSB_glFlush, () { gl().Flush(); })
 
 // ---- buffers, framebuffers, renderbuffers ------------------------------------------------
 
@@ -385,17 +384,14 @@ bool JSB_glCreateBuffer(se::CallState& s) {
     gl().GenBuffers(1, &name);
     return createObject<tarvo2d::WebGLBuffer>(s, WebGLObject::kBuffer, name);
 }
-SE_BIND_FUNC(JSB_glCreateBuffer)
 
 bool JSB_glDeleteBuffer(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kBuffer); }
-SE_BIND_FUNC(JSB_glDeleteBuffer)
 
 WEBGL_SIMPLE(JSB_glBindBuffer, (uint32_t target, WebGLObject* buffer) {
     GLStateCache::bindBuffer(target, nameOf(buffer));
 })
 
 bool JSB_glIsBuffer(se::CallState& s) { return isKind(s, __func__, WebGLObject::kBuffer, isBufferGL); }
-SE_BIND_FUNC(JSB_glIsBuffer)
 
 bool JSB_glBufferData(se::CallState& s) {
     WEBGL_ARGC(3);
@@ -428,7 +424,6 @@ bool JSB_glBufferData(se::CallState& s) {
     gl().BufferData(target, size, data, usage);
     return true;
 }
-SE_BIND_FUNC(JSB_glBufferData)
 
 bool JSB_glBufferSubData(se::CallState& s) {
     WEBGL_ARGC(3);
@@ -446,7 +441,6 @@ bool JSB_glBufferSubData(se::CallState& s) {
     gl().BufferSubData(target, offset, static_cast<GLsizeiptr>(length), data);
     return true;
 }
-SE_BIND_FUNC(JSB_glBufferSubData)
 
 bool JSB_glCreateFramebuffer(se::CallState& s) {
     WEBGL_ARGC(0);
@@ -454,7 +448,6 @@ bool JSB_glCreateFramebuffer(se::CallState& s) {
     gl().GenFramebuffers(1, &name);
     return createObject<tarvo2d::WebGLFramebuffer>(s, WebGLObject::kFramebuffer, name);
 }
-SE_BIND_FUNC(JSB_glCreateFramebuffer)
 
 bool JSB_glDeleteFramebuffer(se::CallState& s) {
     WEBGL_ARGC(1);
@@ -469,7 +462,6 @@ bool JSB_glDeleteFramebuffer(se::CallState& s) {
     fb->_id = defaultFramebufferId();
     return true;
 }
-SE_BIND_FUNC(JSB_glDeleteFramebuffer)
 
 WEBGL_SIMPLE(JSB_glBindFramebuffer, (uint32_t target, WebGLObject* fb) -> int32_t {
     if (target != GL_FRAMEBUFFER) return GL_INVALID_ENUM;
@@ -478,7 +470,6 @@ WEBGL_SIMPLE(JSB_glBindFramebuffer, (uint32_t target, WebGLObject* fb) -> int32_
 })
 
 bool JSB_glIsFramebuffer(se::CallState& s) { return isKind(s, __func__, WebGLObject::kFramebuffer, isFramebufferGL); }
-SE_BIND_FUNC(JSB_glIsFramebuffer)
 
 bool JSB_glCheckFramebufferStatus(se::CallState& s) {
     WEBGL_ARGC(1);
@@ -491,7 +482,6 @@ bool JSB_glCheckFramebufferStatus(se::CallState& s) {
     s.rval().setUint32(gl().CheckFramebufferStatus(GL_FRAMEBUFFER));
     return true;
 }
-SE_BIND_FUNC(JSB_glCheckFramebufferStatus)
 
 WEBGL_SIMPLE(JSB_glFramebufferRenderbuffer,
              (uint32_t target, uint32_t attachment, uint32_t rbTarget, WebGLObject* rb) -> int32_t {
@@ -520,17 +510,14 @@ bool JSB_glCreateRenderbuffer(se::CallState& s) {
     gl().GenRenderbuffers(1, &name);
     return createObject<tarvo2d::WebGLRenderbuffer>(s, WebGLObject::kRenderbuffer, name);
 }
-SE_BIND_FUNC(JSB_glCreateRenderbuffer)
 
 bool JSB_glDeleteRenderbuffer(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kRenderbuffer); }
-SE_BIND_FUNC(JSB_glDeleteRenderbuffer)
 
 WEBGL_SIMPLE(JSB_glBindRenderbuffer, (uint32_t target, WebGLObject* rb) { gl().BindRenderbuffer(target, nameOf(rb)); })
 
 bool JSB_glIsRenderbuffer(se::CallState& s) {
     return isKind(s, __func__, WebGLObject::kRenderbuffer, isRenderbufferGL);
 }
-SE_BIND_FUNC(JSB_glIsRenderbuffer)
 
 WEBGL_SIMPLE(JSB_glRenderbufferStorage, (uint32_t target, uint32_t format, int32_t w, int32_t h) {
     gl().RenderbufferStorage(target, format == GL_DEPTH_STENCIL ? GL_DEPTH24_STENCIL8 : format, w, h);
@@ -568,19 +555,18 @@ bool JSB_glDrawElements(se::CallState& s) {
     gl().DrawElements(mode, count, type, reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
     return true;
 }
-SE_BIND_FUNC(JSB_glDrawElements)
 
 // ---- uniforms ---------------------------------------------------------------------------
 
 WEBGL_SIMPLE(JSB_glUniform1f, (int32_t loc, float x) { gl().Uniform1f(loc, x); })
-WEBGL_SIMPLE(JSB_glUniform2f, (int32_t loc, float x, float y) { glUniform2f(loc, x, y); })
-WEBGL_SIMPLE(JSB_glUniform3f, (int32_t loc, float x, float y, float z) { glUniform3f(loc, x, y, z); })
-WEBGL_SIMPLE(JSB_glUniform4f, (int32_t loc, float x, float y, float z, float w) { glUniform4f(loc, x, y, z, w); })
+WEBGL_SIMPLE(JSB_glUniform2f, (int32_t loc, float x, float y) { gl().Uniform2f(loc, x, y); })
+WEBGL_SIMPLE(JSB_glUniform3f, (int32_t loc, float x, float y, float z) { gl().Uniform3f(loc, x, y, z); })
+WEBGL_SIMPLE(JSB_glUniform4f, (int32_t loc, float x, float y, float z, float w) { gl().Uniform4f(loc, x, y, z, w); })
 WEBGL_SIMPLE(JSB_glUniform1i, (int32_t loc, int32_t x) { gl().Uniform1i(loc, x); })
-WEBGL_SIMPLE(JSB_glUniform2i, (int32_t loc, int32_t x, int32_t y) { glUniform2i(loc, x, y); })
-WEBGL_SIMPLE(JSB_glUniform3i, (int32_t loc, int32_t x, int32_t y, int32_t z) { glUniform3i(loc, x, y, z); })
+WEBGL_SIMPLE(JSB_glUniform2i, (int32_t loc, int32_t x, int32_t y) { gl().Uniform2i(loc, x, y); })
+WEBGL_SIMPLE(JSB_glUniform3i, (int32_t loc, int32_t x, int32_t y, int32_t z) { gl().Uniform3i(loc, x, y, z); })
 WEBGL_SIMPLE(JSB_glUniform4i, (int32_t loc, int32_t x, int32_t y, int32_t z, int32_t w) {
-    glUniform4i(loc, x, y, z, w);
+    gl().Uniform4i(loc, x, y, z, w);
 })
 
 // location + vector; `call` gets (location, element count, data).
@@ -605,15 +591,13 @@ bool uniformVector(se::CallState& s, const char* func, F&& call) {
         return uniformVector<true>(s, #Name, [](GLint l, GLsizei n, void* d) {                               \
             gl().Entry(l, (N) == 1 ? n : n / (N), static_cast<const GLfloat*>(d));                          \
         });                                                                                                  \
-    }                                                                                                        \
-    SE_BIND_FUNC(Name)
+    }
 #define WEBGL_UNIFORM_IV(Name, N, Entry)                                                                     \
     bool Name(se::CallState& s) {                                                                            \
         return uniformVector<false>(s, #Name, [](GLint l, GLsizei n, void* d) {                              \
             gl().Entry(l, (N) == 1 ? n : n / (N), static_cast<const GLint*>(d));                            \
         });                                                                                                  \
-    }                                                                                                        \
-    SE_BIND_FUNC(Name)
+    }
 
 WEBGL_UNIFORM_FV(JSB_glUniform1fv, 1, Uniform1fv)
 WEBGL_UNIFORM_FV(JSB_glUniform2fv, 2, Uniform2fv)
@@ -654,21 +638,18 @@ bool uniformMatrix(se::CallState& s, const char* func) {
 }
 
 bool JSB_glUniformMatrix2fv(se::CallState& s) { return uniformMatrix<2>(s, __func__); }
-SE_BIND_FUNC(JSB_glUniformMatrix2fv)
 bool JSB_glUniformMatrix3fv(se::CallState& s) { return uniformMatrix<3>(s, __func__); }
-SE_BIND_FUNC(JSB_glUniformMatrix3fv)
 bool JSB_glUniformMatrix4fv(se::CallState& s) { return uniformMatrix<4>(s, __func__); }
-SE_BIND_FUNC(JSB_glUniformMatrix4fv)
 
 // ---- vertex attributes -----------------------------------------------------------------
 
 WEBGL_SIMPLE(JSB_glEnableVertexAttribArray, (uint32_t index) { GLStateCache::enableVertexAttribArray(index); })
 WEBGL_SIMPLE(JSB_glDisableVertexAttribArray, (uint32_t index) { GLStateCache::disableVertexAttribArray(index); })
-WEBGL_SIMPLE(JSB_glVertexAttrib1f, (uint32_t i, float x) { glVertexAttrib1f(i, x); })
-WEBGL_SIMPLE(JSB_glVertexAttrib2f, (uint32_t i, float x, float y) { glVertexAttrib2f(i, x, y); })
-WEBGL_SIMPLE(JSB_glVertexAttrib3f, (uint32_t i, float x, float y, float z) { glVertexAttrib3f(i, x, y, z); })
+WEBGL_SIMPLE(JSB_glVertexAttrib1f, (uint32_t i, float x) { gl().VertexAttrib1f(i, x); })
+WEBGL_SIMPLE(JSB_glVertexAttrib2f, (uint32_t i, float x, float y) { gl().VertexAttrib2f(i, x, y); })
+WEBGL_SIMPLE(JSB_glVertexAttrib3f, (uint32_t i, float x, float y, float z) { gl().VertexAttrib3f(i, x, y, z); })
 WEBGL_SIMPLE(JSB_glVertexAttrib4f, (uint32_t i, float x, float y, float z, float w) {
-    glVertexAttrib4f(i, x, y, z, w);
+    gl().VertexAttrib4f(i, x, y, z, w);
 })
 
 // A vector shorter than the N values GL reads is refused with INVALID_VALUE.
@@ -689,25 +670,21 @@ bool vertexAttribVector(se::CallState& s, const char* func) {
     }
     const auto* v = static_cast<const GLfloat*>(data.data);
     if (N == 1) {
-        glVertexAttrib1fv(index, v);
+        gl().VertexAttrib1fv(index, v);
     } else if (N == 2) {
-        glVertexAttrib2fv(index, v);
+        gl().VertexAttrib2fv(index, v);
     } else if (N == 3) {
-        glVertexAttrib3fv(index, v);
+        gl().VertexAttrib3fv(index, v);
     } else {
-        glVertexAttrib4fv(index, v);
+        gl().VertexAttrib4fv(index, v);
     }
     return true;
 }
 
 bool JSB_glVertexAttrib1fv(se::CallState& s) { return vertexAttribVector<1>(s, __func__); }
-SE_BIND_FUNC(JSB_glVertexAttrib1fv)
 bool JSB_glVertexAttrib2fv(se::CallState& s) { return vertexAttribVector<2>(s, __func__); }
-SE_BIND_FUNC(JSB_glVertexAttrib2fv)
 bool JSB_glVertexAttrib3fv(se::CallState& s) { return vertexAttribVector<3>(s, __func__); }
-SE_BIND_FUNC(JSB_glVertexAttrib3fv)
 bool JSB_glVertexAttrib4fv(se::CallState& s) { return vertexAttribVector<4>(s, __func__); }
-SE_BIND_FUNC(JSB_glVertexAttrib4fv)
 
 WEBGL_SIMPLE(JSB_glVertexAttribPointer,
              (uint32_t index, int32_t size, uint32_t type, GLboolean normalized, int32_t stride, int32_t offset)
@@ -765,7 +742,6 @@ bool JSB_glFlushCommand(se::CallState& s) {
     }
     return replayCommands(reinterpret_cast<const float*>(bytes), length / sizeof(float), wordCount, __func__);
 }
-SE_BIND_FUNC(JSB_glFlushCommand)
 
 }  // namespace
 
@@ -825,12 +801,12 @@ int typeBytes(GLenum type) {
 bool readsClientMemory() {
     for (GLuint index = 0; index < static_cast<GLuint>(GLStateCache::kMaxVertexAttributes); ++index) {
         GLint enabled = 0;
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        gl().GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
         if (enabled == 0) {
             continue;
         }
         GLint buffer = 0;
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        gl().GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
         if (buffer <= 0) {
             return true;
         }
@@ -853,7 +829,7 @@ int32_t checkDrawArrays(GLint first, GLsizei count) {
     GLint bound = 0;
     gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     if (bound > 0) {
-        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
+        gl().GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
     }
     const int64_t last = count <= 0 ? count : static_cast<int64_t>(first) + count;
     if (last * GLStateCache::getVertexAttribBytes() > bufferSize) {
@@ -901,7 +877,7 @@ int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset) {
     }
     if (count != 0) {
         GLint size = 0;
-        glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        gl().GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
         if (size <= offset || count > (size - offset) / elementSize) {
             return GL_INVALID_OPERATION;
         }
@@ -934,8 +910,8 @@ GLenum checkSubRectangle(GLenum target, GLint level, int32_t x, int32_t y, int32
     }
     GLint levelWidth = 0;
     GLint levelHeight = 0;
-    glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &levelWidth);
-    glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &levelHeight);
+    gl().GetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &levelWidth);
+    gl().GetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &levelHeight);
     if (static_cast<int64_t>(x) + width > levelWidth || static_cast<int64_t>(y) + height > levelHeight) {
         return GL_INVALID_VALUE;
     }
@@ -976,13 +952,10 @@ bool JSB_glCreateTexture(se::CallState& s) {
     gl().GenTextures(1, &name);
     return createObject<tarvo2d::WebGLTexture>(s, WebGLObject::kTexture, name);
 }
-SE_BIND_FUNC(JSB_glCreateTexture)
 
 bool JSB_glDeleteTextures(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kTexture); }
-SE_BIND_FUNC(JSB_glDeleteTextures)
 
 bool JSB_glIsTexture(se::CallState& s) { return isKind(s, __func__, WebGLObject::kTexture, isTextureGL); }
-SE_BIND_FUNC(JSB_glIsTexture)
 
 // The row alignment of tight rows of `width` pixels.
 int tightAlignment(int width, int bytesPerPixel) {
@@ -1061,9 +1034,7 @@ bool uploadImage(se::CallState& s, const char* func, bool sub) {
 }
 
 bool JSB_glTexImage2D(se::CallState& s) { return uploadImage(s, __func__, false); }
-SE_BIND_FUNC(JSB_glTexImage2D)
 bool JSB_glTexSubImage2D(se::CallState& s) { return uploadImage(s, __func__, true); }
-SE_BIND_FUNC(JSB_glTexSubImage2D)
 
 bool JSB_glCompressedTexImage2D(se::CallState& s) {
     WEBGL_ARGC(7);
@@ -1085,7 +1056,6 @@ bool JSB_glCompressedTexImage2D(se::CallState& s) {
                               data);
     return true;
 }
-SE_BIND_FUNC(JSB_glCompressedTexImage2D)
 
 bool JSB_glCompressedTexSubImage2D(se::CallState& s) {
     WEBGL_ARGC(9);
@@ -1116,13 +1086,12 @@ bool JSB_glCompressedTexSubImage2D(se::CallState& s) {
     gl().CompressedTexSubImage2D(target, level, x, y, width, height, format, imageSize, data);
     return true;
 }
-SE_BIND_FUNC(JSB_glCompressedTexSubImage2D)
 
 WEBGL_SIMPLE(JSB_glCopyTexImage2D,
              (uint32_t target, int32_t level, uint32_t format, int32_t x, int32_t y, int32_t w, int32_t h,
               int32_t border) -> int32_t {
                  if (!isPixelFormat(format)) return GL_INVALID_ENUM;
-                 glCopyTexImage2D(target, level, format, x, y, w, h, border);
+                 gl().CopyTexImage2D(target, level, format, x, y, w, h, border);
                  return 0;
              })
 WEBGL_SIMPLE(JSB_glCopyTexSubImage2D,
@@ -1130,12 +1099,12 @@ WEBGL_SIMPLE(JSB_glCopyTexSubImage2D,
               int32_t h) -> int32_t {
                  const GLenum error = tarvo2d::webgl::checkSubRectangle(target, level, xo, yo, w, h);
                  if (error != 0) return static_cast<int32_t>(error);
-                 glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
+                 gl().CopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
                  return 0;
              })
 WEBGL_SIMPLE(JSB_glTexParameterf, (uint32_t target, uint32_t pname, float param) -> int32_t {
     if (!isTextureTarget(target) || !isTexParameterName(pname)) return GL_INVALID_ENUM;
-    glTexParameterf(target, pname, param);
+    gl().TexParameterf(target, pname, param);
     return 0;
 })
 WEBGL_SIMPLE(JSB_glTexParameteri, (uint32_t target, uint32_t pname, int32_t param) -> int32_t {
@@ -1157,11 +1126,10 @@ bool JSB_glGetTexParameterfv(se::CallState& s) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
     }
     GLfloat value = 0;
-    glGetTexParameterfv(target, pname, &value);
+    gl().GetTexParameterfv(target, pname, &value);
     s.rval().setFloat(value);
     return true;
 }
-SE_BIND_FUNC(JSB_glGetTexParameterfv)
 
 WEBGL_SIMPLE(JSB_glGenerateMipmap, (uint32_t target) { gl().GenerateMipmap(target); })
 
@@ -1186,7 +1154,6 @@ bool JSB_glPixelStorei(se::CallState& s) {
     GLStateCache::pixelStorei(pname, param);
     return true;
 }
-SE_BIND_FUNC(JSB_glPixelStorei)
 
 bool JSB_glReadPixels(se::CallState& s) {
     WEBGL_ARGC(7);
@@ -1216,10 +1183,9 @@ bool JSB_glReadPixels(se::CallState& s) {
         needed > length) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_OPERATION);
     }
-    glReadPixels(x, y, width, height, format, type, pixels);
+    gl().ReadPixels(x, y, width, height, format, type, pixels);
     return true;
 }
-SE_BIND_FUNC(JSB_glReadPixels)
 
 // ---- shaders and programs ------------------------------------------------------------------
 
@@ -1237,7 +1203,6 @@ bool JSB_glCreateShader(se::CallState& s) {
     shaderScriptValueMap().emplace(name, s.rval());
     return true;
 }
-SE_BIND_FUNC(JSB_glCreateShader)
 
 WEBGL_SIMPLE(JSB_glShaderSource, (WebGLObject* shader, std::string source) {
     const std::string text = rewriteShaderSource(source);
@@ -1276,19 +1241,16 @@ bool JSB_glGetShaderSource(se::CallState& s) {
         s, __func__, [](GLuint n, GLint* l) { gl().GetShaderiv(n, GL_SHADER_SOURCE_LENGTH, l); },
         [](GLuint n, GLint l, GLchar* b) { gl().GetShaderSource(n, l, nullptr, b); });
 }
-SE_BIND_FUNC(JSB_glGetShaderSource)
 bool JSB_glGetShaderInfoLog(se::CallState& s) {
     return textResult(
         s, __func__, [](GLuint n, GLint* l) { gl().GetShaderiv(n, GL_INFO_LOG_LENGTH, l); },
         [](GLuint n, GLint l, GLchar* b) { gl().GetShaderInfoLog(n, l, nullptr, b); });
 }
-SE_BIND_FUNC(JSB_glGetShaderInfoLog)
 bool JSB_glGetProgramInfoLog(se::CallState& s) {
     return textResult(
         s, __func__, [](GLuint n, GLint* l) { gl().GetProgramiv(n, GL_INFO_LOG_LENGTH, l); },
         [](GLuint n, GLint l, GLchar* b) { gl().GetProgramInfoLog(n, l, nullptr, b); });
 }
-SE_BIND_FUNC(JSB_glGetProgramInfoLog)
 
 bool JSB_glGetShaderParameter(se::CallState& s) {
     s.rval().setNull();
@@ -1308,7 +1270,6 @@ bool JSB_glGetShaderParameter(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetShaderParameter)
 
 bool JSB_glGetShaderPrecisionFormat(se::CallState& s) {
     if (s.args().size() < 2) {
@@ -1335,38 +1296,31 @@ bool JSB_glGetShaderPrecisionFormat(se::CallState& s) {
     obj->decRef();
     return true;
 }
-SE_BIND_FUNC(JSB_glGetShaderPrecisionFormat)
 
 bool JSB_glDeleteShader(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kShader); }
-SE_BIND_FUNC(JSB_glDeleteShader)
 bool JSB_glIsShader(se::CallState& s) { return isKind(s, __func__, WebGLObject::kShader, isShaderGL); }
-SE_BIND_FUNC(JSB_glIsShader)
 
 bool JSB_glReleaseShaderCompiler(se::CallState& s) {
     WEBGL_ARGC(0);
     if (glReleaseShaderCompiler != nullptr) {
-        glReleaseShaderCompiler();
+        gl().ReleaseShaderCompiler();
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glReleaseShaderCompiler)
 
 bool JSB_glCreateProgram(se::CallState& s) {
     WEBGL_ARGC(0);
     return createObject<tarvo2d::WebGLProgram>(s, WebGLObject::kProgram, gl().CreateProgram());
 }
-SE_BIND_FUNC(JSB_glCreateProgram)
 
 WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().AttachShader(nameOf(p), nameOf(sh)); })
-WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { glDetachShader(nameOf(p), nameOf(sh)); })
+WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { gl().LinkProgram(nameOf(p)); })
-WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { glValidateProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { gl().UseProgram(nameOf(p)); })
 
 bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
-SE_BIND_FUNC(JSB_glDeleteProgram)
 bool JSB_glIsProgram(se::CallState& s) { return isKind(s, __func__, WebGLObject::kProgram, isProgramGL); }
-SE_BIND_FUNC(JSB_glIsProgram)
 
 bool JSB_glGetProgramParameter(se::CallState& s) {
     s.rval().setNull();
@@ -1395,7 +1349,6 @@ bool JSB_glGetProgramParameter(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetProgramParameter)
 
 bool JSB_glGetAttachedShaders(se::CallState& s) {
     s.rval().setNull();
@@ -1413,7 +1366,7 @@ bool JSB_glGetAttachedShaders(se::CallState& s) {
     std::vector<GLuint> names(static_cast<size_t>(count), 0);
     GLsizei written = 0;
     if (count > 0) {
-        glGetAttachedShaders(nameOf(program), count, &written, names.data());
+        gl().GetAttachedShaders(nameOf(program), count, &written, names.data());
     }
     se::Object* array = se::Object::createArrayObject(static_cast<size_t>(count));
     uint32_t next = 0;
@@ -1427,7 +1380,6 @@ bool JSB_glGetAttachedShaders(se::CallState& s) {
     array->decRef();
     return true;
 }
-SE_BIND_FUNC(JSB_glGetAttachedShaders)
 
 template <bool kAttrib>
 bool activeInfo(se::CallState& s, const char* func) {
@@ -1472,9 +1424,7 @@ bool activeInfo(se::CallState& s, const char* func) {
 }
 
 bool JSB_glGetActiveAttrib(se::CallState& s) { return activeInfo<true>(s, __func__); }
-SE_BIND_FUNC(JSB_glGetActiveAttrib)
 bool JSB_glGetActiveUniform(se::CallState& s) { return activeInfo<false>(s, __func__); }
-SE_BIND_FUNC(JSB_glGetActiveUniform)
 
 bool JSB_glGetAttribLocation(se::CallState& s) {
     WEBGL_ARGC(2);
@@ -1484,10 +1434,9 @@ bool JSB_glGetAttribLocation(se::CallState& s) {
     s.rval().setInt32(gl().GetAttribLocation(nameOf(program), name.c_str()));
     return true;
 }
-SE_BIND_FUNC(JSB_glGetAttribLocation)
 
 WEBGL_SIMPLE(JSB_glBindAttribLocation, (WebGLObject* p, uint32_t index, std::string name) {
-    glBindAttribLocation(nameOf(p), index, name.c_str());
+    gl().BindAttribLocation(nameOf(p), index, name.c_str());
 })
 
 bool JSB_glGetUniformLocation(se::CallState& s) {
@@ -1502,7 +1451,6 @@ bool JSB_glGetUniformLocation(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetUniformLocation)
 
 void setTypedArray(se::Object::TypedArrayType type, const void* data, size_t bytes, se::Value* out) {
     se::Object* array = se::Object::createTypedArray(type, data, bytes);
@@ -1556,7 +1504,7 @@ bool JSB_glGetUniformfv(se::CallState& s) {
     const GLint loc = static_cast<GLint>(location);
     switch (type) {
         case GL_FLOAT:
-            glGetUniformfv(name, loc, f);
+            gl().GetUniformfv(name, loc, f);
             s.rval().setFloat(f[0]);
             break;
         case GL_FLOAT_VEC2:
@@ -1567,32 +1515,32 @@ bool JSB_glGetUniformfv(se::CallState& s) {
         case GL_FLOAT_MAT4: {
             const size_t count = type == GL_FLOAT_VEC2 ? 2 : type == GL_FLOAT_VEC3 ? 3 : type == GL_FLOAT_VEC4 ? 4
                                  : type == GL_FLOAT_MAT2 ? 4 : type == GL_FLOAT_MAT3 ? 9 : 16;
-            glGetUniformfv(name, loc, f);
+            gl().GetUniformfv(name, loc, f);
             setTypedArray(se::Object::TypedArrayType::FLOAT32, f, count * sizeof(GLfloat), &s.rval());
             break;
         }
         case GL_INT:
         case GL_SAMPLER_2D:
         case GL_SAMPLER_CUBE:
-            glGetUniformiv(name, loc, n);
+            gl().GetUniformiv(name, loc, n);
             s.rval().setInt32(n[0]);
             break;
         case GL_INT_VEC2:
         case GL_INT_VEC3:
         case GL_INT_VEC4: {
             const size_t count = type == GL_INT_VEC2 ? 2 : type == GL_INT_VEC3 ? 3 : 4;
-            glGetUniformiv(name, loc, n);
+            gl().GetUniformiv(name, loc, n);
             setTypedArray(se::Object::TypedArrayType::INT32, n, count * sizeof(GLint), &s.rval());
             break;
         }
         case GL_BOOL:
-            glGetUniformiv(name, loc, n);
+            gl().GetUniformiv(name, loc, n);
             s.rval().setBoolean(n[0] != 0);
             break;
         case GL_BOOL_VEC2:
         case GL_BOOL_VEC3:
         case GL_BOOL_VEC4:
-            glGetUniformiv(name, loc, n);
+            gl().GetUniformiv(name, loc, n);
             setBoolArray(n, type == GL_BOOL_VEC2 ? 2 : type == GL_BOOL_VEC3 ? 3 : 4, &s.rval());
             break;
         default:
@@ -1601,7 +1549,6 @@ bool JSB_glGetUniformfv(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetUniformfv)
 
 // ---- queries -----------------------------------------------------------------------------
 
@@ -1616,9 +1563,8 @@ bool JSB_glGetError(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetError)
 
-// The bound object of `type` named by glGetIntegerv(pname): null for no
+// The bound object of `type` named by gl().GetIntegerv(pname): null for no
 // name, undefined for a name not made through `__gl`.
 void boundObject(GLenum pname, WebGLObject::Type type, se::Value* out) {
     GLint name = 0;
@@ -1649,12 +1595,12 @@ bool JSB_glGetParameter(se::CallState& s) {
     switch (pname) {
         case GL_CULL_FACE: case GL_DEPTH_TEST: case GL_DEPTH_WRITEMASK: case GL_STENCIL_TEST: case GL_DITHER:
         case GL_BLEND: case GL_SCISSOR_TEST: case GL_POLYGON_OFFSET_FILL: case GL_SAMPLE_COVERAGE_INVERT:
-            glGetBooleanv(pname, &flag);
+            gl().GetBooleanv(pname, &flag);
             out.setBoolean(flag != GL_FALSE);
             break;
         case GL_LINE_WIDTH: case GL_DEPTH_CLEAR_VALUE: case GL_POLYGON_OFFSET_UNITS: case GL_POLYGON_OFFSET_FACTOR:
         case GL_SAMPLE_COVERAGE_VALUE:
-            glGetFloatv(pname, floats);
+            gl().GetFloatv(pname, floats);
             out.setFloat(floats[0]);
             break;
         case GL_CULL_FACE_MODE: case GL_FRONT_FACE: case GL_DEPTH_FUNC: case GL_STENCIL_CLEAR_VALUE:
@@ -1686,15 +1632,15 @@ bool JSB_glGetParameter(se::CallState& s) {
             out.setInt32(8);
             break;
         case GL_DEPTH_RANGE: case GL_ALIASED_POINT_SIZE_RANGE: case GL_ALIASED_LINE_WIDTH_RANGE:
-            glGetFloatv(pname, floats);
+            gl().GetFloatv(pname, floats);
             setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, 2 * sizeof(GLfloat), &out);
             break;
         case GL_COLOR_CLEAR_VALUE: case GL_BLEND_COLOR:
-            glGetFloatv(pname, floats);
+            gl().GetFloatv(pname, floats);
             setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, 4 * sizeof(GLfloat), &out);
             break;
         case GL_VIEWPORT: case GL_SCISSOR_BOX: case GL_MAX_VIEWPORT_DIMS: {
-            glGetFloatv(pname, floats);
+            gl().GetFloatv(pname, floats);
             const int count = pname == GL_MAX_VIEWPORT_DIMS ? 2 : 4;
             for (int k = 0; k < count; ++k) {
                 ints[k] = se::toInt32Js(static_cast<double>(floats[k]));
@@ -1710,7 +1656,7 @@ bool JSB_glGetParameter(se::CallState& s) {
             setTypedArray(se::Object::TypedArrayType::FLOAT32, nullptr, 0, &out);
             break;
         case GL_VENDOR: case GL_RENDERER: case GL_VERSION: case GL_SHADING_LANGUAGE_VERSION: {
-            const GLubyte* text = glGetString(pname);
+            const GLubyte* text = gl().GetString(pname);
             out.setString(text != nullptr ? reinterpret_cast<const char*>(text) : "");
             break;
         }
@@ -1745,11 +1691,10 @@ bool JSB_glGetParameter(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetParameter)
 
 bool JSB_glGetSupportedExtensions(se::CallState& s) {
     WEBGL_ARGC(0);
-    const GLubyte* raw = glGetString(GL_EXTENSIONS);
+    const GLubyte* raw = gl().GetString(GL_EXTENSIONS);
     const std::string text = raw != nullptr ? reinterpret_cast<const char*>(raw) : "";
     se::Object* array = se::Object::createArrayObject(0);
     uint32_t next = 0;
@@ -1788,16 +1733,14 @@ bool JSB_glGetSupportedExtensions(se::CallState& s) {
     array->decRef();
     return true;
 }
-SE_BIND_FUNC(JSB_glGetSupportedExtensions)
 
 bool JSB_glIsEnabled(se::CallState& s) {
     WEBGL_ARGC(1);
     uint32_t cap = 0;
     WEBGL_CONVERT(&cap);
-    s.rval().setBoolean(glIsEnabled(cap) == GL_TRUE);
+    s.rval().setBoolean(gl().IsEnabled(cap) == GL_TRUE);
     return true;
 }
-SE_BIND_FUNC(JSB_glIsEnabled)
 
 template <bool kBuffer>
 bool objectParameter(se::CallState& s, const char* func) {
@@ -1811,9 +1754,9 @@ bool objectParameter(se::CallState& s, const char* func) {
     }
     GLint value = -1;
     if (kBuffer) {
-        glGetBufferParameteriv(target, static_cast<GLenum>(pname), &value);
+        gl().GetBufferParameteriv(target, static_cast<GLenum>(pname), &value);
     } else {
-        glGetRenderbufferParameteriv(target, static_cast<GLenum>(pname), &value);
+        gl().GetRenderbufferParameteriv(target, static_cast<GLenum>(pname), &value);
     }
     if (value < 0) {
         s.rval().setNull();
@@ -1824,9 +1767,7 @@ bool objectParameter(se::CallState& s, const char* func) {
 }
 
 bool JSB_glGetBufferParameter(se::CallState& s) { return objectParameter<true>(s, __func__); }
-SE_BIND_FUNC(JSB_glGetBufferParameter)
 bool JSB_glGetRenderbufferParameter(se::CallState& s) { return objectParameter<false>(s, __func__); }
-SE_BIND_FUNC(JSB_glGetRenderbufferParameter)
 
 bool JSB_glGetFramebufferAttachmentParameter(se::CallState& s) {
     WEBGL_ARGC(3);
@@ -1838,13 +1779,13 @@ bool JSB_glGetFramebufferAttachmentParameter(se::CallState& s) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
     }
     GLint value = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, pname, &value);
+    gl().GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, pname, &value);
     if (pname != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME) {
         s.rval().setInt32(value);
         return true;
     }
     GLint objectType = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+    gl().GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
                                           &objectType);
     WebGLObject* object = nullptr;
     if (objectType == GL_RENDERBUFFER) {
@@ -1862,7 +1803,6 @@ bool JSB_glGetFramebufferAttachmentParameter(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetFramebufferAttachmentParameter)
 
 bool JSB_glGetVertexAttrib(se::CallState& s) {
     WEBGL_ARGC(2);
@@ -1873,28 +1813,27 @@ bool JSB_glGetVertexAttrib(se::CallState& s) {
     GLfloat floats[4] = {};
     switch (pname) {
         case GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING: {
-            glGetVertexAttribiv(index, pname, &value);
+            gl().GetVertexAttribiv(index, pname, &value);
             WebGLObject* buffer = value > 0 ? findObject(WebGLObject::kBuffer, static_cast<GLuint>(value)) : nullptr;
             objectToValue(buffer, &s.rval());
             break;
         }
         case GL_CURRENT_VERTEX_ATTRIB:
-            glGetVertexAttribfv(index, pname, floats);
+            gl().GetVertexAttribfv(index, pname, floats);
             setTypedArray(se::Object::TypedArrayType::FLOAT32, floats, sizeof(floats), &s.rval());
             break;
         case GL_VERTEX_ATTRIB_ARRAY_ENABLED:
         case GL_VERTEX_ATTRIB_ARRAY_NORMALIZED:
-            glGetVertexAttribiv(index, pname, &value);
+            gl().GetVertexAttribiv(index, pname, &value);
             s.rval().setBoolean(value != 0);
             break;
         default:
-            glGetVertexAttribiv(index, pname, &value);
+            gl().GetVertexAttribiv(index, pname, &value);
             s.rval().setInt32(value);
             break;
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetVertexAttrib)
 
 bool JSB_glGetVertexAttribOffset(se::CallState& s) {
     WEBGL_ARGC(2);
@@ -1903,23 +1842,18 @@ bool JSB_glGetVertexAttribOffset(se::CallState& s) {
     WEBGL_CONVERT(&index, &pname);
     if (pname == GL_VERTEX_ATTRIB_ARRAY_POINTER) {
         void* pointer = nullptr;
-        glGetVertexAttribPointerv(index, pname, &pointer);
+        gl().GetVertexAttribPointerv(index, pname, &pointer);
         s.rval().setNumber(static_cast<double>(reinterpret_cast<uintptr_t>(pointer)));
     }
     return true;
 }
-SE_BIND_FUNC(JSB_glGetVertexAttribOffset)
 
 // ---- registration --------------------------------------------------------------------------
 
-struct FunctionEntry {
-    const char* name;
-    v8::FunctionCallback callback;
-};
+#define WEBGL_FN(script, body) SE_ROW_FUNC(script, body)
 
-#define WEBGL_FN(script, body) {script, _SE(body)}
-
-const FunctionEntry kFunctions[] = {
+// One row per `__gl` function (the body's name is its binding name).
+const se::bind::Member kFunctions[] = {
     WEBGL_FN("getSupportedExtensions", JSB_glGetSupportedExtensions),
     WEBGL_FN("activeTexture", JSB_glActiveTexture),
     WEBGL_FN("attachShader", JSB_glAttachShader),
@@ -2104,9 +2038,7 @@ bool register_all_webgl(se::Object* global) {
         glObject = existing.toObject();
     }
     if (glObject != nullptr) {
-        for (const FunctionEntry& entry : kFunctions) {
-            glObject->defineFunction(entry.name, entry.callback);
-        }
+        se::bind::defineFunctions(glObject, kFunctions);
     }
     se::ScriptEngine::getInstance()->addBeforeCleanupHook(webglCleanupHook);
     return true;

@@ -1,6 +1,6 @@
-#include "platform/Log.h"
+#include "base/Log.h"
 
-#include "platform/PlatformDebug.h"
+#include "base/DebuggerOutput.h"
 
 #include <cstdarg>
 #include <cstdio>

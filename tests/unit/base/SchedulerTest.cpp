@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ThreadTestSupport.h"
+#include "unit/threads/ThreadTestSupport.h"
 #include "platform/Log.h"
 
 using tarvo2d::Scheduler;
