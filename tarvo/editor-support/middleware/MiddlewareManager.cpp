@@ -106,6 +106,10 @@ void MiddlewareManager::render(float dt) {
             continue;
         }
         producer->render(dt);
+        // A producer that removed itself may be gone already.
+        if (isRemoved(producer)) {
+            continue;
+        }
         const uint32_t order = producer->getRenderOrder();
         if (maxOrder > order) {
             needSort = true;

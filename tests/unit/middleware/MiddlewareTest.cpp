@@ -175,6 +175,22 @@ TEST_F(ManagerTest, AddedDuringRenderWaitsForTheNextFrame) {
     EXPECT_EQ(log, (std::vector<std::string>{"ra", "rb"}));
 }
 
+// A producer that removes and deletes itself in its own render is not
+// touched again (its render order is not asked).
+TEST_F(ManagerTest, ProducerDeletingItselfDuringRenderIsNotTouchedAgain) {
+    auto* self = new Producer(&log, "self", 5);
+    Producer other(&log, "other", 1);
+    self->onRender = [&] {
+        manager()->removeMiddleware(self);
+        delete self;
+    };
+    manager()->addMiddleware(self);
+    manager()->addMiddleware(&other);
+    manager()->render(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"rself", "rother"}));
+    EXPECT_EQ(manager()->getUpdateList(), (std::vector<IMiddleware*>{&other}));
+}
+
 TEST_F(ManagerTest, OutOfOrderRenderSortsForTheNextFrame) {
     Producer a(&log, "3", 3), b(&log, "1", 1), c(&log, "2", 2);
     manager()->addMiddleware(&a);
