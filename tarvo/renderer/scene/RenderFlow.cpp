@@ -1,6 +1,9 @@
 #include "renderer/scene/RenderFlow.h"
 
+#include "editor-support/middleware/MiddlewareManager.h"
 #include "math/Mat4.h"
+#include "renderer/core/ForwardRenderer.h"
+#include "renderer/scene/ModelBatcher.h"
 #include "renderer/scene/MemPool.h"
 #include "renderer/scene/NodeProxy.h"
 
@@ -34,7 +37,7 @@ void splitRange(size_t n, int threadIndex, size_t* begin, size_t* end) {
 RenderFlow* RenderFlow::getInstance() { return s_flow; }
 
 RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* forward)
-    : _device(device), _scene(scene), _forward(forward) {
+    : _batcher(std::make_unique<ModelBatcher>(scene)), _device(device), _scene(scene), _forward(forward) {
     _parallelTask = std::make_unique<ParallelTask>();
     _parallelTask->init(1);
     _parallelTask->setTask(0, [this](int index) {
@@ -54,6 +57,7 @@ RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* fo
 
 RenderFlow::~RenderFlow() {
     _parallelTask.reset();
+    _batcher.reset();
     _levels.clear();
     if (s_flow == this) {
         s_flow = nullptr;
@@ -194,6 +198,42 @@ void RenderFlow::updateNodeMatricesSerial() {
     for (size_t level = 0; level < levels; ++level) {
         _curLevel = static_cast<int32_t>(level);
         calculateLevelWorldMatrix(-1);
+    }
+}
+
+}  // namespace renderer
+}  // namespace tarvo2d
+
+namespace tarvo2d {
+namespace renderer {
+
+void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
+    if (root == nullptr) {
+        return;
+    }
+    middleware::MiddlewareManager* middleware = middleware::MiddlewareManager::getInstance();
+    middleware->update(dt);
+    updateNodeMatrices();
+    _batcher->startBatch();
+    middleware->render(dt);
+    NodeProxy::resetRenderOrderCounter();
+    root->retain();
+    const NodeProxy::TraverseHandle handle = root->getTraverseHandle();
+    handle(root, _batcher.get(), _scene);
+    root->release();
+    _batcher->terminateBatch();
+    if (_forward != nullptr && _scene != nullptr) {
+        if (camera != nullptr) {
+            _forward->renderCamera(camera, _scene);
+        } else {
+            _forward->render(_scene, dt);
+        }
+    }
+}
+
+void RenderFlow::visit(NodeProxy* node) {
+    if (node != nullptr) {
+        NodeProxy::visit(node, _batcher.get(), _scene);
     }
 }
 

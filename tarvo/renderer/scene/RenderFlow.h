@@ -22,8 +22,10 @@
 namespace tarvo2d {
 namespace renderer {
 
+class Camera;
 class DeviceGraphics;
 class ForwardRenderer;
+class ModelBatcher;
 class NodeProxy;
 class Scene;
 
@@ -36,6 +38,16 @@ public:
     ~RenderFlow();
     RenderFlow(const RenderFlow&) = delete;
     RenderFlow& operator=(const RenderFlow&) = delete;
+
+    // One frame: middleware update, matrix passes, batching of the tree
+    // under `root` (its traverse handle), middleware render, then the forward
+    // renderer draws the scene (through `camera` when given). A null root
+    // does nothing.
+    void render(NodeProxy* root, float dt, Camera* camera = nullptr);
+    // The visit traversal of one node with the flow's batcher and scene.
+    void visit(NodeProxy* node);
+    ModelBatcher* getBatcher() const { return _batcher.get(); }
+    Scene* getScene() const { return _scene; }
 
     // Local pass then world pass over the whole node pool.
     void updateNodeMatrices();
@@ -56,6 +68,7 @@ public:
 private:
     enum Stage : int { STAGE_NONE = 1, STAGE_LOCAL = 2, STAGE_WORLD = 4 };
 
+    std::unique_ptr<ModelBatcher> _batcher;
     DeviceGraphics* _device;
     Scene* _scene;
     ForwardRenderer* _forward;

@@ -1,11 +1,19 @@
 #include "renderer/scene/assembler/CustomAssembler.h"
 
 #include "platform/Log.h"
+#include "renderer/scene/ModelBatcher.h"
+#include "renderer/scene/NodeProxy.h"
 
 namespace tarvo2d {
 namespace renderer {
 
 CustomAssembler::~CustomAssembler() { clearEffect(); }
+
+void CustomAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene*) {
+    if (batcher != nullptr) {
+        batcher->commitIA(node, this, node != nullptr ? node->getCullingMask() : 0);
+    }
+}
 
 void CustomAssembler::reset() {
     _iaCount = 0;

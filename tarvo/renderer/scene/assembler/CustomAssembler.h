@@ -23,6 +23,8 @@ public:
     CustomAssembler() = default;
     ~CustomAssembler() override;
 
+    // Hands the ranges to the batcher's input-assembler commit.
+    void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
     // In-use count 0; every input assembler cleared.
     void reset() override;
 

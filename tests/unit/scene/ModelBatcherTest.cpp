@@ -1,0 +1,261 @@
+// Batching tables: sprites written into script render data, committed
+// through the render traversal, and the models the batcher emits.
+#include "SceneFixture.h"
+
+#include "../gfx/GLRecorder.h"
+
+#include "renderer/core/Effect.h"
+#include "renderer/core/Pass.h"
+#include "renderer/core/Technique.h"
+#include "renderer/gfx/DeviceGraphics.h"
+#include "renderer/gfx/GLStateCache.h"
+#include "renderer/scene/ModelBatcher.h"
+#include "renderer/scene/Scene.h"
+#include "renderer/scene/StencilManager.h"
+#include "renderer/scene/assembler/Assembler.h"
+#include "renderer/scene/assembler/CustomAssembler.h"
+
+#include <GL/glew.h>
+
+namespace tarvo2d {
+namespace renderer {
+namespace testing {
+namespace {
+
+class BatcherTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        GLStateCache::invalidate();
+        {
+            ScopedLogCapture quiet;
+            DeviceGraphics::getInstance();
+        }
+        scene = new Scene();
+        delete flow;
+        flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
+        format = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
+                                   {ATTR_UV0, 2, GL_FLOAT, false},
+                                   {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
+        effectA = variant(1.0);
+        effectB = variant(1.0);  // same hash: batches with A
+        effectC = variant(2.0);
+        eval(R"(
+            function quad(x, y) {
+                var v = new Float32Array(20), c = new Uint32Array(v.buffer);
+                var pos = [[x, y], [x + 10, y], [x, y + 10], [x + 10, y + 10]];
+                for (var i = 0; i < 4; ++i) { v[i * 5] = pos[i][0]; v[i * 5 + 1] = pos[i][1]; c[i * 5 + 4] = 0xffc86432; }
+                return {v: v, i: new Uint16Array([0, 1, 2, 1, 3, 2])};
+            })");
+    }
+    void TearDown() override {
+        for (Ref* r : owned) r->release();
+        owned.clear();
+        for (NodeProxy* proxy : proxies) proxy->release();
+        proxies.clear();
+        delete flow;
+        flow = nullptr;
+        delete scene;
+        format->release();
+        effectA->release();
+        effectB->release();
+        effectC->release();
+        DeviceGraphics::destroy();
+        GLStateCache::invalidate();
+        SceneTest::TearDown();
+    }
+    EffectVariant* variant(double hash) {
+        Pass* pass = new Pass("sprite", nullptr);
+        Technique* technique = new Technique("t", {pass});
+        pass->release();
+        Effect* effect = new Effect();
+        effect->init({technique});
+        technique->release();
+        auto* v = new EffectVariant(effect);
+        effect->release();
+        v->updateHash(hash);
+        return v;
+    }
+    // A sprite node under `parent` drawing a quad at (x, y) with `effect`.
+    Assembler* sprite(NodeProxy* node, EffectBase* effect, float x, float y) {
+        auto* list = new RenderDataList();
+        owned.push_back(list);
+        se::Value q = eval("quad(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        list->updateMesh(0, v.toObject(), i.toObject());
+        auto* a = new Assembler();
+        owned.push_back(a);
+        a->setRenderDataList(list);
+        a->setVertexFormat(format);
+        a->updateEffect(0, effect);
+        node->setAssembler(a);
+        return a;
+    }
+    // One root and `count` sprite children in unit 0.
+    std::vector<NodeProxy*> sprites(uint32_t count, std::function<EffectBase*(uint32_t)> effectOf) {
+        makeUnit(count + 1);
+        eval("units[0].cullingMask.fill(1)");
+        NodeProxy* root = proxy(0, 0, "root");
+        root->updateLevel();
+        std::vector<NodeProxy*> out{root};
+        for (uint32_t n = 1; n <= count; ++n) {
+            NodeProxy* node = proxy(0, n);
+            root->addChild(node);
+            node->updateLevel();
+            sprite(node, effectOf(n), static_cast<float>(n % 100), static_cast<float>(n / 100));
+            out.push_back(node);
+        }
+        return out;
+    }
+
+    GLRecorder rec;
+    Scene* scene = nullptr;
+    VertexFormat* format = nullptr;
+    EffectVariant *effectA, *effectB, *effectC;
+    std::vector<Ref*> owned;
+};
+
+TEST_F(BatcherTest, TenThousandSpritesOfOneEffectAreOneModel) {
+    std::vector<NodeProxy*> nodes = sprites(10000, [&](uint32_t n) -> EffectBase* { return n % 2 ? effectA : effectB; });
+    flow->render(nodes[0], 0.016f);
+    // 40000 vertices fit one 16-bit buffer pair: one draw.
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    Model* model = scene->getModel(0);
+    EXPECT_EQ(model->getInputAssembler().getCount(), 60000);
+    EXPECT_EQ(model->getNode(), nullptr);
+    // World positions: the root's translation moves every quad.
+    eval("units[0].trs[0] = 1000; units[0].dirty[0] |= 0x4");
+    flow->render(nodes[0], 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    MeshBuffer* buffer = flow->getBatcher()->getBuffer(format);
+    const float* v = reinterpret_cast<const float*>(buffer->getVertexData());
+    EXPECT_EQ(v[0], 1000 + 1.0f);  // node 1 at x = 1
+    const uint16_t* idx = buffer->getIndexData();
+    EXPECT_EQ(idx[6], 4);  // second quad's indices shifted by 4
+}
+
+TEST_F(BatcherTest, EffectHashAndCullingMaskBreakBatches) {
+    std::vector<NodeProxy*> nodes = sprites(4, [&](uint32_t n) -> EffectBase* { return n == 3 ? effectC : effectA; });
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(scene->getModelCount(), 3u);  // A, C, A
+    eval("units[0].cullingMask[2] = 2");
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(scene->getModelCount(), 4u);  // A, A(mask 2), C, A
+}
+
+TEST_F(BatcherTest, SixteenThousandFourHundredSpritesSwitchBufferPairs) {
+    std::vector<NodeProxy*> nodes = sprites(16400, [&](uint32_t) -> EffectBase* { return effectA; });
+    flow->render(nodes[0], 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 2u);
+    EXPECT_EQ(scene->getModel(0)->getInputAssembler().getCount(), 16383 * 6);
+    EXPECT_EQ(scene->getModel(1)->getInputAssembler().getCount(), 17 * 6);
+    EXPECT_NE(scene->getModel(0)->getInputAssembler().getVertexBuffer(),
+              scene->getModel(1)->getInputAssembler().getVertexBuffer());
+}
+
+TEST_F(BatcherTest, UseModelRangesAreDrawsOfTheirOwnWithTheNodeMatrix) {
+    std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
+    auto* a = static_cast<Assembler*>(nodes[1]->getAssembler());
+    a->setUseModel(true);
+    a->updateEffect(1, effectA);
+    a->updateEffect(2, effectA);
+    a->updateMeshIndex(1, 0);
+    a->updateMeshIndex(2, 0);
+    eval("units[0].trs[10] = 7; units[0].dirty[1] |= 0x4");
+    flow->render(nodes[0], 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 3u);
+    for (Model* m : scene->getModels()) {
+        EXPECT_EQ(m->getNode(), nodes[1]);
+        EXPECT_EQ(m->getWorldMatrix().m[12], 7);
+    }
+    // Positions were copied untransformed.
+    EXPECT_EQ(reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData())[0], 1.0f);
+}
+
+TEST_F(BatcherTest, RangesThatDoNotFitTheirDataAreSkipped) {
+    std::vector<NodeProxy*> nodes = sprites(2, [&](uint32_t) -> EffectBase* { return effectA; });
+    auto* a = static_cast<Assembler*>(nodes[1]->getAssembler());
+    struct Case {
+        int32_t vs, vc, is, ic;
+        bool drawn;
+    };
+    const Case cases[] = {{0, -1, 0, -1, true}, {1, 3, 0, -1, false}, {0, 5, 0, 6, false},
+                          {0, 4, 3, 6, false},  {-1, 4, 0, 6, false}, {0, 4, 0, 3, true},
+                          {2, 2, 0, 0, true}};
+    for (const Case& c : cases) {
+        a->updateVerticesRange(0, c.vs, c.vc);
+        a->updateIndicesRange(0, c.is, c.ic);
+        ScopedLogCapture capture;
+        flow->render(nodes[0], 0.016f);
+        const int32_t count = scene->getModelCount() == 1 ? scene->getModel(0)->getInputAssembler().getCount() : -1;
+        const int32_t expected = 6 + (c.drawn ? (c.ic < 0 ? 6 : c.ic) : 0);
+        EXPECT_EQ(count, expected) << c.vs << "," << c.vc << "," << c.is << "," << c.ic;
+        if (!c.drawn) EXPECT_NE(capture.all().find("skipped"), std::string::npos);
+    }
+    // Indices naming vertices outside the range are refused too.
+    a->updateVerticesRange(0, 0, 2);
+    a->updateIndicesRange(0, 0, 3);
+    ScopedLogCapture capture;
+    flow->render(nodes[0], 0.016f);
+    EXPECT_NE(capture.all().find("outside it"), std::string::npos);
+}
+
+TEST_F(BatcherTest, PremultipliedOpacityScalesColour) {
+    std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
+    effectA->getPasses().at(0)->setBlend(true, GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_ONE,
+                                         GL_ONE_MINUS_SRC_ALPHA, 0);
+    eval("units[0].opacity[1] = 128; units[0].dirty[1] |= 0x20");
+    flow->render(nodes[0], 0.016f);
+    const uint8_t* colour = flow->getBatcher()->getBuffer(format)->getVertexData() + 16;
+    EXPECT_EQ(std::vector<int>(colour, colour + 4), (std::vector<int>{25, 50, 100, 128}));
+}
+
+TEST_F(BatcherTest, InputAssemblersMergeWhenContiguous) {
+    makeUnit(3);
+    NodeProxy* root = proxy(0, 0);
+    root->updateLevel();
+    VertexBuffer* vb = new VertexBuffer();
+    IndexBuffer* ib = new IndexBuffer();
+    owned.push_back(vb);
+    owned.push_back(ib);
+    for (uint32_t n = 1; n <= 2; ++n) {
+        NodeProxy* node = proxy(0, n);
+        root->addChild(node);
+        auto* custom = new CustomAssembler();
+        owned.push_back(custom);
+        custom->updateEffect(0, effectA);
+        custom->updateIABuffer(0, vb, ib);
+        custom->updateIARange(0, static_cast<int32_t>((n - 1) * 6), 6);
+        node->setAssembler(custom);
+    }
+    flow->render(root, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(scene->getModel(0)->getInputAssembler().getCount(), 12);
+    ScopedLogCapture capture;
+    static_cast<CustomAssembler*>(root->getChildren()[0]->getAssembler())->updateIA(5);
+    EXPECT_NE(capture.all().find("CustomAssembler:updateIA index:5 is out of range"), std::string::npos);
+}
+
+TEST_F(BatcherTest, OpenMasksRewriteTheStencilOfEachDraw) {
+    std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
+    flow->getBatcher()->startBatch();
+    StencilManager::getInstance()->pushMask(false);
+    StencilManager::getInstance()->enableMask();
+    NodeProxy::render(nodes[0], flow->getBatcher(), scene);
+    flow->getBatcher()->terminateBatch();
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    Pass* pass = effectA->getPasses().at(0);
+    EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 1);
+    EXPECT_EQ(pass->getState(Pass::STENCIL_FUNC_FRONT), GL_EQUAL);
+    EXPECT_EQ(pass->getState(Pass::STENCIL_REF_FRONT), 1);
+    // A frame without masks turns the test off again.
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 0);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace renderer
+}  // namespace tarvo2d
