@@ -18,7 +18,7 @@ bool sameEffectHash(const EffectBase* a, const EffectBase* b) {
     const auto* va = dynamic_cast<const EffectVariant*>(a);
     const auto* vb = dynamic_cast<const EffectVariant*>(b);
     if (va != nullptr && vb != nullptr) {
-        return va->getHash() == vb->getHash();  // NaN never matches
+        return va->getHash() == vb->getHash();  // NaN never matches, not even itself
     }
     return a == b;
 }
@@ -117,8 +117,15 @@ void ModelBatcher::setCommitState(CommitState state) {
 }
 
 bool ModelBatcher::breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const {
-    return _currEffect == nullptr || !sameEffectHash(effect, _currEffect) || cullingMask != _cullingMask ||
-           useModel;
+    if (_currEffect == nullptr || cullingMask != _cullingMask || useModel) {
+        return true;
+    }
+    if (effect == _currEffect) {
+        // One effect object: its hash matches unless it is NaN.
+        const auto* variant = dynamic_cast<const EffectVariant*>(effect);
+        return variant != nullptr && variant->getHash() != variant->getHash();
+    }
+    return !sameEffectHash(effect, _currEffect);
 }
 
 void ModelBatcher::commit(NodeProxy* node, Assembler* assembler, int32_t cullingMask) {

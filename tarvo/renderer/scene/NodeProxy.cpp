@@ -503,18 +503,20 @@ void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool
         assembler->handle(node, batcher, scene);
     }
     node->reorderChildren();
-    // A handle may change the child list; walk a retained copy.
-    std::vector<NodeProxy*> children = node->getChildren();
-    for (NodeProxy* child : children) child->retain();
-    for (NodeProxy* child : children) {
+    // A handle may change the child list: the size is read every step and
+    // the child is held while it is walked.
+    const std::vector<NodeProxy*>& children = node->getChildren();
+    for (size_t i = 0; i < children.size(); ++i) {
+        NodeProxy* child = children[i];
+        child->retain();
         if (visitChildren) {
             NodeProxy::visit(child, batcher, scene);
         } else {
             const NodeProxy::TraverseHandle handle = child->getTraverseHandle();
             handle(child, batcher, scene);
         }
+        child->release();
     }
-    for (NodeProxy* child : children) child->release();
     assembler = node->getAssembler();
     if (assembler != nullptr && (node->getDirtyFlag() & NODE_POST_RENDER) != 0) {
         assembler->postHandle(node, batcher, scene);
