@@ -13,6 +13,7 @@
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/StencilManager.h"
 #include "renderer/scene/assembler/Assembler.h"
+#include "renderer/scene/assembler/AssemblerSprite.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
 
 #include <GL/glew.h>
@@ -253,6 +254,89 @@ TEST_F(BatcherTest, OpenMasksRewriteTheStencilOfEachDraw) {
     // A frame without masks turns the test off again.
     flow->render(nodes[0], 0.016f);
     EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 0);
+}
+
+// A simple sprite writes its world corners into the render data when the
+// node moved, then copies them as they are.
+TEST_F(BatcherTest, SimpleSpriteWritesWorldCornersFromLocalData) {
+    makeUnit(1);
+    NodeProxy* node = proxy(0, 0);
+    node->updateLevel();
+    auto* list = new RenderDataList();
+    owned.push_back(list);
+    se::Value q = eval("var q = quad(0, 0); q");
+    se::Value v, i, local;
+    q.toObject()->getProperty("v", &v);
+    q.toObject()->getProperty("i", &i);
+    list->updateMesh(0, v.toObject(), i.toObject());
+    auto* sprite = new SimpleSprite2D();
+    owned.push_back(sprite);
+    sprite->setRenderDataList(list);
+    sprite->setVertexFormat(format);
+    sprite->updateEffect(0, effectA);
+    local = eval("new Float32Array([0, 0, 10, 20])");
+    sprite->setLocalData(local.toObject());
+    node->setAssembler(sprite);
+    EXPECT_NE(node->getDirtyFlag() & NODE_SPRITE_ASSEMBLER, 0u);
+    eval("units[0].trs.set([100, 50], 0); units[0].dirty[0] = 0x80 | 0x4; units[0].cullingMask[0] = 1");
+    flow->render(node, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    const float* out = reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData());
+    const float expected[4][2] = {{100, 50}, {110, 50}, {100, 70}, {110, 70}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(out[k * 5], expected[k][0]);
+        EXPECT_EQ(out[k * 5 + 1], expected[k][1]);
+    }
+    EXPECT_EQ(eval("q.v[15]").toNumber(), 110.0) << "written back into the script's render data";
+}
+
+// A mask with image stencil: the clear quad, the mask quad and the masked
+// child each get the stencil state of their stage.
+TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {
+    makeUnit(2);
+    eval("units[0].cullingMask.fill(1); units[0].dirty[0] |= 0x200");
+    NodeProxy* maskNode = proxy(0, 0);
+    NodeProxy* child = proxy(0, 1);
+    maskNode->addChild(child);
+    maskNode->updateLevel();
+    auto makeSprite = [&](SimpleSprite2D* s, EffectBase* effect) {
+        auto* list = new RenderDataList();
+        owned.push_back(list);
+        se::Value q = eval("quad(0, 0)");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        list->updateMesh(0, v.toObject(), i.toObject());
+        s->setRenderDataList(list);
+        s->setVertexFormat(format);
+        s->updateEffect(0, effect);
+        owned.push_back(s);
+    };
+    auto* mask = new MaskAssembler();
+    makeSprite(mask, effectB);
+    auto* clearQuad = new SimpleSprite2D();
+    makeSprite(clearQuad, effectC);
+    mask->setClearSubHandle(clearQuad);
+    mask->setImageStencil(true);
+    maskNode->setAssembler(mask);
+    auto* content = new SimpleSprite2D();
+    makeSprite(content, variant(9.0));
+    content->getEffect(0)->release();  // the range holds it
+    child->setAssembler(content);
+
+    flow->render(maskNode, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 3u);
+    auto stencilOf = [](EffectBase* e) {
+        Pass* p = e->getPasses().at(0);
+        return std::vector<int32_t>{p->getState(Pass::STENCIL_FUNC_FRONT), p->getState(Pass::STENCIL_FAIL_OP_FRONT),
+                                    p->getState(Pass::STENCIL_REF_FRONT)};
+    };
+    EXPECT_EQ(scene->getModel(0)->getEffect(), effectC);
+    EXPECT_EQ(stencilOf(effectC), (std::vector<int32_t>{GL_NEVER, GL_ZERO, 1}));
+    EXPECT_EQ(scene->getModel(1)->getEffect(), effectB);
+    EXPECT_EQ(stencilOf(effectB), (std::vector<int32_t>{GL_NEVER, GL_REPLACE, 1}));
+    EXPECT_EQ(stencilOf(content->getEffect(0)), (std::vector<int32_t>{GL_EQUAL, GL_KEEP, 1}));
+    EXPECT_EQ(StencilManager::getInstance()->getMaskDepth(), 0u) << "the mask closed after its children";
 }
 
 }  // namespace
