@@ -15,6 +15,7 @@
 #include "renderer/scene/assembler/Assembler.h"
 #include "renderer/scene/assembler/AssemblerSprite.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
+#include "renderer/scene/assembler/MoreAssemblers.h"
 
 #include <GL/glew.h>
 
@@ -193,7 +194,9 @@ TEST_F(BatcherTest, RangesThatDoNotFitTheirDataAreSkipped) {
         const int32_t count = scene->getModelCount() == 1 ? scene->getModel(0)->getInputAssembler().getCount() : -1;
         const int32_t expected = 6 + (c.drawn ? (c.ic < 0 ? 6 : c.ic) : 0);
         EXPECT_EQ(count, expected) << c.vs << "," << c.vc << "," << c.is << "," << c.ic;
-        if (!c.drawn) EXPECT_NE(capture.all().find("skipped"), std::string::npos);
+        if (!c.drawn) {
+            EXPECT_NE(capture.all().find("skipped"), std::string::npos);
+        }
     }
     // Indices naming vertices outside the range are refused too.
     a->updateVerticesRange(0, 0, 2);
@@ -337,6 +340,108 @@ TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {
     EXPECT_EQ(stencilOf(effectB), (std::vector<int32_t>{GL_NEVER, GL_REPLACE, 1}));
     EXPECT_EQ(stencilOf(content->getEffect(0)), (std::vector<int32_t>{GL_EQUAL, GL_KEEP, 1}));
     EXPECT_EQ(StencilManager::getInstance()->getMaskDepth(), 0u) << "the mask closed after its children";
+}
+
+TEST_F(BatcherTest, MeshAssemblerUploadsScriptMeshesAndDrawsWithTheNodeMatrix) {
+    makeUnit(1);
+    eval("units[0].cullingMask[0] = 1; units[0].trs[0] = 5; units[0].dirty[0] |= 0x4");
+    NodeProxy* node = proxy(0, 0);
+    node->updateLevel();
+    auto* mesh = new MeshAssembler();
+    owned.push_back(mesh);
+    mesh->updateEffect(0, effectA);
+    eval("var mq = quad(0, 0)");
+    se::Value v = eval("mq.v"), i = eval("mq.i");
+    mesh->updateIAData(0, format, v.toObject(), i.toObject());
+    ASSERT_NE(mesh->getIA(0), nullptr);
+    EXPECT_EQ(mesh->getIA(0)->getCount(), 6);
+    EXPECT_EQ(mesh->getIA(0)->getVertexBuffer()->getCount(), 4u);
+    node->setAssembler(mesh);
+    flow->render(node, 0.016f);
+    ASSERT_EQ(flow->getBatcher()->getModelsUsed(), 1);
+    EXPECT_EQ(scene->getModel(0)->getWorldMatrix().m[12], 5);
+    EXPECT_EQ(scene->getModel(0)->getNode(), node);
+    // Indices naming no vertex are not uploaded.
+    ScopedLogCapture capture;
+    se::Value bad = eval("new Uint16Array([0, 1, 9])");
+    mesh->updateIAData(1, format, v.toObject(), bad.toObject());
+    EXPECT_NE(capture.all().find("names no vertex"), std::string::npos);
+    EXPECT_EQ(mesh->getIA(1)->getVertexBuffer(), nullptr);
+}
+
+TEST_F(BatcherTest, TiledMapDrawsChildNodesBetweenItsLayers) {
+    makeUnit(2);
+    eval("units[0].cullingMask.fill(1)");
+    NodeProxy* mapNode = proxy(0, 0, "map");
+    NodeProxy* child = proxy(0, 1, "hero");
+    mapNode->addChild(child);
+    mapNode->updateLevel();
+    auto* map = new TiledMapAssembler();
+    owned.push_back(map);
+    auto* list = new RenderDataList();
+    owned.push_back(list);
+    for (int layer = 0; layer < 2; ++layer) {
+        se::Value q = eval("quad(" + std::to_string(layer * 20) + ", 0)");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        list->updateMesh(static_cast<size_t>(layer), v.toObject(), i.toObject());
+    }
+    map->setRenderDataList(list);
+    map->setVertexFormat(format);
+    map->updateEffect(0, effectA);
+    map->updateEffect(1, effectA);
+    mapNode->setAssembler(map);
+    sprite(child, effectC, 7, 7);
+    map->updateNodes(1, {"hero"});
+    flow->render(mapNode, 0.016f);
+    // Layer 0, the hero (drawn before layer 1), layer 1; the hero is not drawn twice.
+    ASSERT_EQ(flow->getBatcher()->getModelsUsed(), 3);
+    EXPECT_EQ(scene->getModel(0)->getEffect(), effectA);
+    EXPECT_EQ(scene->getModel(1)->getEffect(), effectC);
+    EXPECT_EQ(scene->getModel(2)->getEffect(), effectA);
+    EXPECT_FALSE(child->isVisitEnabled());
+}
+
+TEST_F(BatcherTest, ThreeDimensionalSpritesAndParticleTrails) {
+    makeUnit(2);
+    eval("units[0].cullingMask.fill(1); units[0].trs[0] = 3; units[0].dirty[0] |= 0x4");
+    NodeProxy* node = proxy(0, 0);
+    node->updateLevel();
+    auto* format3 = new VertexFormat({{ATTR_POSITION, 3, GL_FLOAT, false}, {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
+    owned.push_back(format3);
+    auto* sprite3 = new SimpleSprite3D();
+    owned.push_back(sprite3);
+    auto* list = new RenderDataList();
+    owned.push_back(list);
+    se::Value v = eval("var v3 = new Float32Array(16).fill(9); v3"), i = eval("new Uint16Array([0, 1, 2, 1, 3, 2])");
+    list->updateMesh(0, v.toObject(), i.toObject());
+    sprite3->setRenderDataList(list);
+    sprite3->setVertexFormat(format3);
+    sprite3->updateEffect(0, effectA);
+    se::Value local = eval("new Float32Array([1, 2, 5, 6])");
+    sprite3->setLocalData(local.toObject());
+    node->setAssembler(sprite3);
+    flow->render(node, 0.016f);
+    // Corners (1,2,0) .. (5,6,0) moved by the node's x of 3, written back.
+    EXPECT_EQ(eval("Array.from(v3.slice(0, 3)).join()").toString(), "4,2,0");
+    EXPECT_EQ(eval("Array.from(v3.slice(12, 15)).join()").toString(), "8,6,0");
+
+    auto* particles = new Particle3DAssembler();
+    owned.push_back(particles);
+    particles->setRenderDataList(list);
+    particles->setVertexFormat(format3);
+    particles->setTrailVertexFormat(format);
+    particles->updateEffect(0, effectA);
+    particles->updateEffect(1, effectA);
+    particles->updateMeshIndex(1, 0);  // range 1 reads mesh 0 laid out as the trail format
+    particles->updateVerticesRange(1, 0, 3);
+    particles->updateIndicesRange(1, 0, 3);
+    node->setAssembler(particles);
+    flow->render(node, 0.016f);
+    EXPECT_EQ(flow->getBatcher()->getBuffer(format)->getVertexOffset(), 3u);
+    const float* trail = reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData());
+    EXPECT_EQ(trail[0], 4.0f) << "copied without a world transform";
 }
 
 }  // namespace

@@ -107,10 +107,10 @@ RenderData* Assembler::dataOf(size_t index) const {
     return _datas->getRenderData(mesh >= 0 ? static_cast<size_t>(mesh) : index);
 }
 
-bool Assembler::window(size_t index, const RenderData* data, uint32_t* vStart, uint32_t* vCount, uint32_t* iStart,
-                       uint32_t* iCount) const {
+bool Assembler::window(size_t index, const RenderData* data, uint32_t bytesPerVertex, uint32_t* vStart,
+                       uint32_t* vCount, uint32_t* iStart, uint32_t* iCount) const {
     const Range& range = _ranges[index];
-    const uint64_t vertices = _bytesPerVertex > 0 ? data->getVBytes() / _bytesPerVertex : 0;
+    const uint64_t vertices = bytesPerVertex > 0 ? data->getVBytes() / bytesPerVertex : 0;
     const uint64_t indices = data->getIBytes() / 2;
     if (range.verticesStart < 0 || range.indicesStart < 0) {
         return false;
@@ -132,7 +132,13 @@ bool Assembler::window(size_t index, const RenderData* data, uint32_t* vStart, u
 }
 
 void Assembler::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) {
-    if (_datas == nullptr || _vfmt == nullptr || _bytesPerVertex == 0 || index >= _ranges.size()) {
+    copyRange(node, batcher, index, _vfmt, !_useModel && !_ignoreWorldMatrix);
+}
+
+void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, VertexFormat* format,
+                          bool toWorld) {
+    const uint32_t bytesPerVertex = format != nullptr ? format->getBytes() : 0;
+    if (_datas == nullptr || format == nullptr || bytesPerVertex == 0 || index >= _ranges.size()) {
         return;
     }
     RenderData* data = dataOf(index);
@@ -140,7 +146,7 @@ void Assembler::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index
         return;
     }
     uint32_t vStart, vCount, iStart, iCount;
-    if (!window(index, data, &vStart, &vCount, &iStart, &iCount)) {
+    if (!window(index, data, bytesPerVertex, &vStart, &vCount, &iStart, &iCount)) {
         log("Assembler: range %zu does not fit its render data; skipped", index);
         return;
     }
@@ -152,17 +158,17 @@ void Assembler::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index
             return;
         }
     }
-    MeshBuffer* buffer = batcher->getBuffer(_vfmt);
+    MeshBuffer* buffer = batcher->getBuffer(format);
     MeshBuffer::OffsetInfo offsets;
     if (!buffer->request(vCount, iCount, &offsets)) {
         return;
     }
     uint8_t* dst = buffer->getVertexData() + offsets.byteOffset;
-    memcpy(dst, data->getVertices() + static_cast<size_t>(vStart) * _bytesPerVertex,
-           static_cast<size_t>(vCount) * _bytesPerVertex);
-    if (!_useModel && !_ignoreWorldMatrix && node != nullptr && (_posCount == 2 || _posCount == 3)) {
+    memcpy(dst, data->getVertices() + static_cast<size_t>(vStart) * bytesPerVertex,
+           static_cast<size_t>(vCount) * bytesPerVertex);
+    if (toWorld && format == _vfmt && node != nullptr && (_posCount == 2 || _posCount == 3)) {
         const float* m = node->getWorldMatrix().m;
-        const uint32_t stride = _bytesPerVertex / 4;
+        const uint32_t stride = bytesPerVertex / 4;
         auto* floats = reinterpret_cast<float*>(dst);
         for (uint32_t v = 0; v < vCount; ++v) {
             float* p = floats + static_cast<size_t>(v) * stride + _posOffset;

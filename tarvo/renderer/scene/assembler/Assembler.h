@@ -70,8 +70,11 @@ protected:
     RenderData* dataOf(size_t index) const;
     // Resolved vertex / index window of a range within its data; false when
     // it does not fit.
-    bool window(size_t index, const RenderData* data, uint32_t* vStart, uint32_t* vCount, uint32_t* iStart,
-                uint32_t* iCount) const;
+    bool window(size_t index, const RenderData* data, uint32_t bytesPerVertex, uint32_t* vStart, uint32_t* vCount,
+                uint32_t* iStart, uint32_t* iCount) const;
+    // The default copy of range `index` laid out by `format`, positions moved
+    // to world space when `toWorld`.
+    void copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, VertexFormat* format, bool toWorld);
 
     RenderDataList* _datas = nullptr;
     std::vector<Range> _ranges;

@@ -46,10 +46,7 @@ void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t
         calculateWorldVertices(node->getWorldMatrix());
     }
     // The render data already holds world positions.
-    const bool ignore = _ignoreWorldMatrix;
-    _ignoreWorldMatrix = true;
-    Assembler::fillBuffers(node, batcher, index);
-    _ignoreWorldMatrix = ignore;
+    copyRange(node, batcher, index, _vfmt, false);
 }
 
 void SimpleSprite2D::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t) {
@@ -111,6 +108,38 @@ void SlicedSprite2D::generateVertices() {
             p[0] = local[col * 2];
             p[1] = local[row * 2 + 1];
         }
+    }
+}
+
+void SimpleSprite3D::generateVertices() {
+    const float* local = localData(4);
+    RenderData* data = _datas != nullptr ? _datas->getRenderData(0) : nullptr;
+    if (local == nullptr || data == nullptr || _bytesPerVertex == 0 || _posCount < 3 ||
+        data->getVBytes() < 4u * _bytesPerVertex) {
+        return;
+    }
+    const uint32_t stride = _bytesPerVertex / 4;
+    auto* floats = reinterpret_cast<float*>(data->getVertices());
+    const float corners[4][2] = {{local[0], local[1]}, {local[2], local[1]}, {local[0], local[3]}, {local[2], local[3]}};
+    for (int v = 0; v < 4; ++v) {
+        float* p = floats + v * stride + _posOffset;
+        p[0] = corners[v][0];
+        p[1] = corners[v][1];
+        p[2] = 0;
+    }
+}
+
+void SlicedSprite3D::generateVertices() {
+    SlicedSprite2D::generateVertices();
+    RenderData* data = _datas != nullptr ? _datas->getRenderData(0) : nullptr;
+    if (localData(8) == nullptr || data == nullptr || _bytesPerVertex == 0 || _posCount < 3 ||
+        data->getVBytes() < 16u * _bytesPerVertex) {
+        return;
+    }
+    const uint32_t stride = _bytesPerVertex / 4;
+    auto* floats = reinterpret_cast<float*>(data->getVertices());
+    for (int v = 0; v < 16; ++v) {
+        floats[v * stride + _posOffset + 2] = 0;
     }
 }
 

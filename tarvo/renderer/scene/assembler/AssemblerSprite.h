@@ -48,6 +48,16 @@ public:
     void generateVertices() override;
 };
 
+class SimpleSprite3D : public AssemblerSprite {
+public:
+    void generateVertices() override;
+};
+
+class SlicedSprite3D : public SlicedSprite2D {
+public:
+    void generateVertices() override;
+};
+
 class MaskAssembler : public SimpleSprite2D {
 public:
     ~MaskAssembler() override;
