@@ -1,24 +1,550 @@
 #include "renderer/scene/NodeProxy.h"
 
-#include "math/Quaternion.h"
+#include "platform/Log.h"
+#include "renderer/scene/RenderFlow.h"
+#include "renderer/scene/assembler/AssemblerBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace tarvo2d {
 namespace renderer {
 
-void NodeProxy::getWorldRT(Mat4* out) const {
-    Vec3 scale;
-    Quaternion rotation;
-    Vec3 translation;
-    if (!_worldMatrix.decompose(&scale, &rotation, &translation)) {
-        // A degenerate scale: keep the translation only.
-        _worldMatrix.getTranslation(&translation);
-        Mat4::createTranslation(translation, out);
+static_assert(sizeof(Mat4) == 64, "node matrices are read in place as Mat4");
+
+namespace {
+int32_t s_renderOrder = 0;
+const Mat4 kIdentity;
+
+const Mat4& asMat4(const float* data) {
+    return data != nullptr ? *reinterpret_cast<const Mat4*>(data) : kIdentity;
+}
+}  // namespace
+
+void composeLocalMatrix(const float* trs, bool is3D, float* out) {
+    const float x = trs[0], y = trs[1], z = is3D ? trs[2] : 0.0f;
+    const float qx = trs[3], qy = trs[4], qz = trs[5], qw = trs[6];
+    const float sx = trs[7], sy = trs[8], sz = is3D ? trs[9] : 1.0f;
+    const float x2 = qx + qx, y2 = qy + qy, z2 = qz + qz;
+    const float xx2 = qx * x2, yy2 = qy * y2, zz2 = qz * z2;
+    const float xy2 = qx * y2, xz2 = qx * z2, yz2 = qy * z2;
+    const float wx2 = qw * x2, wy2 = qw * y2, wz2 = qw * z2;
+    out[0] = (1.0f - yy2 - zz2) * sx;
+    out[1] = (xy2 + wz2) * sx;
+    out[2] = (xz2 - wy2) * sx;
+    out[3] = 0.0f;
+    out[4] = (xy2 - wz2) * sy;
+    out[5] = (1.0f - xx2 - zz2) * sy;
+    out[6] = (yz2 + wx2) * sy;
+    out[7] = 0.0f;
+    out[8] = (xz2 + wy2) * sz;
+    out[9] = (yz2 - wx2) * sz;
+    out[10] = (1.0f - xx2 - yy2) * sz;
+    out[11] = 0.0f;
+    out[12] = x;
+    out[13] = y;
+    out[14] = z;
+    out[15] = 1.0f;
+}
+
+// Node data of a proxy made without a unit.
+struct NodeProxy::OwnData {
+    uint32_t dirty = 0;
+    float trs[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+    Mat4 local;
+    Mat4 world;
+    int32_t parent[2] = {-1, -1};
+    int32_t zOrder = 0;
+    int32_t cullingMask = 1;
+    uint8_t opacity = 255;
+    uint8_t is3D = 1;
+    uint8_t node[8] = {};
+    float skew[2] = {0, 0};
+};
+
+NodeProxy::NodeProxy() : _own(std::make_unique<OwnData>()) {
+    uint8_t* const slots[NODE_SLOT_COUNT] = {
+        reinterpret_cast<uint8_t*>(&_own->dirty),       reinterpret_cast<uint8_t*>(_own->trs),
+        reinterpret_cast<uint8_t*>(_own->local.m),      reinterpret_cast<uint8_t*>(_own->world.m),
+        reinterpret_cast<uint8_t*>(_own->parent),       reinterpret_cast<uint8_t*>(&_own->zOrder),
+        reinterpret_cast<uint8_t*>(&_own->cullingMask), &_own->opacity,
+        &_own->is3D,                                    _own->node,
+        reinterpret_cast<uint8_t*>(_own->skew)};
+    pointAt(slots);
+    writeNodeEntry();
+}
+
+NodeProxy::NodeProxy(uint32_t unitID, uint32_t index, const std::string& id, const std::string& name)
+    : _id(id), _name(name), _unitID(unitID), _index(index) {
+    NodeMemPool* pool = NodeMemPool::getInstance();
+    UnitNode* unit = pool != nullptr ? pool->getNodeUnit(unitID) : nullptr;
+    if (unit == nullptr) {
+        log("renderer: node proxy of unit %u has no node data", unitID);
         return;
     }
-    Mat4::createTranslation(translation, out);
+    if (index >= unit->capacity()) {
+        log("renderer: node %u of unit %u lies past the unit's arrays", index, unitID);
+        return;
+    }
+    NodeProxy* previous = unit->setProxy(index, this);
+    _inUnit = true;
+    if (previous != nullptr && previous != this) {
+        log("renderer: node %u of unit %u had a proxy already; the old one is let go", index, unitID);
+        previous->_inUnit = false;
+        previous->unbindArrays();
+    }
+    bindArrays(unit);
+    if (!isValid()) {
+        return;
+    }
+    *_dirty &= ~static_cast<uint32_t>(NODE_SPRITE_ASSEMBLER);
+    _parentPair[0] = -1;
+    _parentPair[1] = -1;
+}
+
+NodeProxy::~NodeProxy() {
+    leaveLevels();
+    if (_inUnit) {
+        NodeMemPool* pool = NodeMemPool::getInstance();
+        if (UnitNode* unit = pool != nullptr ? pool->getNodeUnit(_unitID) : nullptr) {
+            unit->clearProxy(_index, this);
+        }
+    }
+    for (NodeProxy* child : _children) {
+        child->_parent = nullptr;
+        child->release();
+    }
+    _children.clear();
+    safeRelease(_assembler);
+    _assembler = nullptr;
+}
+
+void NodeProxy::pointAt(uint8_t* const slots[NODE_SLOT_COUNT]) {
+    for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) {
+        if (slots[i] == nullptr) {
+            unbindArrays();
+            return;
+        }
+    }
+    _dirty = reinterpret_cast<uint32_t*>(slots[SLOT_DIRTY]);
+    _trs = reinterpret_cast<float*>(slots[SLOT_TRS]);
+    _localMatrix = reinterpret_cast<float*>(slots[SLOT_LOCAL_MATRIX]);
+    _worldMatrix = reinterpret_cast<float*>(slots[SLOT_WORLD_MATRIX]);
+    _parentPair = reinterpret_cast<int32_t*>(slots[SLOT_PARENT]);
+    _zOrder = reinterpret_cast<int32_t*>(slots[SLOT_Z_ORDER]);
+    _cullingMask = reinterpret_cast<int32_t*>(slots[SLOT_CULLING_MASK]);
+    _opacity = slots[SLOT_OPACITY];
+    _is3D = slots[SLOT_IS_3D];
+    _nodeEntry = slots[SLOT_NODE];
+    _skew = reinterpret_cast<float*>(slots[SLOT_SKEW]);
+}
+
+void NodeProxy::bindArrays(const UnitNode* unit) {
+    if (_level < 0) {
+        return;  // destroyed
+    }
+    uint8_t* slots[NODE_SLOT_COUNT];
+    for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) {
+        slots[i] = unit->at(static_cast<NodeSlot>(i), _index);
+    }
+    pointAt(slots);
+    if (!isValid()) {
+        log("renderer: node %u of unit %u lies past the unit's arrays", _index, _unitID);
+        return;
+    }
+    writeNodeEntry();
+}
+
+void NodeProxy::unbindArrays() {
+    leaveLevels();
+    _dirty = nullptr;
+    _trs = nullptr;
+    _localMatrix = nullptr;
+    _worldMatrix = nullptr;
+    _parentPair = nullptr;
+    _zOrder = nullptr;
+    _cullingMask = nullptr;
+    _opacity = nullptr;
+    _is3D = nullptr;
+    _nodeEntry = nullptr;
+    _skew = nullptr;
+}
+
+void NodeProxy::writeNodeEntry() {
+    // For script only: native code never reads this address back.
+    const int64_t address = static_cast<int64_t>(reinterpret_cast<intptr_t>(this));
+    memcpy(_nodeEntry, &address, sizeof(address));
+}
+
+void NodeProxy::leaveLevels() {
+    if (!_inLevel) {
+        return;
+    }
+    if (RenderFlow* flow = RenderFlow::getInstance()) {
+        flow->removeNodeLevel(_level, this);
+    }
+    _inLevel = false;
+}
+
+void NodeProxy::resetRenderOrderCounter() { s_renderOrder = 0; }
+
+bool NodeProxy::isSelfOrAncestor(const NodeProxy* node) const {
+    for (const NodeProxy* p = this; p != nullptr; p = p->_parent) {
+        if (p == node) return true;
+    }
+    return false;
+}
+
+void NodeProxy::addChild(NodeProxy* child) {
+    if (child == nullptr || child->_parent != nullptr || isSelfOrAncestor(child)) {
+        return;
+    }
+    if (_children.empty()) {
+        _children.reserve(4);
+    }
+    child->retain();
+    _children.push_back(child);
+    child->_parent = this;
+}
+
+void NodeProxy::removeChild(NodeProxy* child) {
+    auto found = std::find(_children.begin(), _children.end(), child);
+    if (found == _children.end()) {
+        return;
+    }
+    child->_parent = nullptr;
+    _children.erase(found);
+    child->release();
+}
+
+NodeProxy* NodeProxy::getChildByName(const std::string& name) const {
+    for (NodeProxy* child : _children) {
+        if (child->_name == name) return child;
+    }
+    return nullptr;
+}
+
+NodeProxy* NodeProxy::getChildByID(const std::string& id) const {
+    for (NodeProxy* child : _children) {
+        if (child->_id == id) return child;
+    }
+    return nullptr;
+}
+
+void NodeProxy::notifyUpdateParent() {
+    if (!isValid()) {
+        return;
+    }
+    const int32_t parentUnit = _parentPair[0];
+    const int32_t parentIndex = _parentPair[1];
+    if (parentIndex == -1) {
+        if (_parent != nullptr) {
+            _parent->removeChild(this);
+        }
+        updateLevel();
+        return;
+    }
+    NodeMemPool* pool = NodeMemPool::getInstance();
+    UnitNode* unit = pool != nullptr && parentUnit >= 0 ? pool->getNodeUnit(static_cast<uint32_t>(parentUnit))
+                                                        : nullptr;
+    NodeProxy* parent = unit != nullptr && parentIndex >= 0 ? unit->getProxy(static_cast<uint32_t>(parentIndex))
+                                                            : nullptr;
+    if (parent == nullptr || !parent->isValid()) {
+        log("renderer: node %u of unit %u names parent (%d, %d), which has no proxy", _index, _unitID,
+            parentUnit, parentIndex);
+        return;
+    }
+    if (parent == _parent) {
+        return;
+    }
+    if (parent->isSelfOrAncestor(this)) {
+        log("renderer: node %u of unit %u cannot be placed below itself", _index, _unitID);
+        return;
+    }
+    if (_parent != nullptr) {
+        retain();  // the old parent may hold the last reference
+        _parent->removeChild(this);
+        parent->addChild(this);
+        release();
+    } else {
+        parent->addChild(this);
+    }
+    updateLevel();
+}
+
+void NodeProxy::updateLevel() {
+    RenderFlow* flow = RenderFlow::getInstance();
+    leaveLevels();
+    _level = _parent != nullptr ? _parent->_level + 1 : 0;
+    if (flow != nullptr && isValid()) {
+        flow->insertNodeLevel(_level, this);
+        _inLevel = true;
+    }
+    for (NodeProxy* child : _children) {
+        child->updateLevel();
+    }
+}
+
+void NodeProxy::reorderChildren() {
+    if (_dirty == nullptr || (*_dirty & NODE_REORDER_CHILDREN) == 0) {
+        return;
+    }
+    std::stable_sort(_children.begin(), _children.end(),
+                     [](const NodeProxy* a, const NodeProxy* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
+    *_dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
+}
+
+void NodeProxy::setAssembler(AssemblerBase* assembler) {
+    if (assembler == _assembler) {
+        return;
+    }
+    safeRetain(assembler);
+    safeRelease(_assembler);
+    _assembler = assembler;
+    if (_dirty != nullptr) {
+        if (assembler != nullptr && assembler->isSpriteAssembler()) {
+            *_dirty |= NODE_SPRITE_ASSEMBLER;
+        } else {
+            *_dirty &= ~static_cast<uint32_t>(NODE_SPRITE_ASSEMBLER);
+        }
+    }
+}
+
+void NodeProxy::clearAssembler() {
+    safeRelease(_assembler);
+    _assembler = nullptr;
+    if (_dirty != nullptr) {
+        *_dirty &= ~static_cast<uint32_t>(NODE_SPRITE_ASSEMBLER);
+    }
+}
+
+void NodeProxy::destroyImmediately() {
+    // The parent may hold the last reference: keep this alive to the end.
+    retain();
+    if (_parent != nullptr) {
+        _parent->removeChild(this);
+    }
+    leaveLevels();
+    safeRelease(_assembler);
+    _assembler = nullptr;
+    if (_inUnit) {
+        NodeMemPool* pool = NodeMemPool::getInstance();
+        if (UnitNode* unit = pool != nullptr ? pool->getNodeUnit(_unitID) : nullptr) {
+            unit->clearProxy(_index, this);
+        }
+        _inUnit = false;
+    }
+    unbindArrays();
+    _level = -1;
+    release();
+}
+
+void NodeProxy::setOpacity(uint8_t opacity) {
+    if (_opacity == nullptr || *_opacity == opacity) {
+        return;
+    }
+    *_opacity = opacity;
+    *_dirty |= NODE_OPACITY;
+}
+
+void NodeProxy::setLocalZOrder(int32_t zOrder) {
+    if (_zOrder == nullptr || *_zOrder == zOrder) {
+        return;
+    }
+    *_zOrder = zOrder;
+    if (_parent != nullptr) {
+        _parent->addDirtyFlag(NODE_REORDER_CHILDREN);
+    }
+}
+
+const Mat4& NodeProxy::getLocalMatrix() const { return asMat4(_localMatrix); }
+
+const Mat4& NodeProxy::getWorldMatrix() const { return asMat4(_worldMatrix); }
+
+void NodeProxy::setWorldMatrix(const Mat4& matrix) {
+    if (_worldMatrix == nullptr) {
+        return;
+    }
+    memcpy(_worldMatrix, matrix.m, sizeof(matrix.m));
+    *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
+    if (_own) {
+        Vec3 scale(1, 1, 1), translation;
+        Quaternion rotation;
+        if (!matrix.decompose(&scale, &rotation, &translation)) {
+            matrix.getTranslation(&translation);
+            rotation = Quaternion();
+            scale = Vec3(1, 1, 1);
+        }
+        const float trs[10] = {translation.x, translation.y, translation.z, rotation.x, rotation.y,
+                               rotation.z,    rotation.w,    scale.x,       scale.y,    scale.z};
+        memcpy(_own->trs, trs, sizeof(trs));
+        _own->local = matrix;
+    }
+}
+
+void NodeProxy::getWorldPosition(Vec3* out) const {
+    if (_trs == nullptr) {
+        *out = Vec3();
+        return;
+    }
+    Vec3 position(_trs[0], _trs[1], _trs[2]);
+    for (const NodeProxy* p = _parent; p != nullptr && p->_trs != nullptr; p = p->_parent) {
+        const float* t = p->_trs;
+        position.x *= t[7];
+        position.y *= t[8];
+        position.z *= t[9];
+        const Quaternion q(t[3], t[4], t[5], t[6]);
+        position = q * position;
+        position.x += t[0];
+        position.y += t[1];
+        position.z += t[2];
+    }
+    *out = position;
+}
+
+void NodeProxy::getWorldRotation(Quaternion* out) const {
+    if (_trs == nullptr) {
+        *out = Quaternion();
+        return;
+    }
+    Quaternion rotation(_trs[3], _trs[4], _trs[5], _trs[6]);
+    for (const NodeProxy* p = _parent; p != nullptr && p->_trs != nullptr; p = p->_parent) {
+        const float* t = p->_trs;
+        Quaternion::multiply(Quaternion(t[3], t[4], t[5], t[6]), rotation, &rotation);
+    }
+    *out = rotation;
+}
+
+void NodeProxy::getWorldRT(Mat4* out) const {
+    Vec3 position;
+    Quaternion rotation;
+    getWorldPosition(&position);
+    getWorldRotation(&rotation);
+    Mat4::createTranslation(position, out);
     Mat4 r;
     Mat4::createRotation(rotation, &r);
     out->multiply(r);
+}
+
+void NodeProxy::updateRealOpacity() {
+    if (_dirty == nullptr) {
+        return;
+    }
+    const bool own = (*_dirty & NODE_OPACITY) != 0;
+    if (_parent != nullptr) {
+        if (own || (_parent->getDirtyFlag() & NODE_OPACITY_CHANGED) != 0) {
+            _realOpacity = static_cast<uint8_t>(static_cast<float>(*_opacity) * _parent->_realOpacity / 255.0f);
+            *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
+        }
+    } else if (own) {
+        _realOpacity = *_opacity;
+        *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
+    }
+}
+
+void NodeProxy::updateLocalMatrix() {
+    if (_dirty == nullptr) {
+        return;
+    }
+    const bool skewed = std::fabs(_skew[0]) > 1e-6f || std::fabs(_skew[1]) > 1e-6f;
+    if ((*_dirty & NODE_LOCAL_TRANSFORM) == 0 && !skewed) {
+        return;
+    }
+    composeLocalMatrix(_trs, is3DNode(), _localMatrix);
+    if (skewed) {
+        float* m = _localMatrix;
+        const float tx = std::tan(_skew[0] * 0.017453292f);
+        const float ty = std::tan(_skew[1] * 0.017453292f);
+        const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5];
+        m[0] = m0 + ty * m4;
+        m[1] = m1 + ty * m5;
+        m[4] = m4 + tx * m0;
+        m[5] = m5 + tx * m1;
+    }
+    *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_LOCAL_TRANSFORM)) | NODE_WORLD_TRANSFORM;
+}
+
+void NodeProxy::updateWorldMatrix() {
+    if (_dirty == nullptr || !_updateWorldMatrix) {
+        return;
+    }
+    const bool own = (*_dirty & NODE_WORLD_TRANSFORM) != 0;
+    if (_parent != nullptr && _parent->_worldMatrix != nullptr) {
+        if (!own && (_parent->getDirtyFlag() & NODE_WORLD_CHANGED) == 0) {
+            return;
+        }
+        Mat4 world;
+        Mat4::multiply(asMat4(_parent->_worldMatrix), asMat4(_localMatrix), &world);
+        memcpy(_worldMatrix, world.m, sizeof(world.m));
+    } else {
+        if (!own) {
+            return;
+        }
+        memmove(_worldMatrix, _localMatrix, 64);
+    }
+    *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
+}
+
+namespace {
+
+// Steps shared by both traversals once the node is known to be visible.
+void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool visitChildren,
+                      bool& lastRender) {
+    const bool needRender = (node->getDirtyFlag() & NODE_RENDER) != 0;
+    AssemblerBase* assembler = node->getAssembler();
+    if (needRender != lastRender) {
+        if (assembler != nullptr) {
+            if (uint32_t* word = assembler->getDirtyWord()) *word |= ASSEMBLER_OPACITY;
+        }
+        lastRender = needRender;
+    }
+    if (assembler != nullptr && needRender) {
+        assembler->handle(node, batcher, scene);
+    }
+    node->reorderChildren();
+    // A handle may change the child list: the size is read every step and
+    // the child is held while it is walked.
+    const std::vector<NodeProxy*>& children = node->getChildren();
+    for (size_t i = 0; i < children.size(); ++i) {
+        NodeProxy* child = children[i];
+        child->retain();
+        if (visitChildren) {
+            NodeProxy::visit(child, batcher, scene);
+        } else {
+            const NodeProxy::TraverseHandle handle = child->getTraverseHandle();
+            handle(child, batcher, scene);
+        }
+        child->release();
+    }
+    assembler = node->getAssembler();
+    if (assembler != nullptr && (node->getDirtyFlag() & NODE_POST_RENDER) != 0) {
+        assembler->postHandle(node, batcher, scene);
+    }
+}
+
+}  // namespace
+
+void NodeProxy::render(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
+    node->_renderOrder = s_renderOrder++;
+    if (!node->_needVisit || node->_realOpacity == 0 || !node->isValid()) {
+        return;
+    }
+    handleAndRecurse(node, batcher, scene, false, node->_needRender);
+}
+
+void NodeProxy::visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
+    node->_renderOrder = s_renderOrder++;
+    if (!node->_needVisit || !node->isValid()) {
+        return;
+    }
+    node->updateRealOpacity();
+    if (node->_realOpacity == 0) {
+        return;
+    }
+    node->updateLocalMatrix();
+    node->updateWorldMatrix();
+    handleAndRecurse(node, batcher, scene, true, node->_needRender);
 }
 
 }  // namespace renderer

@@ -1,34 +1,186 @@
-// The native side of one scene node, as far as the renderer core reads it:
-// its world transform. Cameras, lights and models ask their node for the
-// world matrix, the world position and the world rotation-translation
-// (rotation and position, no scale).
+// The native mirror of one script scene node.
 //
-// This record holds the world matrix itself; the scene side that mirrors
-// the script's node arrays writes it (`setWorldMatrix`) every frame.
-// Threads: main thread only.
+// The scripts write each node's transform, opacity, flags and parent into
+// the shared node arrays of its unit (renderer/scene/MemPool.h); a proxy
+// points at its own index in those arrays and reads and writes them in
+// place. Proxies form a native tree (parent not owned, children retained)
+// that the render flow walks every frame: the render traversal hands each
+// rendering node to its assembler; the visit traversal also computes the
+// node's matrices and real opacity itself.
+//
+// A proxy made without a unit (`NodeProxy()`) keeps its node data in a
+// block of its own: cameras, lights and models of the renderer core use such
+// proxies, and `setWorldMatrix` then also sets its position, rotation and
+// scale.
+//
+// Safety: the proxy finds a parent through the unit's index → proxy table,
+// never through the address it wrote into the node array. A unit id or index
+// from script that does not fit the arrays leaves the proxy invalid with a
+// log line; replacing a unit's arrays re-points the proxy, removing the unit
+// invalidates it (`isValid` false; traversals skip it and its children).
+//
+// Needs: NodeMemPool and RenderFlow instances (either may be absent).
+// Threads: main thread; the render flow's worker reads and writes the array
+// data of a proxy during a matrix pass.
 #pragma once
 
 #include "base/Ref.h"
 #include "math/Mat4.h"
+#include "math/Quaternion.h"
 #include "math/Vec3.h"
+#include "renderer/scene/MemPool.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace tarvo2d {
 namespace renderer {
 
+class AssemblerBase;
+class ModelBatcher;
+class Scene;
+
+// Local = translate(x, y, z) × rotate(quaternion) × scale(sx, sy, sz) from
+// the ten trs floats; z = 0 and sz = 1 for a 2D node.
+void composeLocalMatrix(const float* trs, bool is3D, float* out);
+
 class NodeProxy : public Ref {
 public:
-    NodeProxy() = default;
-    ~NodeProxy() override = default;
+    using TraverseHandle = void (*)(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
 
-    void setWorldMatrix(const Mat4& matrix) { _worldMatrix = matrix; }
-    const Mat4& getWorldMatrix() const { return _worldMatrix; }
-    // The translation of the world matrix.
-    void getWorldPosition(Vec3* out) const { _worldMatrix.getTranslation(out); }
-    // The world matrix without its scale.
+    // A proxy with node data of its own (identity transform, opacity 255).
+    NodeProxy();
+    // The proxy of node `index` of unit `unitID` of the current node pool.
+    NodeProxy(uint32_t unitID, uint32_t index, const std::string& id, const std::string& name);
+    ~NodeProxy() override;
+
+    // The two traversals; either can be the traverse handle.
+    static void render(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
+    static void visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
+    // Counter of the traversal order; the render flow resets it every frame.
+    static void resetRenderOrderCounter();
+
+    // Tree.
+    void addChild(NodeProxy* child);
+    void removeChild(NodeProxy* child);
+    NodeProxy* getParent() const { return _parent; }
+    const std::vector<NodeProxy*>& getChildren() const { return _children; }
+    NodeProxy* getChildByName(const std::string& name) const;
+    NodeProxy* getChildByID(const std::string& id) const;
+    // Follows the parent pair the script wrote (unit id, index; -1 = none).
+    void notifyUpdateParent();
+    // Re-files this node and its subtree in the render flow's level lists.
+    void updateLevel();
+    // Stable sort by z order when the parent asked for it.
+    void reorderChildren();
+
+    void setAssembler(AssemblerBase* assembler);
+    void clearAssembler();
+    AssemblerBase* getAssembler() const { return _assembler; }
+
+    // Leaves the tree and the level lists, drops the assembler and the
+    // arrays: the proxy is invalid from here on.
+    void destroyImmediately();
+    bool isValid() const { return _trs != nullptr; }
+
+    void enableVisit(bool visit) { _needVisit = visit; }
+    void disableVisit() { _needVisit = false; }
+    bool isVisitEnabled() const { return _needVisit; }
+    void switchTraverseToRender() { _traverseHandle = &NodeProxy::render; }
+    void switchTraverseToVisit() { _traverseHandle = &NodeProxy::visit; }
+    TraverseHandle getTraverseHandle() const { return _traverseHandle; }
+    void enableUpdateWorldMatrix(bool update) { _updateWorldMatrix = update; }
+
+    const std::string& getID() const { return _id; }
+    const std::string& getName() const { return _name; }
+    void setName(const std::string& name) { _name = name; }
+    uint32_t getUnitID() const { return _unitID; }
+    uint32_t getIndex() const { return _index; }
+    int32_t getLevel() const { return _level; }
+    int32_t getRenderOrder() const { return _renderOrder; }
+
+    // Node data (neutral values for an invalid proxy).
+    uint32_t getDirtyFlag() const { return _dirty != nullptr ? *_dirty : 0; }
+    void addDirtyFlag(uint32_t flag) {
+        if (_dirty != nullptr) *_dirty |= flag;
+    }
+    uint8_t getRealOpacity() const { return _realOpacity; }
+    uint8_t getOpacity() const { return _opacity != nullptr ? *_opacity : 0; }
+    void setOpacity(uint8_t opacity);
+    int32_t getLocalZOrder() const { return _zOrder != nullptr ? *_zOrder : 0; }
+    void setLocalZOrder(int32_t zOrder);
+    int32_t getCullingMask() const { return _cullingMask != nullptr ? *_cullingMask : 0; }
+    bool is3DNode() const { return _is3D != nullptr && *_is3D != 0; }
+
+    const Mat4& getLocalMatrix() const;
+    const Mat4& getWorldMatrix() const;
+    // Copies `matrix` into the world matrix, clears WORLD_TRANSFORM and sets
+    // WORLD_CHANGED. A proxy with its own data also takes the matrix's
+    // translation, rotation and scale as its own.
+    void setWorldMatrix(const Mat4& matrix);
+    // World position, rotation, and rotation-translation (no scale), walked
+    // up through the ancestors' trs.
+    void getWorldPosition(Vec3* out) const;
+    void getWorldRotation(Quaternion* out) const;
     void getWorldRT(Mat4* out) const;
 
+    // One-node steps of the visit traversal.
+    void updateRealOpacity();
+    void updateLocalMatrix();
+    void updateWorldMatrix();
+
+    // Called by the unit: point at (or let go of) its arrays.
+    void bindArrays(const UnitNode* unit);
+    void unbindArrays();
+
+    // Raw node data for the render flow's passes; null when invalid.
+    uint32_t* dirtyPtr() const { return _dirty; }
+    const float* trsPtr() const { return _trs; }
+    float* localPtr() const { return _localMatrix; }
+    float* worldPtr() const { return _worldMatrix; }
+    const uint8_t* opacityPtr() const { return _opacity; }
+    uint8_t* realOpacityPtr() { return &_realOpacity; }
+    const uint8_t* is3DPtr() const { return _is3D; }
+
 private:
-    Mat4 _worldMatrix;
+    struct OwnData;
+    void pointAt(uint8_t* const slots[NODE_SLOT_COUNT]);
+    void writeNodeEntry();
+    void leaveLevels();
+    bool isSelfOrAncestor(const NodeProxy* node) const;
+
+    TraverseHandle _traverseHandle = &NodeProxy::render;
+    bool _needVisit = true;
+    bool _updateWorldMatrix = true;
+    bool _needRender = false;
+    uint8_t _realOpacity = 255;
+    std::string _id;
+    std::string _name;
+    int32_t _level = 0;
+    bool _inLevel = false;
+
+    uint32_t* _dirty = nullptr;
+    float* _trs = nullptr;
+    float* _localMatrix = nullptr;
+    float* _worldMatrix = nullptr;
+    int32_t* _parentPair = nullptr;
+    int32_t* _zOrder = nullptr;
+    int32_t* _cullingMask = nullptr;
+    uint8_t* _opacity = nullptr;
+    uint8_t* _is3D = nullptr;
+    uint8_t* _nodeEntry = nullptr;
+    float* _skew = nullptr;
+
+    uint32_t _unitID = 0;
+    uint32_t _index = 0;
+    bool _inUnit = false;
+    NodeProxy* _parent = nullptr;
+    std::vector<NodeProxy*> _children;
+    AssemblerBase* _assembler = nullptr;
+    int32_t _renderOrder = 0;
+    std::unique_ptr<OwnData> _own;
 };
 
 }  // namespace renderer

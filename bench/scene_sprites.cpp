@@ -1,0 +1,140 @@
+// Batching 10k sprites per frame: the render traversal commits each node's
+// assembler, the batcher fills its buffer (positions moved to world space)
+// and uploads it (GL calls answered by the recorder's fake GL), against a
+// memcpy of the same vertex and index bytes. Goal: within 3x.
+#include "BenchRatio.h"
+
+#include "../tests/unit/gfx/GLRecorder.h"
+#include "renderer/core/Effect.h"
+#include "renderer/core/Pass.h"
+#include "renderer/core/Technique.h"
+#include "renderer/gfx/DeviceGraphics.h"
+#include "renderer/scene/MemPool.h"
+#include "renderer/scene/ModelBatcher.h"
+#include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/RenderFlow.h"
+#include "renderer/scene/Scene.h"
+#include "renderer/scene/assembler/Assembler.h"
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace tarvo2d;
+using namespace tarvo2d::renderer;
+
+namespace {
+
+constexpr uint32_t kSprites = 10000;
+
+se::Object* evalObject(const std::string& code) {
+    se::Value v;
+    se::ScriptEngine::getInstance()->evalString(code.c_str(), -1, &v, "bench.js");
+    se::Object* o = v.toObject();
+    o->incRef();
+    return o;
+}
+
+void BM_Sprites10k(benchmark::State& state) {
+    testing::GLRecorder recorder;
+    recorder.keepText = false;
+    DeviceGraphics::getInstance();
+    auto* pool = new NodeMemPool();
+    auto* scene = new Scene();
+    auto* flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
+    const uint32_t n = kSprites + 1;
+    se::ScriptEngine::getInstance()->evalString(
+        ("var n = " + std::to_string(n) +
+         "; var u = {dirty: new Uint32Array(n).fill(0x80 | 0x4), trs: new Float32Array(n * 10), local: new "
+         "Float32Array(n * 16), world: new Float32Array(n * 16), parent: new Int32Array(n * 2), z: new Int32Array(n),"
+         " mask: new Int32Array(n).fill(1), opacity: new Uint8Array(n).fill(255), is3D: new Uint8Array(n),"
+         " node: new Float64Array(n), skew: new Float32Array(n * 2), data: new Uint16Array([0, n]),"
+         " sign: new Uint16Array(n * 2).fill(1)};"
+         "for (var i = 0; i < n; ++i) u.trs.set([i % 100, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);"
+         "var quads = []; for (var i = 0; i < n; ++i) quads.push({v: new Float32Array(20).fill(1), "
+         "i: new Uint16Array([0, 1, 2, 1, 3, 2])}); globalThis.benchUnit = u; globalThis.benchQuads = quads;")
+            .c_str());
+    const char* names[NODE_SLOT_COUNT] = {"dirty", "trs", "local", "world", "parent", "z",
+                                          "mask",  "opacity", "is3D", "node", "skew"};
+    se::Object* arrays[NODE_SLOT_COUNT];
+    for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) arrays[i] = evalObject(std::string("benchUnit.") + names[i]);
+    pool->updateNodeData(0, arrays);
+    se::Object* data = evalObject("benchUnit.data");
+    se::Object* sign = evalObject("benchUnit.sign");
+    pool->updateCommonData(0, data, sign);
+    for (se::Object* a : arrays) a->decRef();
+    data->decRef();
+    sign->decRef();
+
+    auto* format = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
+                                     {ATTR_UV0, 2, GL_FLOAT, false},
+                                     {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
+    Pass* pass = new Pass("sprite", nullptr);
+    Technique* technique = new Technique("t", {pass});
+    pass->release();
+    auto* effect = new Effect();
+    effect->init({technique});
+    technique->release();
+    std::vector<NodeProxy*> nodes;
+    std::vector<Ref*> owned;
+    for (uint32_t i = 0; i < n; ++i) {
+        auto* node = new NodeProxy(0, i, "", "");
+        if (i > 0) {
+            nodes[0]->addChild(node);
+            auto* list = new RenderDataList();
+            se::Object* v = evalObject("benchQuads[" + std::to_string(i) + "].v");
+            se::Object* idx = evalObject("benchQuads[" + std::to_string(i) + "].i");
+            list->updateMesh(0, v, idx);
+            v->decRef();
+            idx->decRef();
+            auto* a = new Assembler();
+            a->setRenderDataList(list);
+            a->setVertexFormat(format);
+            a->updateEffect(0, effect);
+            node->setAssembler(a);
+            owned.push_back(list);
+            owned.push_back(a);
+        }
+        node->updateLevel();
+        nodes.push_back(node);
+    }
+    for (auto _ : state) {
+        flow->render(nodes[0], 0.016f);
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+    for (NodeProxy* node : nodes) node->release();
+    for (Ref* r : owned) r->release();
+    delete flow;
+    delete scene;
+    pool->release();
+    effect->release();
+    format->release();
+    DeviceGraphics::destroy();
+}
+BENCHMARK(BM_Sprites10k)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpySpriteBytes10k(benchmark::State& state) {
+    std::vector<uint8_t> vsrc(kSprites * 80, 1), vdst(kSprites * 80);
+    std::vector<uint8_t> isrc(kSprites * 12, 1), idst(kSprites * 12);
+    for (auto _ : state) {
+        memcpy(vdst.data(), vsrc.data(), vdst.size());
+        memcpy(idst.data(), isrc.data(), idst.size());
+        benchmark::DoNotOptimize(vdst.data());
+        benchmark::DoNotOptimize(idst.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_MemcpySpriteBytes10k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::RatioReporter reporter({{"BM_Sprites10k", "BM_MemcpySpriteBytes10k"}},
+                                  "ratio (10k sprites commit + fill + upload / memcpy of their bytes)");
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    engine->addRegisterCallback([](se::Object*) { return true; });
+    if (!engine->start()) return 1;
+    const int rc = bench::runWithRatios(argc, argv, reporter);
+    engine->cleanup();
+    return rc;
+}

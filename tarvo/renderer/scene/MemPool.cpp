@@ -1,0 +1,172 @@
+#include "renderer/scene/MemPool.h"
+
+#include "platform/Log.h"
+#include "renderer/scene/NodeProxy.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvo2d {
+namespace renderer {
+
+const std::array<uint32_t, NODE_SLOT_COUNT> kNodeSlotBytes = {4, 40, 64, 64, 8, 4, 4, 1, 1, 8, 8};
+const std::array<uint32_t, NODE_SLOT_COUNT> kNodeSlotAlign = {4, 4, 4, 4, 4, 4, 4, 1, 1, 1, 4};
+
+namespace {
+const char* const kSlotNames[NODE_SLOT_COUNT] = {"dirty array",  "trs array",          "local matrix array",
+                                                 "world matrix array", "parent array", "z order array",
+                                                 "culling mask array", "opacity array", "is-3D array",
+                                                 "node array",   "skew array"};
+NodeMemPool* s_nodePool = nullptr;
+}  // namespace
+
+uint16_t UnitCommon::usedCount() const {
+    if (data.bytes() < 4) {
+        return 0;
+    }
+    uint16_t count = 0;
+    memcpy(&count, data.data() + 2, 2);
+    return count;
+}
+
+bool UnitCommon::isInUse(uint32_t index) const {
+    if (index >= signCount()) {
+        return false;
+    }
+    uint16_t used = 0;
+    memcpy(&used, sign.data() + static_cast<size_t>(index) * 4 + 2, 2);
+    return used != 0;
+}
+
+UnitNode::~UnitNode() { invalidateProxies(); }
+
+void UnitNode::setArrays(se::Object* const arrays[NODE_SLOT_COUNT]) {
+    size_t capacity = SIZE_MAX;
+    for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) {
+        _slots[i].set(arrays[i], kNodeSlotAlign[i], kSlotNames[i]);
+        capacity = std::min(capacity, _slots[i].count(kNodeSlotBytes[i]));
+    }
+    _capacity = static_cast<uint32_t>(std::min<size_t>(capacity, UINT32_MAX));
+    for (NodeProxy* proxy : _proxies) {
+        if (proxy != nullptr) {
+            proxy->bindArrays(this);
+        }
+    }
+}
+
+void UnitNode::invalidateProxies() {
+    std::vector<NodeProxy*> proxies;
+    proxies.swap(_proxies);
+    for (NodeProxy* proxy : proxies) {
+        if (proxy != nullptr) {
+            proxy->unbindArrays();
+        }
+    }
+}
+
+uint8_t* UnitNode::at(NodeSlot slot, uint32_t index) const {
+    if (index >= _capacity) {
+        return nullptr;
+    }
+    return _slots[slot].data() + static_cast<size_t>(index) * kNodeSlotBytes[slot];
+}
+
+NodeProxy* UnitNode::setProxy(uint32_t index, NodeProxy* proxy) {
+    if (index >= _proxies.size()) {
+        _proxies.resize(static_cast<size_t>(index) + 1, nullptr);
+    }
+    NodeProxy* previous = _proxies[index];
+    _proxies[index] = proxy;
+    return previous;
+}
+
+void UnitNode::clearProxy(uint32_t index, NodeProxy* proxy) {
+    if (index < _proxies.size() && _proxies[index] == proxy) {
+        _proxies[index] = nullptr;
+    }
+}
+
+MemPool::~MemPool() {
+    for (UnitCommon* unit : _commonUnits) {
+        delete unit;
+    }
+}
+
+void MemPool::updateCommonData(uint32_t unitID, se::Object* data, se::Object* sign) {
+    UnitCommon* unit = nullptr;
+    if (unitID == _commonUnits.size()) {
+        unit = new UnitCommon();
+        _commonUnits.push_back(unit);
+        _commonList.push_back(unit);
+    } else if (unitID < _commonUnits.size()) {
+        unit = _commonUnits[unitID];
+        if (unit == nullptr) {
+            unit = new UnitCommon();
+            _commonUnits[unitID] = unit;
+            _commonList.push_back(unit);
+        }
+    } else {
+        log("renderer: common data for unit %u skipped, the next unit is %zu", unitID, _commonUnits.size());
+        return;
+    }
+    unit->unitID = unitID;
+    unit->data.set(data, 2, "common data array");
+    unit->sign.set(sign, 2, "sign array");
+}
+
+void MemPool::removeCommonData(uint32_t unitID) {
+    UnitCommon* unit = getCommonUnit(unitID);
+    if (unit == nullptr) {
+        return;
+    }
+    auto found = std::find(_commonList.begin(), _commonList.end(), unit);
+    if (found != _commonList.end()) {
+        _commonList.erase(found);
+    }
+    delete unit;
+    _commonUnits[unitID] = nullptr;
+}
+
+NodeMemPool* NodeMemPool::getInstance() { return s_nodePool; }
+
+NodeMemPool::NodeMemPool() { s_nodePool = this; }
+
+NodeMemPool::~NodeMemPool() {
+    for (UnitNode* unit : _nodeUnits) {
+        delete unit;
+    }
+    if (s_nodePool == this) {
+        s_nodePool = nullptr;
+    }
+}
+
+void NodeMemPool::updateNodeData(uint32_t unitID, se::Object* const arrays[NODE_SLOT_COUNT]) {
+    UnitNode* unit = nullptr;
+    if (unitID == _nodeUnits.size()) {
+        unit = new UnitNode();
+        _nodeUnits.push_back(unit);
+    } else if (unitID < _nodeUnits.size()) {
+        unit = _nodeUnits[unitID];
+        if (unit == nullptr) {
+            unit = new UnitNode();
+            _nodeUnits[unitID] = unit;
+        }
+    } else {
+        log("renderer: node data for unit %u skipped, the next unit is %zu", unitID, _nodeUnits.size());
+        return;
+    }
+    unit->unitID = unitID;
+    unit->setArrays(arrays);
+}
+
+void NodeMemPool::removeNodeData(uint32_t unitID) {
+    UnitNode* unit = getNodeUnit(unitID);
+    if (unit == nullptr) {
+        return;
+    }
+    delete unit;
+    _nodeUnits[unitID] = nullptr;
+}
+
+}  // namespace renderer
+}  // namespace tarvo2d

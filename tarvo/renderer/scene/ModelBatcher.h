@@ -1,0 +1,86 @@
+// Collects the geometry of a frame's traversal into draws: consecutive
+// ranges that share an effect (by hash), a culling mask and no model matrix
+// become one `Model` in the scene, written into the growable mesh buffer of
+// their vertex format; ready-made GPU geometry of custom assemblers is
+// merged the same way when its ranges are contiguous. Stencil masks rewrite
+// each draw's effect through the stencil manager.
+//
+// Needs: the scene, the graphics device. Threads: main (GL) thread only.
+#pragma once
+
+#include "math/Mat4.h"
+#include "renderer/scene/InputAssembler.h"
+#include "renderer/scene/MeshBuffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvo2d {
+namespace renderer {
+
+class Assembler;
+class CustomAssembler;
+class EffectBase;
+class Model;
+class NodeProxy;
+class Scene;
+class VertexFormat;
+
+class ModelBatcher {
+public:
+    enum CommitState : int32_t { STATE_NONE = 0, STATE_COMMON = 1, STATE_CUSTOM = 2 };
+
+    // `scene` receives the models; borrowed, may be null (then nothing is drawn).
+    explicit ModelBatcher(Scene* scene);
+    ~ModelBatcher();
+    ModelBatcher(const ModelBatcher&) = delete;
+    ModelBatcher& operator=(const ModelBatcher&) = delete;
+
+    void startBatch();
+    void terminateBatch();
+    void reset();
+
+    void commit(NodeProxy* node, Assembler* assembler, int32_t cullingMask);
+    void commitIA(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask);
+    void flush();
+    void flushIA();
+
+    // The mesh buffer of a vertex format, made on first use.
+    MeshBuffer* getBuffer(VertexFormat* format);
+    MeshBuffer* getCurrentBuffer() const { return _buffer; }
+    void setCurrentBuffer(MeshBuffer* buffer) { _buffer = buffer; }
+    void setCommitState(CommitState state);
+    void setCurrentEffect(EffectBase* effect);
+    EffectBase* getCurrentEffect() const { return _currEffect; }
+    Scene* getScene() const { return _scene; }
+    int32_t getModelsUsed() const { return _modelOffset; }
+
+private:
+    void setNode(NodeProxy* node);
+    // Whether the effect starts a new batch.
+    bool breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const;
+    void emitModel();
+
+    int32_t _modelOffset = 0;
+    int32_t _cullingMask = 0;
+    bool _useModel = false;
+    bool _walking = false;
+    Mat4 _modelMat;
+    CommitState _commitState = STATE_NONE;
+    NodeProxy* _node = nullptr;
+    MeshBuffer* _buffer = nullptr;
+    EffectBase* _currEffect = nullptr;
+    Scene* _scene;
+    InputAssembler _ia;
+    std::vector<std::unique_ptr<Model>> _models;
+    std::unordered_map<VertexFormat*, std::unique_ptr<MeshBuffer>> _buffers;
+};
+
+// The batching hash of an effect: a variant's hash; a plain effect matches
+// only itself.
+bool sameEffectHash(const EffectBase* a, const EffectBase* b);
+
+}  // namespace renderer
+}  // namespace tarvo2d

@@ -1,0 +1,82 @@
+// The native frame of the scene: brings every node's local and world matrix
+// and real opacity up to date from the shared node arrays, in two passes
+// that share their work with one worker thread when the scene is large
+// (5 units or more for the local pass, 500 nodes or more in a tree level for
+// the world pass).
+//
+// Node proxies keep the per-level lists current (`insertNodeLevel` /
+// `removeNodeLevel`); an entry names its proxy, whose array pointers the
+// units keep current, so no entry points into replaced or freed arrays.
+//
+// Needs: NodeMemPool, the middleware manager. Threads: main thread; one
+// worker during the passes, on disjoint halves of the units or of a level.
+#pragma once
+
+#include "renderer/scene/ParallelTask.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tarvo2d {
+namespace renderer {
+
+class Camera;
+class DeviceGraphics;
+class ForwardRenderer;
+class ModelBatcher;
+class NodeProxy;
+class Scene;
+
+class RenderFlow {
+public:
+    // The most recently constructed flow, or null; cleared only by that flow.
+    static RenderFlow* getInstance();
+
+    RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* forward);
+    ~RenderFlow();
+    RenderFlow(const RenderFlow&) = delete;
+    RenderFlow& operator=(const RenderFlow&) = delete;
+
+    // One frame: middleware update, matrix passes, batching of the tree
+    // under `root` (its traverse handle), middleware render, then the forward
+    // renderer draws the scene (through `camera` when given). A null root
+    // does nothing.
+    void render(NodeProxy* root, float dt, Camera* camera = nullptr);
+    // The visit traversal of one node with the flow's batcher and scene.
+    void visit(NodeProxy* node);
+    ModelBatcher* getBatcher() const { return _batcher.get(); }
+    Scene* getScene() const { return _scene; }
+
+    // Local pass then world pass over the whole node pool.
+    void updateNodeMatrices();
+    // Same, always on the calling thread (the reference for the parallel form).
+    void updateNodeMatricesSerial();
+
+    void insertNodeLevel(int32_t level, NodeProxy* node);
+    void removeNodeLevel(int32_t level, NodeProxy* node);
+    const std::vector<std::vector<NodeProxy*>>& getLevels() const { return _levels; }
+
+    // Thread index -1: everything; 0: first half; 1: second half.
+    void calculateLocalMatrix(int threadIndex);
+    void calculateLevelWorldMatrix(int threadIndex);
+
+    static constexpr size_t kParallelUnits = 5;
+    static constexpr size_t kParallelLevelNodes = 500;
+
+private:
+    enum Stage : int { STAGE_NONE = 1, STAGE_LOCAL = 2, STAGE_WORLD = 4 };
+
+    std::unique_ptr<ModelBatcher> _batcher;
+    DeviceGraphics* _device;
+    Scene* _scene;
+    ForwardRenderer* _forward;
+    int32_t _curLevel = 0;
+    std::vector<std::vector<NodeProxy*>> _levels;
+    std::atomic<int> _parallelStage{STAGE_NONE};
+    std::unique_ptr<ParallelTask> _parallelTask;
+};
+
+}  // namespace renderer
+}  // namespace tarvo2d

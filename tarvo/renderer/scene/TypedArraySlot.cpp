@@ -1,0 +1,44 @@
+#include "renderer/scene/TypedArraySlot.h"
+
+#include "platform/Log.h"
+
+namespace tarvo2d {
+namespace renderer {
+
+void TypedArraySlot::set(se::Object* array, size_t align, const char* what) {
+    if (array == _object) {
+        return;
+    }
+    clear();
+    if (array == nullptr) {
+        return;
+    }
+    uint8_t* data = nullptr;
+    size_t bytes = 0;
+    if (!array->isTypedArray() || !array->getTypedArrayData(&data, &bytes)) {
+        log("renderer: the %s is not a typed array", what);
+        return;
+    }
+    if (align > 1 && bytes > 0 && reinterpret_cast<uintptr_t>(data) % align != 0) {
+        log("renderer: the %s is not aligned to %zu bytes", what, align);
+        return;
+    }
+    array->incRef();
+    array->root();
+    _object = array;
+    _data = bytes > 0 ? data : nullptr;
+    _bytes = bytes;
+}
+
+void TypedArraySlot::clear() {
+    if (_object != nullptr) {
+        _object->unroot();
+        _object->decRef();
+    }
+    _object = nullptr;
+    _data = nullptr;
+    _bytes = 0;
+}
+
+}  // namespace renderer
+}  // namespace tarvo2d

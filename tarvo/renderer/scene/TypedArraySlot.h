@@ -1,0 +1,45 @@
+// One script typed array held by native code: the rooted object, a pointer
+// to its first byte (byte offset applied) and its byte length. Script owns
+// the array's size; native code never reallocates it and checks every read
+// against `bytes()`.
+//
+// Needs: se::Object. Threads: set and cleared on the script thread; the data
+// may be read on the render flow's worker during a matrix pass.
+#pragma once
+
+#include "scripting/js-bindings/jswrapper/Object.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvo2d {
+namespace renderer {
+
+class TypedArraySlot {
+public:
+    TypedArraySlot() = default;
+    ~TypedArraySlot() { clear(); }
+    TypedArraySlot(const TypedArraySlot&) = delete;
+    TypedArraySlot& operator=(const TypedArraySlot&) = delete;
+
+    // Stores `array` (same object: nothing). The old one is unrooted and
+    // dropped, the new one rooted and referenced. Null clears. An object
+    // that is not a typed array, or whose data is not aligned to `align`
+    // bytes, leaves the slot empty with a log line naming `what`.
+    void set(se::Object* array, size_t align = 1, const char* what = "array");
+    void clear();
+
+    se::Object* object() const { return _object; }
+    uint8_t* data() const { return _data; }
+    size_t bytes() const { return _bytes; }
+    // Number of whole elements of `elementBytes`.
+    size_t count(size_t elementBytes) const { return elementBytes == 0 ? 0 : _bytes / elementBytes; }
+
+private:
+    se::Object* _object = nullptr;
+    uint8_t* _data = nullptr;
+    size_t _bytes = 0;
+};
+
+}  // namespace renderer
+}  // namespace tarvo2d

@@ -1,0 +1,220 @@
+#include "renderer/scene/assembler/Assembler.h"
+
+#include "platform/Log.h"
+#include "renderer/core/Effect.h"
+#include "renderer/core/Pass.h"
+#include "renderer/gfx/NameHash.h"
+#include "renderer/scene/ModelBatcher.h"
+#include "renderer/scene/NodeProxy.h"
+
+#include <cstring>
+
+namespace tarvo2d {
+namespace renderer {
+
+Assembler::~Assembler() {
+    reset();
+    safeRelease(_datas);
+    safeRelease(_vfmt);
+}
+
+void Assembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene*) {
+    if (batcher != nullptr && node != nullptr) {
+        batcher->commit(node, this, node->getCullingMask());
+    }
+}
+
+void Assembler::reset() {
+    for (Range& range : _ranges) {
+        safeRelease(range.effect);
+    }
+    _ranges.clear();
+}
+
+Assembler::Range* Assembler::rangeAt(size_t index) {
+    if (index >= kMaxRanges) {
+        log("Assembler: range index %zu refused", index);
+        return nullptr;
+    }
+    if (index >= _ranges.size()) {
+        _ranges.resize(index + 1);
+    }
+    return &_ranges[index];
+}
+
+void Assembler::setRenderDataList(RenderDataList* list) {
+    safeRetain(list);
+    safeRelease(_datas);
+    _datas = list;
+}
+
+void Assembler::setVertexFormat(VertexFormat* format) {
+    if (format == _vfmt) {
+        return;
+    }
+    safeRetain(format);
+    safeRelease(_vfmt);
+    _vfmt = format;
+    _bytesPerVertex = 0;
+    _posOffset = _posCount = 0;
+    _hasColor = false;
+    if (format == nullptr) {
+        return;
+    }
+    _bytesPerVertex = format->getBytes();
+    if (const VertexFormat::Element* position = format->getElement(hashName(std::string(ATTR_POSITION)))) {
+        _posOffset = position->offset / 4;
+        _posCount = position->num;
+    }
+    if (const VertexFormat::Element* color = format->getElement(hashName(std::string(ATTR_COLOR)))) {
+        _hasColor = true;
+        _alphaOffset = color->offset + 3;
+    }
+}
+
+void Assembler::updateEffect(size_t index, EffectBase* effect) {
+    if (Range* range = rangeAt(index)) {
+        safeRetain(effect);
+        safeRelease(range->effect);
+        range->effect = effect;
+    }
+}
+
+void Assembler::updateMeshIndex(size_t index, int32_t meshIndex) {
+    if (Range* range = rangeAt(index)) range->meshIndex = meshIndex;
+}
+
+void Assembler::updateVerticesRange(size_t index, int32_t start, int32_t count) {
+    if (Range* range = rangeAt(index)) {
+        range->verticesStart = start;
+        range->verticesCount = count;
+        if (uint32_t* word = getDirtyWord()) *word |= ASSEMBLER_OPACITY;
+    }
+}
+
+void Assembler::updateIndicesRange(size_t index, int32_t start, int32_t count) {
+    if (Range* range = rangeAt(index)) {
+        range->indicesStart = start;
+        range->indicesCount = count;
+    }
+}
+
+RenderData* Assembler::dataOf(size_t index) const {
+    if (_datas == nullptr || index >= _ranges.size()) {
+        return nullptr;
+    }
+    const int32_t mesh = _ranges[index].meshIndex;
+    return _datas->getRenderData(mesh >= 0 ? static_cast<size_t>(mesh) : index);
+}
+
+bool Assembler::window(size_t index, const RenderData* data, uint32_t bytesPerVertex, uint32_t* vStart,
+                       uint32_t* vCount, uint32_t* iStart, uint32_t* iCount) const {
+    const Range& range = _ranges[index];
+    const uint64_t vertices = bytesPerVertex > 0 ? data->getVBytes() / bytesPerVertex : 0;
+    const uint64_t indices = data->getIBytes() / 2;
+    if (range.verticesStart < 0 || range.indicesStart < 0) {
+        return false;
+    }
+    const uint64_t vs = static_cast<uint64_t>(range.verticesStart);
+    const uint64_t is = static_cast<uint64_t>(range.indicesStart);
+    const uint64_t vc = range.verticesCount < 0 ? (vertices > vs ? vertices - vs : 0)
+                                                : static_cast<uint64_t>(range.verticesCount);
+    const uint64_t ic = range.indicesCount < 0 ? (indices > is ? indices - is : 0)
+                                               : static_cast<uint64_t>(range.indicesCount);
+    if (vs + vc > vertices || is + ic > indices) {
+        return false;
+    }
+    *vStart = static_cast<uint32_t>(vs);
+    *vCount = static_cast<uint32_t>(vc);
+    *iStart = static_cast<uint32_t>(is);
+    *iCount = static_cast<uint32_t>(ic);
+    return true;
+}
+
+void Assembler::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) {
+    copyRange(node, batcher, index, _vfmt, !_useModel && !_ignoreWorldMatrix);
+}
+
+void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, VertexFormat* format,
+                          bool toWorld) {
+    const uint32_t bytesPerVertex = format != nullptr ? format->getBytes() : 0;
+    if (_datas == nullptr || format == nullptr || bytesPerVertex == 0 || index >= _ranges.size()) {
+        return;
+    }
+    RenderData* data = dataOf(index);
+    if (data == nullptr || data->getVertices() == nullptr) {
+        return;
+    }
+    uint32_t vStart, vCount, iStart, iCount;
+    if (!window(index, data, bytesPerVertex, &vStart, &vCount, &iStart, &iCount)) {
+        log("Assembler: range %zu does not fit its render data; skipped", index);
+        return;
+    }
+    const uint16_t* srcIndices = data->getIndices();
+    for (uint32_t i = 0; i < iCount; ++i) {
+        const uint16_t v = srcIndices[iStart + i];
+        if (v < vStart || v >= vStart + vCount) {
+            log("Assembler: range %zu names vertex %u outside it; skipped", index, v);
+            return;
+        }
+    }
+    MeshBuffer* buffer = batcher->getBuffer(format);
+    MeshBuffer::OffsetInfo offsets;
+    if (!buffer->request(vCount, iCount, &offsets)) {
+        return;
+    }
+    uint8_t* dst = buffer->getVertexData() + offsets.byteOffset;
+    memcpy(dst, data->getVertices() + static_cast<size_t>(vStart) * bytesPerVertex,
+           static_cast<size_t>(vCount) * bytesPerVertex);
+    if (toWorld && format == _vfmt && node != nullptr && (_posCount == 2 || _posCount == 3)) {
+        const float* m = node->getWorldMatrix().m;
+        const uint32_t stride = bytesPerVertex / 4;
+        auto* floats = reinterpret_cast<float*>(dst);
+        for (uint32_t v = 0; v < vCount; ++v) {
+            float* p = floats + static_cast<size_t>(v) * stride + _posOffset;
+            const float x = p[0], y = p[1];
+            const float z = _posCount == 3 ? p[2] : 0.0f;
+            p[0] = m[0] * x + m[4] * y + m[8] * z + m[12];
+            p[1] = m[1] * x + m[5] * y + m[9] * z + m[13];
+            if (_posCount == 3) {
+                p[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
+            }
+        }
+    }
+    uint16_t* dstIndices = buffer->getIndexData() + offsets.indexOffset;
+    const int32_t shift = static_cast<int32_t>(offsets.vertexOffset) - static_cast<int32_t>(vStart);
+    for (uint32_t i = 0; i < iCount; ++i) {
+        dstIndices[i] = static_cast<uint16_t>(shift + srcIndices[iStart + i]);
+    }
+}
+
+void Assembler::updateOpacity(size_t index, uint8_t opacity) {
+    if (!_hasColor || _datas == nullptr || _vfmt == nullptr || _bytesPerVertex == 0) {
+        return;
+    }
+    RenderData* data = dataOf(index);
+    if (data == nullptr || data->getVertices() == nullptr) {
+        return;
+    }
+    bool premultiplied = false;
+    EffectBase* effect = getEffect(index);
+    if (effect != nullptr && !effect->getPasses().empty()) {
+        premultiplied = effect->getPasses().at(0)->getState(Pass::BLEND_SRC) == GL_ONE;
+    }
+    const size_t vertices = data->getVBytes() / _bytesPerVertex;
+    uint8_t* bytes = data->getVertices();
+    for (size_t v = 0; v < vertices; ++v) {
+        uint8_t* alpha = bytes + v * _bytesPerVertex + _alphaOffset;
+        if (premultiplied) {
+            const float scale = opacity / 255.0f;
+            alpha[-3] = static_cast<uint8_t>(alpha[-3] * scale);
+            alpha[-2] = static_cast<uint8_t>(alpha[-2] * scale);
+            alpha[-1] = static_cast<uint8_t>(alpha[-1] * scale);
+        }
+        *alpha = opacity;
+    }
+    disableDirty(ASSEMBLER_OPACITY);
+}
+
+}  // namespace renderer
+}  // namespace tarvo2d

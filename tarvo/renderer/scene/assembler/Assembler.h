@@ -1,0 +1,92 @@
+// The default assembler: render data in script typed arrays (a render data
+// list and a vertex format), drawn range by range. Each frame the model
+// batcher asks it to refresh opacity and to copy a range's vertices into the
+// batch buffer (positions moved to world space unless the model carries the
+// matrix) and its indices, shifted to the batch's vertex offset.
+//
+// Every range from script is checked against the render data's byte
+// lengths; a range that does not fit, or whose indices name vertices outside
+// it, is skipped with a log line.
+//
+// Needs: RenderDataList, ModelBatcher. Threads: main thread only.
+#pragma once
+
+#include "renderer/gfx/VertexFormat.h"
+#include "renderer/scene/RenderDataList.h"
+#include "renderer/scene/assembler/AssemblerBase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarvo2d {
+namespace renderer {
+
+class EffectBase;
+
+class Assembler : public AssemblerBase {
+public:
+    struct Range {
+        EffectBase* effect = nullptr;
+        int32_t meshIndex = -1;
+        int32_t verticesStart = 0;
+        int32_t verticesCount = -1;
+        int32_t indicesStart = 0;
+        int32_t indicesCount = -1;
+    };
+
+    Assembler() = default;
+    ~Assembler() override;
+
+    void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
+    // Drops every range (effects released).
+    void reset() override;
+    virtual void beforeFillBuffers(size_t) {}
+    virtual void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index);
+    virtual void updateOpacity(size_t index, uint8_t opacity);
+
+    void setRenderDataList(RenderDataList* list);
+    void setVertexFormat(VertexFormat* format);
+    void updateEffect(size_t index, EffectBase* effect);
+    void updateMeshIndex(size_t index, int32_t meshIndex);
+    void updateVerticesRange(size_t index, int32_t start, int32_t count);
+    void updateIndicesRange(size_t index, int32_t start, int32_t count);
+    void ignoreWorldMatrix() { _ignoreWorldMatrix = true; }
+    void ignoreOpacityFlag() { _ignoreOpacity = true; }
+    bool isIgnoreWorldMatrix() const { return _ignoreWorldMatrix; }
+    bool isIgnoreOpacityFlag() const { return _ignoreOpacity; }
+
+    size_t getRangeCount() const { return _ranges.size(); }
+    EffectBase* getEffect(size_t index) const { return index < _ranges.size() ? _ranges[index].effect : nullptr; }
+    const Range* getRange(size_t index) const { return index < _ranges.size() ? &_ranges[index] : nullptr; }
+
+    // Ranges past this are refused (a script index must not allocate without bound).
+    static constexpr size_t kMaxRanges = 65536;
+
+protected:
+    // The range grown to, or null (with a log line) past kMaxRanges.
+    Range* rangeAt(size_t index);
+    // The render data of a range, or null.
+    RenderData* dataOf(size_t index) const;
+    // Resolved vertex / index window of a range within its data; false when
+    // it does not fit.
+    bool window(size_t index, const RenderData* data, uint32_t bytesPerVertex, uint32_t* vStart, uint32_t* vCount,
+                uint32_t* iStart, uint32_t* iCount) const;
+    // The default copy of range `index` laid out by `format`, positions moved
+    // to world space when `toWorld`.
+    void copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, VertexFormat* format, bool toWorld);
+
+    RenderDataList* _datas = nullptr;
+    std::vector<Range> _ranges;
+    VertexFormat* _vfmt = nullptr;
+    uint32_t _bytesPerVertex = 0;
+    uint32_t _posOffset = 0;  // in floats
+    uint32_t _posCount = 0;
+    bool _hasColor = false;
+    uint32_t _alphaOffset = 0;  // in bytes
+    bool _ignoreWorldMatrix = false;
+    bool _ignoreOpacity = false;
+};
+
+}  // namespace renderer
+}  // namespace tarvo2d

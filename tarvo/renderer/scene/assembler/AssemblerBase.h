@@ -1,0 +1,67 @@
+// Base of every assembler: what a node proxy calls during traversal to hand
+// its render data to the model batcher. The assembler dirty word lives in a
+// script typed array (first uint32): 0x1 = rewrite opacity into the
+// vertices, 0x2 = recalculate sprite vertices.
+//
+// Needs: base/Ref, se::Object. Threads: main thread only.
+#pragma once
+
+#include "base/Ref.h"
+#include "math/Mat4.h"
+#include "renderer/scene/TypedArraySlot.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tarvo2d {
+namespace renderer {
+
+class ModelBatcher;
+class NodeProxy;
+class Scene;
+
+enum AssemblerDirty : uint32_t {
+    ASSEMBLER_OPACITY = 0x1,
+    ASSEMBLER_VERTICES = 0x2,
+};
+
+class AssemblerBase : public Ref {
+public:
+    AssemblerBase() = default;
+    ~AssemblerBase() override = default;
+
+    virtual void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
+    virtual void postHandle(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
+    virtual void reset() {}
+    // True for the sprite assemblers (node proxies flag them in the dirty word).
+    virtual bool isSpriteAssembler() const { return false; }
+
+    // Stores the script's dirty array (null clears).
+    void setDirty(se::Object* array) { _dirty.set(array, 4, "assembler dirty array"); }
+    // The dirty word, or null when no array of at least 4 bytes is set.
+    uint32_t* getDirtyWord() const {
+        return _dirty.bytes() >= 4 ? reinterpret_cast<uint32_t*>(_dirty.data()) : nullptr;
+    }
+    bool isDirty(uint32_t flag) const {
+        const uint32_t* word = getDirtyWord();
+        return word != nullptr && (*word & flag) != 0;
+    }
+    void disableDirty(uint32_t flag) {
+        if (uint32_t* word = getDirtyWord()) *word &= ~flag;
+    }
+    void setUseModel(bool useModel) { _useModel = useModel; }
+    bool getUseModel() const { return _useModel; }
+
+    // A world matrix of the assembler's own, used instead of the node's.
+    void setCustomWorldMatrix(const Mat4& matrix);
+    void clearCustomWorldMatrix() { _customWorldMatrix.reset(); }
+    const Mat4* getCustomWorldMatrix() const { return _customWorldMatrix.get(); }
+
+protected:
+    TypedArraySlot _dirty;
+    bool _useModel = false;
+    std::unique_ptr<Mat4> _customWorldMatrix;
+};
+
+}  // namespace renderer
+}  // namespace tarvo2d

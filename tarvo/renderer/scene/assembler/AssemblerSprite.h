@@ -1,0 +1,81 @@
+// Sprite assemblers: the local geometry of a sprite (script float32 "local
+// data") is turned into world-space vertices in the render data only when
+// the node's transform or opacity changed or the assembler asked for it
+// (dirty bit 0x2); the batcher then copies them as they are.
+//
+// Local data: simple kinds 4 values (left, bottom, right, top), vertices
+// (l,b), (r,b), (l,t), (r,t); sliced kinds 8 values (x0..x3, y0..y3), 16
+// vertices row by row. Too short local data or render data draws nothing.
+//
+// MaskAssembler: a simple sprite that opens a stencil mask around its
+// node's children (clear, then write the mask, then test against it) and
+// closes it after them.
+//
+// Needs: ModelBatcher, StencilManager. Threads: main thread only.
+#pragma once
+
+#include "renderer/scene/assembler/Assembler.h"
+
+namespace tarvo2d {
+namespace renderer {
+
+class AssemblerSprite : public Assembler {
+public:
+    bool isSpriteAssembler() const override { return true; }
+    void setLocalData(se::Object* array) { _localData.set(array, 4, "local data array"); }
+    // Recomputes the render data's vertices from the local data when needed,
+    // then copies without a further transform.
+    void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) override;
+    // Transforms the positions of every range in place and clears bit 0x2.
+    void calculateWorldVertices(const Mat4& world);
+    virtual void generateVertices() {}
+
+protected:
+    bool needsVertices(const NodeProxy* node) const;
+    const float* localData(size_t floats) const {
+        return _localData.bytes() >= floats * 4 ? reinterpret_cast<const float*>(_localData.data()) : nullptr;
+    }
+    TypedArraySlot _localData;
+};
+
+class SimpleSprite2D : public AssemblerSprite {
+public:
+    void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) override;
+};
+
+class SlicedSprite2D : public AssemblerSprite {
+public:
+    void generateVertices() override;
+};
+
+class SimpleSprite3D : public AssemblerSprite {
+public:
+    void generateVertices() override;
+};
+
+class SlicedSprite3D : public SlicedSprite2D {
+public:
+    void generateVertices() override;
+};
+
+class MaskAssembler : public SimpleSprite2D {
+public:
+    ~MaskAssembler() override;
+    void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
+    void postHandle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
+
+    void setMaskInverted(bool inverted) { _inverted = inverted; }
+    bool getMaskInverted() const { return _inverted; }
+    void setImageStencil(bool imageStencil) { _imageStencil = imageStencil; }
+    void setRenderSubHandle(AssemblerBase* handle);
+    void setClearSubHandle(Assembler* handle);
+
+private:
+    bool _inverted = false;
+    bool _imageStencil = false;
+    AssemblerBase* _renderSubHandle = nullptr;
+    Assembler* _clearSubHandle = nullptr;
+};
+
+}  // namespace renderer
+}  // namespace tarvo2d

@@ -1,0 +1,54 @@
+// An assembler of ready-made GPU geometry: a list of input assemblers (vertex
+// buffer, index buffer, range), each drawn with the effect of the same index.
+// The particle simulator and the skeletal-animation renderers point it at
+// ranges of the shared middleware mesh buffers every frame.
+//
+// Needs: renderer/core Effect, renderer/scene InputAssembler.
+// Threads: main thread only.
+#pragma once
+
+#include "renderer/core/Effect.h"
+#include "renderer/scene/InputAssembler.h"
+#include "renderer/scene/assembler/AssemblerBase.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace tarvo2d {
+namespace renderer {
+
+class CustomAssembler : public AssemblerBase {
+public:
+    CustomAssembler() = default;
+    ~CustomAssembler() override;
+
+    // Hands the ranges to the batcher's input-assembler commit.
+    void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
+    // In-use count 0; every input assembler cleared.
+    void reset() override;
+
+    // Index == count appends; below returns the existing one; above logs
+    // and answers null. The in-use count becomes at least index + 1.
+    InputAssembler* updateIA(size_t index);
+    void updateIARange(size_t index, int32_t start, int32_t count);
+    void updateIABuffer(size_t index, VertexBuffer* vertexBuffer, IndexBuffer* indexBuffer);
+    // Null at or beyond the in-use count.
+    InputAssembler* getIA(size_t index) const;
+    size_t getIACount() const { return _iaCount; }
+
+    // Index == count appends (retained); below replaces; above logs.
+    void updateEffect(size_t index, EffectBase* effect);
+    void clearEffect();
+    // The effect at `index`, or null.
+    EffectBase* getEffect(size_t index) const { return index < _effects.size() ? _effects[index] : nullptr; }
+    size_t getEffectCount() const { return _effects.size(); }
+
+private:
+    std::vector<std::unique_ptr<InputAssembler>> _iaPool;
+    std::vector<EffectBase*> _effects;
+    size_t _iaCount = 0;
+};
+
+}  // namespace renderer
+}  // namespace tarvo2d

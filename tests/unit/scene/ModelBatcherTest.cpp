@@ -1,0 +1,450 @@
+// Batching tables: sprites written into script render data, committed
+// through the render traversal, and the models the batcher emits.
+#include "SceneFixture.h"
+
+#include "../gfx/GLRecorder.h"
+
+#include "renderer/core/Effect.h"
+#include "renderer/core/Pass.h"
+#include "renderer/core/Technique.h"
+#include "renderer/gfx/DeviceGraphics.h"
+#include "renderer/gfx/GLStateCache.h"
+#include "renderer/scene/ModelBatcher.h"
+#include "renderer/scene/Scene.h"
+#include "renderer/scene/StencilManager.h"
+#include "renderer/scene/assembler/Assembler.h"
+#include "renderer/scene/assembler/AssemblerSprite.h"
+#include "renderer/scene/assembler/CustomAssembler.h"
+#include "renderer/scene/assembler/MoreAssemblers.h"
+
+#include <GL/glew.h>
+
+namespace tarvo2d {
+namespace renderer {
+namespace testing {
+namespace {
+
+class BatcherTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        GLStateCache::invalidate();
+        {
+            ScopedLogCapture quiet;
+            DeviceGraphics::getInstance();
+        }
+        scene = new Scene();
+        delete flow;
+        flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
+        format = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
+                                   {ATTR_UV0, 2, GL_FLOAT, false},
+                                   {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
+        effectA = variant(1.0);
+        effectB = variant(1.0);  // same hash: batches with A
+        effectC = variant(2.0);
+        eval(R"(
+            function quad(x, y) {
+                var v = new Float32Array(20), c = new Uint32Array(v.buffer);
+                var pos = [[x, y], [x + 10, y], [x, y + 10], [x + 10, y + 10]];
+                for (var i = 0; i < 4; ++i) { v[i * 5] = pos[i][0]; v[i * 5 + 1] = pos[i][1]; c[i * 5 + 4] = 0xffc86432; }
+                return {v: v, i: new Uint16Array([0, 1, 2, 1, 3, 2])};
+            })");
+    }
+    void TearDown() override {
+        for (Ref* r : owned) r->release();
+        owned.clear();
+        for (NodeProxy* proxy : proxies) proxy->release();
+        proxies.clear();
+        delete flow;
+        flow = nullptr;
+        delete scene;
+        format->release();
+        effectA->release();
+        effectB->release();
+        effectC->release();
+        DeviceGraphics::destroy();
+        GLStateCache::invalidate();
+        SceneTest::TearDown();
+    }
+    EffectVariant* variant(double hash) {
+        Pass* pass = new Pass("sprite", nullptr);
+        Technique* technique = new Technique("t", {pass});
+        pass->release();
+        Effect* effect = new Effect();
+        effect->init({technique});
+        technique->release();
+        auto* v = new EffectVariant(effect);
+        effect->release();
+        v->updateHash(hash);
+        return v;
+    }
+    // A sprite node under `parent` drawing a quad at (x, y) with `effect`.
+    Assembler* sprite(NodeProxy* node, EffectBase* effect, float x, float y) {
+        auto* list = new RenderDataList();
+        owned.push_back(list);
+        se::Value q = eval("quad(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        list->updateMesh(0, v.toObject(), i.toObject());
+        auto* a = new Assembler();
+        owned.push_back(a);
+        a->setRenderDataList(list);
+        a->setVertexFormat(format);
+        a->updateEffect(0, effect);
+        node->setAssembler(a);
+        return a;
+    }
+    // One root and `count` sprite children in unit 0.
+    std::vector<NodeProxy*> sprites(uint32_t count, std::function<EffectBase*(uint32_t)> effectOf) {
+        makeUnit(count + 1);
+        eval("units[0].cullingMask.fill(1)");
+        NodeProxy* root = proxy(0, 0, "root");
+        root->updateLevel();
+        std::vector<NodeProxy*> out{root};
+        for (uint32_t n = 1; n <= count; ++n) {
+            NodeProxy* node = proxy(0, n);
+            root->addChild(node);
+            node->updateLevel();
+            sprite(node, effectOf(n), static_cast<float>(n % 100), static_cast<float>(n / 100));
+            out.push_back(node);
+        }
+        return out;
+    }
+
+    GLRecorder rec;
+    Scene* scene = nullptr;
+    VertexFormat* format = nullptr;
+    EffectVariant *effectA, *effectB, *effectC;
+    std::vector<Ref*> owned;
+};
+
+TEST_F(BatcherTest, TenThousandSpritesOfOneEffectAreOneModel) {
+    std::vector<NodeProxy*> nodes = sprites(10000, [&](uint32_t n) -> EffectBase* { return n % 2 ? effectA : effectB; });
+    flow->render(nodes[0], 0.016f);
+    // 40000 vertices fit one 16-bit buffer pair: one draw.
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    Model* model = scene->getModel(0);
+    EXPECT_EQ(model->getInputAssembler().getCount(), 60000);
+    EXPECT_EQ(model->getNode(), nullptr);
+    // World positions: the root's translation moves every quad.
+    eval("units[0].trs[0] = 1000; units[0].dirty[0] |= 0x4");
+    flow->render(nodes[0], 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    MeshBuffer* buffer = flow->getBatcher()->getBuffer(format);
+    const float* v = reinterpret_cast<const float*>(buffer->getVertexData());
+    EXPECT_EQ(v[0], 1000 + 1.0f);  // node 1 at x = 1
+    const uint16_t* idx = buffer->getIndexData();
+    EXPECT_EQ(idx[6], 4);  // second quad's indices shifted by 4
+}
+
+TEST_F(BatcherTest, EffectHashAndCullingMaskBreakBatches) {
+    std::vector<NodeProxy*> nodes = sprites(4, [&](uint32_t n) -> EffectBase* { return n == 3 ? effectC : effectA; });
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(scene->getModelCount(), 3u);  // A, C, A
+    eval("units[0].cullingMask[2] = 2");
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(scene->getModelCount(), 4u);  // A, A(mask 2), C, A
+}
+
+TEST_F(BatcherTest, SixteenThousandFourHundredSpritesSwitchBufferPairs) {
+    std::vector<NodeProxy*> nodes = sprites(16400, [&](uint32_t) -> EffectBase* { return effectA; });
+    flow->render(nodes[0], 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 2u);
+    EXPECT_EQ(scene->getModel(0)->getInputAssembler().getCount(), 16383 * 6);
+    EXPECT_EQ(scene->getModel(1)->getInputAssembler().getCount(), 17 * 6);
+    EXPECT_NE(scene->getModel(0)->getInputAssembler().getVertexBuffer(),
+              scene->getModel(1)->getInputAssembler().getVertexBuffer());
+}
+
+TEST_F(BatcherTest, UseModelRangesAreDrawsOfTheirOwnWithTheNodeMatrix) {
+    std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
+    auto* a = static_cast<Assembler*>(nodes[1]->getAssembler());
+    a->setUseModel(true);
+    a->updateEffect(1, effectA);
+    a->updateEffect(2, effectA);
+    a->updateMeshIndex(1, 0);
+    a->updateMeshIndex(2, 0);
+    eval("units[0].trs[10] = 7; units[0].dirty[1] |= 0x4");
+    flow->render(nodes[0], 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 3u);
+    for (Model* m : scene->getModels()) {
+        EXPECT_EQ(m->getNode(), nodes[1]);
+        EXPECT_EQ(m->getWorldMatrix().m[12], 7);
+    }
+    // Positions were copied untransformed.
+    EXPECT_EQ(reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData())[0], 1.0f);
+}
+
+TEST_F(BatcherTest, RangesThatDoNotFitTheirDataAreSkipped) {
+    std::vector<NodeProxy*> nodes = sprites(2, [&](uint32_t) -> EffectBase* { return effectA; });
+    auto* a = static_cast<Assembler*>(nodes[1]->getAssembler());
+    struct Case {
+        int32_t vs, vc, is, ic;
+        bool drawn;
+    };
+    const Case cases[] = {{0, -1, 0, -1, true}, {1, 3, 0, -1, false}, {0, 5, 0, 6, false},
+                          {0, 4, 3, 6, false},  {-1, 4, 0, 6, false}, {0, 4, 0, 3, true},
+                          {2, 2, 0, 0, true}};
+    for (const Case& c : cases) {
+        a->updateVerticesRange(0, c.vs, c.vc);
+        a->updateIndicesRange(0, c.is, c.ic);
+        ScopedLogCapture capture;
+        flow->render(nodes[0], 0.016f);
+        const int32_t count = scene->getModelCount() == 1 ? scene->getModel(0)->getInputAssembler().getCount() : -1;
+        const int32_t expected = 6 + (c.drawn ? (c.ic < 0 ? 6 : c.ic) : 0);
+        EXPECT_EQ(count, expected) << c.vs << "," << c.vc << "," << c.is << "," << c.ic;
+        if (!c.drawn) {
+            EXPECT_NE(capture.all().find("skipped"), std::string::npos);
+        }
+    }
+    // Indices naming vertices outside the range are refused too.
+    a->updateVerticesRange(0, 0, 2);
+    a->updateIndicesRange(0, 0, 3);
+    ScopedLogCapture capture;
+    flow->render(nodes[0], 0.016f);
+    EXPECT_NE(capture.all().find("outside it"), std::string::npos);
+}
+
+TEST_F(BatcherTest, PremultipliedOpacityScalesColour) {
+    std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
+    effectA->getPasses().at(0)->setBlend(true, GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_ONE,
+                                         GL_ONE_MINUS_SRC_ALPHA, 0);
+    eval("units[0].opacity[1] = 128; units[0].dirty[1] |= 0x20");
+    flow->render(nodes[0], 0.016f);
+    const uint8_t* colour = flow->getBatcher()->getBuffer(format)->getVertexData() + 16;
+    EXPECT_EQ(std::vector<int>(colour, colour + 4), (std::vector<int>{25, 50, 100, 128}));
+}
+
+TEST_F(BatcherTest, InputAssemblersMergeWhenContiguous) {
+    makeUnit(3);
+    NodeProxy* root = proxy(0, 0);
+    root->updateLevel();
+    VertexBuffer* vb = new VertexBuffer();
+    IndexBuffer* ib = new IndexBuffer();
+    owned.push_back(vb);
+    owned.push_back(ib);
+    for (uint32_t n = 1; n <= 2; ++n) {
+        NodeProxy* node = proxy(0, n);
+        root->addChild(node);
+        auto* custom = new CustomAssembler();
+        owned.push_back(custom);
+        custom->updateEffect(0, effectA);
+        custom->updateIABuffer(0, vb, ib);
+        custom->updateIARange(0, static_cast<int32_t>((n - 1) * 6), 6);
+        node->setAssembler(custom);
+    }
+    flow->render(root, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(scene->getModel(0)->getInputAssembler().getCount(), 12);
+    ScopedLogCapture capture;
+    static_cast<CustomAssembler*>(root->getChildren()[0]->getAssembler())->updateIA(5);
+    EXPECT_NE(capture.all().find("CustomAssembler:updateIA index:5 is out of range"), std::string::npos);
+}
+
+TEST_F(BatcherTest, OpenMasksRewriteTheStencilOfEachDraw) {
+    std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
+    flow->getBatcher()->startBatch();
+    StencilManager::getInstance()->pushMask(false);
+    StencilManager::getInstance()->enableMask();
+    NodeProxy::render(nodes[0], flow->getBatcher(), scene);
+    flow->getBatcher()->terminateBatch();
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    Pass* pass = effectA->getPasses().at(0);
+    EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 1);
+    EXPECT_EQ(pass->getState(Pass::STENCIL_FUNC_FRONT), GL_EQUAL);
+    EXPECT_EQ(pass->getState(Pass::STENCIL_REF_FRONT), 1);
+    // A frame without masks turns the test off again.
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 0);
+}
+
+// A simple sprite writes its world corners into the render data when the
+// node moved, then copies them as they are.
+TEST_F(BatcherTest, SimpleSpriteWritesWorldCornersFromLocalData) {
+    makeUnit(1);
+    NodeProxy* node = proxy(0, 0);
+    node->updateLevel();
+    auto* list = new RenderDataList();
+    owned.push_back(list);
+    se::Value q = eval("var q = quad(0, 0); q");
+    se::Value v, i, local;
+    q.toObject()->getProperty("v", &v);
+    q.toObject()->getProperty("i", &i);
+    list->updateMesh(0, v.toObject(), i.toObject());
+    auto* sprite = new SimpleSprite2D();
+    owned.push_back(sprite);
+    sprite->setRenderDataList(list);
+    sprite->setVertexFormat(format);
+    sprite->updateEffect(0, effectA);
+    local = eval("new Float32Array([0, 0, 10, 20])");
+    sprite->setLocalData(local.toObject());
+    node->setAssembler(sprite);
+    EXPECT_NE(node->getDirtyFlag() & NODE_SPRITE_ASSEMBLER, 0u);
+    eval("units[0].trs.set([100, 50], 0); units[0].dirty[0] = 0x80 | 0x4; units[0].cullingMask[0] = 1");
+    flow->render(node, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    const float* out = reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData());
+    const float expected[4][2] = {{100, 50}, {110, 50}, {100, 70}, {110, 70}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(out[k * 5], expected[k][0]);
+        EXPECT_EQ(out[k * 5 + 1], expected[k][1]);
+    }
+    EXPECT_EQ(eval("q.v[15]").toNumber(), 110.0) << "written back into the script's render data";
+}
+
+// A mask with image stencil: the clear quad, the mask quad and the masked
+// child each get the stencil state of their stage.
+TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {
+    makeUnit(2);
+    eval("units[0].cullingMask.fill(1); units[0].dirty[0] |= 0x200");
+    NodeProxy* maskNode = proxy(0, 0);
+    NodeProxy* child = proxy(0, 1);
+    maskNode->addChild(child);
+    maskNode->updateLevel();
+    auto makeSprite = [&](SimpleSprite2D* s, EffectBase* effect) {
+        auto* list = new RenderDataList();
+        owned.push_back(list);
+        se::Value q = eval("quad(0, 0)");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        list->updateMesh(0, v.toObject(), i.toObject());
+        s->setRenderDataList(list);
+        s->setVertexFormat(format);
+        s->updateEffect(0, effect);
+        owned.push_back(s);
+    };
+    auto* mask = new MaskAssembler();
+    makeSprite(mask, effectB);
+    auto* clearQuad = new SimpleSprite2D();
+    makeSprite(clearQuad, effectC);
+    mask->setClearSubHandle(clearQuad);
+    mask->setImageStencil(true);
+    maskNode->setAssembler(mask);
+    auto* content = new SimpleSprite2D();
+    makeSprite(content, variant(9.0));
+    content->getEffect(0)->release();  // the range holds it
+    child->setAssembler(content);
+
+    flow->render(maskNode, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 3u);
+    auto stencilOf = [](EffectBase* e) {
+        Pass* p = e->getPasses().at(0);
+        return std::vector<int32_t>{p->getState(Pass::STENCIL_FUNC_FRONT), p->getState(Pass::STENCIL_FAIL_OP_FRONT),
+                                    p->getState(Pass::STENCIL_REF_FRONT)};
+    };
+    EXPECT_EQ(scene->getModel(0)->getEffect(), effectC);
+    EXPECT_EQ(stencilOf(effectC), (std::vector<int32_t>{GL_NEVER, GL_ZERO, 1}));
+    EXPECT_EQ(scene->getModel(1)->getEffect(), effectB);
+    EXPECT_EQ(stencilOf(effectB), (std::vector<int32_t>{GL_NEVER, GL_REPLACE, 1}));
+    EXPECT_EQ(stencilOf(content->getEffect(0)), (std::vector<int32_t>{GL_EQUAL, GL_KEEP, 1}));
+    EXPECT_EQ(StencilManager::getInstance()->getMaskDepth(), 0u) << "the mask closed after its children";
+}
+
+TEST_F(BatcherTest, MeshAssemblerUploadsScriptMeshesAndDrawsWithTheNodeMatrix) {
+    makeUnit(1);
+    eval("units[0].cullingMask[0] = 1; units[0].trs[0] = 5; units[0].dirty[0] |= 0x4");
+    NodeProxy* node = proxy(0, 0);
+    node->updateLevel();
+    auto* mesh = new MeshAssembler();
+    owned.push_back(mesh);
+    mesh->updateEffect(0, effectA);
+    eval("var mq = quad(0, 0)");
+    se::Value v = eval("mq.v"), i = eval("mq.i");
+    mesh->updateIAData(0, format, v.toObject(), i.toObject());
+    ASSERT_NE(mesh->getIA(0), nullptr);
+    EXPECT_EQ(mesh->getIA(0)->getCount(), 6);
+    EXPECT_EQ(mesh->getIA(0)->getVertexBuffer()->getCount(), 4u);
+    node->setAssembler(mesh);
+    flow->render(node, 0.016f);
+    ASSERT_EQ(flow->getBatcher()->getModelsUsed(), 1);
+    EXPECT_EQ(scene->getModel(0)->getWorldMatrix().m[12], 5);
+    EXPECT_EQ(scene->getModel(0)->getNode(), node);
+    // Indices naming no vertex are not uploaded.
+    ScopedLogCapture capture;
+    se::Value bad = eval("new Uint16Array([0, 1, 9])");
+    mesh->updateIAData(1, format, v.toObject(), bad.toObject());
+    EXPECT_NE(capture.all().find("names no vertex"), std::string::npos);
+    EXPECT_EQ(mesh->getIA(1)->getVertexBuffer(), nullptr);
+}
+
+TEST_F(BatcherTest, TiledMapDrawsChildNodesBetweenItsLayers) {
+    makeUnit(2);
+    eval("units[0].cullingMask.fill(1)");
+    NodeProxy* mapNode = proxy(0, 0, "map");
+    NodeProxy* child = proxy(0, 1, "hero");
+    mapNode->addChild(child);
+    mapNode->updateLevel();
+    auto* map = new TiledMapAssembler();
+    owned.push_back(map);
+    auto* list = new RenderDataList();
+    owned.push_back(list);
+    for (int layer = 0; layer < 2; ++layer) {
+        se::Value q = eval("quad(" + std::to_string(layer * 20) + ", 0)");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        list->updateMesh(static_cast<size_t>(layer), v.toObject(), i.toObject());
+    }
+    map->setRenderDataList(list);
+    map->setVertexFormat(format);
+    map->updateEffect(0, effectA);
+    map->updateEffect(1, effectA);
+    mapNode->setAssembler(map);
+    sprite(child, effectC, 7, 7);
+    map->updateNodes(1, {"hero"});
+    flow->render(mapNode, 0.016f);
+    // Layer 0, the hero (drawn before layer 1), layer 1; the hero is not drawn twice.
+    ASSERT_EQ(flow->getBatcher()->getModelsUsed(), 3);
+    EXPECT_EQ(scene->getModel(0)->getEffect(), effectA);
+    EXPECT_EQ(scene->getModel(1)->getEffect(), effectC);
+    EXPECT_EQ(scene->getModel(2)->getEffect(), effectA);
+    EXPECT_FALSE(child->isVisitEnabled());
+}
+
+TEST_F(BatcherTest, ThreeDimensionalSpritesAndParticleTrails) {
+    makeUnit(2);
+    eval("units[0].cullingMask.fill(1); units[0].trs[0] = 3; units[0].dirty[0] |= 0x4");
+    NodeProxy* node = proxy(0, 0);
+    node->updateLevel();
+    auto* format3 = new VertexFormat({{ATTR_POSITION, 3, GL_FLOAT, false}, {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
+    owned.push_back(format3);
+    auto* sprite3 = new SimpleSprite3D();
+    owned.push_back(sprite3);
+    auto* list = new RenderDataList();
+    owned.push_back(list);
+    se::Value v = eval("var v3 = new Float32Array(16).fill(9); v3"), i = eval("new Uint16Array([0, 1, 2, 1, 3, 2])");
+    list->updateMesh(0, v.toObject(), i.toObject());
+    sprite3->setRenderDataList(list);
+    sprite3->setVertexFormat(format3);
+    sprite3->updateEffect(0, effectA);
+    se::Value local = eval("new Float32Array([1, 2, 5, 6])");
+    sprite3->setLocalData(local.toObject());
+    node->setAssembler(sprite3);
+    flow->render(node, 0.016f);
+    // Corners (1,2,0) .. (5,6,0) moved by the node's x of 3, written back.
+    EXPECT_EQ(eval("Array.from(v3.slice(0, 3)).join()").toString(), "4,2,0");
+    EXPECT_EQ(eval("Array.from(v3.slice(12, 15)).join()").toString(), "8,6,0");
+
+    auto* particles = new Particle3DAssembler();
+    owned.push_back(particles);
+    particles->setRenderDataList(list);
+    particles->setVertexFormat(format3);
+    particles->setTrailVertexFormat(format);
+    particles->updateEffect(0, effectA);
+    particles->updateEffect(1, effectA);
+    particles->updateMeshIndex(1, 0);  // range 1 reads mesh 0 laid out as the trail format
+    particles->updateVerticesRange(1, 0, 3);
+    particles->updateIndicesRange(1, 0, 3);
+    node->setAssembler(particles);
+    flow->render(node, 0.016f);
+    EXPECT_EQ(flow->getBatcher()->getBuffer(format)->getVertexOffset(), 3u);
+    const float* trail = reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData());
+    EXPECT_EQ(trail[0], 4.0f) << "copied without a world transform";
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace renderer
+}  // namespace tarvo2d

@@ -1,0 +1,310 @@
+// Node proxies over script-made node arrays: levels, reorder, opacity,
+// transforms, the traversals, and hostile ids, indices and parent pairs.
+#include "SceneFixture.h"
+
+#include "renderer/scene/assembler/AssemblerBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo2d {
+namespace renderer {
+namespace testing {
+namespace {
+
+bool inLevel(RenderFlow* flow, NodeProxy* node) {
+    for (const auto& level : flow->getLevels()) {
+        if (std::find(level.begin(), level.end(), node) != level.end()) return true;
+    }
+    return false;
+}
+
+void expectMatrixNear(const Mat4& a, const Mat4& b) {
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-4f) << "element " << i;
+}
+
+Mat4 trsMatrix(float x, float y, float angleZ, float sx, float sy) {
+    Mat4 m;
+    Mat4::createTranslation(x, y, 0, &m);
+    m.rotate(Quaternion(Vec3(0, 0, 1), angleZ));
+    m.scale(sx, sy, 1);
+    return m;
+}
+
+std::vector<float> trs(float x, float y, float angleZ, float sx, float sy) {
+    const Quaternion q(Vec3(0, 0, 1), angleZ);
+    return {x, y, 0, q.x, q.y, q.z, q.w, sx, sy, 1};
+}
+
+// root ─┬─ a ── b
+//       └─ c
+class TreeTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        makeUnit(4);
+        root = proxy(0, 0, "root");
+        a = proxy(0, 1, "a");
+        b = proxy(0, 2, "b");
+        c = proxy(0, 3, "c");
+        root->updateLevel();
+        setParent(a, 0, 0);
+        setParent(b, 0, 1);
+        setParent(c, 0, 0);
+    }
+    NodeProxy *root, *a, *b, *c;
+};
+
+TEST_F(TreeTest, ParentPairsBuildTheTreeAndLevels) {
+    EXPECT_EQ(root->getChildren(), (std::vector<NodeProxy*>{a, c}));
+    EXPECT_EQ(b->getParent(), a);
+    EXPECT_EQ(root->getLevel(), 0);
+    EXPECT_EQ(a->getLevel(), 1);
+    EXPECT_EQ(b->getLevel(), 2);
+    EXPECT_EQ(c->getLevel(), 1);
+    ASSERT_GE(flow->getLevels().size(), 3u);
+    EXPECT_EQ(flow->getLevels()[0], (std::vector<NodeProxy*>{root}));
+    EXPECT_EQ(flow->getLevels()[1], (std::vector<NodeProxy*>{a, c}));
+    EXPECT_EQ(flow->getLevels()[2], (std::vector<NodeProxy*>{b}));
+    EXPECT_EQ(root->getChildByName("c"), c);
+    EXPECT_EQ(root->getChildByID("b"), nullptr);
+
+    // Moving b under c re-files it; the same parent again changes nothing.
+    setParent(b, 0, 3);
+    EXPECT_EQ(b->getParent(), c);
+    EXPECT_TRUE(a->getChildren().empty());
+    flow->removeNodeLevel(2, b);  // take it out behind the proxy's back
+    setParent(b, 0, 3);
+    EXPECT_FALSE(inLevel(flow, b)) << "same parent: no level update";
+
+    // -1 detaches and makes it a root.
+    setParent(b, 0, -1);
+    EXPECT_EQ(b->getParent(), nullptr);
+    EXPECT_EQ(b->getLevel(), 0);
+    EXPECT_TRUE(inLevel(flow, b));
+}
+
+TEST_F(TreeTest, CyclesAndSecondParentsAreRefused) {
+    root->addChild(b);  // b has a parent
+    EXPECT_EQ(b->getParent(), a);
+    b->addChild(root);  // root is an ancestor of b
+    EXPECT_EQ(root->getParent(), nullptr);
+    a->addChild(a);
+    EXPECT_EQ(a->getChildren(), (std::vector<NodeProxy*>{b}));
+    ScopedLogCapture capture;
+    setParent(root, 0, 2);  // root below its own grandchild
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_NE(capture.all().find("below itself"), std::string::npos);
+}
+
+TEST_F(TreeTest, PassesComputeWorldMatricesAndRealOpacity) {
+    setTrs(root, trs(100, 50, 0.5f, 2, 2));
+    setTrs(a, trs(10, 0, 0.25f, 1, 0.5f));
+    setTrs(b, trs(0, 5, 0, 3, 3));
+    setTrs(c, trs(-7, 3, 1.0f, 1, 1));
+    eval("units[0].opacity.set([128, 255, 128, 0])");
+    flow->updateNodeMatrices();
+    const Mat4 rootW = trsMatrix(100, 50, 0.5f, 2, 2);
+    const Mat4 aW = rootW * trsMatrix(10, 0, 0.25f, 1, 0.5f);
+    expectMatrixNear(root->getWorldMatrix(), rootW);
+    expectMatrixNear(a->getWorldMatrix(), aW);
+    expectMatrixNear(b->getWorldMatrix(), aW * trsMatrix(0, 5, 0, 3, 3));
+    expectMatrixNear(c->getWorldMatrix(), rootW * trsMatrix(-7, 3, 1.0f, 1, 1));
+    EXPECT_EQ(root->getRealOpacity(), 128);
+    EXPECT_EQ(a->getRealOpacity(), 128);
+    EXPECT_EQ(b->getRealOpacity(), 64);
+    EXPECT_EQ(c->getRealOpacity(), 0);
+    EXPECT_EQ(b->getDirtyFlag() & (NODE_LOCAL_TRANSFORM | NODE_WORLD_TRANSFORM | NODE_OPACITY), 0u);
+    EXPECT_NE(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+
+    // The world position and rotation walk the ancestors' trs.
+    Vec3 position;
+    b->getWorldPosition(&position);
+    Vec3 expected;
+    b->getWorldMatrix().getTranslation(&expected);
+    EXPECT_NEAR(position.x, expected.x, 1e-3f);
+    EXPECT_NEAR(position.y, expected.y, 1e-3f);
+    Quaternion rotation;
+    b->getWorldRotation(&rotation);
+    EXPECT_NEAR(rotation.z, std::sin(0.75f / 2), 1e-5f);
+
+    // Next frame: only the parent's opacity changes; the child follows
+    // through OPACITY_CHANGED. Nothing else moved, so no world change.
+    eval("units[0].opacity[0] = 255; units[0].dirty[0] |= 0x20");
+    flow->updateNodeMatrices();
+    EXPECT_EQ(a->getRealOpacity(), 255);
+    EXPECT_EQ(b->getRealOpacity(), 128);
+    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+    // A node's own OPACITY bit is honoured although the parent did not change.
+    eval("units[0].opacity[2] = 51; units[0].dirty[2] |= 0x20");
+    flow->updateNodeMatrices();
+    EXPECT_EQ(b->getRealOpacity(), 51);
+}
+
+TEST_F(TreeTest, VisitTraversalMatchesThePassesAndAppliesSkew) {
+    setTrs(root, trs(100, 50, 0.5f, 2, 2));
+    setTrs(a, trs(10, 0, 0.25f, 1, 0.5f));
+    setTrs(b, trs(0, 5, 0, 3, 3));
+    root->switchTraverseToVisit();
+    NodeProxy::visit(root, nullptr, nullptr);
+    expectMatrixNear(b->getWorldMatrix(),
+                     trsMatrix(100, 50, 0.5f, 2, 2) * trsMatrix(10, 0, 0.25f, 1, 0.5f) * trsMatrix(0, 5, 0, 3, 3));
+
+    // Skew 45 degrees in x: m4 += tan(45°) × m0.
+    setTrs(c, trs(0, 0, 0, 2, 3));
+    eval("units[0].skew.set([45, 0], 6)");
+    c->updateLocalMatrix();
+    EXPECT_NEAR(c->getLocalMatrix().m[4], 0 + 1.0f * 2, 1e-5f);
+    EXPECT_NEAR(c->getLocalMatrix().m[0], 2, 1e-6f);
+    // No skew: plain T × R × S, bit for bit.
+    eval("units[0].skew.set([0, 0], 6)");
+    setTrs(c, trs(1, 2, 0.3f, 2, 3));
+    c->updateLocalMatrix();
+    const Mat4 plain = trsMatrix(1, 2, 0.3f, 2, 3);
+    EXPECT_EQ(memcmp(c->getLocalMatrix().m, plain.m, 64), 0);
+}
+
+struct Recorder : AssemblerBase {
+    explicit Recorder(std::vector<std::string>* log) : log(log) {}
+    void handle(NodeProxy* node, ModelBatcher*, Scene*) override { log->push_back(node->getName()); }
+    void postHandle(NodeProxy* node, ModelBatcher*, Scene*) override { log->push_back("/" + node->getName()); }
+    std::vector<std::string>* log;
+};
+
+TEST_F(TreeTest, RenderTraversalOrderReorderAndSkips) {
+    std::vector<std::string> log;
+    for (NodeProxy* n : {root, a, b, c}) {
+        auto* r = new Recorder(&log);
+        n->setAssembler(r);
+        r->release();
+    }
+    eval("units[0].dirty[0] |= 0x200");  // root post-renders
+    NodeProxy::resetRenderOrderCounter();
+    NodeProxy::render(root, nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"root", "a", "b", "c", "/root"}));
+    EXPECT_EQ(c->getRenderOrder(), 3);
+
+    // z order: c before a; equal keys keep their order.
+    c->setLocalZOrder(-1);
+    EXPECT_NE(root->getDirtyFlag() & NODE_REORDER_CHILDREN, 0u);
+    log.clear();
+    NodeProxy::resetRenderOrderCounter();
+    NodeProxy::render(root, nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"root", "c", "a", "b", "/root"}));
+    EXPECT_EQ(root->getDirtyFlag() & NODE_REORDER_CHILDREN, 0u);
+
+    // Visit switch off: a and its child are skipped but a takes an order number.
+    a->disableVisit();
+    log.clear();
+    NodeProxy::resetRenderOrderCounter();
+    NodeProxy::render(root, nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"root", "c", "/root"}));
+    EXPECT_EQ(a->getRenderOrder(), 2);
+    a->enableVisit(true);
+
+    // A node without the RENDER bit is walked but not handed over.
+    eval("units[0].dirty[1] &= ~0x80");
+    log.clear();
+    NodeProxy::render(root, nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"root", "c", "b", "/root"}));
+}
+
+TEST_F(TreeTest, DestroyImmediatelyLeavesTreeAndLevels) {
+    b->retain();
+    b->destroyImmediately();
+    EXPECT_FALSE(b->isValid());
+    EXPECT_EQ(b->getLevel(), -1);
+    EXPECT_FALSE(inLevel(flow, b));
+    EXPECT_TRUE(a->getChildren().empty());
+    // A new proxy may take the index.
+    NodeProxy* again = proxy(0, 2, "b2");
+    EXPECT_TRUE(again->isValid());
+    b->release();
+}
+
+TEST_F(TreeTest, ReplacedArraysRepointProxiesAndRemovedUnitsInvalidate) {
+    // Script hands a new, larger set of arrays for unit 0.
+    eval("var old = units[0]; makeUnit(8); units[0] = units[1]; units.pop();");
+    sendUnit(0, 0);
+    setTrs(a, trs(3, 4, 0, 1, 1));
+    eval("units[0].dirty[0] = 0x4; units[0].dirty[1] |= 0x4;");
+    flow->updateNodeMatrices();
+    EXPECT_EQ(eval("units[0].world[16 + 12]").toNumber(), 3.0);
+    EXPECT_EQ(eval("old.world[16 + 12]").toNumber(), 0.0) << "the old arrays are no longer written";
+    EXPECT_TRUE(a->isValid());
+
+    // The unit goes away: its proxies are invalid and out of the levels.
+    pool->removeNodeData(0);
+    EXPECT_FALSE(a->isValid());
+    EXPECT_FALSE(inLevel(flow, a));
+    flow->updateNodeMatrices();  // nothing to touch
+    NodeProxy::render(root, nullptr, nullptr);
+    EXPECT_EQ(a->getWorldMatrix(), Mat4::kIdentity);
+}
+
+TEST_F(SceneTest, HostileIdsIndicesAndParentPairsAreSkipped) {
+    ScopedLogCapture capture;
+    makeUnit(4);
+    // A unit id two past the end creates nothing; the next in order does.
+    se::Object* none[NODE_SLOT_COUNT] = {};
+    pool->updateNodeData(2, none);
+    EXPECT_EQ(pool->getNodeUnit(2), nullptr);
+    EXPECT_NE(capture.all().find("node data for unit 2 skipped"), std::string::npos);
+
+    NodeProxy* pastEnd = proxy(0, 4);
+    EXPECT_FALSE(pastEnd->isValid());
+    NodeProxy* noUnit = proxy(7, 0);
+    EXPECT_FALSE(noUnit->isValid());
+    NodeProxy* huge = proxy(0, 0xFFFFFFFFu);
+    EXPECT_FALSE(huge->isValid());
+
+    NodeProxy* child = proxy(0, 1);
+    NodeProxy* parent = proxy(0, 0);
+    parent->updateLevel();
+    for (auto pair : std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {0, 4000}, {9, 0}, {-5, 0}, {0, -7}}) {
+        capture.clear();
+        setParent(child, pair.first, pair.second);
+        EXPECT_EQ(child->getParent(), nullptr) << pair.first << "," << pair.second;
+        EXPECT_NE(capture.all().find("which has no proxy"), std::string::npos);
+    }
+    // Script scribbling over the node addresses changes nothing natively.
+    eval("units[0].node.fill(12345.678)");
+    setParent(child, 0, 0);
+    EXPECT_EQ(child->getParent(), parent);
+
+    // Arrays too short for the node count: the capacity is the shortest.
+    eval("makeUnit(4); units[1].world = new Float32Array(16 * 2);");
+    sendUnit(1, 1);
+    EXPECT_EQ(pool->getNodeUnit(1)->capacity(), 2u);
+    EXPECT_FALSE(proxy(1, 2)->isValid());
+    EXPECT_TRUE(proxy(1, 1)->isValid());
+    flow->updateNodeMatrices();  // the sign array says 4 in use: only 2 are read
+
+    // A misaligned float view is refused.
+    capture.clear();
+    eval("makeUnit(2); units[2].trs = new Float32Array(new Uint8Array(84).buffer.slice(0), 0, 20);"
+         "units[2].world = new Uint8Array(200).subarray(1, 129);");
+    sendUnit(2, 2);
+    EXPECT_NE(capture.all().find("not aligned"), std::string::npos);
+    EXPECT_EQ(pool->getNodeUnit(2)->capacity(), 0u);
+}
+
+TEST_F(SceneTest, ProxyWithoutUnitKeepsItsOwnTransform) {
+    NodeProxy* own = new NodeProxy();
+    Mat4 m = trsMatrix(5, 6, 0.4f, 1, 1);
+    own->setWorldMatrix(m);
+    EXPECT_EQ(own->getWorldMatrix(), m);
+    Vec3 p;
+    own->getWorldPosition(&p);
+    EXPECT_NEAR(p.x, 5, 1e-5f);
+    EXPECT_NEAR(p.y, 6, 1e-5f);
+    Mat4 rt;
+    own->getWorldRT(&rt);
+    expectMatrixNear(rt, m);
+    own->release();
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace renderer
+}  // namespace tarvo2d

@@ -1,0 +1,140 @@
+// The render flow's matrix passes: serial and parallel give identical bytes
+// on 10k nodes; the worker pool never deadlocks on its first task and ends
+// without running when destroyed while waiting.
+#include "SceneFixture.h"
+
+#include <atomic>
+#include <random>
+
+namespace tarvo2d {
+namespace renderer {
+namespace testing {
+namespace {
+
+// 10 units of 1000 nodes; every node's parent is an earlier node (a tree of
+// many levels, several of them above 500 entries), random trs and opacity.
+class BigTreeTest : public SceneTest {
+protected:
+    void build(uint32_t unitCount, uint32_t perUnit, uint32_t seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+        for (uint32_t u = 0; u < unitCount; ++u) makeUnit(perUnit);
+        std::vector<NodeProxy*> nodes;
+        for (uint32_t u = 0; u < unitCount; ++u) {
+            for (uint32_t i = 0; i < perUnit; ++i) {
+                NodeProxy* n = proxy(u, i);
+                float* t = const_cast<float*>(n->trsPtr());
+                const Quaternion q(Vec3(0, 0, 1), value(random));
+                const float values[10] = {value(random) * 50, value(random) * 50, value(random), q.x, q.y, q.z, q.w,
+                                          1 + value(random) / 4, 1 + value(random) / 4, 1};
+                memcpy(t, values, sizeof(values));
+                n->setOpacity(static_cast<uint8_t>(random() % 256));
+                const size_t k = nodes.size();
+                NodeProxy* parent = k == 0 ? nullptr : nodes[(k < 8 ? 0 : k / 2 + random() % (k / 2))];
+                if (parent == nullptr) {
+                    n->updateLevel();
+                } else {
+                    parent->addChild(n);
+                    n->updateLevel();
+                }
+                nodes.push_back(n);
+            }
+        }
+        eval("var initial = units.map(function (u) { return {dirty: u.dirty.slice(), local: u.local.slice(),"
+             " world: u.world.slice()}; })");
+    }
+    void restore() {
+        eval("units.forEach(function (u, i) { u.dirty.set(initial[i].dirty); u.local.set(initial[i].local);"
+             " u.world.set(initial[i].world); })");
+        for (NodeProxy* n : proxies) *n->realOpacityPtr() = 255;
+    }
+    std::string snapshot() {
+        std::string bytes;
+        const uint32_t units = static_cast<uint32_t>(eval("units.length").toNumber());
+        for (uint32_t u = 0; u < units; ++u) {
+            for (const char* name : {"dirty", "local", "world"}) {
+                se::Object* array = unitArray(u, name);
+                uint8_t* data = nullptr;
+                size_t length = 0;
+                array->getTypedArrayData(&data, &length);
+                bytes.append(reinterpret_cast<const char*>(data), length);
+                array->decRef();
+            }
+        }
+        for (NodeProxy* n : proxies) bytes.push_back(static_cast<char>(n->getRealOpacity()));
+        return bytes;
+    }
+};
+
+TEST_F(BigTreeTest, ParallelPassesMatchTheSerialPassesOn10kNodes) {
+    build(10, 1000, 7);
+    size_t bigLevels = 0;
+    for (const auto& level : flow->getLevels()) bigLevels += level.size() >= RenderFlow::kParallelLevelNodes;
+    ASSERT_GE(bigLevels, 2u) << "the tree must exercise the parallel world pass";
+    for (int frame = 0; frame < 3; ++frame) {
+        restore();
+        flow->updateNodeMatricesSerial();
+        const std::string serial = snapshot();
+        restore();
+        flow->updateNodeMatrices();
+        const std::string parallel = snapshot();
+        ASSERT_EQ(serial.size(), parallel.size());
+        EXPECT_TRUE(serial == parallel) << "frame " << frame;
+    }
+    // The passes did something: a deep node's world matrix is not its local.
+    NodeProxy* deep = proxies.back();
+    EXPECT_NE(deep->getWorldMatrix(), deep->getLocalMatrix());
+    EXPECT_EQ(deep->getWorldMatrix(), deep->getParent()->getWorldMatrix() * deep->getLocalMatrix());
+}
+
+TEST(ParallelTaskTest, FirstTaskBegunBeforeTheThreadRunsStillCompletes) {
+    for (int round = 0; round < 50; ++round) {
+        ParallelTask task;
+        std::atomic<int> runs{0};
+        task.init(2);
+        task.setTask(0, [&](int index) { runs += index == 0 ? 1 : 100; });
+        task.setTask(1, [&](int index) { runs += index == 1 ? 10 : 100; });
+        task.beginAllTasks();
+        task.waitAllTasks();
+        EXPECT_EQ(runs.load(), 11);
+        task.beginAllTasks();
+        task.waitAllTasks();
+        EXPECT_EQ(runs.load(), 22);
+    }
+}
+
+TEST(ParallelTaskTest, DestroyedWhileWaitingEndsWithoutRunning) {
+    std::atomic<int> runs{0};
+    {
+        ParallelTask task;
+        task.init(1);
+        task.setTask(0, [&](int) { ++runs; });
+        task.setTask(5, [&](int) { runs += 100; });  // outside the pool: ignored
+        task.beginAllTasks();
+        task.waitAllTasks();
+    }
+    EXPECT_EQ(runs.load(), 1);
+    ParallelTask idle;
+    idle.beginAllTasks();  // not initialised: nothing
+    idle.waitAllTasks();
+}
+
+TEST_F(SceneTest, SmallScenesStaySerialAndLevelRemovalPastTheListsIsIgnored) {
+    flow->removeNodeLevel(7, nullptr);
+    flow->removeNodeLevel(-1, nullptr);
+    EXPECT_EQ(flow->getLevels().size(), 3u);
+    makeUnit(3);
+    NodeProxy* n = proxy(0, 0);
+    n->updateLevel();
+    flow->updateNodeMatrices();
+    EXPECT_EQ(n->getDirtyFlag() & NODE_LOCAL_TRANSFORM, 0u);
+    // A unit whose in-use count is 0 is skipped by the local pass.
+    eval("units[0].data[1] = 0; units[0].dirty[0] = 0x4");
+    flow->updateNodeMatrices();
+    EXPECT_NE(n->getDirtyFlag() & NODE_LOCAL_TRANSFORM, 0u);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace renderer
+}  // namespace tarvo2d
