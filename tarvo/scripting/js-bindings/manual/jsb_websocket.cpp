@@ -334,6 +334,10 @@ bool register_all_websocket(se::Object* global) {
     cls->install();
     ClassTypeRegistry::registerClassOf<WebSocket>(cls);
     s_webSocketClass = cls;
+    // Sockets still open when the engine goes (exit or restart) close first:
+    // their onclose runs while the engine is valid and releases their roots,
+    // so clean-up frees them and the service thread ends with the last one.
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(WebSocket::closeAllConnections);
 
     se::Value constructor;
     if (global->getProperty("WebSocket", &constructor) && constructor.isObject()) {
