@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Local HTTP peer of the downloader tests: prints "PORT n" and serves
+
+  /file?size=N&seed=S[&ranges=1|lie|mixed][&etag=E][&delay=ms]
+      N deterministic bytes; ranges=1 announces "Accept-Ranges: bytes" and
+      honours "Range: bytes=a-" with 206; "lie" announces ranges but answers
+      every request with 200 and the whole body; "mixed" writes the header as
+      "accept-ranges: BYTES". etag sets the ETag. delay slows each 16 KiB.
+  /status/CODE  an empty answer with that status.
+  /stats        JSON: most GET bodies in flight at once, and the Range
+                headers seen, in order.
+"""
+import json
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+LOCK = threading.Lock()
+STATE = {"inflight": 0, "max": 0, "ranges": [], "gets": 0}
+
+
+def content(size, seed):
+    return bytes((i * 7 + seed) % 251 for i in range(size))
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_HEAD(self):
+        self.serve(False)
+
+    def do_GET(self):
+        self.serve(True)
+
+    def serve(self, body):
+        url = urllib.parse.urlparse(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        if url.path == "/stats":
+            with LOCK:
+                data = json.dumps(STATE).encode()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            if body:
+                self.wfile.write(data)
+            return
+        if url.path.startswith("/status/"):
+            self.send_response(int(url.path[8:]))
+            if int(url.path[8:]) != 204:
+                self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if url.path != "/file":
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        size = int(query.get("size", "1000"))
+        seed = int(query.get("seed", "0"))
+        ranges = query.get("ranges", "")
+        delay = int(query.get("delay", "0")) / 1000.0
+        data = content(size, seed)
+        start = 0
+        requested = self.headers.get("Range")
+        if body:
+            with LOCK:
+                STATE["ranges"].append(requested or "")
+                STATE["gets"] += 1
+        if requested and ranges in ("1", "mixed") and requested.startswith("bytes="):
+            start = int(requested[6:].split("-")[0])
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+        else:
+            self.send_response(200)
+        if ranges in ("1", "lie"):
+            self.send_header("Accept-Ranges", "bytes")
+        elif ranges == "mixed":
+            self.send_header("accept-ranges", "BYTES")
+        if "etag" in query:
+            self.send_header("ETag", '"%s"' % query["etag"])
+        self.send_header("Content-Length", str(size - start))
+        self.end_headers()
+        if not body:
+            return
+        with LOCK:
+            STATE["inflight"] += 1
+            STATE["max"] = max(STATE["max"], STATE["inflight"])
+        try:
+            pos = start
+            while pos < size:
+                chunk = data[pos:pos + 16384]
+                self.wfile.write(chunk)
+                self.wfile.flush()
+                pos += len(chunk)
+                if delay:
+                    time.sleep(delay)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        finally:
+            with LOCK:
+                STATE["inflight"] -= 1
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
