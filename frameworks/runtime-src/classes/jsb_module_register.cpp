@@ -11,8 +11,10 @@
 #include "platform/Application.h"
 #include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
+#include "scripting/js-bindings/auto/jsb_network_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_network_manual.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 
 #include <cstdio>
@@ -87,8 +89,8 @@ const NativeModuleTable& nativeModuleTable() {
         {"registerEngineClasses", nullptr},
         {"registerEngineManualBindings", nullptr},
         {"registerLoadFont", nullptr},
-        {"register_all_network", nullptr},
-        {"register_all_network_manual", nullptr},
+        {"register_all_network", register_all_network},
+        {"register_all_network_manual", register_all_network_manual},
         {"register_all_xmlhttprequest", nullptr},
         {"register_all_extension", nullptr},
         {"registerZemWwiseEngineModule", registerZemWwiseEngineModule},

@@ -32,8 +32,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string args[] = {"/usr/bin/python3", std::string(TARVO_SOURCE_DIR) + "/tests/net/download/http_server.py"};
-        char* argv[] = {&args[0][0], &args[1][0], nullptr};
+        std::string args[] = {"/usr/bin/python3", std::string(TARVO_SOURCE_DIR) + "/tests/net/download/http_server.py",
+                              std::string(TARVO_TEST_FIXTURES)};
+        char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
         const int spawned = posix_spawn(&_pid, argv[0], &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);

@@ -7,10 +7,12 @@
       every request with 200 and the whole body; "mixed" writes the header as
       "accept-ranges: BYTES". etag sets the ETag. delay slows each 16 KiB.
   /status/CODE  an empty answer with that status.
+  /fixtures/REL a file under the folder given as the first argument.
   /stats        JSON: most GET bodies in flight at once, and the Range
                 headers seen, in order.
 """
 import json
+import os
 import sys
 import threading
 import time
@@ -18,6 +20,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOCK = threading.Lock()
+ROOT = os.path.realpath(sys.argv[1]) if len(sys.argv) > 1 else ""
 STATE = {"inflight": 0, "max": 0, "ranges": [], "gets": 0}
 
 
@@ -49,6 +52,18 @@ class Handler(BaseHTTPRequestHandler):
             if body:
                 self.wfile.write(data)
             return
+        if url.path.startswith("/fixtures/") and ROOT:
+            rel = urllib.parse.unquote(url.path[len("/fixtures/"):])
+            target = os.path.realpath(os.path.join(ROOT, rel))
+            if target.startswith(ROOT + os.sep) and os.path.isfile(target):
+                with open(target, "rb") as f:
+                    data = f.read()
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                if body:
+                    self.wfile.write(data)
+                return
         if url.path.startswith("/status/"):
             self.send_response(int(url.path[8:]))
             if int(url.path[8:]) != 204:
