@@ -257,6 +257,7 @@ bool Manifest::readManifestKeys(const rapidjson::Value& root) {
     // Every path is checked before anything is taken over.
     std::vector<std::pair<std::string, ManifestAsset>> assets;
     if (const rapidjson::Value* table = member(root, kKeyAssets); table != nullptr && table->IsObject()) {
+        assets.reserve(table->MemberCount());
         for (auto it = table->MemberBegin(); it != table->MemberEnd(); ++it) {
             const std::string key(it->name.GetString(), it->name.GetStringLength());
             ManifestAsset asset = readAsset(key, it->value);
@@ -286,6 +287,7 @@ bool Manifest::readManifestKeys(const rapidjson::Value& root) {
     if (found) {
         _packageUrl = withSlash(packageUrl);
     }
+    _assets.reserve(_assets.size() + assets.size());
     for (auto& entry : assets) {
         _assets.emplace(entry.first, std::move(entry.second));
     }

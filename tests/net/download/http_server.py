@@ -11,6 +11,7 @@
   /stats        JSON: most GET bodies in flight at once, and the Range
                 headers seen, in order.
 """
+import functools
 import json
 import os
 import sys
@@ -24,8 +25,10 @@ ROOT = os.path.realpath(sys.argv[1]) if len(sys.argv) > 1 else ""
 STATE = {"inflight": 0, "max": 0, "ranges": [], "gets": 0}
 
 
+@functools.lru_cache(maxsize=16)
 def content(size, seed):
-    return bytes((i * 7 + seed) % 251 for i in range(size))
+    period = bytes((i * 7 + seed) % 251 for i in range(251))
+    return (period * (size // 251 + 1))[:size]
 
 
 class Handler(BaseHTTPRequestHandler):
