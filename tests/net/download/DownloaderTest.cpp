@@ -303,6 +303,30 @@ TEST_F(DownloaderTest, FailedTransfersReportTheirCauseAndLeaveNoTarget) {
     }
 }
 
+TEST_F(DownloaderTest, HttpsPeersAreVerifiedAgainstTheSystemBundleOrTheGivenCaFile) {
+    fs::create_directories(_dir / "certs");
+    HttpPeer secure((_dir / "certs").string());
+    ASSERT_GT(secure.port(), 0);
+    const std::string url = secure.url("/file?size=5000&seed=8");
+    {
+        Downloader downloader;  // system bundle: the self-signed peer is refused
+        Recorder rec(downloader);
+        downloader.createDownloadDataTask(url, "untrusted");
+        ASSERT_TRUE(pump([&] { return rec.finished == 1; }));
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_EQ(rec.errors[0].code, DownloadTask::ERROR_IMPL_INTERNAL);
+        EXPECT_EQ(rec.errors[0].internal, CURLE_PEER_FAILED_VERIFICATION);
+    }
+    Downloader::setCAFile((_dir / "certs" / "cert.pem").string());
+    Downloader downloader;
+    Downloader::setCAFile("");
+    Recorder rec(downloader);
+    downloader.createDownloadDataTask(url, "trusted");
+    ASSERT_TRUE(pump([&] { return rec.finished == 1; }));
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(rec.body == peerContent(5000, 8));
+}
+
 TEST_F(DownloaderTest, TasksAfterAnIdlePeriodAndFromCallbacksAreServed) {
     Downloader downloader;
     Recorder rec(downloader);

@@ -23,7 +23,9 @@ namespace tarvo_test {
 
 class HttpPeer {
 public:
-    HttpPeer() {
+    // Plain HTTP; with `tlsFolder`, HTTPS with a self-signed certificate
+    // written there as cert.pem.
+    explicit HttpPeer(const std::string& tlsFolder = "") : _tls(!tlsFolder.empty()) {
         int fds[2];
         if (pipe(fds) != 0) {
             return;
@@ -33,8 +35,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::string args[] = {"/usr/bin/python3", std::string(TARVO_SOURCE_DIR) + "/tests/net/download/http_server.py",
-                              std::string(TARVO_TEST_FIXTURES)};
-        char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
+                              std::string(TARVO_TEST_FIXTURES), tlsFolder};
+        char* argv[] = {&args[0][0], &args[1][0], &args[2][0], _tls ? &args[3][0] : nullptr, nullptr};
         const int spawned = posix_spawn(&_pid, argv[0], &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -63,7 +65,9 @@ public:
     HttpPeer& operator=(const HttpPeer&) = delete;
 
     int port() const { return _port; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string url(const std::string& path) const {
+        return (_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(_port) + path;
+    }
 
     // The peer's /stats JSON, fetched with a plain libcurl request.
     std::string stats() const {
@@ -82,6 +86,7 @@ public:
     }
 
 private:
+    bool _tls = false;
     pid_t _pid = 0;
     int _port = 0;
 };

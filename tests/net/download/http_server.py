@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Local HTTP peer of the downloader tests: prints "PORT n" and serves
+"""Local HTTP peer of the downloader tests: prints "PORT n" and serves (over
+TLS with a self-signed certificate written into the folder given as the
+second argument, when there is one)
 
   /file?size=N&seed=S[&ranges=1|lie|mixed][&etag=E][&delay=ms]
       N deterministic bytes; ranges=1 announces "Accept-Ranges: bytes" and
@@ -124,9 +126,43 @@ class Handler(BaseHTTPRequestHandler):
                 STATE["inflight"] -= 1
 
 
+def make_certificate(folder):
+    """A self-signed certificate for 127.0.0.1: folder/cert.pem, folder/key.pem."""
+    from OpenSSL import crypto
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.set_version(2)
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_serial_number(int.from_bytes(os.urandom(8), "big"))
+    cert.gmtime_adj_notBefore(-60)
+    cert.gmtime_adj_notAfter(24 * 3600)
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.add_extensions([
+        crypto.X509Extension(b"basicConstraints", True, b"CA:TRUE"),
+        crypto.X509Extension(b"keyUsage", True, b"keyCertSign, digitalSignature, keyEncipherment"),
+        crypto.X509Extension(b"subjectAltName", False, b"IP:127.0.0.1"),
+    ])
+    cert.sign(key, "sha256")
+    cert_path = os.path.join(folder, "cert.pem")
+    key_path = os.path.join(folder, "key.pem")
+    with open(cert_path, "wb") as f:
+        f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    with open(key_path, "wb") as f:
+        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
+    return cert_path, key_path
+
+
 def main():
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if len(sys.argv) > 2:
+        import ssl
+        cert_path, key_path = make_certificate(sys.argv[2])
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert_path, key_path)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     server.serve_forever()
 
