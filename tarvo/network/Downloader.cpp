@@ -33,24 +33,25 @@ DownloadTask::~DownloadTask() = default;
 Downloader::Downloader() : Downloader(DownloaderHints{}) {}
 
 Downloader::Downloader(const DownloaderHints& hints) : _impl(std::make_unique<DownloaderCURL>(hints)) {
+    // Each callback is called through a copy: it may destroy this downloader.
     _impl->onTaskProgress = [this](const DownloadTask& task, int64_t bytesReceived, int64_t totalBytesReceived,
                                    int64_t totalBytesExpected) {
-        if (onTaskProgress) {
-            onTaskProgress(task, bytesReceived, totalBytesReceived, totalBytesExpected);
+        if (auto callback = onTaskProgress) {
+            callback(task, bytesReceived, totalBytesReceived, totalBytesExpected);
         }
     };
     _impl->onTaskFinish = [this](const DownloadTask& task, int errorCode, int errorCodeInternal,
                                  const std::string& errorStr, std::vector<unsigned char>& data) {
         if (errorCode != DownloadTask::ERROR_NO_ERROR) {
-            if (onTaskError) {
-                onTaskError(task, errorCode, errorCodeInternal, errorStr);
+            if (auto callback = onTaskError) {
+                callback(task, errorCode, errorCodeInternal, errorStr);
             }
         } else if (task.storagePath.empty()) {
-            if (onDataTaskSuccess) {
-                onDataTaskSuccess(task, data);
+            if (auto callback = onDataTaskSuccess) {
+                callback(task, data);
             }
-        } else if (onFileTaskSuccess) {
-            onFileTaskSuccess(task);
+        } else if (auto callback = onFileTaskSuccess) {
+            callback(task);
         }
     };
 }

@@ -621,6 +621,7 @@ DownloaderCURL::DownloaderCURL(const DownloaderHints& hints)
 }
 
 DownloaderCURL::~DownloaderCURL() {
+    *_alive = false;
     if (std::shared_ptr<Scheduler> scheduler = _scheduler.lock()) {
         scheduler->unschedule(_schedulerKey, this);
     }
@@ -641,21 +642,31 @@ IDownloadTask* DownloaderCURL::startTask(std::shared_ptr<const DownloadTask>& ta
 }
 
 void DownloaderCURL::onMainThreadTick(float) {
-    for (const TaskPair& pair : _impl->getProcessingTasks()) {
+    // A callback may destroy the downloader: the handlers are called through
+    // copies, the worker record is held here, and the loop ends once `alive`
+    // turns false.
+    const std::shared_ptr<bool> alive = _alive;
+    const std::shared_ptr<Impl> impl = _impl;
+    const auto progress = onTaskProgress;
+    const auto finish = onTaskFinish;
+    for (const TaskPair& pair : impl->getProcessingTasks()) {
         DownloadTaskCURL* task = pair.second;
         std::lock_guard<std::mutex> lock(task->_mutex);
         if (task->_bytesReceived != 0) {
-            if (onTaskProgress) {
-                onTaskProgress(*pair.first, task->_bytesReceived, task->_totalBytesReceived,
-                               task->_totalBytesExpected);
-            }
+            const int64_t received = task->_bytesReceived;
             task->_bytesReceived = 0;
+            if (progress) {
+                progress(*pair.first, received, task->_totalBytesReceived, task->_totalBytesExpected);
+            }
+        }
+        if (!*alive) {
+            return;
         }
     }
     // The worker queues every finished task before it unregisters, so a look
     // at the idle state first and at the queue after misses none of them.
-    const bool idle = _impl->isIdle();
-    std::vector<TaskPair> finished = _impl->takeFinishedTasks();
+    const bool idle = impl->isIdle();
+    std::vector<TaskPair> finished = impl->takeFinishedTasks();
     if (idle) {
         if (std::shared_ptr<Scheduler> scheduler = _scheduler.lock()) {
             scheduler->pauseTarget(this);
@@ -663,13 +674,19 @@ void DownloaderCURL::onMainThreadTick(float) {
     }
     FileUtils* files = FileUtils::getInstance();
     for (const TaskPair& pair : finished) {
+        if (!*alive) {
+            return;  // the rest are abandoned with their downloader
+        }
         DownloadTaskCURL* task = pair.second;
         if (task->_bytesReceived != 0) {
-            if (onTaskProgress) {
-                onTaskProgress(*pair.first, task->_bytesReceived, task->_totalBytesReceived,
-                               task->_totalBytesExpected);
-            }
+            const int64_t received = task->_bytesReceived;
             task->_bytesReceived = 0;
+            if (progress) {
+                progress(*pair.first, received, task->_totalBytesReceived, task->_totalBytesExpected);
+            }
+            if (!*alive) {
+                return;
+            }
         }
         if (task->_fp != nullptr) {
             const bool flushed = std::fclose(task->_fp) == 0;
@@ -692,8 +709,8 @@ void DownloaderCURL::onMainThreadTick(float) {
                 }
             }
         }
-        if (onTaskFinish) {
-            onTaskFinish(*pair.first, task->_errCode, task->_errCodeInternal, task->_errDescription, task->_buf);
+        if (finish) {
+            finish(*pair.first, task->_errCode, task->_errCodeInternal, task->_errDescription, task->_buf);
         }
     }
 }

@@ -73,6 +73,7 @@ public:
 
 private:
     std::shared_ptr<Impl> _impl;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::string _schedulerKey;
     std::weak_ptr<Scheduler> _scheduler;
 };

@@ -351,6 +351,29 @@ TEST_F(DownloaderTest, TasksAfterAnIdlePeriodAndFromCallbacksAreServed) {
     ASSERT_TRUE(pump([&] { return rec.finished == 43; }, 30));
 }
 
+TEST_F(DownloaderTest, ACallbackMayDestroyItsDownloader) {
+    for (int when = 0; when < 2; ++when) {  // from a progress report, from a success
+        auto* downloader = new Downloader();
+        int calls = 0;
+        auto destroy = [&] {
+            ++calls;
+            delete downloader;
+            downloader = nullptr;
+        };
+        if (when == 0) {
+            downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t, int64_t) { destroy(); };
+        } else {
+            downloader->onDataTaskSuccess = [&](const DownloadTask&, std::vector<unsigned char>&) { destroy(); };
+        }
+        for (int i = 0; i < 4; ++i) {
+            downloader->createDownloadDataTask(file(2000, i));
+        }
+        ASSERT_TRUE(pump([&] { return downloader == nullptr; })) << when;
+        pump([] { return false; }, 0.3);
+        EXPECT_EQ(calls, 1) << when;
+    }
+}
+
 TEST_F(DownloaderTest, DestroyingTheDownloaderAbandonsItsTasks) {
     const fs::path target = _dir / "abandoned.bin";
     int reports = 0;
