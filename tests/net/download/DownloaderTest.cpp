@@ -275,6 +275,31 @@ TEST_F(DownloaderTest, ResumeUsesTheRangeOnlyWhenTheValidatorMatches) {
     }
 }
 
+TEST_F(DownloaderTest, ABrokenTransferKeepsItsBytesForTheNextTask) {
+    const fs::path target = _dir / "broken.bin";
+    const std::string query = "/file?size=100000&seed=6&ranges=1&etag=e1";
+    {
+        Downloader downloader;
+        Recorder rec(downloader);
+        downloader.createDownloadFileTask(_peer.url(query + "&cut=40000"), target.string());
+        ASSERT_TRUE(pump([&] { return rec.finished == 1; }));
+        ASSERT_EQ(rec.errors.size(), 1u);
+        EXPECT_EQ(rec.errors[0].code, DownloadTask::ERROR_IMPL_INTERNAL);
+        EXPECT_EQ(rec.errors[0].internal, CURLE_PARTIAL_FILE);
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(fs::file_size(target.string() + ".tmp"), 40000u);
+    }
+    Downloader downloader;
+    Recorder rec(downloader);
+    downloader.createDownloadFileTask(_peer.url(query), target.string());
+    ASSERT_TRUE(pump([&] { return rec.finished == 1; }));
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(readFile(target) == peerContent(100000, 6));
+    EXPECT_EQ(rec.firstTotal, 40000);
+    const std::string stats = _peer.stats();
+    EXPECT_NE(stats.find("\"ranges\": [\"\", \"bytes=40000-\"]"), std::string::npos) << stats;
+}
+
 TEST_F(DownloaderTest, FailedTransfersReportTheirCauseAndLeaveNoTarget) {
     struct Case {
         std::string url;

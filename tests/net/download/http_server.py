@@ -5,7 +5,8 @@ second argument, when there is one)
 
   /file?size=N&seed=S[&ranges=1|lie|mixed][&etag=E][&delay=ms]
       N deterministic bytes; ranges=1 announces "Accept-Ranges: bytes" and
-      honours "Range: bytes=a-" with 206; "lie" announces ranges but answers
+      honours "Range: bytes=a-" with 206; cut=K drops the connection once
+      byte K of the file is sent; "lie" announces ranges but answers
       every request with 200 and the whole body; "mixed" writes the header as
       "accept-ranges: BYTES". etag sets the ETag. delay slows each 16 KiB.
   /status/CODE  an empty answer with that status.
@@ -84,6 +85,7 @@ class Handler(BaseHTTPRequestHandler):
         seed = int(query.get("seed", "0"))
         ranges = query.get("ranges", "")
         delay = int(query.get("delay", "0")) / 1000.0
+        cut = int(query.get("cut", "-1"))
         data = content(size, seed)
         start = 0
         requested = self.headers.get("Range")
@@ -113,7 +115,12 @@ class Handler(BaseHTTPRequestHandler):
         try:
             pos = start
             while pos < size:
-                chunk = data[pos:pos + 16384]
+                if 0 <= cut <= pos:
+                    self.close_connection = True
+                    self.connection.shutdown(2)
+                    break
+                end = pos + 16384 if cut < pos else min(pos + 16384, cut)
+                chunk = data[pos:end]
                 self.wfile.write(chunk)
                 self.wfile.flush()
                 pos += len(chunk)
