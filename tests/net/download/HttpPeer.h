@@ -25,7 +25,9 @@ class HttpPeer {
 public:
     // Plain HTTP; with `tlsFolder`, HTTPS with a self-signed certificate
     // written there as cert.pem.
-    explicit HttpPeer(const std::string& tlsFolder = "") : _tls(!tlsFolder.empty()) {
+    // `root` is the folder served under /fixtures/.
+    explicit HttpPeer(const std::string& tlsFolder = "", const std::string& root = TARVO_TEST_FIXTURES)
+        : _tls(!tlsFolder.empty()) {
         int fds[2];
         if (pipe(fds) != 0) {
             return;
@@ -35,7 +37,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::string args[] = {"/usr/bin/python3", std::string(TARVO_SOURCE_DIR) + "/tests/net/download/http_server.py",
-                              std::string(TARVO_TEST_FIXTURES), tlsFolder};
+                              root, tlsFolder};
         char* argv[] = {&args[0][0], &args[1][0], &args[2][0], _tls ? &args[3][0] : nullptr, nullptr};
         const int spawned = posix_spawn(&_pid, argv[0], &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
