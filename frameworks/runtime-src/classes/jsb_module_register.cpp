@@ -12,6 +12,7 @@
 #include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/auto/jsb_network_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_network_manual.h"
@@ -92,7 +93,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_network", register_all_network},
         {"register_all_network_manual", register_all_network_manual},
         {"register_all_xmlhttprequest", nullptr},
-        {"register_all_extension", nullptr},
+        {"register_all_extension", register_all_extension},
         {"registerZemWwiseEngineModule", registerZemWwiseEngineModule},
         {"registerZemSpeecherModule", registerZemSpeecherModule},
         {"registerOtherTestBraskModule", registerOtherTestBraskModule},

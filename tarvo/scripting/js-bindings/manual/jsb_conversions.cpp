@@ -1,5 +1,6 @@
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 
+#include "assets-manager/Manifest.h"
 #include "network/Downloader.h"
 
 #include "editor-support/spine/SpineString.h"
@@ -996,6 +997,21 @@ bool DownloadTask_to_seval(const tarvo2d::network::DownloadTask& v, se::Value* r
     obj->setProperty("identifier", se::Value(v.identifier));
     obj->setProperty("requestURL", se::Value(v.requestURL));
     obj->setProperty("storagePath", se::Value(v.storagePath));
+    ret->setObject(obj.get());
+    return true;
+}
+
+bool ManifestAsset_to_seval(const tarvo2d::extension::ManifestAsset& v, se::Value* ret) {
+    se::RootedObject obj(se::Object::createPlainObject());
+    if (!obj) {
+        ret->setUndefined();
+        return false;
+    }
+    obj->setProperty("md5", se::Value(v.md5));
+    obj->setProperty("path", se::Value(v.path));
+    obj->setProperty("compressed", se::Value(v.compressed));
+    obj->setProperty("size", se::Value(static_cast<double>(v.size)));
+    obj->setProperty("downloadState", se::Value(static_cast<int32_t>(v.downloadState)));
     ret->setObject(obj.get());
     return true;
 }

@@ -39,6 +39,9 @@ namespace network {
 struct DownloaderHints;
 class DownloadTask;
 }  // namespace network
+namespace extension {
+struct ManifestAsset;
+}  // namespace extension
 }  // namespace tarvo2d
 
 namespace tarvo2d {
@@ -196,3 +199,5 @@ bool spine_Vector_String_to_seval(const spine::Vector<spine::String>& v, se::Val
 // storagePath}.
 bool seval_to_DownloaderHints(const se::Value& v, tarvo2d::network::DownloaderHints* ret);
 bool DownloadTask_to_seval(const tarvo2d::network::DownloadTask& v, se::Value* ret);
+// A manifest asset to script: {md5, path, compressed, size, downloadState}.
+bool ManifestAsset_to_seval(const tarvo2d::extension::ManifestAsset& v, se::Value* ret);
