@@ -10,7 +10,8 @@ second argument, when there is one)
       every request with 200 and the whole body; "mixed" writes the header as
       "accept-ranges: BYTES". etag sets the ETag. delay slows each 16 KiB.
   /status/CODE  an empty answer with that status.
-  /fixtures/REL a file under the folder given as the first argument.
+  /fixtures/REL a file under the folder given as the first argument (a name
+                starting with "slow" answers its GET after 3 s).
   /stats        JSON: most GET bodies in flight at once, and the Range
                 headers seen, in order.
 """
@@ -62,13 +63,18 @@ class Handler(BaseHTTPRequestHandler):
             rel = urllib.parse.unquote(url.path[len("/fixtures/"):])
             target = os.path.realpath(os.path.join(ROOT, rel))
             if target.startswith(ROOT + os.sep) and os.path.isfile(target):
+                if body and os.path.basename(target).startswith("slow"):
+                    time.sleep(3)
                 with open(target, "rb") as f:
                     data = f.read()
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
                 if body:
-                    self.wfile.write(data)
+                    try:
+                        self.wfile.write(data)
+                    except (BrokenPipeError, ConnectionResetError):
+                        pass
                 return
         if url.path.startswith("/status/"):
             self.send_response(int(url.path[8:]))

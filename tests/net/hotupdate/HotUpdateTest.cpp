@@ -18,6 +18,9 @@
 #include <map>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -280,6 +283,69 @@ TEST_F(HotUpdateTest, ANewManagerResumesTheUnfinishedUpdate) {
               _messages.end());
     EXPECT_EQ(readFile(_dir / "storage" / "x.txt"), "x");
     EXPECT_EQ(readFile(_dir / "storage" / "y.txt"), "y");
+    m->release();
+}
+
+// Run by KilledMidwayTheNextRunResumes in a child process of its own, which
+// is killed while the update runs.
+TEST(HotUpdateChild, RunsAnUpdateUntilKilled) {
+    const char* package = getenv("TARVO_HOTUPDATE_PACKAGE");
+    const char* storage = getenv("TARVO_HOTUPDATE_STORAGE");
+    if (package == nullptr || storage == nullptr) {
+        GTEST_SKIP() << "only as the child of KilledMidwayTheNextRunResumes";
+    }
+    auto scheduler = std::make_shared<tarvo2d::Scheduler>();
+    tarvo2d::network::Downloader::setSchedulerSource([scheduler] { return scheduler; });
+    auto* m = new AssetsManagerEx(package, storage);
+    m->update();
+    tarvo_test::pumpUntil(*scheduler, [] { return false; }, 30);
+    m->release();
+}
+
+TEST_F(HotUpdateTest, KilledMidwayTheNextRunResumes) {
+    std::vector<Asset> assets = {{"f1.txt", "one"}, {"f2.txt", "two"}, {"f3.txt", "three"}, {"slow.txt", "late"}};
+    publish("1.1", assets);
+    const std::string storage = (_dir / "storage").string();
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    // Everything the child needs is made before the fork: it only execs.
+    std::string filter = "--gtest_filter=HotUpdateChild.*";
+    std::string packageEnv = "TARVO_HOTUPDATE_PACKAGE=" + package();
+    std::string storageEnv = "TARVO_HOTUPDATE_STORAGE=" + storage;
+    char* argv[] = {exe, &filter[0], nullptr};
+    char* envp[] = {&packageEnv[0], &storageEnv[0], nullptr};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execve(exe, argv, envp);
+        _exit(127);
+    }
+    // Kill it once the temp manifest records finished files but the slow one
+    // is still on its way.
+    const fs::path temp = _dir / "storage_temp" / "project.manifest.temp";
+    bool sawProgress = false;
+    for (int i = 0; i < 200 && !sawProgress; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sawProgress = readFile(temp).find("\"downloadState\": 2") != std::string::npos;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(sawProgress);
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "f1.txt"));  // nothing installed yet
+
+    AssetsManagerEx* m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished));
+    bool resumed = false;
+    for (const std::string& message : _messages) {
+        resumed = resumed || message.rfind("Resuming from previous unfinished update", 0) == 0;
+    }
+    EXPECT_TRUE(resumed);
+    for (const Asset& a : assets) {
+        EXPECT_EQ(readFile(_dir / "storage" / a.key), a.bytes) << a.key;
+    }
     m->release();
 }
 
