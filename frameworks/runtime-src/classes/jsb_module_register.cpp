@@ -12,9 +12,12 @@
 #include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
+#include "scripting/js-bindings/auto/jsb_network_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_socketio.h"
+#include "scripting/js-bindings/manual/jsb_network_manual.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "scripting/js-bindings/manual/jsb_websocket.h"
 #include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
@@ -90,10 +93,10 @@ const NativeModuleTable& nativeModuleTable() {
         {"registerEngineClasses", nullptr},
         {"registerEngineManualBindings", nullptr},
         {"registerLoadFont", nullptr},
-        {"register_all_network", nullptr},
-        {"register_all_network_manual", nullptr},
+        {"register_all_network", register_all_network},
+        {"register_all_network_manual", register_all_network_manual},
         {"register_all_xmlhttprequest", register_all_xmlhttprequest},
-        {"register_all_extension", nullptr},
+        {"register_all_extension", register_all_extension},
         {"registerZemWwiseEngineModule", registerZemWwiseEngineModule},
         {"registerZemSpeecherModule", registerZemSpeecherModule},
         {"registerOtherTestBraskModule", registerOtherTestBraskModule},

@@ -1,5 +1,8 @@
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 
+#include "assets-manager/Manifest.h"
+#include "network/Downloader.h"
+
 #include "editor-support/spine/SpineString.h"
 #include "editor-support/spine/Vector.h"
 
@@ -978,6 +981,55 @@ bool spine_Vector_String_to_seval(const spine::Vector<spine::String>& v, se::Val
             return false;
         }
     }
+    ret->setObject(obj.get());
+    return true;
+}
+
+bool seval_to_DownloaderHints(const se::Value& v, tarvo2d::network::DownloaderHints* ret) {
+    if (!v.isObject()) {
+        SE_REPORT_ERROR("Convert parameter to DownloaderHints failed!");
+        return false;
+    }
+    se::Object* obj = v.toObject();
+    se::Value count;
+    se::Value timeout;
+    se::Value suffix;
+    if (!obj->getProperty("countOfMaxProcessingTasks", &count) || !count.isNumber() ||
+        !obj->getProperty("timeoutInSeconds", &timeout) || !timeout.isNumber() ||
+        !obj->getProperty("tempFileNameSuffix", &suffix) || !suffix.isString()) {
+        *ret = tarvo2d::network::DownloaderHints{0, 0, std::string()};
+        return false;
+    }
+    ret->countOfMaxProcessingTasks = static_cast<int32_t>(count.toUint32());
+    ret->timeoutInSeconds = static_cast<int32_t>(timeout.toUint32());
+    ret->tempFileNameSuffix = suffix.toString();
+    return true;
+}
+
+bool DownloadTask_to_seval(const tarvo2d::network::DownloadTask& v, se::Value* ret) {
+    se::RootedObject obj(se::Object::createPlainObject());
+    if (!obj) {
+        ret->setUndefined();
+        return false;
+    }
+    obj->setProperty("identifier", se::Value(v.identifier));
+    obj->setProperty("requestURL", se::Value(v.requestURL));
+    obj->setProperty("storagePath", se::Value(v.storagePath));
+    ret->setObject(obj.get());
+    return true;
+}
+
+bool ManifestAsset_to_seval(const tarvo2d::extension::ManifestAsset& v, se::Value* ret) {
+    se::RootedObject obj(se::Object::createPlainObject());
+    if (!obj) {
+        ret->setUndefined();
+        return false;
+    }
+    obj->setProperty("md5", se::Value(v.md5));
+    obj->setProperty("path", se::Value(v.path));
+    obj->setProperty("compressed", se::Value(v.compressed));
+    obj->setProperty("size", se::Value(static_cast<double>(v.size)));
+    obj->setProperty("downloadState", se::Value(static_cast<int32_t>(v.downloadState)));
     ret->setObject(obj.get());
     return true;
 }

@@ -35,6 +35,16 @@ class Vector;
 }  // namespace spine
 
 namespace tarvo2d {
+namespace network {
+struct DownloaderHints;
+class DownloadTask;
+}  // namespace network
+namespace extension {
+struct ManifestAsset;
+}  // namespace extension
+}  // namespace tarvo2d
+
+namespace tarvo2d {
 // A blend factor pair as scripts pass it ({src, dst}, GL enum values).
 struct BlendFunc {
     uint32_t src = 1;
@@ -180,3 +190,14 @@ bool std_map_string_string_to_seval(const std::map<std::string, std::string>& v,
 // a string without a buffer becoming Null.
 bool seval_to_spine_Vector_String(const se::Value& v, spine::Vector<spine::String>* ret);
 bool spine_Vector_String_to_seval(const spine::Vector<spine::String>& v, se::Value* ret);
+
+// Downloader records. Hints from script: an object with a number
+// `countOfMaxProcessingTasks`, a number `timeoutInSeconds` and a string
+// `tempFileNameSuffix`; no object logs "Convert parameter to DownloaderHints
+// failed!"; a missing or mistyped member gives the zero hints {0, 0, ""}; both
+// answer false. A task to script: a plain object {identifier, requestURL,
+// storagePath}.
+bool seval_to_DownloaderHints(const se::Value& v, tarvo2d::network::DownloaderHints* ret);
+bool DownloadTask_to_seval(const tarvo2d::network::DownloadTask& v, se::Value* ret);
+// A manifest asset to script: {md5, path, compressed, size, downloadState}.
+bool ManifestAsset_to_seval(const tarvo2d::extension::ManifestAsset& v, se::Value* ret);

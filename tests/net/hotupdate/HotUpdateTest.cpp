@@ -1,0 +1,433 @@
+// The hot-update manager against the local HTTP peer: a whole update
+// (download, verification, extraction, installation), resume from the temp
+// manifest after the manager is gone, retry of failed assets, cancel, a
+// zip-slip archive, and the check paths of the state table.
+#include "../download/HttpPeer.h"
+
+#include "assets-manager/AssetsManagerEx.h"
+#include "base/AsyncTaskQueues.h"
+#include "network/Downloader.h"
+#include "platform/FileUtils.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvo2d::extension::AssetsManagerEx;
+using tarvo2d::extension::EventAssetsManagerEx;
+using Code = EventAssetsManagerEx::EventCode;
+using State = AssetsManagerEx::State;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string md5(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+void writeZip(const fs::path& path, const std::map<std::string, std::string>& entries) {
+    fs::create_directories(path.parent_path());
+    zipFile zip = zipOpen(path.string().c_str(), 0);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& entry : entries) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, entry.second.data(), static_cast<unsigned>(entry.second.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+struct Asset {
+    Asset(std::string k, std::string b, bool c = false) : key(std::move(k)), bytes(std::move(b)), compressed(c) {}
+    std::string key;
+    std::string bytes;
+    bool compressed;
+};
+
+class HotUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarvo-hotupdate-XXXXXX";
+        _dir = mkdtemp(pattern);
+        fs::create_directories(_dir / "remote");
+        _peer = std::make_unique<tarvo_test::HttpPeer>("", _dir.string());
+        ASSERT_GT(_peer->port(), 0);
+        _scheduler = std::make_shared<tarvo2d::Scheduler>();
+        auto scheduler = _scheduler;
+        tarvo2d::network::Downloader::setSchedulerSource([scheduler] { return scheduler; });
+        tarvo2d::AsyncTaskQueues::setSchedulerSource([scheduler] { return scheduler; });
+        _searchPaths = tarvo2d::FileUtils::getInstance()->getSearchPaths();
+    }
+    void TearDown() override {
+        tarvo2d::FileUtils::getInstance()->setSearchPaths(_searchPaths);
+        tarvo2d::network::Downloader::setSchedulerSource(nullptr);
+        tarvo2d::AsyncTaskQueues::setSchedulerSource(nullptr);
+        std::error_code ignored;
+        fs::remove_all(_dir, ignored);
+    }
+
+    std::string remoteUrl(const std::string& name) const { return _peer->url("/fixtures/remote/" + name); }
+
+    // The server's manifests for `assets` at `version`.
+    void publish(const std::string& version, const std::vector<Asset>& assets) {
+        std::string table;
+        for (const Asset& a : assets) {
+            table += (table.empty() ? "" : ", ") + std::string("\"") + a.key + "\": {\"md5\": \"" +
+                     md5(a.bytes) + "\", \"size\": " +
+                     std::to_string(a.bytes.size()) + (a.compressed ? ", \"compressed\": true" : "") + "}";
+            writeFile(_dir / "remote" / a.key, a.bytes);
+        }
+        const std::string keys = "\"packageUrl\": \"" + remoteUrl("") + "\", \"remoteManifestUrl\": \"" +
+                                 remoteUrl("project.manifest") + "\", \"remoteVersionUrl\": \"" +
+                                 remoteUrl("version.manifest") + "\", \"version\": \"" + version + "\"";
+        writeFile(_dir / "remote" / "project.manifest", "{" + keys + ", \"assets\": {" + table + "}}");
+        writeFile(_dir / "remote" / "version.manifest", "{" + keys + "}");
+    }
+
+    // The package's manifest: version 1.0 with an old a.txt and gone.txt.
+    std::string package(const std::string& extraKeys = "") {
+        const std::string text = "{\"version\": \"1.0\", \"remoteManifestUrl\": \"" + remoteUrl("project.manifest") +
+                                 "\", \"remoteVersionUrl\": \"" + remoteUrl("version.manifest") + "\"" + extraKeys +
+                                 ", \"assets\": {\"a.txt\": {\"md5\": \"old\"}, \"gone.txt\": {\"md5\": \"g\"}}}";
+        writeFile(_dir / "package" / "project.manifest", text);
+        return (_dir / "package" / "project.manifest").string();
+    }
+
+    AssetsManagerEx* manager() {
+        auto* m = new AssetsManagerEx(package(), (_dir / "storage").string());
+        m->setEventCallback([this](EventAssetsManagerEx* e) {
+            _events.push_back(e->getEventCode());
+            _messages.push_back(e->getMessage());
+            if (e->getEventCode() == Code::AssetUpdateError) {
+                _failedIds.push_back(e->getAssetId());
+            }
+        });
+        return m;
+    }
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 20) {
+        return tarvo_test::pumpUntil(*_scheduler, done, seconds);
+    }
+    bool ended() const {
+        for (Code c : _events) {
+            if (c == Code::UpdateFinished || c == Code::UpdateFailed || c == Code::AlreadyUpToDate ||
+                c == Code::ManifestDownloadFailed || c == Code::ManifestParseFailed) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The events other than progress reports.
+    std::vector<Code> outcomes() const {
+        std::vector<Code> result;
+        for (Code c : _events) {
+            if (c != Code::UpdateProgression) {
+                result.push_back(c);
+            }
+        }
+        return result;
+    }
+    bool saw(Code code) const { return std::find(_events.begin(), _events.end(), code) != _events.end(); }
+    void clearEvents() {
+        _events.clear();
+        _messages.clear();
+        _failedIds.clear();
+    }
+
+    fs::path _dir;
+    std::unique_ptr<tarvo_test::HttpPeer> _peer;
+    std::shared_ptr<tarvo2d::Scheduler> _scheduler;
+    std::vector<std::string> _searchPaths;
+    std::vector<Code> _events;
+    std::vector<std::string> _messages;
+    std::vector<std::string> _failedIds;
+};
+
+const std::vector<Asset> kRelease = {
+    {"a.txt", "new a"},
+    {"sub/b.txt", std::string(50000, 'b')},
+    {"pack.zip", ""},  // filled by the test
+};
+
+std::vector<Asset> releaseWithZip(const fs::path& dir, const std::map<std::string, std::string>& entries) {
+    writeZip(dir / "pack.zip.src", entries);
+    std::vector<Asset> assets = kRelease;
+    assets[2].bytes = readFile(dir / "pack.zip.src");
+    assets[2].compressed = true;
+    return assets;
+}
+
+TEST_F(HotUpdateTest, AnUpdateDownloadsVerifiesExtractsAndInstalls) {
+    publish("1.1", releaseWithZip(_dir, {{"c.txt", "see"}, {"d/e.txt", "deep"}}));
+    writeFile(_dir / "storage" / "gone.txt", "old");
+    AssetsManagerEx* m = manager();
+    EXPECT_TRUE(fs::is_directory(_dir / "storage_temp"));
+    ASSERT_EQ(m->getState(), State::Unchecked);
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished)) << (_messages.empty() ? "" : _messages.back());
+    EXPECT_TRUE(saw(Code::NewVersionFound));
+    EXPECT_EQ(m->getState(), State::UpToDate);
+    EXPECT_EQ(readFile(_dir / "storage" / "a.txt"), "new a");
+    EXPECT_EQ(readFile(_dir / "storage" / "sub" / "b.txt"), std::string(50000, 'b'));
+    EXPECT_EQ(readFile(_dir / "storage" / "c.txt"), "see");
+    EXPECT_EQ(readFile(_dir / "storage" / "d" / "e.txt"), "deep");
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "pack.zip"));
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "gone.txt"));
+    EXPECT_FALSE(fs::exists(_dir / "storage_temp"));
+    EXPECT_EQ(m->getLocalManifest()->getVersion(), "1.1");
+    EXPECT_EQ(m->getLocalManifest()->getManifestRoot(), (_dir / "storage").string() + "/");
+    EXPECT_EQ(tarvo2d::FileUtils::getInstance()->getSearchPaths().front(), (_dir / "storage").string() + "/");
+    m->release();
+
+    // The next start reads the cached manifest: nothing to do.
+    clearEvents();
+    AssetsManagerEx* again = manager();
+    EXPECT_EQ(again->getLocalManifest()->getVersion(), "1.1");
+    again->checkUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_TRUE(saw(Code::AlreadyUpToDate));
+    again->release();
+}
+
+TEST_F(HotUpdateTest, AZipSlipArchiveFailsAndWritesNothingOutside) {
+    publish("1.1", releaseWithZip(_dir, {{"../../escaped.txt", "evil"}}));
+    AssetsManagerEx* m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_TRUE(saw(Code::DecompressionFailed));
+    EXPECT_TRUE(saw(Code::UpdateFailed));
+    EXPECT_FALSE(saw(Code::UpdateFinished));
+    EXPECT_EQ(_failedIds, std::vector<std::string>{"pack.zip"});
+    EXPECT_FALSE(fs::exists(_dir / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "a.txt"));  // nothing installed
+    EXPECT_EQ(m->getState(), State::FailedToUpdate);
+    m->release();
+}
+
+TEST_F(HotUpdateTest, WrongDigestFailsVerificationAndARetryAfterTheFixInstalls) {
+    std::vector<Asset> assets = {{"a.txt", "new a"}, {"sub/b.txt", "bbb"}};
+    publish("1.1", assets);
+    fs::remove(_dir / "remote" / "sub" / "b.txt");  // missing on the server at first
+    writeFile(_dir / "remote" / "a.txt", "tampered");  // not what the manifest says
+    AssetsManagerEx* m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_TRUE(saw(Code::UpdateFailed));
+    std::sort(_failedIds.begin(), _failedIds.end());
+    EXPECT_EQ(_failedIds, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "a.txt"));
+
+    writeFile(_dir / "remote" / "a.txt", "new a");
+    writeFile(_dir / "remote" / "sub" / "b.txt", "bbb");
+    clearEvents();
+    m->downloadFailedAssets();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished));
+    EXPECT_EQ(readFile(_dir / "storage" / "a.txt"), "new a");
+    EXPECT_EQ(readFile(_dir / "storage" / "sub" / "b.txt"), "bbb");
+    m->release();
+}
+
+TEST_F(HotUpdateTest, ANewManagerResumesTheUnfinishedUpdate) {
+    std::vector<Asset> assets = {{"a.txt", "new a"}, {"x.txt", "x"}, {"y.txt", "y"}};
+    publish("1.1", assets);
+    fs::remove(_dir / "remote" / "y.txt");
+    {
+        AssetsManagerEx* m = manager();
+        m->update();
+        ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+        EXPECT_TRUE(saw(Code::UpdateFailed));
+        m->release();  // as if the process ended here
+    }
+    writeFile(_dir / "remote" / "y.txt", "y");
+    clearEvents();
+    AssetsManagerEx* m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished));
+    EXPECT_NE(std::find(_messages.begin(), _messages.end(),
+                        "Resuming from previous unfinished update, 1 files remains to be finished."),
+              _messages.end());
+    EXPECT_EQ(readFile(_dir / "storage" / "x.txt"), "x");
+    EXPECT_EQ(readFile(_dir / "storage" / "y.txt"), "y");
+    m->release();
+}
+
+// Run by KilledMidwayTheNextRunResumes in a child process of its own, which
+// is killed while the update runs.
+TEST(HotUpdateChild, RunsAnUpdateUntilKilled) {
+    const char* package = getenv("TARVO_HOTUPDATE_PACKAGE");
+    const char* storage = getenv("TARVO_HOTUPDATE_STORAGE");
+    if (package == nullptr || storage == nullptr) {
+        GTEST_SKIP() << "only as the child of KilledMidwayTheNextRunResumes";
+    }
+    auto scheduler = std::make_shared<tarvo2d::Scheduler>();
+    tarvo2d::network::Downloader::setSchedulerSource([scheduler] { return scheduler; });
+    auto* m = new AssetsManagerEx(package, storage);
+    m->update();
+    tarvo_test::pumpUntil(*scheduler, [] { return false; }, 30);
+    m->release();
+}
+
+TEST_F(HotUpdateTest, KilledMidwayTheNextRunResumes) {
+    std::vector<Asset> assets = {{"f1.txt", "one"}, {"f2.txt", "two"}, {"f3.txt", "three"}, {"slow.txt", "late"}};
+    publish("1.1", assets);
+    const std::string storage = (_dir / "storage").string();
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    // Everything the child needs is made before the fork: it only execs.
+    std::string filter = "--gtest_filter=HotUpdateChild.*";
+    std::string packageEnv = "TARVO_HOTUPDATE_PACKAGE=" + package();
+    std::string storageEnv = "TARVO_HOTUPDATE_STORAGE=" + storage;
+    char* argv[] = {exe, &filter[0], nullptr};
+    char* envp[] = {&packageEnv[0], &storageEnv[0], nullptr};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execve(exe, argv, envp);
+        _exit(127);
+    }
+    // Kill it once the temp manifest records finished files but the slow one
+    // is still on its way.
+    const fs::path temp = _dir / "storage_temp" / "project.manifest.temp";
+    bool sawProgress = false;
+    for (int i = 0; i < 200 && !sawProgress; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sawProgress = readFile(temp).find("\"downloadState\": 2") != std::string::npos;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(sawProgress);
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "f1.txt"));  // nothing installed yet
+
+    AssetsManagerEx* m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished));
+    bool resumed = false;
+    for (const std::string& message : _messages) {
+        resumed = resumed || message.rfind("Resuming from previous unfinished update", 0) == 0;
+    }
+    EXPECT_TRUE(resumed);
+    for (const Asset& a : assets) {
+        EXPECT_EQ(readFile(_dir / "storage" / a.key), a.bytes) << a.key;
+    }
+    m->release();
+}
+
+TEST_F(HotUpdateTest, ACancelledBatchFailsWithItsUnstartedUnitsAndCanBeResumed) {
+    std::vector<Asset> assets;
+    for (int i = 0; i < 6; ++i) {
+        assets.push_back({"f" + std::to_string(i) + ".txt", std::string(1000, static_cast<char>('a' + i))});
+    }
+    publish("1.1", assets);
+    AssetsManagerEx* m = manager();
+    m->setMaxConcurrentTask(1);
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return saw(Code::AssetUpdated); }));
+    m->cancelUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_TRUE(saw(Code::UpdateFailed));
+    EXPECT_FALSE(saw(Code::UpdateFinished));
+    EXPECT_EQ(m->getState(), State::FailedToUpdate);
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "f0.txt"));
+    // Asked to update again, it prepares again and finishes what is left.
+    clearEvents();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished));
+    for (const Asset& a : assets) {
+        EXPECT_EQ(readFile(_dir / "storage" / a.key), a.bytes) << a.key;
+    }
+    m->release();
+}
+
+TEST_F(HotUpdateTest, CheckPathsFollowTheStateTable) {
+    // Same version in the version manifest: up to date without the manifest.
+    publish("1.0", {Asset("a.txt", "a")});
+    AssetsManagerEx* m = manager();
+    m->checkUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_EQ(outcomes(), std::vector<Code>{Code::AlreadyUpToDate});
+    EXPECT_EQ(m->getState(), State::UpToDate);
+    EXPECT_FALSE(fs::exists(_dir / "storage_temp"));
+    m->release();
+
+    // A newer version: NewVersionFound, prepared; a second check answers at once.
+    clearEvents();
+    publish("1.2", {Asset("a.txt", "a")});
+    m = manager();
+    m->checkUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return saw(Code::NewVersionFound); }));
+    EXPECT_EQ(m->getState(), State::ReadyToUpdate);
+    clearEvents();
+    m->checkUpdate();
+    EXPECT_EQ(outcomes(), std::vector<Code>{Code::NewVersionFound});
+    m->release();
+
+    // No manifest URL: ManifestDownloadFailed, back to Unchecked.
+    clearEvents();
+    fs::remove_all(_dir / "storage_temp");
+    auto* bare = new AssetsManagerEx("", (_dir / "storage2").string());
+    bare->setEventCallback([this](EventAssetsManagerEx* e) { _events.push_back(e->getEventCode()); });
+    auto* local = new tarvo2d::extension::Manifest("{\"version\": \"1\"}", "/r/");
+    EXPECT_TRUE(bare->loadLocalManifest(local, ""));
+    EXPECT_FALSE(bare->loadLocalManifest(local, ""));
+    bare->checkUpdate();
+    EXPECT_EQ(_events, std::vector<Code>{Code::ManifestDownloadFailed});
+    EXPECT_EQ(bare->getState(), State::Unchecked);
+    local->release();
+    bare->release();
+
+    // A missing package manifest: NoLocalManifest on every check.
+    clearEvents();
+    auto* none = new AssetsManagerEx((_dir / "missing.manifest").string(), (_dir / "storage3").string());
+    none->setEventCallback([this](EventAssetsManagerEx* e) { _events.push_back(e->getEventCode()); });
+    none->checkUpdate();
+    none->checkUpdate();
+    EXPECT_EQ(_events, (std::vector<Code>{Code::NoLocalManifest, Code::NoLocalManifest}));
+    EXPECT_EQ(none->getState(), State::NotInitialised);
+    none->release();
+}
+
+TEST(EventPercent, ZeroWhenNothingIsExpected) {
+    EventAssetsManagerEx event("", nullptr, Code::UpdateProgression);
+    EXPECT_EQ(event.getPercent(), 0.0f);
+    EXPECT_EQ(event.getPercentByFile(), 0.0f);
+}
+
+}  // namespace
