@@ -2,6 +2,7 @@
 
 #include "2d/CanvasRenderingContext2D.h"
 #include "2d/FontFreeType.h"
+#include "2d/TextCodePoints.h"
 #include "platform/FontLookup.h"
 #include "platform/Log.h"
 
@@ -102,53 +103,6 @@ void clipSpan(float start, float length, int32_t limit, int64_t* from, int64_t* 
 float clamp01(float v) {
     if (!(v > 0.0f)) return 0.0f;
     return v > 1.0f ? 1.0f : v;
-}
-
-// UTF-8 to code points; ill-formed bytes become U+FFFD.
-std::u32string decodeText(const std::string& text) {
-    std::u32string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = s[i];
-        int extra = 0;
-        char32_t c = 0;
-        char32_t min = 0;
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            extra = 1, c = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2, c = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3, c = b & 0x07, min = 0x10000;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < extra; ++k, ++j) {
-            if (j >= n || (s[j] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (s[j] & 0x3F);
-        }
-        if (!ok || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            i = ok ? j : std::max(j, i + 1);
-            continue;
-        }
-        out.push_back(c);
-        i = j;
-    }
-    return out;
 }
 
 std::shared_ptr<CanvasFace> defaultFace() {
@@ -278,7 +232,7 @@ void CanvasRenderingContext2DImpl::measureText(const std::string& text, float* w
     *width = 0.0f;
     *height = 0.0f;
     if (text.empty() || !_face) return;
-    const std::u32string codes = decodeText(text);
+    const std::u32string codes = decodeUtf8Lenient(text);
     int64_t advance = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
         if (i > 0) advance += _face->kerning(codes[i - 1], codes[i]);
@@ -328,7 +282,7 @@ void CanvasRenderingContext2DImpl::fillText(const std::string& text, float x, fl
 
     const int64_t left = toPixel(x);
     const int64_t baseline = static_cast<int64_t>(toPixel(y)) + _face->ascent;
-    const std::u32string codes = decodeText(text);
+    const std::u32string codes = decodeUtf8Lenient(text);
     int64_t penX = left;
     for (size_t i = 0; i < codes.size(); ++i) {
         if (penX > _bufferWidth + 4LL * CanvasRenderingContext2D::kMaxFontSize) break;
