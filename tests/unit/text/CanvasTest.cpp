@@ -154,6 +154,19 @@ TEST(CanvasFontTest, FamiliesRegisteredByTheLoaderUseTheirFile) {
     EXPECT_EQ(canvas.getImpl()->getCustomFontFile(), path);
     canvas.setFont("16px Arial");
     EXPECT_EQ(canvas.getImpl()->getCustomFontFile(), "");
+    // A registered file that is no font: the system's face stands in and text still draws.
+    const std::string broken = std::string(dir) + "/Broken.ttf";
+    std::ofstream(broken) << "not a font";
+    fontFamilyNameMap()["BrokenFamily"] = broken;
+    canvas.setFont("16px BrokenFamily");
+    EXPECT_EQ(canvas.getImpl()->getFontName(), "Broken");
+    EXPECT_NE(canvas.getImpl()->getFontFile(), "");
+    EXPECT_NE(canvas.getImpl()->getFontFile(), broken);
+    canvas.setTextBaseline("top");
+    canvas.fillText("Hi", 0, 0, 0);
+    EXPECT_GT(inkOf(canvas).count, 0);
+    fontFamilyNameMap().erase("BrokenFamily");
+    unlink(broken.c_str());
     fontFamilyNameMap().erase("FancyFamily");
     unlink(path.c_str());
     rmdir(dir);
