@@ -39,7 +39,7 @@ bool isWord(char c) {
 // Matches the pattern after the optional "bold" at `p`. `runEnd` receives the
 // end of the spaces and digits scanned first: a match starting inside that
 // run would fail the same way.
-bool matchSizeAndFamily(const std::string& s, size_t p, CanvasFontSpec& out, size_t* runEnd) {
+bool matchSizeAndFamily(const std::string& s, size_t p, CanvasFontChoice& out, size_t* runEnd) {
     const size_t n = s.size();
     while (p < n && isSpace(s[p])) ++p;
     const size_t sizeStart = p;
@@ -77,18 +77,18 @@ bool matchSizeAndFamily(const std::string& s, size_t p, CanvasFontSpec& out, siz
 
 }  // namespace
 
-CanvasFontSpec parseCanvasFont(const std::string& font) {
+CanvasFontChoice parseCanvasFont(const std::string& font) {
     for (size_t i = 0; i < font.size(); ++i) {
-        CanvasFontSpec spec;
+        CanvasFontChoice choice;
         size_t runEnd = 0;
-        if (font.compare(i, 4, "bold") == 0 && matchSizeAndFamily(font, i + 4, spec, &runEnd)) {
-            spec.bold = true;
-            return spec;
+        if (font.compare(i, 4, "bold") == 0 && matchSizeAndFamily(font, i + 4, choice, &runEnd)) {
+            choice.bold = true;
+            return choice;
         }
-        if (matchSizeAndFamily(font, i, spec, &runEnd)) return spec;
+        if (matchSizeAndFamily(font, i, choice, &runEnd)) return choice;
         if (runEnd > i + 1) i = runEnd - 1;  // linear time on long runs
     }
-    return CanvasFontSpec();
+    return CanvasFontChoice();
 }
 
 // ---------------------------------------------------------------------------
@@ -135,9 +135,9 @@ void CanvasRenderingContext2D::setLineWidth(float width) {
 void CanvasRenderingContext2D::setFont(const std::string& font) {
     if (font == _font) return;
     _font = font;
-    const CanvasFontSpec spec = parseCanvasFont(font);
-    const float size = static_cast<float>(std::strtod(spec.size.c_str(), nullptr));
-    _impl->createCustomFont(spec.family, size, spec.bold);
+    const CanvasFontChoice choice = parseCanvasFont(font);
+    const float size = static_cast<float>(std::strtod(choice.size.c_str(), nullptr));
+    _impl->createCustomFont(choice.family, size, choice.bold);
 }
 
 void CanvasRenderingContext2D::setTextAlign(const std::string& align) {

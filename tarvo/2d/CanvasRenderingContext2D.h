@@ -143,11 +143,11 @@ private:
 // where the family is a run of letters, digits, '_' and '-', or a quoted name
 // of those and spaces closing the string (quotes kept). No match gives
 // family "Arial", size "30", not bold.
-struct CanvasFontSpec {
+struct CanvasFontChoice {
     std::string family = "Arial";
     std::string size = "30";
     bool bold = false;
 };
-CanvasFontSpec parseCanvasFont(const std::string& font);
+CanvasFontChoice parseCanvasFont(const std::string& font);
 
 }  // namespace tarvo2d

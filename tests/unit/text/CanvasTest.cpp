@@ -71,10 +71,10 @@ TEST(CanvasFontTest, FontStringsTable) {
         {"x 7px  Mono_1, serif", "Mono_1", "7", false},
     };
     for (const Case& c : cases) {
-        const CanvasFontSpec spec = parseCanvasFont(c.text);
-        EXPECT_EQ(spec.family, c.family) << c.text;
-        EXPECT_EQ(spec.size, c.size) << c.text;
-        EXPECT_EQ(spec.bold, c.bold) << c.text;
+        const CanvasFontChoice choice = parseCanvasFont(c.text);
+        EXPECT_EQ(choice.family, c.family) << c.text;
+        EXPECT_EQ(choice.size, c.size) << c.text;
+        EXPECT_EQ(choice.bold, c.bold) << c.text;
     }
 }
 
@@ -89,14 +89,14 @@ TEST(CanvasFontTest, RandomFontStringsParseLikeThePattern) {
         std::string text;
         const int count = 1 + static_cast<int>(random() % 9);
         for (int i = 0; i < count; ++i) text += tokens[random() % (sizeof tokens / sizeof *tokens)];
-        CanvasFontSpec expected;
+        CanvasFontChoice expected;
         std::smatch m;
         if (std::regex_search(text, m, pattern)) {
             expected.bold = m[1].length() > 0;
             expected.size = m[2].str();
             expected.family = m[5].str();
         }
-        const CanvasFontSpec got = parseCanvasFont(text);
+        const CanvasFontChoice got = parseCanvasFont(text);
         ASSERT_EQ(got.family, expected.family) << "[" << text << "]";
         ASSERT_EQ(got.size, expected.size) << "[" << text << "]";
         ASSERT_EQ(got.bold, expected.bold) << "[" << text << "]";
