@@ -13,6 +13,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config clang
   # libraries of the engine
   libglfw3-dev libglew-dev zlib1g-dev libminizip-dev libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libcurl4-openssl-dev libssl-dev libwebsockets-dev
   libsqlite3-dev libopenal-dev libmpg123-dev libvorbis-dev libtinyxml2-dev rapidjson-dev
   # runtime libraries of the unpacked V8 (libnode)

@@ -1,0 +1,483 @@
+#include "2d/CanvasRenderingContext2DImpl.h"
+
+#include "2d/CanvasRenderingContext2D.h"
+#include "2d/FontFreeType.h"
+#include "2d/TextCodePoints.h"
+#include "platform/FontLookup.h"
+#include "platform/Log.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tarvo2d {
+
+// One opened face at one pixel size.
+class CanvasFace {
+public:
+    ~CanvasFace() {
+        if (face != nullptr) FT_Done_Face(face);
+    }
+    static std::shared_ptr<CanvasFace> open(const std::string& path, int faceIndex,
+                                            int32_t pixelSize, bool bold) {
+        FontFreeTypeLibrary* library = FontFreeTypeLibrary::getInstance();
+        if (library == nullptr || path.empty()) return nullptr;
+        std::shared_ptr<const Data> bytes = library->fontData(path);
+        if (!bytes || bytes->getSize() <= 0) return nullptr;
+        auto result = std::make_shared<CanvasFace>();
+        if (FT_New_Memory_Face(library->library(), bytes->getBytes(), bytes->getSize(), faceIndex,
+                               &result->face) != 0) {
+            result->face = nullptr;
+            return nullptr;
+        }
+        result->bytes = std::move(bytes);
+        result->path = path;
+        if (FT_Select_Charmap(result->face, FT_ENCODING_UNICODE) != 0 &&
+            result->face->num_charmaps > 0) {
+            FT_Set_Charmap(result->face, result->face->charmaps[0]);
+        }
+        if (FT_Set_Pixel_Sizes(result->face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return nullptr;
+        result->embolden = bold && (result->face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+        const FT_Size_Metrics& m = result->face->size->metrics;
+        result->ascent = static_cast<int32_t>(m.ascender >> 6);
+        result->height = static_cast<int32_t>((m.ascender - m.descender) >> 6);
+        return result;
+    }
+
+    // Loads and renders one glyph into the face's slot; false when missing.
+    bool load(char32_t c, bool render) const {
+        const FT_Int32 flags = (render && !embolden) ? FT_LOAD_RENDER : FT_LOAD_DEFAULT;
+        if (FT_Load_Char(face, c, flags) != 0) return false;
+        if (embolden) {
+            FT_GlyphSlot_Embolden(face->glyph);
+            if (render && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+        }
+        return true;
+    }
+    int32_t kerning(char32_t left, char32_t right) const {
+        if (!FT_HAS_KERNING(face)) return 0;
+        const FT_UInt l = FT_Get_Char_Index(face, left);
+        const FT_UInt r = FT_Get_Char_Index(face, right);
+        FT_Vector k;
+        if (l == 0 || r == 0 || FT_Get_Kerning(face, l, r, FT_KERNING_DEFAULT, &k) != 0) return 0;
+        return static_cast<int32_t>(k.x >> 6);
+    }
+
+    FT_Face face = nullptr;
+    std::shared_ptr<const Data> bytes;
+    std::string path;
+    int32_t ascent = 0;
+    int32_t height = 0;
+    bool embolden = false;
+};
+
+namespace {
+
+// A float coordinate as an integer part that later arithmetic cannot overflow.
+int32_t toPixel(float value) {
+    if (!(value == value)) return 0;
+    const float limit = 1.0e8f;
+    return static_cast<int32_t>(std::max(-limit, std::min(limit, value)));
+}
+
+// The integer parts of a start and a length, as a span clipped to [0, limit).
+void clipSpan(float start, float length, int32_t limit, int64_t* from, int64_t* to) {
+    const double a = std::trunc(static_cast<double>(start));
+    const double b = a + std::trunc(static_cast<double>(length));
+    const double lo = std::max(0.0, a);
+    const double hi = std::min(static_cast<double>(limit), b);
+    if (!(lo < hi)) {
+        *from = *to = 0;
+        return;
+    }
+    *from = static_cast<int64_t>(lo);
+    *to = static_cast<int64_t>(hi);
+}
+
+float clamp01(float v) {
+    if (!(v > 0.0f)) return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+std::shared_ptr<CanvasFace> defaultFace() {
+    static std::weak_ptr<CanvasFace> cached;
+    if (auto face = cached.lock()) return face;
+    const font_platform::FontFile file = font_platform::findFontFile("sans-serif", false);
+    auto face = CanvasFace::open(file.path, file.faceIndex,
+                                 CanvasRenderingContext2DImpl::kDefaultFontSize, false);
+    cached = face;
+    return face;
+}
+
+}  // namespace
+
+CanvasRenderingContext2DImpl::CanvasRenderingContext2DImpl() : _face(defaultFace()) {}
+
+CanvasRenderingContext2DImpl::~CanvasRenderingContext2DImpl() = default;
+
+std::string CanvasRenderingContext2DImpl::getFontFile() const {
+    return _face ? _face->path : std::string();
+}
+
+bool CanvasRenderingContext2DImpl::hasSurface() const {
+    return _bufferWidth >= 1 && _bufferHeight >= 1 && !_data.isNull();
+}
+
+bool CanvasRenderingContext2DImpl::recreateBuffer(float width, float height) {
+    const auto side = [](float v) -> int32_t {
+        if (!(v >= 1.0f)) return 0;
+        return static_cast<int32_t>(std::min(v, static_cast<float>(CanvasRenderingContext2D::kMaxSide)));
+    };
+    const int32_t w = side(width);
+    const int32_t h = side(height);
+    if (w < 1 || h < 1) {
+        _width = width;
+        _height = height;
+        _bufferWidth = _bufferHeight = 0;
+        _data.clear();
+        _coverage.clear();
+        _coverage.shrink_to_fit();
+        _touched = false;
+        return true;
+    }
+    const int64_t pixels = static_cast<int64_t>(w) * h;
+    if (pixels > CanvasRenderingContext2D::kMaxPixels) return false;
+    auto* bytes = static_cast<unsigned char*>(calloc(static_cast<size_t>(pixels), 4));
+    if (bytes == nullptr) return false;
+    std::vector<uint8_t> coverage;
+    try {
+        coverage.assign(static_cast<size_t>(pixels), 0);
+    } catch (const std::bad_alloc&) {
+        free(bytes);
+        return false;
+    }
+    _data.adoptBuffer(bytes, static_cast<int32_t>(pixels * 4));
+    _coverage = std::move(coverage);
+    _touched = false;
+    _width = width;
+    _height = height;
+    _bufferWidth = w;
+    _bufferHeight = h;
+    return true;
+}
+
+void CanvasRenderingContext2DImpl::createCustomFont(const std::string& name, float size, bool bold) {
+    _fontName = name;
+    const float clamped = !(size >= 0.0f) ? 0.0f
+                                          : std::min(size, static_cast<float>(CanvasRenderingContext2D::kMaxFontSize));
+    _fontSize = static_cast<int32_t>(clamped);
+    _fontBold = bold;
+    std::string file;
+    if (!name.empty()) {
+        const auto& families = fontFamilyNameMap();
+        auto found = families.find(name);
+        if (found != families.end()) {
+            file = found->second;
+            const size_t slash = file.rfind('/');
+            std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+            const size_t dot = base.rfind('.');
+            if (dot != std::string::npos) base.resize(dot);
+            _fontName = base;
+        } else {
+            const size_t slash = name.rfind('/');
+            if (slash != std::string::npos) _fontName = name.substr(slash + 1);
+        }
+    }
+    if (_fontName.size() > 31) _fontName.resize(31);  // the face name's limit
+    _customFontFile = file;
+    ++_fontCreations;
+
+    const int32_t pixelSize = std::max(1, _fontSize != 0 ? _fontSize : kDefaultFontSize);
+    std::shared_ptr<CanvasFace> face;
+    if (!file.empty()) face = CanvasFace::open(file, 0, pixelSize, bold);
+    if (!face) {
+        const font_platform::FontFile system = font_platform::findFontFile(_fontName, bold);
+        face = CanvasFace::open(system.path, system.faceIndex, pixelSize, bold);
+    }
+    if (!face) {
+        char line[512];
+        const int n = snprintf(line, sizeof line,
+                               "E/jswrapper (276): Failed to create custom font(font name: %s, font "
+                               "size: %f), use default font.\n",
+                               _fontName.c_str(), static_cast<double>(size));
+        writeLogText(LogStream::Err, line, std::min(static_cast<size_t>(std::max(n, 0)), sizeof line - 1));
+        _face = defaultFace();
+        return;
+    }
+    _face = std::move(face);
+}
+
+void CanvasRenderingContext2DImpl::setFillColor(float r, float g, float b, float a) {
+    _fillColor[0] = clamp01(r);
+    _fillColor[1] = clamp01(g);
+    _fillColor[2] = clamp01(b);
+    _fillColor[3] = clamp01(a);
+}
+
+void CanvasRenderingContext2DImpl::setStrokeColor(float r, float g, float b, float a) {
+    _strokeColor[0] = clamp01(r);
+    _strokeColor[1] = clamp01(g);
+    _strokeColor[2] = clamp01(b);
+    _strokeColor[3] = clamp01(a);
+}
+
+void CanvasRenderingContext2DImpl::measureText(const std::string& text, float* width,
+                                               float* height) const {
+    *width = 0.0f;
+    *height = 0.0f;
+    if (text.empty() || !_face) return;
+    const std::u32string codes = decodeUtf8Lenient(text);
+    int64_t advance = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0) advance += _face->kerning(codes[i - 1], codes[i]);
+        if (_face->load(codes[i], false)) advance += _face->face->glyph->advance.x >> 6;
+    }
+    *width = static_cast<float>(advance);
+    *height = static_cast<float>(_face->height);
+}
+
+void CanvasRenderingContext2DImpl::touch(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (!_touched) {
+        _touchX0 = x0, _touchY0 = y0, _touchX1 = x1, _touchY1 = y1;
+        _touched = true;
+        return;
+    }
+    _touchX0 = std::min(_touchX0, x0);
+    _touchY0 = std::min(_touchY0, y0);
+    _touchX1 = std::max(_touchX1, x1);
+    _touchY1 = std::max(_touchY1, y1);
+}
+
+void CanvasRenderingContext2DImpl::plot(int32_t x, int32_t y, uint8_t coverage) {
+    if (x < 0 || y < 0 || x >= _bufferWidth || y >= _bufferHeight || coverage == 0) return;
+    uint8_t& c = _coverage[static_cast<size_t>(y) * _bufferWidth + x];
+    c = std::max(c, coverage);
+    touch(x, y, x + 1, y + 1);
+}
+
+void CanvasRenderingContext2DImpl::fillText(const std::string& text, float x, float y) {
+    if (!hasSurface() || !_face) return;
+    float w = 0.0f, h = static_cast<float>(_face->height);
+    // Left-aligned text needs no measuring pass: its width is the pen's end.
+    if (_textAlign != 0) measureText(text, &w, &h);
+    if (_textAlign == 1) {
+        x -= w / 2.0f;
+    } else if (_textAlign == 2) {
+        x -= w;
+    }
+    if (_textBaseline == 0) {
+        y += static_cast<float>(_fontSize);
+    } else if (_textBaseline == 1) {
+        y += static_cast<float>(_fontSize) / 2.0f;
+    }
+    y -= static_cast<float>(_face->ascent);
+    _lastTextWidth = w;
+    _lastTextHeight = h;
+
+    const int64_t left = toPixel(x);
+    const int64_t baseline = static_cast<int64_t>(toPixel(y)) + _face->ascent;
+    const std::u32string codes = decodeUtf8Lenient(text);
+    int64_t penX = left;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (penX > _bufferWidth + 4LL * CanvasRenderingContext2D::kMaxFontSize) break;
+        if (i > 0) penX += _face->kerning(codes[i - 1], codes[i]);
+        if (!_face->load(codes[i], true)) continue;
+        const FT_GlyphSlot slot = _face->face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.buffer != nullptr) {
+            const int64_t gx = penX + slot->bitmap_left;
+            const int64_t gy = baseline - slot->bitmap_top;
+            const int32_t rows = static_cast<int32_t>(bitmap.rows);
+            const int32_t cols = static_cast<int32_t>(bitmap.width);
+            const int32_t pitch = bitmap.pitch;
+            const int64_t stride = pitch < 0 ? -static_cast<int64_t>(pitch) : pitch;
+            if (stride >= cols) {
+                const uint8_t* row = pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * (rows - 1);
+                for (int32_t r = 0; r < rows; ++r, row += pitch) {
+                    const int64_t py = gy + r;
+                    if (py < 0 || py >= _bufferHeight) continue;
+                    for (int32_t c = 0; c < cols; ++c) {
+                        const int64_t px = gx + c;
+                        if (px < 0 || px >= _bufferWidth) continue;
+                        plot(static_cast<int32_t>(px), static_cast<int32_t>(py), row[c]);
+                    }
+                }
+            }
+        }
+        penX += slot->advance.x >> 6;
+    }
+    if (_textAlign == 0) _lastTextWidth = static_cast<float>(penX - left);
+    composite();
+}
+
+void CanvasRenderingContext2DImpl::composite() {
+    if (!_touched || !hasSurface()) {
+        _touched = false;
+        return;
+    }
+    const float alpha = _fillColor[3];
+    unsigned char* pixels = _data.getBytes();
+    for (int32_t y = _touchY0; y < _touchY1; ++y) {
+        for (int32_t x = _touchX0; x < _touchX1; ++x) {
+            const size_t i = static_cast<size_t>(y) * _bufferWidth + x;
+            const uint8_t v = _coverage[i];
+            if (v == 0) continue;
+            _coverage[i] = 0;
+            unsigned char* p = pixels + i * 4;
+            const float sa = v / 255.0f * alpha;  // source alpha 0-1
+            if (sa <= 0.0f) continue;
+            if (_premultiply) {
+                for (int k = 0; k < 3; ++k) {
+                    const float out = _fillColor[k] * sa * 255.0f + p[k] * (1.0f - sa);
+                    p[k] = static_cast<unsigned char>(std::min(255.0f, out));
+                }
+                p[3] = static_cast<unsigned char>(std::min(255.0f, sa * 255.0f + p[3] * (1.0f - sa)));
+            } else {
+                const float da = p[3] / 255.0f;
+                const float oa = sa + da * (1.0f - sa);
+                for (int k = 0; k < 3; ++k) {
+                    const float out = (_fillColor[k] * 255.0f * sa + p[k] * da * (1.0f - sa)) / oa;
+                    p[k] = static_cast<unsigned char>(std::min(255.0f, out));
+                }
+                p[3] = static_cast<unsigned char>(std::min(255.0f, oa * 255.0f));
+            }
+        }
+    }
+    _touched = false;
+}
+
+void CanvasRenderingContext2DImpl::fillRect(float x, float y, float w, float h) {
+    if (!hasSurface()) return;
+    int64_t x0, x1, y0, y1;
+    clipSpan(x, w, _bufferWidth, &x0, &x1);
+    clipSpan(y, h, _bufferHeight, &y0, &y1);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int64_t py = y0; py < y1; ++py) {
+        std::memset(_coverage.data() + py * _bufferWidth + x0, 255, static_cast<size_t>(x1 - x0));
+    }
+    touch(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+          static_cast<int32_t>(y1));
+    composite();
+}
+
+void CanvasRenderingContext2DImpl::clearRect(float x, float y, float w, float h) {
+    if (!hasSurface()) return;
+    int64_t x0, x1, y0, y1;
+    clipSpan(x, w, _bufferWidth, &x0, &x1);
+    clipSpan(y, h, _bufferHeight, &y0, &y1);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int64_t py = y0; py < y1; ++py) {
+        std::memset(_data.getBytes() + (py * _bufferWidth + x0) * 4, 0,
+                    static_cast<size_t>(x1 - x0) * 4);
+    }
+}
+
+void CanvasRenderingContext2DImpl::beginPath() {
+    _pen.width = std::max<int32_t>(1, toPixel(_lineWidth));
+    _pen.width = std::min<int32_t>(_pen.width, CanvasRenderingContext2D::kMaxFontSize);
+    _pen.active = true;
+}
+
+void CanvasRenderingContext2DImpl::moveTo(float x, float y) {
+    _position = {toPixel(x), toPixel(_height + static_cast<float>(_fontSize) - y)};
+}
+
+void CanvasRenderingContext2DImpl::lineTo(float x, float y) {
+    const Point to{toPixel(x), toPixel(_height + static_cast<float>(_fontSize) - y)};
+    if (_pen.active && hasSurface()) drawPenLine(_position, to);
+    _position = to;
+}
+
+void CanvasRenderingContext2DImpl::drawPenLine(Point from, Point to) {
+    // Square-tipped solid pen, no anti-aliasing; only the part near the
+    // buffer is walked.
+    const int32_t half = _pen.width / 2;
+    int64_t x0 = from.x, y0 = from.y;
+    const int64_t x1 = to.x, y1 = to.y;
+    const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
+    const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int64_t err = dx + dy;
+    const int64_t margin = _pen.width + 1;
+    if (std::max(dx, -dy) > 2LL * (static_cast<int64_t>(_bufferWidth) + _bufferHeight) + 4 * margin) {
+        // A long line: walk only its part inside the buffer's neighbourhood
+        // (parametric clipping of the segment).
+        double t0 = 0.0, t1 = 1.0;
+        const double fx = static_cast<double>(x0), fy = static_cast<double>(y0);
+        const double ddx = static_cast<double>(x1 - x0), ddy = static_cast<double>(y1 - y0);
+        const double lo[2] = {-static_cast<double>(margin), -static_cast<double>(margin)};
+        const double hi[2] = {static_cast<double>(_bufferWidth + margin),
+                              static_cast<double>(_bufferHeight + margin)};
+        const double p0[2] = {fx, fy}, d[2] = {ddx, ddy};
+        for (int k = 0; k < 2; ++k) {
+            if (d[k] == 0.0) {
+                if (p0[k] < lo[k] || p0[k] > hi[k]) return;
+                continue;
+            }
+            double a = (lo[k] - p0[k]) / d[k], b = (hi[k] - p0[k]) / d[k];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+        }
+        if (t0 > t1) return;
+        drawPenLine({static_cast<int32_t>(std::lround(fx + ddx * t0)), static_cast<int32_t>(std::lround(fy + ddy * t0))},
+                    {static_cast<int32_t>(std::lround(fx + ddx * t1)), static_cast<int32_t>(std::lround(fy + ddy * t1))});
+        return;
+    }
+    for (;;) {
+        if (x0 > -margin && y0 > -margin && x0 < _bufferWidth + margin && y0 < _bufferHeight + margin) {
+            for (int64_t oy = -half; oy < _pen.width - half; ++oy) {
+                for (int64_t ox = -half; ox < _pen.width - half; ++ox) {
+                    const int64_t px = x0 + ox, py = y0 + oy;
+                    if (px >= 0 && py >= 0 && px < _bufferWidth && py < _bufferHeight) {
+                        plot(static_cast<int32_t>(px), static_cast<int32_t>(py), 255);
+                    }
+                }
+            }
+        }
+        if (x0 == x1 && y0 == y1) break;
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void CanvasRenderingContext2DImpl::stroke() {
+    _pen.active = false;
+    composite();
+}
+
+void CanvasRenderingContext2DImpl::saveContext() {
+    if (_saved.size() >= kMaxSavedStates) {
+        _savedIndex = 0;  // like a failed save: the next restore fails
+        return;
+    }
+    _saved.push_back({_face, _pen, _position});
+    _savedIndex = _saved.size();
+}
+
+void CanvasRenderingContext2DImpl::restoreContext() {
+    if (_savedIndex == 0 || _savedIndex > _saved.size()) {
+        const char line[] = "D/jswrapper (134): CanvasRenderingContext2DImpl restore context failed.\n";
+        writeLogText(LogStream::Out, line, sizeof line - 1);
+        return;
+    }
+    const SavedState& state = _saved[_savedIndex - 1];
+    _face = state.face;
+    _pen = state.pen;
+    _position = state.position;
+    _saved.resize(_savedIndex - 1);
+}
+
+}  // namespace tarvo2d

@@ -1,0 +1,470 @@
+// The 2D canvas, checked by rule rather than by glyph pixels: font strings
+// (with a randomised comparison against the pattern they follow), fillRect
+// clipping, clearRect in place, colours read back (premultiplied, straight,
+// fill alpha below 1), alignment and baselines by where the ink lands,
+// callbacks, lines, save/restore and the size caps.
+#include "2d/CanvasRenderingContext2D.h"
+#include "2d/CanvasRenderingContext2DImpl.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <unistd.h>
+
+namespace tarvo2d {
+namespace {
+
+const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Ink {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1, count = 0;
+};
+
+Ink inkOf(const CanvasRenderingContext2D& canvas) {
+    Ink ink;
+    const CanvasRenderingContext2DImpl* impl = canvas.getImpl();
+    const int w = impl->getBufferWidth(), h = impl->getBufferHeight();
+    const unsigned char* p = canvas.getData().getBytes();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (p[(y * w + x) * 4 + 3] == 0) continue;
+            ink.minX = std::min(ink.minX, x);
+            ink.maxX = std::max(ink.maxX, x);
+            ink.minY = std::min(ink.minY, y);
+            ink.maxY = std::max(ink.maxY, y);
+            ++ink.count;
+        }
+    }
+    return ink;
+}
+
+const unsigned char* pixelAt(const CanvasRenderingContext2D& canvas, int x, int y) {
+    return canvas.getData().getBytes() + (y * canvas.getImpl()->getBufferWidth() + x) * 4;
+}
+
+TEST(CanvasFontTest, FontStringsTable) {
+    struct Case {
+        const char* text;
+        const char* family;
+        const char* size;
+        bool bold;
+    } cases[] = {
+        {"bold 24px Arial", "Arial", "24", true},
+        {"24px Arial", "Arial", "24", false},
+        {"24.5px Arial", "Arial", "24.5", false},
+        {"italic bold 18px Comic-Sans", "Comic-Sans", "18", true},
+        {"bold24px Arial", "Arial", "24", true},
+        {"12px \"Helvetica Neue\"", "\"Helvetica Neue\"", "12", false},
+        {"12px \"Open Sans\" extra", "Arial", "30", false},  // a quote must close the string
+        {"24px", "Arial", "30", false},                     // no family
+        {"Arial", "Arial", "30", false},
+        {"", "Arial", "30", false},
+        {"24.px Arial", "Arial", "30", false},  // "24." then "px" is no size
+        {"10px sans-serif", "sans-serif", "10", false},
+        {"x 7px  Mono_1, serif", "Mono_1", "7", false},
+    };
+    for (const Case& c : cases) {
+        const CanvasFontChoice choice = parseCanvasFont(c.text);
+        EXPECT_EQ(choice.family, c.family) << c.text;
+        EXPECT_EQ(choice.size, c.size) << c.text;
+        EXPECT_EQ(choice.bold, c.bold) << c.text;
+    }
+}
+
+TEST(CanvasFontTest, RandomFontStringsParseLikeThePattern) {
+    // The scanner against the regular expression it stands in for, on short
+    // strings of the tokens that matter.
+    const std::regex pattern("(bold)?\\s*((\\d+)([\\.]\\d+)?)px\\s+([\\w-]+|\"[\\w -]+\"$)");
+    const char* tokens[] = {"bold", " ", "  ", "\t", "1", "24", "0", ".", ".5", "px", "p", "x",
+                            "\"", "-", "Arial", "a", "_", "Z", "!", ",", "bo", "9px"};
+    std::mt19937 random(1234);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 9);
+        for (int i = 0; i < count; ++i) text += tokens[random() % (sizeof tokens / sizeof *tokens)];
+        CanvasFontChoice expected;
+        std::smatch m;
+        if (std::regex_search(text, m, pattern)) {
+            expected.bold = m[1].length() > 0;
+            expected.size = m[2].str();
+            expected.family = m[5].str();
+        }
+        const CanvasFontChoice got = parseCanvasFont(text);
+        ASSERT_EQ(got.family, expected.family) << "[" << text << "]";
+        ASSERT_EQ(got.size, expected.size) << "[" << text << "]";
+        ASSERT_EQ(got.bold, expected.bold) << "[" << text << "]";
+    }
+    // Long hostile strings are scanned without trouble.
+    const std::string longText(1000000, '9');
+    EXPECT_EQ(parseCanvasFont(longText + "px").family, "Arial");
+    EXPECT_EQ(parseCanvasFont(std::string(1000000, ' ') + "9px x").family, "x");
+    EXPECT_EQ(parseCanvasFont(longText + "px Big").size.size(), longText.size());
+}
+
+TEST(CanvasFontTest, FontSelection) {
+    CanvasRenderingContext2D canvas(64, 64);
+    CanvasRenderingContext2DImpl* impl = canvas.getImpl();
+    const int before = impl->getFontCreations();
+    canvas.setFont("bold 24px Arial");
+    canvas.setFont("bold 24px Arial");
+    EXPECT_EQ(impl->getFontCreations(), before + 1);
+    EXPECT_EQ(impl->getFontName(), "Arial");
+    EXPECT_EQ(impl->getFontSize(), 24);
+    EXPECT_TRUE(impl->isFontBold());
+    EXPECT_NE(impl->getFontFile(), "");
+    EXPECT_NE(impl->getFontFile().find("Bold"), std::string::npos) << impl->getFontFile();
+
+    canvas.setFont("24.5px Arial");
+    EXPECT_EQ(impl->getFontSize(), 24);
+    EXPECT_FALSE(impl->isFontBold());
+    canvas.setFont("12px \"Open Sans\"");
+    EXPECT_EQ(impl->getFontName(), "\"Open Sans\"");
+    EXPECT_NE(impl->getFontFile(), "");  // the system's default face stands in
+    canvas.setFont("no size here");
+    EXPECT_EQ(impl->getFontName(), "Arial");
+    EXPECT_EQ(impl->getFontSize(), 30);
+    canvas.setFont("20px fonts/Sub/Bitter");
+    EXPECT_EQ(impl->getFontName(), "fonts");  // a family ends at the first "/"
+    canvas.setFont("99999999999999999999999px Arial");
+    EXPECT_EQ(impl->getFontSize(), CanvasRenderingContext2D::kMaxFontSize);
+    EXPECT_EQ(canvas.getFont(), "99999999999999999999999px Arial");
+}
+
+TEST(CanvasFontTest, FamiliesRegisteredByTheLoaderUseTheirFile) {
+    char dir[] = "/tmp/tarvo-canvas-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/Fancy.ttf";
+    {
+        std::ifstream in(kFont, std::ios::binary);
+        std::ofstream out(path, std::ios::binary);
+        out << in.rdbuf();
+    }
+    fontFamilyNameMap()["FancyFamily"] = path;
+    CanvasRenderingContext2D canvas(32, 32);
+    canvas.setFont("16px FancyFamily");
+    EXPECT_EQ(canvas.getImpl()->getFontName(), "Fancy");
+    EXPECT_EQ(canvas.getImpl()->getFontFile(), path);
+    EXPECT_EQ(canvas.getImpl()->getCustomFontFile(), path);
+    canvas.setFont("16px Arial");
+    EXPECT_EQ(canvas.getImpl()->getCustomFontFile(), "");
+    // A registered file that is no font: the system's face stands in and text still draws.
+    const std::string broken = std::string(dir) + "/Broken.ttf";
+    std::ofstream(broken) << "not a font";
+    fontFamilyNameMap()["BrokenFamily"] = broken;
+    canvas.setFont("16px BrokenFamily");
+    EXPECT_EQ(canvas.getImpl()->getFontName(), "Broken");
+    EXPECT_NE(canvas.getImpl()->getFontFile(), "");
+    EXPECT_NE(canvas.getImpl()->getFontFile(), broken);
+    canvas.setTextBaseline("top");
+    canvas.fillText("Hi", 0, 0, 0);
+    EXPECT_GT(inkOf(canvas).count, 0);
+    fontFamilyNameMap().erase("BrokenFamily");
+    unlink(broken.c_str());
+    fontFamilyNameMap().erase("FancyFamily");
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+TEST(CanvasTest, AlignmentAndBaselineSetters) {
+    CanvasRenderingContext2D canvas(8, 8);
+    CanvasRenderingContext2DImpl* impl = canvas.getImpl();
+    canvas.setTextAlign("right");
+    canvas.setTextAlign("start");
+    EXPECT_EQ(impl->getTextAlign(), 2);
+    canvas.setTextAlign("middle");
+    EXPECT_EQ(impl->getTextAlign(), 1);
+    canvas.setTextAlign("left");
+    EXPECT_EQ(impl->getTextAlign(), 0);
+    canvas.setTextBaseline("top");
+    canvas.setTextBaseline("hanging");
+    EXPECT_EQ(impl->getTextBaseline(), 0);
+    canvas.setTextBaseline("alphabetic");
+    EXPECT_EQ(impl->getTextBaseline(), 2);
+    canvas.setTextBaseline("middle");
+    EXPECT_EQ(impl->getTextBaseline(), 1);
+    EXPECT_EQ(canvas.createLinearGradient(0, 0, 1, 1), nullptr);
+}
+
+TEST(CanvasTest, FillRectIsClippedToTheBuffer) {
+    CanvasRenderingContext2D small(4, 4);
+    small.setFillStyle("#ff0000");
+    small.fillRect(-5, -5, 10, 10);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const unsigned char* p = pixelAt(small, x, y);
+            EXPECT_EQ(p[0], 255);
+            EXPECT_EQ(p[1], 0);
+            EXPECT_EQ(p[3], 255);
+        }
+    CanvasRenderingContext2D canvas(8, 8);
+    canvas.setFillStyle("rgb(0, 0, 255)");
+    canvas.fillRect(-5, -5, 10, 10);
+    const Ink ink = inkOf(canvas);
+    EXPECT_EQ(ink.minX, 0);
+    EXPECT_EQ(ink.minY, 0);
+    EXPECT_EQ(ink.maxX, 4);
+    EXPECT_EQ(ink.maxY, 4);
+    EXPECT_EQ(ink.count, 25);
+    // Far outside, enormous or NaN rectangles touch nothing.
+    CanvasRenderingContext2D other(8, 8);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    other.fillRect(1e30f, 0, 4, 4);
+    other.fillRect(-1e30f, 0, 4, 4);
+    other.fillRect(nan, 0, 4, 4);
+    other.fillRect(0, 0, inf, 4);
+    other.fillRect(0, 0, 4, -4);
+    EXPECT_EQ(inkOf(other).count, 0);
+    other.fillRect(-1e30f, -1e30f, 3e30f, 3e30f);
+    EXPECT_EQ(inkOf(other).count, 64);
+}
+
+TEST(CanvasTest, ClearRectClearsInPlaceAndKeepsTheSize) {
+    CanvasRenderingContext2D canvas(128, 128);
+    canvas.setFillStyle("#00ff00");
+    canvas.fillRect(0, 0, 128, 128);
+    int calls = 0;
+    canvas.setCanvasBufferUpdatedCallback([&](const Data&) { ++calls; });
+    canvas.clearRect(0, 0, 64, 32);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(canvas.getData().getSize(), 128 * 128 * 4);
+    EXPECT_EQ(canvas.getImpl()->getBufferWidth(), 128);
+    EXPECT_EQ(canvas.getImpl()->getBufferHeight(), 128);
+    EXPECT_EQ(pixelAt(canvas, 0, 0)[3], 0);
+    EXPECT_EQ(pixelAt(canvas, 63, 31)[3], 0);
+    EXPECT_EQ(pixelAt(canvas, 64, 0)[1], 255);
+    EXPECT_EQ(pixelAt(canvas, 0, 32)[1], 255);
+    EXPECT_EQ(inkOf(canvas).count, 128 * 128 - 64 * 32);
+    canvas.clearRect(-10, -10, 1e9f, 1e9f);
+    EXPECT_EQ(inkOf(canvas).count, 0);
+    EXPECT_EQ(canvas.getData().getSize(), 128 * 128 * 4);
+}
+
+TEST(CanvasTest, TextColoursReadBackPremultipliedOrStraight) {
+    struct Case {
+        const char* style;
+        bool premultiply;
+        int red;    // expected red for a fully covered pixel
+        int alpha;  // expected alpha for a fully covered pixel
+    } cases[] = {
+        {"#ff0000", true, 255, 255},
+        {"#ff0000", false, 255, 255},
+        {"rgba(255, 0, 0, 0.5)", true, 127, 127},
+        {"rgba(255, 0, 0, 0.5)", false, 255, 127},
+        {"rgba(128, 0, 0, 1)", true, 128, 255},
+    };
+    for (const Case& c : cases) {
+        CanvasRenderingContext2D canvas(200, 60);
+        canvas.setPremultiply(c.premultiply);
+        canvas.setFont("40px Arial");
+        canvas.setFillStyle(c.style);
+        canvas.setTextBaseline("top");
+        canvas.fillText("HIH", 4, 4, 0);
+        const Ink ink = inkOf(canvas);
+        ASSERT_GT(ink.count, 100) << c.style;
+        int fullAlpha = 0;
+        const unsigned char* p = canvas.getData().getBytes();
+        for (int i = 0; i < 200 * 60; ++i, p += 4) {
+            if (p[3] == 0) continue;
+            EXPECT_EQ(p[1], 0);
+            EXPECT_EQ(p[2], 0);
+            EXPECT_LE(p[3], c.alpha + 1) << c.style;
+            if (c.premultiply) {
+                EXPECT_LE(p[0], p[3]) << c.style;  // colour never exceeds its alpha
+            } else {
+                EXPECT_NEAR(p[0], c.red, 1) << c.style;
+            }
+            if (std::abs(p[3] - c.alpha) <= 1) {
+                ++fullAlpha;
+                EXPECT_NEAR(p[0], c.red, 1) << c.style;
+            }
+        }
+        EXPECT_GT(fullAlpha, 50) << c.style;  // the stems are fully covered
+    }
+}
+
+TEST(CanvasTest, EarlierDrawingsKeepTheirColours) {
+    CanvasRenderingContext2D canvas(100, 50);
+    canvas.setFillStyle("#ff0000");
+    canvas.fillRect(0, 0, 10, 10);
+    canvas.setFillStyle("#0000ff");
+    canvas.setFont("30px Arial");
+    canvas.setTextBaseline("top");
+    canvas.fillText("II", 40, 5, 0);
+    EXPECT_EQ(pixelAt(canvas, 5, 5)[0], 255);
+    EXPECT_EQ(pixelAt(canvas, 5, 5)[2], 0);
+    const Ink ink = inkOf(canvas);
+    EXPECT_GE(ink.maxX, 40);
+    // A half-transparent rectangle over the red one blends source-over.
+    canvas.setFillStyle("rgba(0, 0, 255, 0.5)");
+    canvas.fillRect(0, 0, 10, 10);
+    const unsigned char* p = pixelAt(canvas, 5, 5);
+    EXPECT_NEAR(p[0], 127, 1);
+    EXPECT_NEAR(p[2], 127, 1);
+    EXPECT_EQ(p[3], 255);
+}
+
+TEST(CanvasTest, AlignmentAndBaselinePlaceTheInk) {
+    const int W = 300, H = 100;
+    struct Case {
+        const char* align;
+        float x;
+    } cases[] = {{"left", 20}, {"center", 150}, {"right", 280}};
+    for (const Case& c : cases) {
+        CanvasRenderingContext2D canvas(W, H);
+        canvas.setFont("30px Arial");
+        canvas.setTextAlign(c.align);
+        canvas.setTextBaseline("top");
+        const CanvasTextSize size = canvas.measureText("MWM");
+        canvas.fillText("MWM", c.x, 10, 0);
+        const Ink ink = inkOf(canvas);
+        ASSERT_GT(ink.count, 0) << c.align;
+        if (std::string(c.align) == "left") {
+            EXPECT_NEAR(ink.minX, c.x, 4);
+        } else if (std::string(c.align) == "center") {
+            EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, c.x, 4);
+        } else {
+            EXPECT_NEAR(ink.maxX, c.x, 4);
+        }
+        EXPECT_NEAR(ink.maxX - ink.minX, size.width, 6) << c.align;
+        // Top baseline: capitals start a little below y (the font's internal leading).
+        EXPECT_GE(ink.minY, 10) << c.align;
+        EXPECT_LT(ink.minY, 10 + 15) << c.align;
+    }
+    // Alphabetic baseline: capitals end on y.
+    CanvasRenderingContext2D canvas(W, H);
+    canvas.setFont("30px Arial");
+    canvas.setTextBaseline("alphabetic");
+    canvas.fillText("HEH", 10, 60, 0);
+    EXPECT_NEAR(inkOf(canvas).maxY, 59, 1);
+    // Middle: the baseline sits half the font size below y.
+    CanvasRenderingContext2D middle(W, H);
+    middle.setFont("30px Arial");
+    middle.setTextBaseline("middle");
+    middle.fillText("HEH", 10, 45, 0);
+    EXPECT_NEAR(inkOf(middle).maxY, 59, 1);
+}
+
+TEST(CanvasTest, MeasureText) {
+    CanvasRenderingContext2D canvas(10, 10);
+    canvas.setFont("20px Arial");
+    const CanvasTextSize empty = canvas.measureText("");
+    EXPECT_EQ(empty.width, 0.0f);
+    EXPECT_EQ(empty.height, 0.0f);
+    const CanvasTextSize one = canvas.measureText("Hello");
+    const CanvasTextSize two = canvas.measureText("HelloHello");
+    EXPECT_GT(one.width, 20.0f);
+    EXPECT_NEAR(two.width, 2 * one.width, 2.0f);
+    EXPECT_GE(one.height, 20.0f);
+    // Ill-formed UTF-8 measures as replacement characters, never fails.
+    EXPECT_GT(canvas.measureText(std::string("ÿÃ", 2)).width, 0.0f);
+}
+
+TEST(CanvasTest, CallbacksFollowEveryDrawing) {
+    CanvasRenderingContext2D canvas(16, 8);
+    std::vector<int> sizes;
+    canvas.setCanvasBufferUpdatedCallback([&](const Data& data) { sizes.push_back(data.getSize()); });
+    canvas.setWidth(32);  // recreated at once: the callback gets the blank buffer
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], 32 * 8 * 4);
+    canvas.fillText("", 0, 0, 0);  // empty text: nothing at all
+    canvas.strokeText("", 0, 0, 0);
+    EXPECT_EQ(sizes.size(), 1u);
+    canvas.strokeText("draws nothing", 0, 0, 0);
+    EXPECT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(inkOf(canvas).count, 0);
+    canvas.fillText("x", 0, 8, 0);
+    canvas.fillRect(0, 0, 1, 1);
+    canvas.beginPath();
+    canvas.stroke();
+    EXPECT_EQ(sizes.size(), 5u);
+    canvas.clearRect(0, 0, 32, 8);
+    canvas.save();
+    canvas.restore();
+    EXPECT_EQ(sizes.size(), 5u);
+    // A canvas below 1 x 1 draws nothing but still calls back.
+    canvas.setHeight(0.5f);
+    EXPECT_EQ(sizes.back(), 0);
+    canvas.fillText("x", 0, 0, 0);
+    canvas.fillRect(0, 0, 4, 4);
+    EXPECT_EQ(sizes.size(), 8u);
+    EXPECT_EQ(canvas.getData().getSize(), 0);
+}
+
+TEST(CanvasTest, SizesAreCapped) {
+    CanvasRenderingContext2D canvas(16, 16);
+    canvas.setFillStyle("#fff");
+    canvas.fillRect(0, 0, 16, 16);
+    canvas.setWidth(1e9f);  // clamped to the side cap: 8192 x 16 fits
+    EXPECT_EQ(canvas.getImpl()->getBufferWidth(), CanvasRenderingContext2D::kMaxSide);
+    EXPECT_EQ(canvas.getImpl()->getBufferHeight(), 16);
+    canvas.setWidth(16);
+    canvas.fillRect(0, 0, 16, 16);
+    canvas.setHeight(1e9f);  // 16 x 8192 fits too
+    canvas.setWidth(8192);   // 8192 x 8192 is over the pixel cap: the buffer stays
+    EXPECT_EQ(canvas.getImpl()->getBufferWidth(), 16);
+    EXPECT_EQ(canvas.getImpl()->getBufferHeight(), CanvasRenderingContext2D::kMaxSide);
+    EXPECT_EQ(canvas.getData().getSize(), 16 * 8192 * 4);
+    canvas.setWidth(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(canvas.getData().getSize(), 0);
+    canvas.fillRect(0, 0, 10, 10);  // no surface: nothing happens
+    canvas.setWidth(-3);
+    EXPECT_EQ(canvas.getData().getSize(), 0);
+}
+
+TEST(CanvasTest, LinesDrawWithThePenInTheFillColour) {
+    CanvasRenderingContext2D canvas(40, 40);
+    canvas.setFont("10px Arial");  // lines are placed at height + font size - y
+    canvas.setFillStyle("#00ff00");
+    canvas.setLineWidth(3);
+    canvas.moveTo(0, 40);
+    canvas.lineTo(40, 40);  // no pen yet: nothing is drawn
+    canvas.stroke();
+    EXPECT_EQ(inkOf(canvas).count, 0);
+    canvas.beginPath();
+    canvas.moveTo(5, 40 + 10 - 20);
+    canvas.lineTo(35, 40 + 10 - 20);
+    canvas.stroke();
+    const Ink ink = inkOf(canvas);
+    EXPECT_EQ(ink.minY, 19);
+    EXPECT_EQ(ink.maxY, 21);
+    EXPECT_EQ(ink.minX, 4);
+    EXPECT_EQ(ink.maxX, 36);
+    EXPECT_EQ(pixelAt(canvas, 20, 20)[1], 255);
+    // A line from far away crosses the canvas without a long walk.
+    canvas.beginPath();
+    canvas.moveTo(-1e8f, 50 - 30);
+    canvas.lineTo(1e8f, 50 - 30);
+    canvas.stroke();
+    EXPECT_EQ(pixelAt(canvas, 0, 30)[1], 255);
+    EXPECT_EQ(pixelAt(canvas, 39, 30)[1], 255);
+}
+
+TEST(CanvasTest, SaveAndRestore) {
+    CanvasRenderingContext2D canvas(8, 8);
+    ScopedLogCapture capture;
+    canvas.restore();
+    EXPECT_NE(capture.out().find("D/jswrapper (134): CanvasRenderingContext2DImpl restore context failed.\n"),
+              std::string::npos);
+    capture.clear();
+    canvas.setFont("10px Arial");
+    const std::string before = canvas.getImpl()->getFontFile();
+    canvas.save();
+    canvas.setFont("bold 10px Arial");
+    canvas.restore();
+    EXPECT_EQ(capture.all(), "");
+    EXPECT_EQ(canvas.getImpl()->getFontFile(), before);
+    canvas.restore();  // that state is gone
+    EXPECT_NE(capture.out().find("restore context failed"), std::string::npos);
+    for (int i = 0; i < 5000; ++i) canvas.save();  // bounded
+}
+
+}  // namespace
+}  // namespace tarvo2d
