@@ -40,6 +40,10 @@ EXCEPTIONS = [
     ("tarvo/platform/Application", "audio/AudioEngine.h"),
     # Technique parameters keep the script typed arrays they were built from.
     ("tarvo/renderer/core/Technique", "scripting/js-bindings/jswrapper/Object.h"),
+    # The node and render-data pools, and the middleware buffers, are script
+    # typed arrays shared with the game's scripts.
+    ("tarvo/renderer/scene/TypedArraySlot", "scripting/js-bindings/jswrapper/Object.h"),
+    ("tarvo/editor-support/middleware/TypedArrayPool", "scripting/js-bindings/jswrapper/SeApi.h"),
     # The audio engine pauses and resumes with the application's pause and
     # resume events, which the event dispatch carries.
     ("tarvo/audio/AudioEngine", "scripting/js-bindings/manual/ScriptEventDispatcher.h"),
