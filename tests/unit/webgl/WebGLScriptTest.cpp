@@ -13,6 +13,7 @@
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "unit/gfx/GLRecorder.h"
+#include "support/EngineSupport.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -139,13 +140,7 @@ protected:
     // skip would count as passed.
     static void startEngine() {
         ASSERT_NE(s_window, nullptr) << "no display or GL context (run under xvfb-run -a)";
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
-        engine->addRegisterCallback(registerHelpers);
-        engine->addRegisterCallback(registerGlobalBindings);
-        engine->addRegisterCallback(register_all_webgl);
-        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(enginetest::start({registerHelpers, registerGlobalBindings, register_all_webgl}));
     }
 
     static void stopEngine() {
