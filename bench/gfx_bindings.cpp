@@ -9,6 +9,7 @@
 //
 // Needs a display for the GL context: run under `xvfb-run -a`.
 #include "BenchRatio.h"
+#include "support/EngineSupport.h"
 
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/IndexBuffer.h"
@@ -147,11 +148,7 @@ se::ScriptEngine* engine() {
         glewExperimental = GL_TRUE;
         glewInit();
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
-        instance->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        instance->addRegisterCallback(register_all_gfx);
-        instance->addRegisterCallback(register_all_gfx_manual);
-        instance->addRegisterCallback(registerRaw);
-        instance->start();
+        enginetest::start({register_all_gfx, register_all_gfx_manual, registerRaw});
         instance->evalString(
             "var dev = gfx.Device.getInstance(), ib = new gfx.IndexBuffer();"
             "var color = new Float32Array([0, 1, 0, 1]);"

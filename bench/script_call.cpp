@@ -8,6 +8,7 @@
 // ratio = se / raw (target: within 1.5 for calls).
 #include <benchmark/benchmark.h>
 
+#include "support/EngineSupport.h"
 #include "base/Ref.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
@@ -132,9 +133,7 @@ bool registerBench(se::Object* global) {
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
-        instance->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        instance->addRegisterCallback(registerBench);
-        instance->start();
+        enginetest::start({registerBench});
         instance->evalString(
             "var a = new Target(), b = new Target(), ra = new RawTarget(), rb = new RawTarget(), p = {};"
             "function loop(o, kind, arg, n) {"

@@ -4,6 +4,7 @@
 // making the same GL call; pixel pre-processing (flip-Y and premultiply)
 // against memcpy of the same bytes. Run under xvfb-run -a.
 #include "BenchRatio.h"
+#include "support/EngineSupport.h"
 
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
@@ -58,11 +59,7 @@ se::ScriptEngine* engine() {
         glewExperimental = GL_TRUE;
         glewInit();
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
-        instance->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        instance->addRegisterCallback(registerGlobalBindings);
-        instance->addRegisterCallback(register_all_webgl);
-        instance->addRegisterCallback(registerRaw);
-        instance->start();
+        enginetest::start({registerGlobalBindings, register_all_webgl, registerRaw});
         const std::string setup =
             "var gl = __gl;"
             "var words = new Float32Array(" + std::to_string(kWords) + ");"

@@ -7,6 +7,7 @@
 // Ratio = engine time / curl time (goal: at most 1.25, i.e. at least 0.8x
 // curl's throughput).
 #include "BenchRatio.h"
+#include "support/EngineSupport.h"
 
 #include "../tests/net/LocalPeer.h"
 
@@ -60,9 +61,7 @@ void setup() {
     s_scheduler = std::make_shared<tarvo2d::Scheduler>();
     tarvo2d::network::HttpClient::setSchedulerSource([] { return s_scheduler; });
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-    engine->addRegisterCallback(register_all_xmlhttprequest);
-    engine->start();
+    enginetest::start({register_all_xmlhttprequest});
     engine->evalString(kScript);
 
     s_curlConfig = "/tmp/bench_xhr_curl_" + std::to_string(getpid()) + ".cfg";

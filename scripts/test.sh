@@ -42,7 +42,12 @@ jobs=$(nproc)
 if [ "$sanitize" = 1 ]; then
   build="$here/build-asan"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BUILD_BENCH=OFF
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+  # malloc_context_size=3: an allocation records the allocator and two
+  # callers, so the library suppressions in tests/lsan.supp match only what
+  # those libraries allocate themselves, not our allocations made under a
+  # script call (V8 frames deeper down). Error reports keep full stacks; the
+  # allocation and free stacks they show are three frames deep.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:malloc_context_size=3"
   export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else

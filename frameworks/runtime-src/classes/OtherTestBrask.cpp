@@ -8,6 +8,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <curl/curl.h>
+#include <iterator>
 
 #include <cstdio>
 #include <memory>
@@ -245,19 +246,6 @@ namespace {
 se::ScriptClass* jsb_OtherTestBrask_class = nullptr;
 
 using B = OtherTestBrask;
-SE_FINALIZER(js_OtherTestBrask_finalize, OtherTestBrask)
-SE_CONSTRUCTOR_DEFAULT(js_OtherTestBrask_constructor, jsb_OtherTestBrask_class, js_OtherTestBrask_finalize,
-                       OtherTestBrask)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_getManufacturer, &B::getManufacturer)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_getModel, &B::getModel)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_writeQuavenLog, &B::writeQuavenLog)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_getMacaddr, &B::getMacaddr)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_otherQuavenInterface, &B::otherQuavenInterface)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_getSystem, &B::getSystem)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_uploadlog, &B::uploadlog)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_getDevice, &B::getDevice)
-SE_METHOD(js_OtherTestBrask_OtherTestBrask_restart, &B::restart)
-SE_SINGLETON_GETTER(js_OtherTestBrask_OtherTestBrask_getInstance, &B::getInstance)
 
 // Only the shared instance's script object is cut loose.
 bool js_OtherTestBrask_OtherTestBrask_destroy(se::CallState& s) {
@@ -272,27 +260,30 @@ bool js_OtherTestBrask_OtherTestBrask_destroy(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_OtherTestBrask_OtherTestBrask_destroy)
 
 }  // namespace
 
+const se::bind::Member kOtherTestBraskMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_OtherTestBrask_constructor, jsb_OtherTestBrask_class, OtherTestBrask),
+    SE_ROW_METHOD("getManufacturer", js_OtherTestBrask_OtherTestBrask_getManufacturer, &B::getManufacturer),
+    SE_ROW_METHOD("getModel", js_OtherTestBrask_OtherTestBrask_getModel, &B::getModel),
+    SE_ROW_METHOD("writeQuavenLog", js_OtherTestBrask_OtherTestBrask_writeQuavenLog, &B::writeQuavenLog),
+    SE_ROW_METHOD("getMacaddr", js_OtherTestBrask_OtherTestBrask_getMacaddr, &B::getMacaddr),
+    SE_ROW_METHOD("otherQuavenInterface", js_OtherTestBrask_OtherTestBrask_otherQuavenInterface,
+                  &B::otherQuavenInterface),
+    SE_ROW_METHOD("getSystem", js_OtherTestBrask_OtherTestBrask_getSystem, &B::getSystem),
+    SE_ROW_METHOD("uploadlog", js_OtherTestBrask_OtherTestBrask_uploadlog, &B::uploadlog),
+    SE_ROW_METHOD("getDevice", js_OtherTestBrask_OtherTestBrask_getDevice, &B::getDevice),
+    SE_ROW_METHOD("restart", js_OtherTestBrask_OtherTestBrask_restart, &B::restart),
+    SE_ROW_STATIC_FUNC("destroy", js_OtherTestBrask_OtherTestBrask_destroy),
+    SE_ROW_SINGLETON_GETTER("getInstance", js_OtherTestBrask_OtherTestBrask_getInstance, &B::getInstance),
+    SE_ROW_FINALIZER(js_OtherTestBrask_finalize, OtherTestBrask),
+};
+
 bool registerOtherTestBraskModule(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "qz");
-    se::ScriptClass* cls = se::ScriptClass::create("OtherTestBrask", ns, nullptr, _SE(js_OtherTestBrask_constructor));
-#define BRASK_METHOD(name) cls->defineFunction(#name, _SE(js_OtherTestBrask_OtherTestBrask_##name))
-    BRASK_METHOD(getManufacturer);
-    BRASK_METHOD(getModel);
-    BRASK_METHOD(writeQuavenLog);
-    BRASK_METHOD(getMacaddr);
-    BRASK_METHOD(otherQuavenInterface);
-    BRASK_METHOD(getSystem);
-    BRASK_METHOD(uploadlog);
-    BRASK_METHOD(getDevice);
-    BRASK_METHOD(restart);
-#undef BRASK_METHOD
-    cls->defineStaticFunction("destroy", _SE(js_OtherTestBrask_OtherTestBrask_destroy));
-    cls->defineStaticFunction("getInstance", _SE(js_OtherTestBrask_OtherTestBrask_getInstance));
-    cls->defineFinalizeFunction(_SE(js_OtherTestBrask_finalize));
+    se::ScriptClass* cls =
+        se::bind::createClass("OtherTestBrask", ns, nullptr, kOtherTestBraskMembers, std::size(kOtherTestBraskMembers));
     cls->install();
     ClassTypeRegistry::registerClass<OtherTestBrask>(cls);
     jsb_OtherTestBrask_class = cls;

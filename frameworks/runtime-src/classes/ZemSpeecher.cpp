@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -291,24 +292,6 @@ namespace {
 se::ScriptClass* jsb_ZemSpeecher_class = nullptr;
 
 using Z = ZemSpeecher;
-SE_FINALIZER(js_ZemSpeecher_finalize, ZemSpeecher)
-SE_CONSTRUCTOR_DEFAULT(js_ZemSpeecher_constructor, jsb_ZemSpeecher_class, js_ZemSpeecher_finalize, ZemSpeecher)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_setSpeecher, &Z::setSpeecher)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_SpeakStart, &Z::SpeakStart)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_getVolume, &Z::getVolume)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_isSpeaking, &Z::isSpeaking)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_getSpeed, &Z::getSpeed)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_stop, &Z::stop)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_getSpeecher, &Z::getSpeecher)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_getId, &Z::getId)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_setSpeed, &Z::setSpeed)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_getPlaying, &Z::getPlaying)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_setPitch, &Z::setPitch)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_speak, &Z::speak)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_setPosition, &Z::setPosition)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_getPitch, &Z::getPitch)
-SE_METHOD(js_ZemSpeecher_ZemSpeecher_setVolume, &Z::setVolume)
-SE_SINGLETON_GETTER(js_ZemSpeecher_ZemSpeecher_getInstance, &Z::getInstance)
 
 // Only the shared instance's script object is cut loose.
 bool js_ZemSpeecher_ZemSpeecher_destroy(se::CallState& s) {
@@ -328,33 +311,35 @@ bool js_ZemSpeecher_ZemSpeecher_destroy(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_ZemSpeecher_ZemSpeecher_destroy)
 
 }  // namespace
 
+const se::bind::Member kZemSpeecherMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_ZemSpeecher_constructor, jsb_ZemSpeecher_class, ZemSpeecher),
+    SE_ROW_METHOD("setSpeecher", js_ZemSpeecher_ZemSpeecher_setSpeecher, &Z::setSpeecher),
+    SE_ROW_METHOD("SpeakStart", js_ZemSpeecher_ZemSpeecher_SpeakStart, &Z::SpeakStart),
+    SE_ROW_METHOD("getVolume", js_ZemSpeecher_ZemSpeecher_getVolume, &Z::getVolume),
+    SE_ROW_METHOD("isSpeaking", js_ZemSpeecher_ZemSpeecher_isSpeaking, &Z::isSpeaking),
+    SE_ROW_METHOD("getSpeed", js_ZemSpeecher_ZemSpeecher_getSpeed, &Z::getSpeed),
+    SE_ROW_METHOD("stop", js_ZemSpeecher_ZemSpeecher_stop, &Z::stop),
+    SE_ROW_METHOD("getSpeecher", js_ZemSpeecher_ZemSpeecher_getSpeecher, &Z::getSpeecher),
+    SE_ROW_METHOD("getId", js_ZemSpeecher_ZemSpeecher_getId, &Z::getId),
+    SE_ROW_METHOD("setSpeed", js_ZemSpeecher_ZemSpeecher_setSpeed, &Z::setSpeed),
+    SE_ROW_METHOD("getPlaying", js_ZemSpeecher_ZemSpeecher_getPlaying, &Z::getPlaying),
+    SE_ROW_METHOD("setPitch", js_ZemSpeecher_ZemSpeecher_setPitch, &Z::setPitch),
+    SE_ROW_METHOD("speak", js_ZemSpeecher_ZemSpeecher_speak, &Z::speak),
+    SE_ROW_METHOD("setPosition", js_ZemSpeecher_ZemSpeecher_setPosition, &Z::setPosition),
+    SE_ROW_METHOD("getPitch", js_ZemSpeecher_ZemSpeecher_getPitch, &Z::getPitch),
+    SE_ROW_METHOD("setVolume", js_ZemSpeecher_ZemSpeecher_setVolume, &Z::setVolume),
+    SE_ROW_STATIC_FUNC("destroy", js_ZemSpeecher_ZemSpeecher_destroy),
+    SE_ROW_SINGLETON_GETTER("getInstance", js_ZemSpeecher_ZemSpeecher_getInstance, &Z::getInstance),
+    SE_ROW_FINALIZER(js_ZemSpeecher_finalize, ZemSpeecher),
+};
+
 bool registerZemSpeecherModule(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "qz");
-    se::ScriptClass* cls = se::ScriptClass::create("ZemSpeecher", ns, nullptr, _SE(js_ZemSpeecher_constructor));
-#define SPEECHER_METHOD(name) cls->defineFunction(#name, _SE(js_ZemSpeecher_ZemSpeecher_##name))
-    SPEECHER_METHOD(setSpeecher);
-    SPEECHER_METHOD(SpeakStart);
-    SPEECHER_METHOD(getVolume);
-    SPEECHER_METHOD(isSpeaking);
-    SPEECHER_METHOD(getSpeed);
-    SPEECHER_METHOD(stop);
-    SPEECHER_METHOD(getSpeecher);
-    SPEECHER_METHOD(getId);
-    SPEECHER_METHOD(setSpeed);
-    SPEECHER_METHOD(getPlaying);
-    SPEECHER_METHOD(setPitch);
-    SPEECHER_METHOD(speak);
-    SPEECHER_METHOD(setPosition);
-    SPEECHER_METHOD(getPitch);
-    SPEECHER_METHOD(setVolume);
-#undef SPEECHER_METHOD
-    cls->defineStaticFunction("destroy", _SE(js_ZemSpeecher_ZemSpeecher_destroy));
-    cls->defineStaticFunction("getInstance", _SE(js_ZemSpeecher_ZemSpeecher_getInstance));
-    cls->defineFinalizeFunction(_SE(js_ZemSpeecher_finalize));
+    se::ScriptClass* cls =
+        se::bind::createClass("ZemSpeecher", ns, nullptr, kZemSpeecherMembers, std::size(kZemSpeecherMembers));
     cls->install();
     ClassTypeRegistry::registerClass<ZemSpeecher>(cls);
     jsb_ZemSpeecher_class = cls;

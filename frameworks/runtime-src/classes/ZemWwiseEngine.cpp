@@ -7,6 +7,7 @@
 #include "wwise/WwiseSound.h"
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -41,10 +42,13 @@ struct WwiseCallbackCookie {
     ~WwiseCallbackCookie() { --s_liveCookies; }
 };
 
-// Every kit event reaches script through here.
-void postWwiseEvent(const char* method, const std::string& text) {
-    postScriptCallback(kScriptHandler, method, text);
-}
+// Every kit event reaches script as a method of the handler object, called
+// with `this` the global object and looked up at delivery.
+using ScriptEvent = se::ScriptCallback<std::string>;
+constexpr se::CallbackThis kThis = se::CallbackThis::kGlobal;
+constexpr se::CallbackLookup kLookup = se::CallbackLookup::kEveryCall;
+ScriptEvent s_QzcToJSAK_EndOfEvent{kScriptHandler, "QzcToJSAK_EndOfEvent", kThis, kLookup};
+ScriptEvent s_QzcToJSAK_Marker{kScriptHandler, "QzcToJSAK_Marker", kThis, kLookup};
 
 // Logs `line` with the result when it is not AK_Success; answers it.
 int check(AKRESULT result, const char* line) {
@@ -96,12 +100,13 @@ void onWwiseEventCallback(AkCallbackType type, AkCallbackInfo* info) {
         return;
     }
     if (type == AK_EndOfEvent) {
-        postWwiseEvent("QzcToJSAK_EndOfEvent", std::to_string(cookie->value));
+        postScriptCallback(s_QzcToJSAK_EndOfEvent, std::to_string(cookie->value));
         delete cookie;  // the kit's last callback of this event
     } else if (type == AK_Marker) {
         const auto* marker = static_cast<AkMarkerCallbackInfo*>(info);
         const char* label = marker->strLabel != nullptr ? marker->strLabel : "";
-        postWwiseEvent("QzcToJSAK_Marker", cookie->name + "|" + std::to_string(cookie->value) + "|" + label + "|");
+        postScriptCallback(s_QzcToJSAK_Marker,
+                           cookie->name + "|" + std::to_string(cookie->value) + "|" + label + "|");
     }
 }
 
@@ -377,45 +382,6 @@ namespace {
 se::ScriptClass* jsb_ZemWwiseEngine_class = nullptr;
 
 using W = ZemWwiseEngine;
-SE_FINALIZER(js_ZemWwiseEngine_finalize, ZemWwiseEngine)
-SE_CONSTRUCTOR_DEFAULT(js_ZemWwiseEngine_constructor, jsb_ZemWwiseEngine_class, js_ZemWwiseEngine_finalize,
-                       ZemWwiseEngine)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_UnregisterAllGameObj, &W::UnregisterAllGameObj)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_GetIDFromString, &W::GetIDFromString)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_stopGameObjectAll, &W::stopGameObjectAll)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_registerGameObject, &W::registerGameObject)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_loadBank, &W::loadBank)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_setGameObjectPosition, &W::setGameObjectPosition)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_loadFilePackage, &W::loadFilePackage)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_unloadBank, &W::unloadBank)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_resumeAll, &W::resumeAll)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_SetGameObjectOutputBusVolume, &W::SetGameObjectOutputBusVolume)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_setState, &W::setState)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_setDefaultListener, &W::setDefaultListener)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_getSourcePosition, &W::getSourcePosition)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_stopEvent, &W::stopEvent)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_init, &W::init)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_uninit, &W::uninit)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_pauseAll, &W::pauseAll)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_addBasePath, &W::addBasePath)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_SetRTPCValue, &W::SetRTPCValue)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_unloadFilePackage, &W::unloadFilePackage)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_SetObjectObstructionAndOcclusion, &W::SetObjectObstructionAndOcclusion)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_setListenerPosition, &W::setListenerPosition)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_update, &W::update)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_setIDListenerPosition, &W::setIDListenerPosition)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_unloadFilePackageAll, &W::unloadFilePackageAll)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_SetCurrentLanguage, &W::SetCurrentLanguage)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_setSwitch, &W::setSwitch)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_setGameObjectVolume, &W::setGameObjectVolume)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_postEventFun, &W::postEventFun)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_SetBasePath, &W::SetBasePath)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_ExecuteActionOnEvent, &W::ExecuteActionOnEvent)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_unregisterGameObject, &W::unregisterGameObject)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_wwisePostTrigger, &W::wwisePostTrigger)
-SE_METHOD(js_ZemWwiseEngine_ZemWwiseEngine_postEvent, &W::postEvent)
-SE_STATIC(js_ZemWwiseEngine_ZemWwiseEngine_getGameObjectId, &W::getGameObjectId)
-SE_SINGLETON_GETTER(js_ZemWwiseEngine_ZemWwiseEngine_getInstance, &W::getInstance)
 
 // Only the shared instance's script object is cut loose (instances scripts
 // made stay theirs).
@@ -431,53 +397,63 @@ bool js_ZemWwiseEngine_ZemWwiseEngine_destroy(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_ZemWwiseEngine_ZemWwiseEngine_destroy)
 
 }  // namespace
 
+const se::bind::Member kZemWwiseEngineMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_ZemWwiseEngine_constructor, jsb_ZemWwiseEngine_class, ZemWwiseEngine),
+    SE_ROW_METHOD("UnregisterAllGameObj", js_ZemWwiseEngine_ZemWwiseEngine_UnregisterAllGameObj,
+                  &W::UnregisterAllGameObj),
+    SE_ROW_METHOD("GetIDFromString", js_ZemWwiseEngine_ZemWwiseEngine_GetIDFromString, &W::GetIDFromString),
+    SE_ROW_METHOD("stopGameObjectAll", js_ZemWwiseEngine_ZemWwiseEngine_stopGameObjectAll, &W::stopGameObjectAll),
+    SE_ROW_METHOD("registerGameObject", js_ZemWwiseEngine_ZemWwiseEngine_registerGameObject, &W::registerGameObject),
+    SE_ROW_METHOD("loadBank", js_ZemWwiseEngine_ZemWwiseEngine_loadBank, &W::loadBank),
+    SE_ROW_METHOD("setGameObjectPosition", js_ZemWwiseEngine_ZemWwiseEngine_setGameObjectPosition,
+                  &W::setGameObjectPosition),
+    SE_ROW_METHOD("loadFilePackage", js_ZemWwiseEngine_ZemWwiseEngine_loadFilePackage, &W::loadFilePackage),
+    SE_ROW_METHOD("unloadBank", js_ZemWwiseEngine_ZemWwiseEngine_unloadBank, &W::unloadBank),
+    SE_ROW_METHOD("resumeAll", js_ZemWwiseEngine_ZemWwiseEngine_resumeAll, &W::resumeAll),
+    SE_ROW_METHOD("SetGameObjectOutputBusVolume", js_ZemWwiseEngine_ZemWwiseEngine_SetGameObjectOutputBusVolume,
+                  &W::SetGameObjectOutputBusVolume),
+    SE_ROW_METHOD("setState", js_ZemWwiseEngine_ZemWwiseEngine_setState, &W::setState),
+    SE_ROW_METHOD("setDefaultListener", js_ZemWwiseEngine_ZemWwiseEngine_setDefaultListener, &W::setDefaultListener),
+    SE_ROW_METHOD("getSourcePosition", js_ZemWwiseEngine_ZemWwiseEngine_getSourcePosition, &W::getSourcePosition),
+    SE_ROW_METHOD("stopEvent", js_ZemWwiseEngine_ZemWwiseEngine_stopEvent, &W::stopEvent),
+    SE_ROW_METHOD("init", js_ZemWwiseEngine_ZemWwiseEngine_init, &W::init),
+    SE_ROW_METHOD("uninit", js_ZemWwiseEngine_ZemWwiseEngine_uninit, &W::uninit),
+    SE_ROW_METHOD("pauseAll", js_ZemWwiseEngine_ZemWwiseEngine_pauseAll, &W::pauseAll),
+    SE_ROW_METHOD("addBasePath", js_ZemWwiseEngine_ZemWwiseEngine_addBasePath, &W::addBasePath),
+    SE_ROW_METHOD("SetRTPCValue", js_ZemWwiseEngine_ZemWwiseEngine_SetRTPCValue, &W::SetRTPCValue),
+    SE_ROW_METHOD("unloadFilePackage", js_ZemWwiseEngine_ZemWwiseEngine_unloadFilePackage, &W::unloadFilePackage),
+    SE_ROW_METHOD("SetObjectObstructionAndOcclusion",
+                  js_ZemWwiseEngine_ZemWwiseEngine_SetObjectObstructionAndOcclusion, &W::SetObjectObstructionAndOcclusion),
+    SE_ROW_METHOD("setListenerPosition", js_ZemWwiseEngine_ZemWwiseEngine_setListenerPosition, &W::setListenerPosition),
+    SE_ROW_METHOD("update", js_ZemWwiseEngine_ZemWwiseEngine_update, &W::update),
+    SE_ROW_METHOD("setIDListenerPosition", js_ZemWwiseEngine_ZemWwiseEngine_setIDListenerPosition,
+                  &W::setIDListenerPosition),
+    SE_ROW_METHOD("unloadFilePackageAll", js_ZemWwiseEngine_ZemWwiseEngine_unloadFilePackageAll,
+                  &W::unloadFilePackageAll),
+    SE_ROW_METHOD("SetCurrentLanguage", js_ZemWwiseEngine_ZemWwiseEngine_SetCurrentLanguage, &W::SetCurrentLanguage),
+    SE_ROW_METHOD("setSwitch", js_ZemWwiseEngine_ZemWwiseEngine_setSwitch, &W::setSwitch),
+    SE_ROW_METHOD("setGameObjectVolume", js_ZemWwiseEngine_ZemWwiseEngine_setGameObjectVolume, &W::setGameObjectVolume),
+    SE_ROW_METHOD("postEventFun", js_ZemWwiseEngine_ZemWwiseEngine_postEventFun, &W::postEventFun),
+    SE_ROW_METHOD("SetBasePath", js_ZemWwiseEngine_ZemWwiseEngine_SetBasePath, &W::SetBasePath),
+    SE_ROW_METHOD("ExecuteActionOnEvent", js_ZemWwiseEngine_ZemWwiseEngine_ExecuteActionOnEvent,
+                  &W::ExecuteActionOnEvent),
+    SE_ROW_METHOD("unregisterGameObject", js_ZemWwiseEngine_ZemWwiseEngine_unregisterGameObject,
+                  &W::unregisterGameObject),
+    SE_ROW_METHOD("wwisePostTrigger", js_ZemWwiseEngine_ZemWwiseEngine_wwisePostTrigger, &W::wwisePostTrigger),
+    SE_ROW_METHOD("postEvent", js_ZemWwiseEngine_ZemWwiseEngine_postEvent, &W::postEvent),
+    SE_ROW_SINGLETON_GETTER("getInstance", js_ZemWwiseEngine_ZemWwiseEngine_getInstance, &W::getInstance),
+    SE_ROW_STATIC_FUNC("destroy", js_ZemWwiseEngine_ZemWwiseEngine_destroy),
+    SE_ROW_STATIC("getGameObjectId", js_ZemWwiseEngine_ZemWwiseEngine_getGameObjectId, &W::getGameObjectId),
+    SE_ROW_FINALIZER(js_ZemWwiseEngine_finalize, ZemWwiseEngine),
+};
+
 bool registerZemWwiseEngineModule(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "qz");
-    se::ScriptClass* cls = se::ScriptClass::create("ZemWwiseEngine", ns, nullptr, _SE(js_ZemWwiseEngine_constructor));
-#define WWISE_METHOD(name) cls->defineFunction(#name, _SE(js_ZemWwiseEngine_ZemWwiseEngine_##name))
-    WWISE_METHOD(UnregisterAllGameObj);
-    WWISE_METHOD(GetIDFromString);
-    WWISE_METHOD(stopGameObjectAll);
-    WWISE_METHOD(registerGameObject);
-    WWISE_METHOD(loadBank);
-    WWISE_METHOD(setGameObjectPosition);
-    WWISE_METHOD(loadFilePackage);
-    WWISE_METHOD(unloadBank);
-    WWISE_METHOD(resumeAll);
-    WWISE_METHOD(SetGameObjectOutputBusVolume);
-    WWISE_METHOD(setState);
-    WWISE_METHOD(setDefaultListener);
-    WWISE_METHOD(getSourcePosition);
-    WWISE_METHOD(stopEvent);
-    WWISE_METHOD(init);
-    WWISE_METHOD(uninit);
-    WWISE_METHOD(pauseAll);
-    WWISE_METHOD(addBasePath);
-    WWISE_METHOD(SetRTPCValue);
-    WWISE_METHOD(unloadFilePackage);
-    WWISE_METHOD(SetObjectObstructionAndOcclusion);
-    WWISE_METHOD(setListenerPosition);
-    WWISE_METHOD(update);
-    WWISE_METHOD(setIDListenerPosition);
-    WWISE_METHOD(unloadFilePackageAll);
-    WWISE_METHOD(SetCurrentLanguage);
-    WWISE_METHOD(setSwitch);
-    WWISE_METHOD(setGameObjectVolume);
-    WWISE_METHOD(postEventFun);
-    WWISE_METHOD(SetBasePath);
-    WWISE_METHOD(ExecuteActionOnEvent);
-    WWISE_METHOD(unregisterGameObject);
-    WWISE_METHOD(wwisePostTrigger);
-    WWISE_METHOD(postEvent);
-#undef WWISE_METHOD
-    cls->defineStaticFunction("getInstance", _SE(js_ZemWwiseEngine_ZemWwiseEngine_getInstance));
-    cls->defineStaticFunction("destroy", _SE(js_ZemWwiseEngine_ZemWwiseEngine_destroy));
-    cls->defineStaticFunction("getGameObjectId", _SE(js_ZemWwiseEngine_ZemWwiseEngine_getGameObjectId));
-    cls->defineFinalizeFunction(_SE(js_ZemWwiseEngine_finalize));
+    se::ScriptClass* cls =
+        se::bind::createClass("ZemWwiseEngine", ns, nullptr, kZemWwiseEngineMembers, std::size(kZemWwiseEngineMembers));
     cls->install();
     ClassTypeRegistry::registerClass<ZemWwiseEngine>(cls);
     jsb_ZemWwiseEngine_class = cls;

@@ -12,10 +12,17 @@ namespace {
 
 constexpr const char* kScriptHandler = "AgoraNativeCallbackHandler";
 
-// Every event reaches script through here.
-void postEvent(const char* method, const std::string& text) {
-    postScriptCallback(kScriptHandler, method, text);
-}
+// Every event reaches script as a method of the handler object, called
+// with `this` the global object and looked up at delivery.
+using ScriptEvent = se::ScriptCallback<std::string>;
+constexpr se::CallbackThis kThis = se::CallbackThis::kGlobal;
+constexpr se::CallbackLookup kLookup = se::CallbackLookup::kEveryCall;
+ScriptEvent s_onError{kScriptHandler, "onError", kThis, kLookup};
+ScriptEvent s_onJoinChannelSuccess{kScriptHandler, "onJoinChannelSuccess", kThis, kLookup};
+ScriptEvent s_onLeaveChannel{kScriptHandler, "onLeaveChannel", kThis, kLookup};
+ScriptEvent s_onRejoinChannelSuccess{kScriptHandler, "onRejoinChannelSuccess", kThis, kLookup};
+ScriptEvent s_onUserJoined{kScriptHandler, "onUserJoined", kThis, kLookup};
+ScriptEvent s_onUserOffline{kScriptHandler, "onUserOffline", kThis, kLookup};
 
 const char* flag(bool value) {
     return value ? "true" : "false";
@@ -137,34 +144,34 @@ void AgoraNative::adjustPlaybackSignalVolume(int volume) {
 
 void AgoraNative::onError(int err, const char* msg) {
     tarvo2d::log("[AgoraNative] ERROR: onError. Error: %d, Message: %s", err, msg != nullptr ? msg : "");
-    postEvent("onError", agoraErrorJson(err, msg));
+    postScriptCallback(s_onError, agoraErrorJson(err, msg));
 }
 
 void AgoraNative::onJoinChannelSuccess(const char* channel, agora::rtc::uid_t uid, int /*elapsed*/) {
     tarvo2d::log("[AgoraNative] Callback: onJoinChannelSuccess. Channel: %s, UID: %u", channel != nullptr ? channel : "",
                  uid);
-    postEvent("onJoinChannelSuccess", std::to_string(uid));
+    postScriptCallback(s_onJoinChannelSuccess, std::to_string(uid));
 }
 
 void AgoraNative::onRejoinChannelSuccess(const char* channel, agora::rtc::uid_t uid, int /*elapsed*/) {
     tarvo2d::log("[AgoraNative] Callback: onRejoinChannelSuccess. Channel: %s, UID: %u",
                  channel != nullptr ? channel : "", uid);
-    postEvent("onRejoinChannelSuccess", std::to_string(uid));
+    postScriptCallback(s_onRejoinChannelSuccess, std::to_string(uid));
 }
 
 void AgoraNative::onLeaveChannel(const agora::rtc::RtcStats& /*stats*/) {
     tarvo2d::log("[AgoraNative] Callback: onLeaveChannel.");
-    postEvent("onLeaveChannel", "{}");
+    postScriptCallback(s_onLeaveChannel, "{}");
 }
 
 void AgoraNative::onUserJoined(agora::rtc::uid_t uid, int /*elapsed*/) {
     tarvo2d::log("[AgoraNative] Callback: onUserJoined. UID: %u", uid);
-    postEvent("onUserJoined", std::to_string(uid));
+    postScriptCallback(s_onUserJoined, std::to_string(uid));
 }
 
 void AgoraNative::onUserOffline(agora::rtc::uid_t uid, int reason) {
     tarvo2d::log("[AgoraNative] Callback: onUserOffline. UID: %u, Reason: %d", uid, reason);
-    postEvent("onUserOffline", std::to_string(uid));
+    postScriptCallback(s_onUserOffline, std::to_string(uid));
 }
 
 // ---------------------------------------------------------------------------
@@ -209,7 +216,6 @@ bool js_agora_init(se::CallState& s) {
     s.rval().setBoolean(AgoraNative::getInstance()->init(args[0].toDisplayString()));
     return true;
 }
-SE_BIND_FUNC(js_agora_init)
 
 bool js_agora_joinChannel(se::CallState& s) {
     const se::ValueList& args = s.args();
@@ -221,13 +227,11 @@ bool js_agora_joinChannel(se::CallState& s) {
                                                               uint64Argument(args[2])));
     return true;
 }
-SE_BIND_FUNC(js_agora_joinChannel)
 
 bool js_agora_leaveChannel(se::CallState& s) {
     s.rval().setInt32(AgoraNative::getInstance()->leaveChannel());
     return true;
 }
-SE_BIND_FUNC(js_agora_leaveChannel)
 
 // The functions of one boolean.
 using FlagOperation = void (AgoraNative::*)(bool);
@@ -242,17 +246,14 @@ bool callWithFlag(se::CallState& s, FlagOperation operation) {
 bool js_agora_enableLocalAudio(se::CallState& s) {
     return callWithFlag(s, &AgoraNative::enableLocalAudio);
 }
-SE_BIND_FUNC(js_agora_enableLocalAudio)
 
 bool js_agora_muteLocalAudioStream(se::CallState& s) {
     return callWithFlag(s, &AgoraNative::muteLocalAudioStream);
 }
-SE_BIND_FUNC(js_agora_muteLocalAudioStream)
 
 bool js_agora_muteAllRemoteAudioStreams(se::CallState& s) {
     return callWithFlag(s, &AgoraNative::muteAllRemoteAudioStreams);
 }
-SE_BIND_FUNC(js_agora_muteAllRemoteAudioStreams)
 
 bool js_agora_muteRemoteAudioStream(se::CallState& s) {
     const se::ValueList& args = s.args();
@@ -262,7 +263,6 @@ bool js_agora_muteRemoteAudioStream(se::CallState& s) {
     AgoraNative::getInstance()->muteRemoteAudioStream(uint32Argument(args[0]), args[1].toBoolean());
     return true;
 }
-SE_BIND_FUNC(js_agora_muteRemoteAudioStream)
 
 using VolumeOperation = void (AgoraNative::*)(int);
 bool callWithVolume(se::CallState& s, VolumeOperation operation) {
@@ -276,26 +276,28 @@ bool callWithVolume(se::CallState& s, VolumeOperation operation) {
 bool js_agora_adjustRecordingSignalVolume(se::CallState& s) {
     return callWithVolume(s, &AgoraNative::adjustRecordingSignalVolume);
 }
-SE_BIND_FUNC(js_agora_adjustRecordingSignalVolume)
 
 bool js_agora_adjustPlaybackSignalVolume(se::CallState& s) {
     return callWithVolume(s, &AgoraNative::adjustPlaybackSignalVolume);
 }
-SE_BIND_FUNC(js_agora_adjustPlaybackSignalVolume)
 
 }  // namespace
 
+const se::bind::Member kAgoraNativeFunctions[] = {
+    SE_ROW_FUNC("init", js_agora_init),
+    SE_ROW_FUNC("joinChannel", js_agora_joinChannel),
+    SE_ROW_FUNC("leaveChannel", js_agora_leaveChannel),
+    SE_ROW_FUNC("enableLocalAudio", js_agora_enableLocalAudio),
+    SE_ROW_FUNC("muteLocalAudioStream", js_agora_muteLocalAudioStream),
+    SE_ROW_FUNC("muteAllRemoteAudioStreams", js_agora_muteAllRemoteAudioStreams),
+    SE_ROW_FUNC("muteRemoteAudioStream", js_agora_muteRemoteAudioStream),
+    SE_ROW_FUNC("adjustRecordingSignalVolume", js_agora_adjustRecordingSignalVolume),
+    SE_ROW_FUNC("adjustPlaybackSignalVolume", js_agora_adjustPlaybackSignalVolume),
+};
+
 bool registerAgoraNative(se::Object* global) {
     se::Object* native = se::Object::createPlainObject();
-    native->defineFunction("init", _SE(js_agora_init));
-    native->defineFunction("joinChannel", _SE(js_agora_joinChannel));
-    native->defineFunction("leaveChannel", _SE(js_agora_leaveChannel));
-    native->defineFunction("enableLocalAudio", _SE(js_agora_enableLocalAudio));
-    native->defineFunction("muteLocalAudioStream", _SE(js_agora_muteLocalAudioStream));
-    native->defineFunction("muteAllRemoteAudioStreams", _SE(js_agora_muteAllRemoteAudioStreams));
-    native->defineFunction("muteRemoteAudioStream", _SE(js_agora_muteRemoteAudioStream));
-    native->defineFunction("adjustRecordingSignalVolume", _SE(js_agora_adjustRecordingSignalVolume));
-    native->defineFunction("adjustPlaybackSignalVolume", _SE(js_agora_adjustPlaybackSignalVolume));
+    se::bind::defineFunctions(native, kAgoraNativeFunctions);
     global->setProperty("AgoraNative", se::Value(native));
     native->decRef();
     return true;

@@ -54,7 +54,6 @@ bool js_probe_nativeRefCount(se::CallState& s) {
     s.rval().setInt32(ref != nullptr ? ref->getReferenceCount() : -1);
     return true;
 }
-SE_BIND_FUNC(js_probe_nativeRefCount)
 
 // holdNative(obj): retains the native object; returns its slot.
 bool js_probe_holdNative(se::CallState& s) {
@@ -74,7 +73,6 @@ bool js_probe_holdNative(se::CallState& s) {
     s.rval().setInt32(static_cast<int32_t>(s_held.size() - 1));
     return true;
 }
-SE_BIND_FUNC(js_probe_holdNative)
 
 Held* heldAt(se::CallState& s) {
     int32_t index = -1;
@@ -90,7 +88,6 @@ bool js_probe_heldRefCount(se::CallState& s) {
     s.rval().setInt32(held != nullptr ? held->ref->getReferenceCount() : -1);
     return true;
 }
-SE_BIND_FUNC(js_probe_heldRefCount)
 
 bool js_probe_releaseHeld(se::CallState& s) {
     Held* held = heldAt(s);
@@ -100,7 +97,6 @@ bool js_probe_releaseHeld(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_probe_releaseHeld)
 
 // rewrapHeld(slot): the script object of the held native object (its
 // existing one, or a new one of the class of its dynamic type).
@@ -114,7 +110,6 @@ bool js_probe_rewrapHeld(se::CallState& s) {
     }
     return nativePtrToScriptValue(held->format, &s.rval());
 }
-SE_BIND_FUNC(js_probe_rewrapHeld)
 
 void setNumber(se::Object* obj, const char* key, double value) { obj->setProperty(key, se::Value(value)); }
 
@@ -145,7 +140,6 @@ bool js_probe_vertexFormatLayout(se::CallState& s) {
     s.rval().setObject(result.get());
     return true;
 }
-SE_BIND_FUNC(js_probe_vertexFormatLayout)
 
 // vertexBufferFormat(vb): the script object of the buffer's format.
 bool js_probe_vertexBufferFormat(se::CallState& s) {
@@ -155,7 +149,6 @@ bool js_probe_vertexBufferFormat(se::CallState& s) {
     }
     return nativePtrToScriptValue(buffer->getFormat(), &s.rval());
 }
-SE_BIND_FUNC(js_probe_vertexBufferFormat)
 
 // bufferData(buffer): the byte count its data callback gives, -1 for none.
 bool js_probe_bufferData(se::CallState& s) {
@@ -174,7 +167,6 @@ bool js_probe_bufferData(se::CallState& s) {
     s.rval().setInt32(data != nullptr ? static_cast<int32_t>(bytes) : -1);
     return true;
 }
-SE_BIND_FUNC(js_probe_bufferData)
 
 bool js_probe_frameBufferAttachments(se::CallState& s) {
     FrameBuffer* fb = nullptr;
@@ -200,7 +192,6 @@ bool js_probe_frameBufferAttachments(se::CallState& s) {
     s.rval().setObject(result.get());
     return true;
 }
-SE_BIND_FUNC(js_probe_frameBufferAttachments)
 
 // deviceState(): what the next draw asks for.
 bool js_probe_deviceState(se::CallState& s) {
@@ -250,7 +241,6 @@ bool js_probe_deviceState(se::CallState& s) {
     s.rval().setObject(r.get());
     return true;
 }
-SE_BIND_FUNC(js_probe_deviceState)
 
 // uniformValue(name): {type, bytes, count, values} of the stored value, or null.
 bool js_probe_uniformValue(se::CallState& s) {
@@ -287,7 +277,6 @@ bool js_probe_uniformValue(se::CallState& s) {
     s.rval().setObject(r.get());
     return true;
 }
-SE_BIND_FUNC(js_probe_uniformValue)
 
 // readPixel(x, y): [r, g, b, a] of the bound read frame buffer.
 bool js_probe_readPixel(se::CallState& s) {
@@ -306,7 +295,6 @@ bool js_probe_readPixel(se::CallState& s) {
     s.rval().setObject(r.get());
     return true;
 }
-SE_BIND_FUNC(js_probe_readPixel)
 
 // readDepthStencil(x, y): [depth (float), stencil] at the pixel.
 bool js_probe_readDepthStencil(se::CallState& s) {
@@ -326,7 +314,6 @@ bool js_probe_readDepthStencil(se::CallState& s) {
     s.rval().setObject(r.get());
     return true;
 }
-SE_BIND_FUNC(js_probe_readDepthStencil)
 
 // readTexture(tex): level 0 as RGBA bytes (Uint8Array).
 bool js_probe_readTexture(se::CallState& s) {
@@ -345,32 +332,33 @@ bool js_probe_readTexture(se::CallState& s) {
     s.rval().setObject(r.get());
     return true;
 }
-SE_BIND_FUNC(js_probe_readTexture)
 
 bool js_probe_glError(se::CallState& s) {
     s.rval().setUint32(glGetError());
     return true;
 }
-SE_BIND_FUNC(js_probe_glError)
 
 }  // namespace
 
 bool registerGfxProbe(se::Object* global) {
-    global->defineFunction("nativeRefCount", _SE(js_probe_nativeRefCount));
-    global->defineFunction("holdNative", _SE(js_probe_holdNative));
-    global->defineFunction("heldRefCount", _SE(js_probe_heldRefCount));
-    global->defineFunction("releaseHeld", _SE(js_probe_releaseHeld));
-    global->defineFunction("rewrapHeld", _SE(js_probe_rewrapHeld));
-    global->defineFunction("vertexFormatLayout", _SE(js_probe_vertexFormatLayout));
-    global->defineFunction("vertexBufferFormat", _SE(js_probe_vertexBufferFormat));
-    global->defineFunction("bufferData", _SE(js_probe_bufferData));
-    global->defineFunction("frameBufferAttachments", _SE(js_probe_frameBufferAttachments));
-    global->defineFunction("deviceState", _SE(js_probe_deviceState));
-    global->defineFunction("uniformValue", _SE(js_probe_uniformValue));
-    global->defineFunction("readPixel", _SE(js_probe_readPixel));
-    global->defineFunction("readDepthStencil", _SE(js_probe_readDepthStencil));
-    global->defineFunction("readTexture", _SE(js_probe_readTexture));
-    global->defineFunction("glError", _SE(js_probe_glError));
+    static const se::bind::Member kGlobalFunctions[] = {
+        SE_ROW_FUNC("nativeRefCount", js_probe_nativeRefCount),
+        SE_ROW_FUNC("holdNative", js_probe_holdNative),
+        SE_ROW_FUNC("heldRefCount", js_probe_heldRefCount),
+        SE_ROW_FUNC("releaseHeld", js_probe_releaseHeld),
+        SE_ROW_FUNC("rewrapHeld", js_probe_rewrapHeld),
+        SE_ROW_FUNC("vertexFormatLayout", js_probe_vertexFormatLayout),
+        SE_ROW_FUNC("vertexBufferFormat", js_probe_vertexBufferFormat),
+        SE_ROW_FUNC("bufferData", js_probe_bufferData),
+        SE_ROW_FUNC("frameBufferAttachments", js_probe_frameBufferAttachments),
+        SE_ROW_FUNC("deviceState", js_probe_deviceState),
+        SE_ROW_FUNC("uniformValue", js_probe_uniformValue),
+        SE_ROW_FUNC("readPixel", js_probe_readPixel),
+        SE_ROW_FUNC("readDepthStencil", js_probe_readDepthStencil),
+        SE_ROW_FUNC("readTexture", js_probe_readTexture),
+        SE_ROW_FUNC("glError", js_probe_glError),
+    };
+    se::bind::defineFunctions(global, kGlobalFunctions);
     return true;
 }
 

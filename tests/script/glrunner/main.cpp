@@ -43,10 +43,12 @@ bool js_glrunner_aliveCount(se::CallState& s) {
     s.rval().setInt32(count);
     return true;
 }
-SE_BIND_FUNC(js_glrunner_aliveCount)
 
 bool registerRunnerFunctions(se::Object* global) {
-    global->defineFunction("aliveCount", _SE(js_glrunner_aliveCount));
+    static const se::bind::Member kGlobalFunctions[] = {
+        SE_ROW_FUNC("aliveCount", js_glrunner_aliveCount),
+    };
+    se::bind::defineFunctions(global, kGlobalFunctions);
     return true;
 }
 

@@ -35,7 +35,6 @@ bool js_harness_collectGarbage(se::CallState&) {
     }
     return true;
 }
-SE_BIND_FUNC(js_harness_collectGarbage)
 
 bool js_harness_captureLog(se::CallState& s) {
     if (s.args().empty() || !s.args()[0].isObject() || !s.args()[0].toObject()->isFunction()) {
@@ -47,7 +46,6 @@ bool js_harness_captureLog(se::CallState& s) {
     s.rval().setString(capture.all());
     return true;
 }
-SE_BIND_FUNC(js_harness_captureLog)
 
 bool readFile(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
@@ -104,8 +102,11 @@ void runCases(se::ScriptEngine* engine, const std::string& path, std::string* la
 }  // namespace
 
 bool registerCommonFunctions(se::Object* global) {
-    global->defineFunction("collectGarbage", _SE(js_harness_collectGarbage));
-    global->defineFunction("captureLog", _SE(js_harness_captureLog));
+    static const se::bind::Member kGlobalFunctions[] = {
+        SE_ROW_FUNC("collectGarbage", js_harness_collectGarbage),
+        SE_ROW_FUNC("captureLog", js_harness_captureLog),
+    };
+    se::bind::defineFunctions(global, kGlobalFunctions);
     return true;
 }
 

@@ -70,7 +70,6 @@ bool js_runner_aliveCount(se::CallState& s) {
     s.rval().setInt32(count);
     return true;
 }
-SE_BIND_FUNC(js_runner_aliveCount)
 
 
 // The runner's main-thread scheduler and image pool.
@@ -114,26 +113,22 @@ bool js_runner_waitFor(se::CallState& s) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
-SE_BIND_FUNC(js_runner_waitFor)
 
 bool js_runner_runMainThreadQueue(se::CallState&) {
     updateScheduler();
     return true;
 }
-SE_BIND_FUNC(js_runner_runMainThreadQueue)
 
 bool js_runner_tempPath(se::CallState& s) {
     const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
     s.rval().setString((s_tempDir / name).string());
     return true;
 }
-SE_BIND_FUNC(js_runner_tempPath)
 
 bool js_runner_aliveWrappers(se::CallState& s) {
     s.rval().setInt32(se::Object::liveObjectCount());
     return true;
 }
-SE_BIND_FUNC(js_runner_aliveWrappers)
 
 bool js_runner_env(se::CallState& s) {
     const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
@@ -141,15 +136,17 @@ bool js_runner_env(se::CallState& s) {
     s.rval().setString(value != nullptr ? value : "");
     return true;
 }
-SE_BIND_FUNC(js_runner_env)
 
 bool registerRunnerFunctions(se::Object* global) {
-    global->defineFunction("aliveCount", _SE(js_runner_aliveCount));
-    global->defineFunction("waitFor", _SE(js_runner_waitFor));
-    global->defineFunction("runMainThreadQueue", _SE(js_runner_runMainThreadQueue));
-    global->defineFunction("tempPath", _SE(js_runner_tempPath));
-    global->defineFunction("env", _SE(js_runner_env));
-    global->defineFunction("aliveWrappers", _SE(js_runner_aliveWrappers));
+    static const se::bind::Member kGlobalFunctions[] = {
+        SE_ROW_FUNC("aliveCount", js_runner_aliveCount),
+        SE_ROW_FUNC("waitFor", js_runner_waitFor),
+        SE_ROW_FUNC("runMainThreadQueue", js_runner_runMainThreadQueue),
+        SE_ROW_FUNC("tempPath", js_runner_tempPath),
+        SE_ROW_FUNC("env", js_runner_env),
+        SE_ROW_FUNC("aliveWrappers", js_runner_aliveWrappers),
+    };
+    se::bind::defineFunctions(global, kGlobalFunctions);
     return true;
 }
 

@@ -25,6 +25,7 @@
 
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 
 #include <unistd.h>
@@ -50,7 +51,6 @@ bool js_services_runMainThreadQueue(se::CallState&) {
     update();
     return true;
 }
-SE_BIND_FUNC(js_services_runMainThreadQueue)
 
 bool js_services_waitFor(se::CallState& s) {
     const auto& args = s.args();
@@ -74,14 +74,12 @@ bool js_services_waitFor(se::CallState& s) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
-SE_BIND_FUNC(js_services_waitFor)
 
 bool js_services_tempPath(se::CallState& s) {
     const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
     s.rval().setString((s_tempDir / name).string());
     return true;
 }
-SE_BIND_FUNC(js_services_tempPath)
 
 bool js_services_writeTextFile(se::CallState& s) {
     if (s.args().size() < 2) {
@@ -92,7 +90,6 @@ bool js_services_writeTextFile(se::CallState& s) {
     s.rval().setBoolean(static_cast<bool>(out));
     return true;
 }
-SE_BIND_FUNC(js_services_writeTextFile)
 
 double numberArg(se::CallState& s, size_t i) {
     return i < s.args().size() && s.args()[i].isNumber() ? s.args()[i].toNumber() : 0;
@@ -104,37 +101,31 @@ bool js_rtc_error(se::CallState& s) {
     agora::rtc::injectError(static_cast<int>(numberArg(s, 0)), hasText ? text.c_str() : nullptr);
     return true;
 }
-SE_BIND_FUNC(js_rtc_error)
 
 bool js_rtc_userJoined(se::CallState& s) {
     agora::rtc::injectUserJoined(static_cast<agora::rtc::uid_t>(numberArg(s, 0)));
     return true;
 }
-SE_BIND_FUNC(js_rtc_userJoined)
 
 bool js_rtc_userOffline(se::CallState& s) {
     agora::rtc::injectUserOffline(static_cast<agora::rtc::uid_t>(numberArg(s, 0)), static_cast<int>(numberArg(s, 1)));
     return true;
 }
-SE_BIND_FUNC(js_rtc_userOffline)
 
 bool js_rtc_rejoin(se::CallState&) {
     agora::rtc::injectRejoin();
     return true;
 }
-SE_BIND_FUNC(js_rtc_rejoin)
 
 bool js_rtc_drain(se::CallState&) {
     agora::rtc::drainEvents();
     return true;
 }
-SE_BIND_FUNC(js_rtc_drain)
 
 bool js_rtc_setInitializeResult(se::CallState& s) {
     agora::rtc::setInitializeResult(static_cast<int>(numberArg(s, 0)));
     return true;
 }
-SE_BIND_FUNC(js_rtc_setInitializeResult)
 
 bool js_rtc_state(se::CallState& s) {
     const agora::rtc::LocalRtcState st = agora::rtc::localRtcState();
@@ -150,19 +141,16 @@ bool js_rtc_state(se::CallState& s) {
     s.rval().setString(json);
     return true;
 }
-SE_BIND_FUNC(js_rtc_state)
 
 bool js_wwise_settle(se::CallState& s) {
     s.rval().setBoolean(AK::Local::settle(s.args().empty() ? 5000 : static_cast<int>(numberArg(s, 0))));
     return true;
 }
-SE_BIND_FUNC(js_wwise_settle)
 
 bool js_wwise_liveCookies(se::CallState& s) {
     s.rval().setInt32(wwiseLiveCookies());
     return true;
 }
-SE_BIND_FUNC(js_wwise_liveCookies)
 
 bool js_wwise_state(se::CallState& s) {
     const AK::Local::Snapshot snap = AK::Local::snapshot();
@@ -218,7 +206,6 @@ bool js_wwise_state(se::CallState& s) {
     s.rval().setString(json);
     return true;
 }
-SE_BIND_FUNC(js_wwise_state)
 
 se::Object* defineObject(se::Object* global, const char* name) {
     se::Object* obj = se::Object::createPlainObject();
@@ -227,23 +214,32 @@ se::Object* defineObject(se::Object* global, const char* name) {
 }
 
 bool registerServicesRunnerFunctions(se::Object* global) {
-    global->defineFunction("runMainThreadQueue", _SE(js_services_runMainThreadQueue));
-    global->defineFunction("waitFor", _SE(js_services_waitFor));
-    global->defineFunction("tempPath", _SE(js_services_tempPath));
-    global->defineFunction("writeTextFile", _SE(js_services_writeTextFile));
+    static const se::bind::Member kGlobalFunctions[] = {
+        SE_ROW_FUNC("runMainThreadQueue", js_services_runMainThreadQueue),
+        SE_ROW_FUNC("waitFor", js_services_waitFor),
+        SE_ROW_FUNC("tempPath", js_services_tempPath),
+        SE_ROW_FUNC("writeTextFile", js_services_writeTextFile),
+    };
+    se::bind::defineFunctions(global, kGlobalFunctions);
     se::Object* rtc = defineObject(global, "rtcKit");
-    rtc->defineFunction("error", _SE(js_rtc_error));
-    rtc->defineFunction("userJoined", _SE(js_rtc_userJoined));
-    rtc->defineFunction("userOffline", _SE(js_rtc_userOffline));
-    rtc->defineFunction("rejoin", _SE(js_rtc_rejoin));
-    rtc->defineFunction("drain", _SE(js_rtc_drain));
-    rtc->defineFunction("state", _SE(js_rtc_state));
-    rtc->defineFunction("setInitializeResult", _SE(js_rtc_setInitializeResult));
+    static const se::bind::Member kRtcFunctions[] = {
+        SE_ROW_FUNC("error", js_rtc_error),
+        SE_ROW_FUNC("userJoined", js_rtc_userJoined),
+        SE_ROW_FUNC("userOffline", js_rtc_userOffline),
+        SE_ROW_FUNC("rejoin", js_rtc_rejoin),
+        SE_ROW_FUNC("drain", js_rtc_drain),
+        SE_ROW_FUNC("state", js_rtc_state),
+        SE_ROW_FUNC("setInitializeResult", js_rtc_setInitializeResult),
+    };
+    se::bind::defineFunctions(rtc, kRtcFunctions);
     rtc->decRef();
     se::Object* wwise = defineObject(global, "wwiseKit");
-    wwise->defineFunction("settle", _SE(js_wwise_settle));
-    wwise->defineFunction("state", _SE(js_wwise_state));
-    wwise->defineFunction("liveCookies", _SE(js_wwise_liveCookies));
+    static const se::bind::Member kWwiseFunctions[] = {
+        SE_ROW_FUNC("settle", js_wwise_settle),
+        SE_ROW_FUNC("state", js_wwise_state),
+        SE_ROW_FUNC("liveCookies", js_wwise_liveCookies),
+    };
+    se::bind::defineFunctions(wwise, kWwiseFunctions);
     wwise->decRef();
     return true;
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "unit/threads/ThreadTestSupport.h"
+#include "unit/base/ThreadTestSupport.h"
 #include "platform/Log.h"
 
 using tarvo2d::Scheduler;

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "support/EngineSupport.h"
 
 #include <string>
 
@@ -16,10 +17,7 @@ class ScriptValues : public ::testing::Test {
 protected:
     void SetUp() override {
         _engine = se::ScriptEngine::getInstance();
-        _engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        _engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
-        _engine->addRegisterCallback([](se::Object*) { return true; });
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(enginetest::start({[](se::Object*) { return true; }}));
     }
     void TearDown() override { _engine->cleanup(); }
     se::Value eval(const std::string& code) {

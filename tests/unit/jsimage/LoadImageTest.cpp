@@ -10,6 +10,7 @@
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
 #include "unit/images/ImageTestSupport.h"
+#include "support/EngineSupport.h"
 
 #include <unistd.h>
 
@@ -107,10 +108,7 @@ protected:
 
     void startEngine() {
         _engine = se::ScriptEngine::getInstance();
-        _engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        _engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
-        _engine->addRegisterCallback(registerForTest);
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(enginetest::start({registerForTest}));
         eval(kPrelude);
     }
 

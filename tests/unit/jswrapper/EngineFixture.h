@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "TestClasses.h"
+#include "support/EngineSupport.h"
 
 #include <string>
 
@@ -16,11 +17,8 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _engine = se::ScriptEngine::getInstance();
-        _engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        _engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
-        _engine->addRegisterCallback([](se::Object*) { return true; });
         addRegisterCallbacks();
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(enginetest::start({[](se::Object*) { return true; }}));
     }
 
     virtual void addRegisterCallbacks() {}
@@ -32,22 +30,10 @@ protected:
     }
 
     // Evaluates `code`; the completion value (undefined when none).
-    se::Value eval(const std::string& code, bool* ok = nullptr) {
-        se::Value result;
-        const bool done = _engine->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "test.js");
-        if (ok != nullptr) {
-            *ok = done;
-        }
-        return result;
-    }
+    se::Value eval(const std::string& code, bool* ok = nullptr) { return enginetest::eval(code, ok); }
 
     // Two full collections and a pump, so finalizers have run.
-    void collect() {
-        for (int i = 0; i < 2; ++i) {
-            _engine->getIsolate()->LowMemoryNotification();
-            _engine->pumpTasks();
-        }
-    }
+    void collect() { enginetest::collectGarbage(); }
 
     se::Object* global() { return _engine->getGlobalObject(); }
 

@@ -8,6 +8,7 @@
 #include "renderer/core/Technique.h"
 #include "renderer/gfx/Texture2D.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "support/EngineSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +127,7 @@ class TypedArrayParameter : public ::testing::Test {
 protected:
     void SetUp() override {
         _engine = se::ScriptEngine::getInstance();
-        _engine->addRegisterCallback([](se::Object*) { return true; });
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(enginetest::start({[](se::Object*) { return true; }}, enginetest::Registry::kWithout));
     }
     void TearDown() override { _engine->cleanup(); }
     se::ScriptEngine* _engine = nullptr;

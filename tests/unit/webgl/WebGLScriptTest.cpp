@@ -9,9 +9,11 @@
 #include "platform/Log.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "unit/gfx/GLRecorder.h"
+#include "support/EngineSupport.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -45,7 +47,6 @@ bool js_webgltest_collectGarbage(se::CallState&) {
     }
     return true;
 }
-SE_BIND_FUNC(js_webgltest_collectGarbage)
 
 bool js_webgltest_captureLog(se::CallState& s) {
     if (s.args().empty() || !s.args()[0].isObject() || !s.args()[0].toObject()->isFunction()) {
@@ -56,13 +57,11 @@ bool js_webgltest_captureLog(se::CallState& s) {
     s.rval().setString(capture.all());
     return true;
 }
-SE_BIND_FUNC(js_webgltest_captureLog)
 
 bool js_webgltest_drainAutoreleasePool(se::CallState&) {
     tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
     return true;
 }
-SE_BIND_FUNC(js_webgltest_drainAutoreleasePool)
 
 // glNameExists("texture" | "buffer" | "program" | "shader" | "framebuffer" |
 // "renderbuffer", name)
@@ -89,13 +88,15 @@ bool js_webgltest_glNameExists(se::CallState& s) {
     s.rval().setBoolean(result == GL_TRUE);
     return true;
 }
-SE_BIND_FUNC(js_webgltest_glNameExists)
 
 bool registerHelpers(se::Object* global) {
-    global->defineFunction("collectGarbage", _SE(js_webgltest_collectGarbage));
-    global->defineFunction("captureLog", _SE(js_webgltest_captureLog));
-    global->defineFunction("drainAutoreleasePool", _SE(js_webgltest_drainAutoreleasePool));
-    global->defineFunction("glNameExists", _SE(js_webgltest_glNameExists));
+    static const se::bind::Member kGlobalFunctions[] = {
+        SE_ROW_FUNC("collectGarbage", js_webgltest_collectGarbage),
+        SE_ROW_FUNC("captureLog", js_webgltest_captureLog),
+        SE_ROW_FUNC("drainAutoreleasePool", js_webgltest_drainAutoreleasePool),
+        SE_ROW_FUNC("glNameExists", js_webgltest_glNameExists),
+    };
+    se::bind::defineFunctions(global, kGlobalFunctions);
     return true;
 }
 
@@ -139,13 +140,7 @@ protected:
     // skip would count as passed.
     static void startEngine() {
         ASSERT_NE(s_window, nullptr) << "no display or GL context (run under xvfb-run -a)";
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
-        engine->addRegisterCallback(registerHelpers);
-        engine->addRegisterCallback(registerGlobalBindings);
-        engine->addRegisterCallback(register_all_webgl);
-        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(enginetest::start({registerHelpers, registerGlobalBindings, register_all_webgl}));
     }
 
     static void stopEngine() {

@@ -9,6 +9,7 @@
 #include "platform/TextInputBox.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+#include "support/EngineSupport.h"
 
 #include <string>
 
@@ -28,10 +29,7 @@ protected:
     }
 
     void startEngine() {
-        _engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-        _engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
-        _engine->addRegisterCallback([](se::Object*) { return true; });
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(enginetest::start({[](se::Object*) { return true; }}));
         ScriptEventDispatcher::init();
         eval("var events = []; var jsb = {"
              " onTextInput: function(name, text) { events.push(name + ':' + text); } };");

@@ -29,31 +29,16 @@
 //   SE_ROW_CTOR_METHOD(js, name, classVar, Foo, Args...)  a `ctor` method running that constructor
 //   SE_ROW_FINALIZER(name, Foo)
 //   SE_ROW_FUNC(js, body) / SE_ROW_STATIC_FUNC(js, body) / SE_ROW_PROPERTY_FUNCS(js, getBody, setBody)
-//   SE_ROW_CONSTRUCTOR_FUNC(body, classVar)
+//   SE_ROW_CONSTRUCTOR_FUNC(body, classVar) / SE_ROW_FINALIZER_FUNC(body)
 //   SE_ROW_GETTER_FUNC(js, getBody) / SE_ROW_SETTER_FUNC(js, setBody)
 //                                                       hand-written bodies (bool body(se::CallState&))
 // The same rows serve plain objects (se::bind::defineFunctions: the global
 // functions, module objects). The callbacks cost what a hand-written
 // SE_BIND_FUNC callback costs: one out-of-line wrapper call and the body.
 //
-// The single-member forms below (SE_METHOD and friends) define one named
-// binding function at namespace scope, for code that registers by hand.
-//
-//   SE_METHOD(js_engine_Foo_setSize, &tarvo2d::Foo::setSize)
-//   SE_METHOD_DEFAULTS(js_engine_Foo_fillText, &tarvo2d::Foo::fillText, -1.0f)
-//   SE_STATIC(js_engine_Foo_create, &tarvo2d::Foo::create)
-//   SE_GETTER(js_engine_Foo_get_width, &tarvo2d::Foo::getWidth)
-//   SE_SETTER(js_engine_Foo_set_width, &tarvo2d::Foo::setWidth)
-//   SE_CONSTRUCTOR(js_engine_Foo_constructor, js_engine_Foo_class, js_tarvo2d_Foo_finalize, tarvo2d::Foo, float, float)
-//   SE_FINALIZER(js_tarvo2d_Foo_finalize, tarvo2d::Foo)
-//   SE_CONSTRUCTOR_DEFAULT(js_engine_Foo_constructor, js_engine_Foo_class, js_tarvo2d_Foo_finalize, tarvo2d::Foo)
-//   SE_CTOR_METHOD(js_engine_Foo_ctor, js_engine_Foo_constructor, js_engine_Foo_class, js_tarvo2d_Foo_finalize)
-//   SE_METHOD_OVERLOADS(js_engine_Foo_put, static_cast<PutInt>(&Foo::put), static_cast<PutText>(&Foo::put))
-//   SE_METHOD_AS(js_engine_Foo_draw, &tarvo2d::Foo::draw, void, size_t, int32_t)
-//   SE_METHOD_FN(js_engine_Foo_init, &fooInitGlue)          // glue(Foo* self, args...)
-//   SE_SINGLETON_GETTER(js_engine_Foo_getInstance, &tarvo2d::Foo::getInstance)
-//   SE_SINGLETON_DESTROYER(js_engine_Foo_destroy, tarvo2d::Foo, &tarvo2d::Foo::destroy)
-//   SE_FACTORY(js_engine_Foo_create, &tarvo2d::Foo::create)
+// Every bound member is a row; the engine-level SE_BIND_* callbacks of
+// jswrapper/HelperMacros.h stay for jswrapper's own functions (console, jsb
+// log) and its tests.
 //
 // Ownership: a script constructor's object starts with its one reference
 // owned by the script object (objects without reference counting are put in
@@ -69,10 +54,9 @@
 // already holds a native object is refused. Property setters that fail to
 // convert log "<name> : Error processing new value".
 //
-// Each line defines the binding function (the given name, which the failure
-// lines print: follow js_<module>_<Class>_<method>) and its engine callback
-// (_SE(name)) for ScriptClass::defineFunction and friends. The shared code
-// here does, in order: the native `this` check (its script class must be the
+// Each row's callback prints its binding name (follow
+// js_<module>_<Class>_<method>) in its failure lines. The shared code here
+// does, in order: the native `this` check (its script class must be the
 // class registered for the method's class or a subclass, else
 // "<name> : Invalid Native Object"), the argument count ("wrong number of
 // arguments: %d, was expecting %d"), every argument conversion (any failure:
@@ -829,113 +813,6 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
 
 #define SE_BIND_SITE_(name) ::se::bind::Site{#name, __FILE__, __LINE__}
 
-// A method of a native class (the class comes from the member pointer).
-#define SE_METHOD(name, memberPtr)                                                       \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::Method<memberPtr>::call(s, SE_BIND_SITE_(name));              \
-    }                                                                                    \
-    SE_BIND_FUNC(name)
-
-// The same, the trailing parameters taking the given defaults when the
-// script passes fewer arguments.
-#define SE_METHOD_DEFAULTS(name, memberPtr, ...)                                          \
-    static bool name(::se::CallState& s) {                                                \
-        return ::se::bind::Method<memberPtr>::call(s, SE_BIND_SITE_(name), std::make_tuple(__VA_ARGS__)); \
-    }                                                                                     \
-    SE_BIND_FUNC(name)
-
-// A free or static function.
-#define SE_STATIC(name, functionPtr)                                                     \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::Static<functionPtr>::call(s, SE_BIND_SITE_(name));            \
-    }                                                                                    \
-    SE_BIND_FUNC(name)
-
-// A property getter (a method without arguments) and setter (one argument).
-#define SE_GETTER(name, memberPtr)                                                       \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::Method<memberPtr>::call(s, SE_BIND_SITE_(name));              \
-    }                                                                                    \
-    SE_BIND_PROP_GET(name)
-
-#define SE_SETTER(name, memberPtr)                                                       \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::Setter<memberPtr>::call(s, SE_BIND_SITE_(name));              \
-    }                                                                                    \
-    SE_BIND_PROP_SET(name)
-
-// A finalizer (declare before the constructor that names it).
-#define SE_FINALIZER(name, NativeClass)                                                  \
-    static bool name(::se::CallState& s) { return ::se::bind::finalize<NativeClass>(s); } \
-    SE_BIND_FINALIZE_FUNC(name)
-
-// A constructor making `new NativeClass(args...)`; `classVar` is the
-// se::ScriptClass* global of the class, `finalizer` its SE_FINALIZER name.
-#define SE_CONSTRUCTOR(name, classVar, finalizer, NativeClass, ...)                      \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE_(name)); \
-    }                                                                                    \
-    SE_BIND_CTOR(name, classVar, finalizer)
-
-// The ordinary constructor: `new NativeClass()`, arguments not read.
-#define SE_CONSTRUCTOR_DEFAULT(name, classVar, finalizer, NativeClass)                   \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::constructDefault<NativeClass>(s, SE_BIND_SITE_(name));        \
-    }                                                                                    \
-    SE_BIND_CTOR(name, classVar, finalizer)
-
-// The `ctor` method of a class that scripts subclass with `extend`: runs the
-// constructor binding `ctorName` (an SE_CONSTRUCTOR* name) on the receiver.
-#define SE_CTOR_METHOD(name, ctorName, classVar, finalizer)                              \
-    void name##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {            \
-        ::se::bind::invokeCtorMethod(_v8args, ctorName, classVar, _SE(finalizer), #ctorName, __FILE__, __LINE__); \
-    }
-
-// Native overloads under one script name, tried in order (member pointers,
-// static_cast to pick each overload).
-#define SE_METHOD_OVERLOADS(name, ...)                                                   \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::Overloads<__VA_ARGS__>::call(s, SE_BIND_SITE_(name));         \
-    }                                                                                    \
-    SE_BIND_FUNC(name)
-
-// A method whose script arguments convert as the listed types (one per
-// parameter; none: the native types) and whose result reaches script as
-// RetAs (void: the native result type).
-#define SE_METHOD_AS(name, memberPtr, RetAs, ...)                                        \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::MethodAs<memberPtr, RetAs, ##__VA_ARGS__>::call(s, SE_BIND_SITE_(name)); \
-    }                                                                                    \
-    SE_BIND_FUNC(name)
-
-// Static `getInstance` of a singleton (rooted script object) and its static
-// destroyer (detaches the script objects of NativeClass, then destroys).
-#define SE_SINGLETON_GETTER(name, functionPtr)                                           \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::SingletonGetter<functionPtr>::call(s, SE_BIND_SITE_(name));   \
-    }                                                                                    \
-    SE_BIND_FUNC(name)
-
-#define SE_SINGLETON_DESTROYER(name, NativeClass, functionPtr)                           \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::SingletonDestroyer<NativeClass, functionPtr>::call(s, SE_BIND_SITE_(name)); \
-    }                                                                                    \
-    SE_BIND_FUNC(name)
-
-// Static `create` factory: a new script object for each new native object.
-#define SE_FACTORY(name, functionPtr)                                                    \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::Factory<functionPtr>::call(s, SE_BIND_SITE_(name));           \
-    }                                                                                    \
-    SE_BIND_FUNC(name)
-
-// A method body given as a free function whose first parameter is `this`.
-#define SE_METHOD_FN(name, functionPtr)                                                  \
-    static bool name(::se::CallState& s) {                                               \
-        return ::se::bind::MethodFn<functionPtr>::call(s, SE_BIND_SITE_(name));          \
-    }                                                                                    \
-    SE_BIND_FUNC(name)
-
 // ---- rows -------------------------------------------------------------------
 
 // A function row running the binding expression (which sees `s`, the call
@@ -1066,6 +943,11 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
 
 // Hand-written bodies (bool body(se::CallState&)); the body's name is the
 // binding name.
+#define SE_ROW_FINALIZER_FUNC(body)                                                               \
+    ::se::bind::Member::finalizer([](void* nativeThisObject) {                                    \
+        ::se::detail::invokeFinalize(nativeThisObject, body, #body, __FILE__, __LINE__);          \
+    })
+
 #define SE_ROW_FUNC(jsName, body)                                                                 \
     ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, jsName,                             \
                            [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \

@@ -5,6 +5,7 @@
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -115,7 +116,6 @@ bool SocketIO_finalize(se::CallState& s) {
     client->release();
     return true;
 }
-SE_BIND_FINALIZE_FUNC(SocketIO_finalize)
 
 bool SocketIO_connect(se::CallState& s) {
     const auto& args = s.args();
@@ -148,7 +148,6 @@ bool SocketIO_connect(se::CallState& s) {
     delegate->_rooted = true;
     return true;
 }
-SE_BIND_FUNC(SocketIO_connect)
 
 bool SocketIO_close(se::CallState& s) {
     if (!s.args().empty()) {
@@ -157,7 +156,6 @@ bool SocketIO_close(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(SocketIO_close)
 
 bool SocketIO_send(se::CallState& s) {
     SIO_SELF(SocketIO_send)
@@ -168,7 +166,6 @@ bool SocketIO_send(se::CallState& s) {
     self->send(s.args()[0].toDisplayString());
     return true;
 }
-SE_BIND_FUNC(SocketIO_send)
 
 bool SocketIO_emit(se::CallState& s) {
     SIO_SELF(SocketIO_emit)
@@ -182,7 +179,6 @@ bool SocketIO_emit(se::CallState& s) {
     self->emit(name, payload);
     return true;
 }
-SE_BIND_FUNC(SocketIO_emit)
 
 bool SocketIO_disconnect(se::CallState& s) {
     SIO_SELF(SocketIO_disconnect)
@@ -193,7 +189,6 @@ bool SocketIO_disconnect(se::CallState& s) {
     self->disconnect();
     return true;
 }
-SE_BIND_FUNC(SocketIO_disconnect)
 
 bool SocketIO_on(se::CallState& s) {
     SIO_SELF(SocketIO_on)
@@ -208,14 +203,12 @@ bool SocketIO_on(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(SocketIO_on)
 
 bool SocketIO_prop_getTag(se::CallState& s) {
     SIO_SELF(SocketIO_prop_getTag)
     s.rval().setString(self->getTag());
     return true;
 }
-SE_BIND_PROP_GET(SocketIO_prop_getTag)
 
 bool SocketIO_prop_setTag(se::CallState& s) {
     SIO_SELF(SocketIO_prop_setTag)
@@ -224,26 +217,34 @@ bool SocketIO_prop_setTag(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_PROP_SET(SocketIO_prop_setTag)
 
 }  // namespace
 
+const se::bind::Member kSocketIOMembers[] = {
+    SE_ROW_FINALIZER_FUNC(SocketIO_finalize),
+    SE_ROW_PROPERTY_FUNCS("tag", SocketIO_prop_getTag, SocketIO_prop_setTag),
+    SE_ROW_FUNC("send", SocketIO_send),
+    SE_ROW_FUNC("emit", SocketIO_emit),
+    SE_ROW_FUNC("disconnect", SocketIO_disconnect),
+    SE_ROW_FUNC("on", SocketIO_on),
+};
+
+// SocketIO.connect(url[, options]) and SocketIO.close().
+const se::bind::Member kSocketIOStatics[] = {
+    SE_ROW_FUNC("connect", SocketIO_connect),
+    SE_ROW_FUNC("close", SocketIO_close),
+};
+
 bool register_all_socketio(se::Object* global) {
-    se::ScriptClass* cls = se::ScriptClass::create("SocketIO", global, nullptr, nullptr);
-    cls->defineFinalizeFunction(_SE(SocketIO_finalize));
-    cls->defineProperty("tag", _SE(SocketIO_prop_getTag), _SE(SocketIO_prop_setTag));
-    cls->defineFunction("send", _SE(SocketIO_send));
-    cls->defineFunction("emit", _SE(SocketIO_emit));
-    cls->defineFunction("disconnect", _SE(SocketIO_disconnect));
-    cls->defineFunction("on", _SE(SocketIO_on));
+    se::ScriptClass* cls =
+        se::bind::createClass("SocketIO", global, nullptr, kSocketIOMembers, std::size(kSocketIOMembers));
     cls->install();
     ClassTypeRegistry::registerClassOf<SIOClient>(cls);
     s_socketIOClass = cls;
 
     se::Value constructor;
     if (global->getProperty("SocketIO", &constructor) && constructor.isObject()) {
-        constructor.toObject()->defineFunction("connect", _SE(SocketIO_connect));
-        constructor.toObject()->defineFunction("close", _SE(SocketIO_close));
+        se::bind::defineFunctions(constructor.toObject(), kSocketIOStatics);
     }
     return true;
 }

@@ -267,7 +267,6 @@ bool JSB_glObjectFinalize(se::CallState& s) {
     releaseLater(static_cast<WebGLObject*>(s.nativeThisObject()));
     return true;
 }
-SE_BIND_FINALIZE_FUNC(JSB_glObjectFinalize)
 
 bool JSB_glShaderFinalize(se::CallState& s) {
     auto* shader = static_cast<WebGLObject*>(s.nativeThisObject());
@@ -279,7 +278,6 @@ bool JSB_glShaderFinalize(se::CallState& s) {
     releaseLater(shader);
     return true;
 }
-SE_BIND_FINALIZE_FUNC(JSB_glShaderFinalize)
 
 void webglCleanupHook() { shaderScriptValueMap().clear(); }
 
@@ -1992,17 +1990,29 @@ const se::bind::Member kFunctions[] = {
 };
 static_assert(sizeof(kFunctions) / sizeof(kFunctions[0]) == 135, "the __gl function list");
 
+// The GL object classes' one member: their finalizer.
+const se::bind::Member kWebGLObjectMembers[] = {
+    SE_ROW_FINALIZER_FUNC(JSB_glObjectFinalize),
+};
+const se::bind::Member kWebGLShaderMembers[] = {
+    SE_ROW_FINALIZER_FUNC(JSB_glShaderFinalize),
+};
+
+// An installed class with `rows` (may be none).
 se::ScriptClass* makeClass(const char* name, se::Object* global, se::Object* parentProto,
-                           se::ScriptClass::FinalizeFunc finalize) {
-    se::ScriptClass* cls = se::ScriptClass::create(name, global, parentProto, nullptr);
+                           const se::bind::Member* rows, size_t count) {
+    se::ScriptClass* cls = se::bind::createClass(name, global, parentProto, rows, count);
     if (cls == nullptr) {
         return nullptr;
     }
-    if (finalize != nullptr) {
-        cls->defineFinalizeFunction(finalize);
-    }
     cls->install();
     return cls;
+}
+
+template <size_t N>
+se::ScriptClass* makeClass(const char* name, se::Object* global, se::Object* parentProto,
+                           const se::bind::Member (&rows)[N]) {
+    return makeClass(name, global, parentProto, rows, N);
 }
 
 }  // namespace
@@ -2012,15 +2022,15 @@ bool register_all_webgl(se::Object* global) {
     gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     setDefaultFramebufferId(static_cast<GLuint>(framebuffer));
 
-    s_webglObjectClass = makeClass("WebGLObject", global, nullptr, nullptr);
+    s_webglObjectClass = makeClass("WebGLObject", global, nullptr, nullptr, 0);
     se::Object* proto = s_webglObjectClass != nullptr ? s_webglObjectClass->getProto() : nullptr;
-    s_classes[WebGLObject::kTexture] = makeClass("WebGLTexture", global, proto, _SE(JSB_glObjectFinalize));
-    s_classes[WebGLObject::kProgram] = makeClass("WebGLProgram", global, proto, _SE(JSB_glObjectFinalize));
-    s_classes[WebGLObject::kBuffer] = makeClass("WebGLBuffer", global, proto, _SE(JSB_glObjectFinalize));
-    s_classes[WebGLObject::kRenderbuffer] = makeClass("WebGLRenderbuffer", global, proto, _SE(JSB_glObjectFinalize));
-    s_classes[WebGLObject::kFramebuffer] = makeClass("WebGLFramebuffer", global, proto, _SE(JSB_glObjectFinalize));
-    s_classes[WebGLObject::kShader] = makeClass("WebGLShader", global, proto, _SE(JSB_glShaderFinalize));
-    s_activeInfoClass = makeClass("WebGLActiveInfo", global, nullptr, nullptr);
+    s_classes[WebGLObject::kTexture] = makeClass("WebGLTexture", global, proto, kWebGLObjectMembers);
+    s_classes[WebGLObject::kProgram] = makeClass("WebGLProgram", global, proto, kWebGLObjectMembers);
+    s_classes[WebGLObject::kBuffer] = makeClass("WebGLBuffer", global, proto, kWebGLObjectMembers);
+    s_classes[WebGLObject::kRenderbuffer] = makeClass("WebGLRenderbuffer", global, proto, kWebGLObjectMembers);
+    s_classes[WebGLObject::kFramebuffer] = makeClass("WebGLFramebuffer", global, proto, kWebGLObjectMembers);
+    s_classes[WebGLObject::kShader] = makeClass("WebGLShader", global, proto, kWebGLShaderMembers);
+    s_activeInfoClass = makeClass("WebGLActiveInfo", global, nullptr, nullptr, 0);
 
     if (ClassTypeRegistry::isValid()) {
         ClassTypeRegistry::registerClassOf<WebGLObject>(s_webglObjectClass);

@@ -4,6 +4,7 @@
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,6 @@ bool WebSocket_finalize(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FINALIZE_FUNC(WebSocket_finalize)
 
 bool WebSocket_constructor(se::CallState& s) {
     const auto& args = s.args();
@@ -184,7 +184,6 @@ bool WebSocket_constructor(se::CallState& s) {
     delegate->_rooted = true;
     return true;
 }
-SE_BIND_CTOR(WebSocket_constructor, s_webSocketClass, WebSocket_finalize)
 
 #define WS_SELF(bindingName)                                                                   \
     WebSocket* self = se::bind::nativeThis<WebSocket>(s, SE_BIND_SITE_(bindingName));          \
@@ -228,7 +227,6 @@ bool WebSocket_send(se::CallState& s) {
     self->send(bytes, unsigned(length));
     return true;
 }
-SE_BIND_FUNC(WebSocket_send)
 
 bool WebSocket_close(se::CallState& s) {
     WS_SELF(WebSocket_close)
@@ -262,7 +260,6 @@ bool WebSocket_close(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(WebSocket_close)
 
 bool noArguments(se::CallState& s) {
     if (!s.args().empty()) {
@@ -280,7 +277,6 @@ bool WebSocket_getReadyState(se::CallState& s) {
     s.rval().setInt32(int32_t(self->getReadyState()));
     return true;
 }
-SE_BIND_PROP_GET(WebSocket_getReadyState)
 
 bool WebSocket_getBufferedAmount(se::CallState& s) {
     WS_SELF(WebSocket_getBufferedAmount)
@@ -290,7 +286,6 @@ bool WebSocket_getBufferedAmount(se::CallState& s) {
     s.rval().setNumber(double(self->getBufferedAmount()));
     return true;
 }
-SE_BIND_PROP_GET(WebSocket_getBufferedAmount)
 
 bool WebSocket_getExtensions(se::CallState& s) {
     WS_SELF(WebSocket_getExtensions)
@@ -300,7 +295,6 @@ bool WebSocket_getExtensions(se::CallState& s) {
     s.rval().setString(self->getExtensions());
     return true;
 }
-SE_BIND_PROP_GET(WebSocket_getExtensions)
 
 #define WS_CONSTANT(name, value)             \
     bool name(se::CallState& s) {            \
@@ -309,8 +303,7 @@ SE_BIND_PROP_GET(WebSocket_getExtensions)
         }                                    \
         s.rval().setInt32(value);            \
         return true;                         \
-    }                                        \
-    SE_BIND_PROP_GET(name)
+    }
 
 WS_CONSTANT(Websocket_CONNECTING, 0)
 WS_CONSTANT(Websocket_OPEN, 1)
@@ -319,18 +312,31 @@ WS_CONSTANT(Websocket_CLOSED, 3)
 
 }  // namespace
 
+const se::bind::Member kWebSocketMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(WebSocket_constructor, s_webSocketClass),
+    SE_ROW_FINALIZER_FUNC(WebSocket_finalize),
+    SE_ROW_FUNC("send", WebSocket_send),
+    SE_ROW_FUNC("close", WebSocket_close),
+    SE_ROW_GETTER_FUNC("readyState", WebSocket_getReadyState),
+    SE_ROW_GETTER_FUNC("bufferedAmount", WebSocket_getBufferedAmount),
+    SE_ROW_GETTER_FUNC("extensions", WebSocket_getExtensions),
+    SE_ROW_GETTER_FUNC("CONNECTING", Websocket_CONNECTING),
+    SE_ROW_GETTER_FUNC("CLOSING", Websocket_CLOSING),
+    SE_ROW_GETTER_FUNC("OPEN", Websocket_OPEN),
+    SE_ROW_GETTER_FUNC("CLOSED", Websocket_CLOSED),
+};
+
+// The ready-state constants on the constructor as well (WebSocket.OPEN).
+const se::bind::Member kWebSocketConstants[] = {
+    SE_ROW_GETTER_FUNC("CONNECTING", Websocket_CONNECTING),
+    SE_ROW_GETTER_FUNC("CLOSING", Websocket_CLOSING),
+    SE_ROW_GETTER_FUNC("OPEN", Websocket_OPEN),
+    SE_ROW_GETTER_FUNC("CLOSED", Websocket_CLOSED),
+};
+
 bool register_all_websocket(se::Object* global) {
-    se::ScriptClass* cls = se::ScriptClass::create("WebSocket", global, nullptr, _SE(WebSocket_constructor));
-    cls->defineFinalizeFunction(_SE(WebSocket_finalize));
-    cls->defineFunction("send", _SE(WebSocket_send));
-    cls->defineFunction("close", _SE(WebSocket_close));
-    cls->defineProperty("readyState", _SE(WebSocket_getReadyState), nullptr);
-    cls->defineProperty("bufferedAmount", _SE(WebSocket_getBufferedAmount), nullptr);
-    cls->defineProperty("extensions", _SE(WebSocket_getExtensions), nullptr);
-    cls->defineProperty("CONNECTING", _SE(Websocket_CONNECTING), nullptr);
-    cls->defineProperty("CLOSING", _SE(Websocket_CLOSING), nullptr);
-    cls->defineProperty("OPEN", _SE(Websocket_OPEN), nullptr);
-    cls->defineProperty("CLOSED", _SE(Websocket_CLOSED), nullptr);
+    se::ScriptClass* cls =
+        se::bind::createClass("WebSocket", global, nullptr, kWebSocketMembers, std::size(kWebSocketMembers));
     cls->install();
     ClassTypeRegistry::registerClassOf<WebSocket>(cls);
     s_webSocketClass = cls;
@@ -341,11 +347,7 @@ bool register_all_websocket(se::Object* global) {
 
     se::Value constructor;
     if (global->getProperty("WebSocket", &constructor) && constructor.isObject()) {
-        se::Object* fn = constructor.toObject();
-        fn->defineProperty("CONNECTING", _SE(Websocket_CONNECTING), nullptr);
-        fn->defineProperty("CLOSING", _SE(Websocket_CLOSING), nullptr);
-        fn->defineProperty("OPEN", _SE(Websocket_OPEN), nullptr);
-        fn->defineProperty("CLOSED", _SE(Websocket_CLOSED), nullptr);
+        se::bind::defineFunctions(constructor.toObject(), kWebSocketConstants);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 using tarvo2d::network::HttpClient;
 using tarvo2d::network::HttpRequest;
@@ -368,7 +369,6 @@ bool XMLHttpRequest_finalize(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FINALIZE_FUNC(XMLHttpRequest_finalize)
 
 bool XMLHttpRequest_constructor(se::CallState& s) {
     se::Object* object = s.thisObject();
@@ -387,7 +387,6 @@ bool XMLHttpRequest_constructor(se::CallState& s) {
     native->ontimeout = eventOf(native, "ontimeout", Keep::None, rooted);
     return true;
 }
-SE_BIND_CTOR(XMLHttpRequest_constructor, s_xhrClass, XMLHttpRequest_finalize)
 
 bool XMLHttpRequest_open(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_open)
@@ -399,14 +398,12 @@ bool XMLHttpRequest_open(se::CallState& s) {
     s.rval().setBoolean(self->open(args[0].toDisplayString(), args[1].toDisplayString()));
     return true;
 }
-SE_BIND_FUNC(XMLHttpRequest_open)
 
 bool XMLHttpRequest_abort(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_abort)
     self->abort();
     return true;
 }
-SE_BIND_FUNC(XMLHttpRequest_abort)
 
 bool XMLHttpRequest_send(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_send)
@@ -451,7 +448,6 @@ bool XMLHttpRequest_send(se::CallState& s) {
                     body.isNumber() ? "number" : (body.isBoolean() ? "boolean" : "UNKNOWN"));
     return false;
 }
-SE_BIND_FUNC(XMLHttpRequest_send)
 
 bool XMLHttpRequest_setRequestHeader(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_setRequestHeader)
@@ -463,14 +459,12 @@ bool XMLHttpRequest_setRequestHeader(se::CallState& s) {
     self->setRequestHeader(args[0].toDisplayString(), args[1].toDisplayString());
     return true;
 }
-SE_BIND_FUNC(XMLHttpRequest_setRequestHeader)
 
 bool XMLHttpRequest_getAllResponseHeaders(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getAllResponseHeaders)
     s.rval().setString(self->getAllResponseHeaders());
     return true;
 }
-SE_BIND_FUNC(XMLHttpRequest_getAllResponseHeaders)
 
 bool XMLHttpRequest_getResonpseHeader(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getResonpseHeader)
@@ -482,7 +476,6 @@ bool XMLHttpRequest_getResonpseHeader(se::CallState& s) {
     s.rval().setString(self->getResponseHeader(args[0].toDisplayString()));
     return true;
 }
-SE_BIND_FUNC(XMLHttpRequest_getResonpseHeader)
 
 bool XMLHttpRequest_overrideMimeType(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_overrideMimeType)
@@ -491,49 +484,42 @@ bool XMLHttpRequest_overrideMimeType(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_FUNC(XMLHttpRequest_overrideMimeType)
 
 bool XMLHttpRequest_getMIMEType(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getMIMEType)
     s.rval().setString(self->getMimeType());
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getMIMEType)
 
 bool XMLHttpRequest_getReadyState(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getReadyState)
     s.rval().setInt32(self->getReadyState());
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getReadyState)
 
 bool XMLHttpRequest_getStatus(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getStatus)
     s.rval().setUint16(self->getStatus());
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getStatus)
 
 bool XMLHttpRequest_getStatusText(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getStatusText)
     s.rval().setString(self->getStatusText());
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getStatusText)
 
 bool XMLHttpRequest_getResponseText(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getResponseText)
     s.rval().setString(self->getResponseText());
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getResponseText)
 
 bool XMLHttpRequest_getResponseXML(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getResponseXML)
     s.rval().setNull();
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getResponseXML)
 
 bool XMLHttpRequest_getResponse(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getResponse)
@@ -571,14 +557,12 @@ bool XMLHttpRequest_getResponse(se::CallState& s) {
     SE_PRECONDITION_FAIL_("XMLHttpRequest_getResponse", "Invalid response type");
     return false;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getResponse)
 
 bool XMLHttpRequest_getTimeout(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getTimeout)
     s.rval().setUint32(self->getTimeout());
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getTimeout)
 
 bool XMLHttpRequest_setTimeout(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_setTimeout)
@@ -599,7 +583,6 @@ bool XMLHttpRequest_setTimeout(se::CallState& s) {
     self->setTimeout(ms);
     return true;
 }
-SE_BIND_PROP_SET(XMLHttpRequest_setTimeout)
 
 bool XMLHttpRequest_getResponseType(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getResponseType)
@@ -619,7 +602,6 @@ bool XMLHttpRequest_getResponseType(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getResponseType)
 
 bool XMLHttpRequest_setResponseType(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_setResponseType)
@@ -644,7 +626,6 @@ bool XMLHttpRequest_setResponseType(se::CallState& s) {
     }
     return true;
 }
-SE_BIND_PROP_SET(XMLHttpRequest_setResponseType)
 
 bool XMLHttpRequest_getWithCredentials(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getWithCredentials)
@@ -652,30 +633,35 @@ bool XMLHttpRequest_getWithCredentials(se::CallState& s) {
     s.rval().setUndefined();
     return true;
 }
-SE_BIND_PROP_GET(XMLHttpRequest_getWithCredentials)
 
 }  // namespace
 
+const se::bind::Member kXMLHttpRequestMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(XMLHttpRequest_constructor, s_xhrClass),
+    SE_ROW_FINALIZER_FUNC(XMLHttpRequest_finalize),
+    SE_ROW_FUNC("open", XMLHttpRequest_open),
+    SE_ROW_FUNC("abort", XMLHttpRequest_abort),
+    SE_ROW_FUNC("send", XMLHttpRequest_send),
+    SE_ROW_FUNC("setRequestHeader", XMLHttpRequest_setRequestHeader),
+    SE_ROW_FUNC("getAllResponseHeaders", XMLHttpRequest_getAllResponseHeaders),
+    SE_ROW_FUNC("getResponseHeader", XMLHttpRequest_getResonpseHeader),
+    SE_ROW_FUNC("overrideMimeType", XMLHttpRequest_overrideMimeType),
+    SE_ROW_GETTER_FUNC("__mimeType", XMLHttpRequest_getMIMEType),
+    SE_ROW_GETTER_FUNC("readyState", XMLHttpRequest_getReadyState),
+    SE_ROW_GETTER_FUNC("status", XMLHttpRequest_getStatus),
+    SE_ROW_GETTER_FUNC("statusText", XMLHttpRequest_getStatusText),
+    SE_ROW_GETTER_FUNC("responseText", XMLHttpRequest_getResponseText),
+    SE_ROW_GETTER_FUNC("responseXML", XMLHttpRequest_getResponseXML),
+    SE_ROW_GETTER_FUNC("response", XMLHttpRequest_getResponse),
+    SE_ROW_PROPERTY_FUNCS("timeout", XMLHttpRequest_getTimeout, XMLHttpRequest_setTimeout),
+    SE_ROW_PROPERTY_FUNCS("responseType", XMLHttpRequest_getResponseType, XMLHttpRequest_setResponseType),
+    SE_ROW_GETTER_FUNC("withCredentials", XMLHttpRequest_getWithCredentials),
+};
+
 bool register_all_xmlhttprequest(se::Object* global) {
-    se::ScriptClass* cls = se::ScriptClass::create("XMLHttpRequest", global, nullptr, _SE(XMLHttpRequest_constructor));
-    cls->defineFinalizeFunction(_SE(XMLHttpRequest_finalize));
-    cls->defineFunction("open", _SE(XMLHttpRequest_open));
-    cls->defineFunction("abort", _SE(XMLHttpRequest_abort));
-    cls->defineFunction("send", _SE(XMLHttpRequest_send));
-    cls->defineFunction("setRequestHeader", _SE(XMLHttpRequest_setRequestHeader));
-    cls->defineFunction("getAllResponseHeaders", _SE(XMLHttpRequest_getAllResponseHeaders));
-    cls->defineFunction("getResponseHeader", _SE(XMLHttpRequest_getResonpseHeader));
-    cls->defineFunction("overrideMimeType", _SE(XMLHttpRequest_overrideMimeType));
-    cls->defineProperty("__mimeType", _SE(XMLHttpRequest_getMIMEType), nullptr);
-    cls->defineProperty("readyState", _SE(XMLHttpRequest_getReadyState), nullptr);
-    cls->defineProperty("status", _SE(XMLHttpRequest_getStatus), nullptr);
-    cls->defineProperty("statusText", _SE(XMLHttpRequest_getStatusText), nullptr);
-    cls->defineProperty("responseText", _SE(XMLHttpRequest_getResponseText), nullptr);
-    cls->defineProperty("responseXML", _SE(XMLHttpRequest_getResponseXML), nullptr);
-    cls->defineProperty("response", _SE(XMLHttpRequest_getResponse), nullptr);
-    cls->defineProperty("timeout", _SE(XMLHttpRequest_getTimeout), _SE(XMLHttpRequest_setTimeout));
-    cls->defineProperty("responseType", _SE(XMLHttpRequest_getResponseType), _SE(XMLHttpRequest_setResponseType));
-    cls->defineProperty("withCredentials", _SE(XMLHttpRequest_getWithCredentials), nullptr);
+    se::ScriptClass* cls =
+        se::bind::createClass("XMLHttpRequest", global, nullptr, kXMLHttpRequestMembers,
+                              std::size(kXMLHttpRequestMembers));
     cls->install();
     ClassTypeRegistry::registerClassOf<XMLHttpRequest>(cls);
     s_xhrClass = cls;
