@@ -813,6 +813,113 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
 
 #define SE_BIND_SITE_(name) ::se::bind::Site{#name, __FILE__, __LINE__}
 
+// A method of a native class (the class comes from the member pointer).
+#define SE_METHOD(name, memberPtr)                                                       \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::Method<memberPtr>::call(s, SE_BIND_SITE_(name));              \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// The same, the trailing parameters taking the given defaults when the
+// script passes fewer arguments.
+#define SE_METHOD_DEFAULTS(name, memberPtr, ...)                                          \
+    static bool name(::se::CallState& s) {                                                \
+        return ::se::bind::Method<memberPtr>::call(s, SE_BIND_SITE_(name), std::make_tuple(__VA_ARGS__)); \
+    }                                                                                     \
+    SE_BIND_FUNC(name)
+
+// A free or static function.
+#define SE_STATIC(name, functionPtr)                                                     \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::Static<functionPtr>::call(s, SE_BIND_SITE_(name));            \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// A property getter (a method without arguments) and setter (one argument).
+#define SE_GETTER(name, memberPtr)                                                       \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::Method<memberPtr>::call(s, SE_BIND_SITE_(name));              \
+    }                                                                                    \
+    SE_BIND_PROP_GET(name)
+
+#define SE_SETTER(name, memberPtr)                                                       \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::Setter<memberPtr>::call(s, SE_BIND_SITE_(name));              \
+    }                                                                                    \
+    SE_BIND_PROP_SET(name)
+
+// A finalizer (declare before the constructor that names it).
+#define SE_FINALIZER(name, NativeClass)                                                  \
+    static bool name(::se::CallState& s) { return ::se::bind::finalize<NativeClass>(s); } \
+    SE_BIND_FINALIZE_FUNC(name)
+
+// A constructor making `new NativeClass(args...)`; `classVar` is the
+// se::ScriptClass* global of the class, `finalizer` its SE_FINALIZER name.
+#define SE_CONSTRUCTOR(name, classVar, finalizer, NativeClass, ...)                      \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE_(name)); \
+    }                                                                                    \
+    SE_BIND_CTOR(name, classVar, finalizer)
+
+// The ordinary constructor: `new NativeClass()`, arguments not read.
+#define SE_CONSTRUCTOR_DEFAULT(name, classVar, finalizer, NativeClass)                   \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::constructDefault<NativeClass>(s, SE_BIND_SITE_(name));        \
+    }                                                                                    \
+    SE_BIND_CTOR(name, classVar, finalizer)
+
+// The `ctor` method of a class that scripts subclass with `extend`: runs the
+// constructor binding `ctorName` (an SE_CONSTRUCTOR* name) on the receiver.
+#define SE_CTOR_METHOD(name, ctorName, classVar, finalizer)                              \
+    void name##Registry(const v8::FunctionCallbackInfo<v8::Value>& _v8args) {            \
+        ::se::bind::invokeCtorMethod(_v8args, ctorName, classVar, _SE(finalizer), #ctorName, __FILE__, __LINE__); \
+    }
+
+// Native overloads under one script name, tried in order (member pointers,
+// static_cast to pick each overload).
+#define SE_METHOD_OVERLOADS(name, ...)                                                   \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::Overloads<__VA_ARGS__>::call(s, SE_BIND_SITE_(name));         \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// A method whose script arguments convert as the listed types (one per
+// parameter; none: the native types) and whose result reaches script as
+// RetAs (void: the native result type).
+#define SE_METHOD_AS(name, memberPtr, RetAs, ...)                                        \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::MethodAs<memberPtr, RetAs, ##__VA_ARGS__>::call(s, SE_BIND_SITE_(name)); \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// Static `getInstance` of a singleton (rooted script object) and its static
+// destroyer (detaches the script objects of NativeClass, then destroys).
+#define SE_SINGLETON_GETTER(name, functionPtr)                                           \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::SingletonGetter<functionPtr>::call(s, SE_BIND_SITE_(name));   \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+#define SE_SINGLETON_DESTROYER(name, NativeClass, functionPtr)                           \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::SingletonDestroyer<NativeClass, functionPtr>::call(s, SE_BIND_SITE_(name)); \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// Static `create` factory: a new script object for each new native object.
+#define SE_FACTORY(name, functionPtr)                                                    \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::Factory<functionPtr>::call(s, SE_BIND_SITE_(name));           \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
+// A method body given as a free function whose first parameter is `this`.
+#define SE_METHOD_FN(name, functionPtr)                                                  \
+    static bool name(::se::CallState& s) {                                               \
+        return ::se::bind::MethodFn<functionPtr>::call(s, SE_BIND_SITE_(name));          \
+    }                                                                                    \
+    SE_BIND_FUNC(name)
+
 // ---- rows -------------------------------------------------------------------
 
 // A function row running the binding expression (which sees `s`, the call
