@@ -26,6 +26,10 @@ namespace {
 
 constexpr size_t kFrameBytes = 65536;
 constexpr size_t kReceiveReserve = 4096;
+constexpr size_t kMaxHostName = 253;
+// What the handshake's own fields may take of the library's 4 KB header
+// space (the rest is its fixed headers and the key).
+constexpr size_t kMaxHandshakeFields = 3072;
 const char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
 struct Outgoing {
@@ -201,7 +205,15 @@ void connect(Service* service, const std::shared_ptr<Connection>& c) {
         return;
     }
     const Uri uri = Uri::parse(c->url);
-    VhostEntry* vhost = uri.isValid() ? vhostFor(service, *c) : nullptr;
+    // A host name longer than DNS allows, or handshake fields (path, host,
+    // origin, sub-protocols) that cannot fit the library's header space, fail
+    // here like an unreachable host: the library (4.1) loses such a
+    // connection attempt (it is never freed, not even with the context).
+    const std::string pathEtc = uri.getPathEtc();
+    const bool reachable =
+        uri.isValid() && !uri.getHostName().empty() && uri.getHostName().size() <= kMaxHostName &&
+        pathEtc.size() + 2 * uri.getAuthority().size() + c->joinedProtocols.size() <= kMaxHandshakeFields;
+    VhostEntry* vhost = reachable ? vhostFor(service, *c) : nullptr;
     if (vhost == nullptr || vhost->vhost == nullptr) {
         onConnectionError(service, c);
         return;
@@ -625,7 +637,8 @@ void WebSocket::close() {
     }
     {
         std::unique_lock<std::recursive_mutex> lock(service->mutex);
-        if (_connection->closeMode != 0) {
+        // Closed already (the delegate heard onClose): nothing to tell again.
+        if (_connection->closeMode != 0 || _connection->state == State::CLOSED) {
             return;
         }
         _connection->closeMode = 1;
@@ -650,19 +663,47 @@ void WebSocket::closeAllConnections() {
     if (service == nullptr) {
         return;
     }
+    // Every open socket is told to close at once and the service gets one
+    // bounded wait for all of them together (not one per socket); then each
+    // delegate hears onClose, newest first.
     std::vector<std::shared_ptr<Connection>> live;
     {
-        std::lock_guard<std::recursive_mutex> lock(service->mutex);
+        std::unique_lock<std::recursive_mutex> lock(service->mutex);
         for (const auto& entry : service->registry) {
-            live.push_back(entry.second);
+            const std::shared_ptr<Connection>& c = entry.second;
+            if (c->destroyed->load() || c->state == State::CLOSED || c->closeMode == 1 || c->closeMode == 2) {
+                continue;
+            }
+            c->closeMode = 1;
+            c->state = State::CLOSING;
+            c->sends.clear();
+            service->wakeIds.push_back(c->id);
+            live.push_back(c);
+        }
+        if (live.empty()) {
+            return;
+        }
+        lock.unlock();
+        wake(service);
+        lock.lock();
+        service->closed.wait_for(lock, std::chrono::seconds(2), [&live] {
+            return std::all_of(live.begin(), live.end(), [](const auto& c) { return c->serviceClosed; });
+        });
+        for (const auto& c : live) {
+            c->closeMode = 2;
+            c->state = State::CLOSED;
         }
     }
     std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a->id > b->id; });
     for (const auto& c : live) {
-        if (!c->destroyed->load()) {
-            c->owner->close();
+        if (!c->destroyed->load() && c->delegate != nullptr) {
+            c->delegate->onClose(c->owner);
         }
     }
+}
+
+bool WebSocket::isServiceRunning() {
+    return s_service != nullptr;
 }
 
 WebSocket::State WebSocket::getReadyState() const {

@@ -80,10 +80,16 @@ public:
     // The same with a close code and reason for the close frame.
     void closeAsync(int code, const std::string& reason);
     // Waits (bounded, 5 s) until the service thread has closed the
-    // connection, then calls onClose itself.
+    // connection, then calls onClose itself; nothing when already closed.
     void close();
-    // Synchronous close of every live socket, newest first.
+    // Closes every socket not closed yet: all are told at once and the
+    // service gets one bounded wait (2 s) for all of them together; then each
+    // delegate hears onClose, newest first. Sockets already closed hear
+    // nothing again. Run before the script engine goes (exit or restart).
     static void closeAllConnections();
+    // True while the service thread (and its library context) exists: from
+    // the first init until the last socket is destroyed.
+    static bool isServiceRunning();
 
     State getReadyState() const;
     // Bytes queued and not yet written for this socket.

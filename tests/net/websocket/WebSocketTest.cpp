@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -292,4 +293,62 @@ TEST_F(WebSocketTest, CloseAllConnections) {
     EXPECT_EQ(b.events.back(), "close");
     first->release();
     second->release();
+}
+
+// Sockets in every state at once (open, connecting with odd protocol lists,
+// refused, a host name longer than DNS allows, closed already): one bounded
+// wait closes them all, each delegate hears onClose exactly once (a socket
+// closed before hears nothing again), and destroying them ends the service.
+TEST_F(WebSocketTest, CloseAllConnectionsClosesEveryStateOnceAndTheServiceEnds) {
+    const std::string longHost = "ws://" + std::string(300, 'x') + ".example/";
+    const std::vector<std::string> odd = {"", "a b", std::string(70000, 'p'), "chat", "chat"};
+    const std::vector<std::string> big = {std::string(1 << 20, 'x')};
+    struct Case {
+        std::string url;
+        const std::vector<std::string>* protocols;
+        bool waitForClose;  // closed by the service before closeAllConnections
+    };
+    const std::vector<Case> cases = {
+        {s_peer->ws("/echo"), nullptr, false},
+        {s_peer->ws("/echo"), &odd, false},
+        {s_peer->ws("/echo"), &big, true},
+        {"ws://127.0.0.1:1/", &odd, true},
+        {longHost, nullptr, true},
+        {std::string(1 << 20, 'x'), &big, true},
+        {s_peer->ws("/" + std::string(1 << 20, 'q')), nullptr, true},
+    };
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    std::vector<WebSocket*> sockets;
+    for (const Case& c : cases) {
+        recorders.push_back(std::make_unique<Recorder>());
+        sockets.push_back(new WebSocket());
+        ASSERT_TRUE(sockets.back()->init(*recorders.back(), c.url, c.protocols));
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].waitForClose && !recorders[i]->has("close")) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    for (size_t i : {2, 4, 5, 6}) {  // beyond what a handshake can carry: fail like an unreachable host
+        EXPECT_EQ(recorders[i]->events, (std::vector<std::string>{"error1", "close"})) << i;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    WebSocket::closeAllConnections();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));  // one wait, not one per socket
+    pumpFor(100);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::count(recorders[i]->events.begin(), recorders[i]->events.end(), "close"), 1);
+        EXPECT_EQ(sockets[i]->getReadyState(), WebSocket::State::CLOSED);
+        sockets[i]->close();  // closed already: no second onClose
+        EXPECT_EQ(std::count(recorders[i]->events.begin(), recorders[i]->events.end(), "close"), 1);
+    }
+    EXPECT_TRUE(WebSocket::isServiceRunning());
+    for (WebSocket* ws : sockets) {
+        ws->release();
+    }
+    EXPECT_FALSE(WebSocket::isServiceRunning());  // thread joined, context destroyed
 }

@@ -149,3 +149,20 @@ test('closed sockets are collected, open ones are kept', function () {
   collectGarbage();
   assert(aliveWrappers() <= before, 'closed socket not collected: ' + aliveWrappers() + ' > ' + before);
 });
+
+// Left open for the engine's clean-up: sockets in every state (open,
+// connecting with odd sub-protocol lists, refused, beyond what a handshake
+// carries, closed already) are closed once each before the engine goes and
+// freed with it; the sanitizer run reports no leak or double release.
+test('sockets left open at exit', function () {
+  var big = 'x'.repeat(1 << 20);
+  var open = recorded(WS + '/echo');
+  opened(open);
+  var refused = recorded('ws://127.0.0.1:1/', ['', 'a b', 'chat', 'chat']);
+  var huge = recorded(big, big);
+  recorded(WS + '/echo', ['p'.repeat(70000)]);
+  recorded(WS + '/echo', ['chat', 'superchat']);
+  assert(waitFor(function () { return refused.events.indexOf('close') >= 0 && huge.events.indexOf('close') >= 0; }, 10000));
+  assertEqual(huge.events.join(), 'error,close');
+  globalThis.__leftOpen = [open, refused, huge];
+});
