@@ -4,6 +4,7 @@
 #include "platform/FileUtils.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
@@ -129,6 +130,17 @@ class DownloaderCURL::Impl : public std::enable_shared_from_this<DownloaderCURL:
 public:
     explicit Impl(const DownloaderHints& h) : hints(h) {}
 
+    // A worker holds the record, so the last reference can drop on it.
+    ~Impl() {
+        if (worker.joinable()) {
+            if (worker.get_id() == std::this_thread::get_id()) {
+                worker.detach();
+            } else {
+                worker.join();
+            }
+        }
+    }
+
     void addTask(const TaskPair& pair, bool failed) {
         if (failed) {
             std::lock_guard<std::mutex> lock(finishedMutex);
@@ -139,22 +151,42 @@ public:
         }
     }
 
+    // Called on the thread that owns the downloader. A worker that has
+    // unregistered is only freeing its handles: it is joined before the next
+    // one starts, so no worker outlives its downloader (a thread still running
+    // at exit would leave OpenSSL's per-thread state and its curl handles).
     void startThread() {
+        std::thread finished;
+        {
+            std::lock_guard<std::mutex> lock(threadMutex);
+            if (activeWorker != 0) {
+                if (wakeMulti != nullptr) {
+                    curl_multi_wakeup(wakeMulti);
+                }
+                return;
+            }
+            finished = std::move(worker);
+        }
+        joinWorker(finished);
         std::lock_guard<std::mutex> lock(threadMutex);
         if (activeWorker == 0) {
             activeWorker = ++workerCount;
-            std::thread(&Impl::runMultiLoop, shared_from_this(), activeWorker).detach();
-        } else if (wakeMulti != nullptr) {
-            curl_multi_wakeup(wakeMulti);
+            worker = std::thread(&Impl::runMultiLoop, shared_from_this(), activeWorker);
         }
     }
 
+    // Unregisters the worker, wakes it and waits until it has ended.
     void stopThread() {
-        std::lock_guard<std::mutex> lock(threadMutex);
-        activeWorker = 0;
-        if (wakeMulti != nullptr) {
-            curl_multi_wakeup(wakeMulti);
+        std::thread stopped;
+        {
+            std::lock_guard<std::mutex> lock(threadMutex);
+            activeWorker = 0;
+            if (wakeMulti != nullptr) {
+                curl_multi_wakeup(wakeMulti);
+            }
+            stopped = std::move(worker);
         }
+        joinWorker(stopped);
     }
 
     bool isIdle() {
@@ -179,6 +211,19 @@ public:
 
 private:
     using HandleMap = std::map<CURL*, TaskPair>;
+
+    // A downloader destroyed from its own worker (the last task reference
+    // dropped there) cannot wait for itself: that worker ends on its own.
+    static void joinWorker(std::thread& thread) {
+        if (!thread.joinable()) {
+            return;
+        }
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+    }
 
     bool isRegistered(uint64_t id) {
         std::lock_guard<std::mutex> lock(threadMutex);
@@ -473,11 +518,15 @@ private:
         if (multi != nullptr) {
             curl_multi_cleanup(multi);
         }
+        // OpenSSL keeps random generators per thread; this worker's go now
+        // (its thread-exit hook is not relied on: it was seen not to run).
+        OPENSSL_thread_stop();
     }
 
     std::mutex threadMutex;
     uint64_t activeWorker = 0;  // id of the registered worker, 0 for none
     uint64_t workerCount = 0;
+    std::thread worker;  // the latest worker, joined before the next starts
     CURLM* wakeMulti = nullptr;  // the registered worker's multi handle
 
     std::mutex requestMutex;
@@ -611,6 +660,11 @@ void DownloadTaskCURL::setError(int code, int codeInternal, const std::string& t
 
 DownloaderCURL::DownloaderCURL(const DownloaderHints& hints)
     : _impl(std::make_shared<Impl>(hints)), _scheduler(Downloader::currentScheduler()) {
+    // curl and OpenSSL set up their global state here, on the owner's thread,
+    // once: left to the first curl_easy_init it would run on a worker thread,
+    // unguarded, and that worker's OpenSSL thread state would never be freed.
+    static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)globalInit;
     _impl->caFile = Downloader::getCAFile();
     char key[64];
     std::snprintf(key, sizeof key, "DownloaderCURL(%p)", static_cast<void*>(this));
