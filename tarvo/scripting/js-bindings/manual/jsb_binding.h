@@ -813,6 +813,11 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
 
 #define SE_BIND_SITE_(name) ::se::bind::Site{#name, __FILE__, __LINE__}
 
+// ---- single-member forms ----------------------------------------------------
+// Each defines one named binding function at namespace scope, registered by
+// hand with _SE(name). Only the downloader and hot-update modules still use
+// them; new bindings are rows (below).
+
 // A method of a native class (the class comes from the member pointer).
 #define SE_METHOD(name, memberPtr)                                                       \
     static bool name(::se::CallState& s) {                                               \
