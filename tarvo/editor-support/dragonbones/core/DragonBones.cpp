@@ -32,7 +32,12 @@ WorldClock* WorldClock::getStaticClock() {
     return &clock;
 }
 
+void (*WorldClock::onDestroy)(WorldClock* clock) = nullptr;
+
 WorldClock::~WorldClock() {
+    if (onDestroy != nullptr) {
+        onDestroy(this);
+    }
     clear();
     if (_parentClock != nullptr) {
         _parentClock->remove(this);

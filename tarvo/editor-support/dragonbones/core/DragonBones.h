@@ -47,6 +47,9 @@ public:
     WorldClock& operator=(const WorldClock&) = delete;
 
     static WorldClock* getStaticClock();
+    // Called by every clock's destructor (the script bindings drop the
+    // clock's script object); empty by default.
+    static void (*onDestroy)(WorldClock* clock);
 
     void advanceTime(float passedTime) override;
     void render() override;

@@ -1,0 +1,260 @@
+#include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
+
+#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace dbjs {
+
+namespace {
+
+// Records wrapped in place, by the object that holds them.
+std::unordered_map<const void*, std::vector<void*>>& insideRecords() {
+    static auto* records = new std::unordered_map<const void*, std::vector<void*>>();
+    return *records;
+}
+
+RuntimeOwner s_owner;
+
+// The script side of a release: the object no longer reaches its native one.
+void releaseWrapper(se::Object* wrapper) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (!engine->isValid() || engine->isInCleanup()) {
+        return;
+    }
+    v8::HandleScope scope(engine->getIsolate());
+    ++se::bind::s_detachStamp;
+    wrapper->clearPrivateData(false);
+    wrapper->unroot();
+    wrapper->decRef();  // the reference its map entry stood for
+}
+
+void releaseOne(void* native) {
+    if (!se::NativeObjectMap::isValid()) {
+        return;
+    }
+    if (se::NonRefObjectMap::isValid()) {
+        auto made = se::NonRefObjectMap::find(native);
+        if (made != se::NonRefObjectMap::end()) {
+            se::NonRefObjectMap::erase(made);
+        }
+    }
+    auto it = se::NativeObjectMap::find(native);
+    if (it == se::NativeObjectMap::end()) {
+        return;
+    }
+    se::Object* wrapper = it->second;
+    se::NativeObjectMap::erase(it);
+    if (se::ScriptEngine::getInstance()->isInGarbageCollection()) {
+        // Inside a finalizer: the script side waits for the end of the frame.
+        wrapper->incRef();
+        CleanupTask::pushTaskToAutoReleasePool([wrapper] {
+            releaseWrapper(wrapper);
+            se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+            if (engine->isValid() && !engine->isInCleanup()) {
+                wrapper->decRef();
+            }
+        });
+        return;
+    }
+    releaseWrapper(wrapper);
+}
+
+}  // namespace
+
+bool wrap(void* ptr, se::ScriptClass* cls, bool rooted, se::Value* out, bool* reused) {
+    if (ptr == nullptr) {
+        out->setNull();
+        return true;
+    }
+    auto it = se::NativeObjectMap::find(ptr);
+    if (it != se::NativeObjectMap::end()) {
+        out->setObject(it->second, false);
+        if (reused != nullptr) {
+            *reused = true;
+        }
+        return true;
+    }
+    if (cls == nullptr) {
+        // A type without a script class of its own.
+        out->setNull();
+        return true;
+    }
+    se::Object* obj = se::Object::createObjectWithClass(cls);
+    if (obj == nullptr) {
+        out->setNull();
+        return false;
+    }
+    if (rooted) {
+        obj->root();
+    }
+    out->setObject(obj, !rooted);
+    obj->setPrivateData(ptr);  // the map takes the creation reference
+    if (reused != nullptr) {
+        *reused = false;
+    }
+    return true;
+}
+
+bool wrapInside(void* record, se::ScriptClass* cls, const void* owner, se::Value* out) {
+    bool reused = false;
+    if (!wrap(record, cls, true, out, &reused)) {
+        return false;
+    }
+    if (out->isObject()) {
+        auto& list = insideRecords()[owner];
+        if (std::find(list.begin(), list.end(), record) == list.end()) {
+            list.push_back(record);
+        }
+    }
+    return true;
+}
+
+template <typename T>
+bool wrapOwnedCopy(const T* value, se::ScriptClass* cls, se::Value* out) {
+    (void)cls;  // the class registered for T
+    if (value == nullptr) {
+        out->setNull();
+        return true;
+    }
+    return se::bind::Ret<Owned<T>>::to(Owned<T>{new T(*value)}, out);
+}
+template bool wrapOwnedCopy(const dragonBones::ColorTransform*, se::ScriptClass*, se::Value*);
+template bool wrapOwnedCopy(const dragonBones::Rectangle*, se::ScriptClass*, se::Value*);
+
+void releaseScriptObject(const void* native) {
+    auto& records = insideRecords();
+    auto inside = records.find(native);
+    if (inside != records.end()) {
+        std::vector<void*> list;
+        list.swap(inside->second);
+        records.erase(inside);
+        for (void* record : list) {
+            releaseOne(record);
+        }
+    }
+    releaseOne(const_cast<void*>(native));
+}
+
+void onRuntimeObjectDestroyed(dragonBones::BaseObject* object, int) {
+    releaseScriptObject(mostDerived(object));
+}
+
+void onWorldClockDestroyed(dragonBones::WorldClock* clock) {
+    releaseScriptObject(clock);
+}
+
+void setRuntimeOwner(const RuntimeOwner& owner) {
+    s_owner = owner;
+}
+
+void cleanupHook() {
+    if (s_owner.exists == nullptr || !s_owner.exists()) {
+        return;
+    }
+    dragonBones::DragonBones::poolSizeCheck = false;
+    if (s_owner.stopSchedule != nullptr) {
+        s_owner.stopSchedule();
+    }
+    const std::vector<dragonBones::BaseObject*> all = dragonBones::BaseObject::getAllObjects();
+    se::log("D/jswrapper (539): Starting to cleanup dragonbones object, count: %d\n", static_cast<int>(all.size()));
+    for (dragonBones::BaseObject* object : all) {
+        // Returning an armature returns its parts too: only objects still live.
+        auto& live = dragonBones::BaseObject::getAllObjects();
+        if (std::find(live.begin(), live.end(), object) != live.end() && !object->isInPool) {
+            object->returnToPool();
+        }
+    }
+    dragonBones::BaseObject::clearPool(0);
+    if (s_owner.destroy != nullptr) {
+        s_owner.destroy();
+    }
+    dragonBones::DragonBones::poolSizeCheck = true;
+    auto& remaining = dragonBones::BaseObject::getAllObjects();
+    se::log("D/jswrapper (555): After cleanup, dragonbones object remained count: %d\n",
+            static_cast<int>(remaining.size()));
+    for (dragonBones::BaseObject* object : remaining) {
+        se::log("D/jswrapper (560): Leak dragonbones object: %s, %p\n", typeid(*object).name(),
+                static_cast<void*>(object));
+    }
+    remaining.clear();
+    insideRecords().clear();
+}
+
+PointOut::~PointOut() {
+    if (!used || !target.isObject()) {
+        return;
+    }
+    se::Object* obj = target.toObject();
+    obj->setProperty("x", se::Value(static_cast<double>(point.x)));
+    obj->setProperty("y", se::Value(static_cast<double>(point.y)));
+}
+
+}  // namespace dbjs
+
+namespace se {
+namespace bind {
+
+template <typename T>
+bool Ret<dbjs::Owned<T>>::to(const dbjs::Owned<T>& r, Value* out) {
+    if (r.value == nullptr) {
+        out->setNull();
+        return true;
+    }
+    se::ScriptClass* cls = ClassTypeRegistry::findClassOf<T>();
+    if (cls == nullptr) {
+        delete r.value;
+        out->setNull();
+        return true;
+    }
+    if (!dbjs::wrap(r.value, cls, false, out, nullptr) || !out->isObject()) {
+        delete r.value;
+        out->setNull();
+        return false;
+    }
+    NonRefObjectMap::emplace(r.value, true);
+    return true;
+}
+template struct Ret<dbjs::Owned<dragonBones::ColorTransform>>;
+template struct Ret<dbjs::Owned<dragonBones::Rectangle>>;
+
+bool Arg<dbjs::PointOut>::from(const Value& v, dbjs::PointOut* out) {
+    out->target.setUndefined();
+    out->used = false;
+    if (v.isNullOrUndefined()) {
+        return true;
+    }
+    if (!v.isObject()) {
+        return false;
+    }
+    Object* obj = v.toObject();
+    // Only a plain object: never a native object's wrapper, an array or a function.
+    if (obj->getPrivateData() != nullptr || obj->isArray() || obj->isFunction() || obj->isTypedArray() ||
+        obj->isArrayBuffer()) {
+        return false;
+    }
+    out->target = v;
+    return true;
+}
+
+bool Arg<dragonBones::IAnimatable*>::from(const Value& v, dragonBones::IAnimatable** out) {
+    *out = nullptr;
+    if (v.isNullOrUndefined()) {
+        return true;
+    }
+    dragonBones::Armature* armature = nullptr;
+    if (scriptValueToNativePtr(v, &armature) && armature != nullptr) {
+        *out = armature;
+        return true;
+    }
+    dragonBones::WorldClock* clock = nullptr;
+    if (scriptValueToNativePtr(v, &clock) && clock != nullptr) {
+        *out = clock;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace bind
+}  // namespace se

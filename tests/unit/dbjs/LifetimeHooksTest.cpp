@@ -1,0 +1,107 @@
+// [dragonBones bindings] the lifetime hooks seen from native code: the
+// object-destroy callback defers the script side inside a finalizer, and the
+// after-clean-up hook runs only with a runtime owner, logging what it
+// returned and what leaked.
+#include <gtest/gtest.h>
+
+#include "base/AutoreleasePool.h"
+#include "base/Log.h"
+#include "editor-support/dragonbones/parser/JSONDataParser.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
+#include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
+#include "scripting/js-bindings/manual/jsb_dragonbones_manual.h"
+#include "support/EngineSupport.h"
+
+#include <string>
+
+using namespace dragonBones;
+
+namespace {
+
+class DragonBonesBindingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dbjs::setRuntimeOwner(dbjs::RuntimeOwner{});
+        ASSERT_TRUE(enginetest::start({register_all_tarvo2dx_dragonbones, register_all_dragonbones_manual}));
+    }
+    void TearDown() override {
+        if (se::ScriptEngine::getInstance()->isValid()) {
+            se::ScriptEngine::getInstance()->cleanup();
+        }
+        dbjs::setRuntimeOwner(dbjs::RuntimeOwner{});
+    }
+};
+
+bool s_ownerAlive = false;
+
+TEST_F(DragonBonesBindingsTest, DestroyCallbackInsideAFinalizerWaitsForThePoolDrain) {
+    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+    auto* bone = BaseObject::borrowObject<Bone>();
+    se::Value wrapped;
+    ASSERT_TRUE(dbjs::nativePtrToRootedScriptValue(bone, &wrapped));
+    ASSERT_TRUE(wrapped.isObject());
+    se::Object* wrapper = wrapped.toObject();
+    EXPECT_NE(se::NativeObjectMap::find(bone), se::NativeObjectMap::end());
+
+    se::ScriptEngine::getInstance()->setInGarbageCollection(true);
+    bone->returnToPool();
+    se::ScriptEngine::getInstance()->setInGarbageCollection(false);
+    EXPECT_EQ(se::NativeObjectMap::find(bone), se::NativeObjectMap::end()) << "the map entry goes at once";
+    EXPECT_EQ(wrapper->getPrivateData(), bone) << "the script side waits for the drain";
+
+    tarvo2d::AutoreleasePoolStack::instance()->currentPool()->clear();
+    EXPECT_EQ(wrapper->getPrivateData(), nullptr);
+    EXPECT_FALSE(wrapper->isRooted());
+}
+
+TEST_F(DragonBonesBindingsTest, ConvertingTwiceGivesOneObjectAndPoolingDetachesIt) {
+    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+    auto* state = BaseObject::borrowObject<AnimationState>();
+    se::Value first;
+    se::Value second;
+    bool reused = true;
+    ASSERT_TRUE(dbjs::nativePtrToRootedScriptValue(state, &first, nullptr, &reused));
+    EXPECT_FALSE(reused);
+    ASSERT_TRUE(dbjs::nativePtrToScriptValue(state, &second, nullptr, &reused));
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(first.toObject(), second.toObject());
+    EXPECT_TRUE(first.toObject()->isRooted());
+    state->returnToPool();
+    EXPECT_EQ(first.toObject()->getPrivateData(), nullptr);
+    EXPECT_FALSE(first.toObject()->isRooted());
+}
+
+TEST_F(DragonBonesBindingsTest, CleanupHookWithoutOwnerLogsNothing) {
+    tarvo2d::ScopedLogCapture capture;
+    se::ScriptEngine::getInstance()->cleanup();
+    EXPECT_EQ(capture.all().find("dragonbones object"), std::string::npos) << capture.all();
+}
+
+TEST_F(DragonBonesBindingsTest, CleanupHookReturnsEverythingAndReportsLeaks) {
+    s_ownerAlive = true;
+    dbjs::RuntimeOwner owner;
+    owner.exists = [] { return s_ownerAlive; };
+    owner.destroy = [] { s_ownerAlive = false; };
+    dbjs::setRuntimeOwner(owner);
+    JSONDataParser parser;
+    DragonBonesData* data = parser.parseDragonBonesData(
+        "{\"version\":\"5.5\",\"name\":\"d\",\"armature\":[{\"name\":\"a\",\"bone\":[{\"name\":\"root\"}]}]}");
+    ASSERT_NE(data, nullptr);
+    {
+        v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+        se::Value wrapped;
+        ASSERT_TRUE(dbjs::nativePtrToRootedScriptValue(data, &wrapped));
+    }
+    const size_t live = BaseObject::getAllObjects().size();
+    tarvo2d::ScopedLogCapture capture;
+    se::ScriptEngine::getInstance()->cleanup();
+    const std::string text = capture.all();
+    EXPECT_NE(text.find("Starting to cleanup dragonbones object, count: " + std::to_string(live)), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("After cleanup, dragonbones object remained count: 0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Leak dragonbones object"), std::string::npos) << text;
+    EXPECT_FALSE(s_ownerAlive) << "the owner was destroyed";
+    EXPECT_TRUE(BaseObject::getAllObjects().empty());
+}
+
+}  // namespace
