@@ -20,13 +20,15 @@ function world() {
   var armatureData = armature.getArmatureData();
   var slotData = armatureData.getSlot('body');
   var skinName = armatureData.getDefaultSkin().name;
+  var atlas = dbtest.parseAtlas(dbtest.fixture('hero_tex.json'));
+  var texture = atlas.getTexture('body');
   return {
     BaseObject: armature, TransformObject: armature.getBone('arm'), Slot: armature.getSlot('weapon'),
     Matrix: armature.getBone('arm').getGlobalTransformMatrix(), BoundingBoxData: new db.RectangleBoundingBoxData(),
     PolygonBoundingBoxData: new db.PolygonBoundingBoxData(), Transform: armature.getBone('body').getGlobal(),
-    Animation: animation, TextureData: null, QZTextureData: null, WorldClock: dbtest.clock(),
-    TextureAtlasData: null, AnimationState: state, BoneData: armatureData.getBone('hand'),
-    EllipseBoundingBoxData: new db.EllipseBoundingBoxData(), ArmatureData: armatureData, QZTextureAtlasData: null,
+    Animation: animation, TextureData: texture, QZTextureData: atlas.getTexture('arm'), WorldClock: dbtest.clock(),
+    TextureAtlasData: atlas, AnimationState: state, BoneData: armatureData.getBone('hand'),
+    EllipseBoundingBoxData: new db.EllipseBoundingBoxData(), ArmatureData: armatureData, QZTextureAtlasData: atlas,
     Armature: armature, Bone: armature.getBone('hand'), UserData: null,
     RectangleBoundingBoxData: new db.RectangleBoundingBoxData(), SkinData: armatureData.getDefaultSkin(),
     EventObject: null, SlotData: slotData, DragonBonesData: data, AnimationData: armatureData.getAnimation('walk'),
@@ -41,7 +43,7 @@ function values(w) {
     [], function () {}, w.Armature, w.Bone, w.Slot, w.Animation, w.AnimationState, w.DragonBonesData,
     w.ArmatureData, w.BoneData, w.SlotData, w.SkinData, w.AnimationData, w.WorldClock, w.Matrix, w.Transform,
     w.AnimationConfig, w.DisplayData, w.ConstraintData, w.ColorTransform, w.Rectangle, w.BoundingBoxData,
-    w.PolygonBoundingBoxData, db.WorldClock.getStaticClock(), db.Armature.prototype, 'x'.repeat(100)];
+    w.PolygonBoundingBoxData, w.TextureData, w.TextureAtlasData, w.QZTextureData, db.WorldClock.getStaticClock(), db.Armature.prototype, 'x'.repeat(100)];
 }
 
 function argList(pool) {

@@ -16,6 +16,7 @@
 // captureLog, collectGarbage):
 //   dbtest.parse(jsonText)           a DragonBonesData, or null
 //   dbtest.fixture(name)             the text of tests/fixtures/dragonbones/<name>
+//   dbtest.parseAtlas(jsonText)      a QZTextureAtlasData outside any factory, or null
 //   dbtest.build(data, armatureName) an Armature on the runtime's clock, or null
 //   dbtest.advance(seconds)          one step of the runtime (returns, events, clock)
 //   dbtest.onEvent(fn)               fn(type, eventObject) for every dispatched event
@@ -140,6 +141,18 @@ bool js_dbtest_parse(se::CallState& s) {
     return dbjs::nativePtrToRootedScriptValue(data, &s.rval());
 }
 
+bool js_dbtest_parseAtlas(se::CallState& s) {
+    const std::string text = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
+    JSONDataParser parser;
+    auto* atlas = BaseObject::borrowObject<QZTextureAtlasData>();
+    if (!parser.parseTextureAtlasData(text.c_str(), *atlas)) {
+        atlas->returnToPool();
+        s.rval().setNull();
+        return true;
+    }
+    return dbjs::nativePtrToRootedScriptValue(atlas, &s.rval());
+}
+
 bool js_dbtest_fixture(se::CallState& s) {
     const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
     s.rval().setString(readText(std::string(TARVO_SOURCE_DIR) + "/tests/fixtures/dragonbones/" + name));
@@ -194,6 +207,7 @@ bool js_dbtest_hasRuntime(se::CallState& s) {
 const se::bind::Member kDbTestFunctions[] = {
     SE_ROW_FUNC("parse", js_dbtest_parse),
     SE_ROW_FUNC("fixture", js_dbtest_fixture),
+    SE_ROW_FUNC("parseAtlas", js_dbtest_parseAtlas),
     SE_ROW_FUNC("build", js_dbtest_build),
     SE_ROW_FUNC("advance", js_dbtest_advance),
     SE_ROW_FUNC("onEvent", js_dbtest_onEvent),
