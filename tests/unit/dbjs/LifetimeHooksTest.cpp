@@ -71,6 +71,24 @@ TEST_F(DragonBonesBindingsTest, ConvertingTwiceGivesOneObjectAndPoolingDetachesI
     EXPECT_FALSE(first.toObject()->isRooted());
 }
 
+TEST_F(DragonBonesBindingsTest, EventListenerCallsTheFunctionWithTheEventAndItsOwner) {
+    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+    enginetest::eval("var owner = {}; var seen = [];"
+                     "function listener(e) { seen.push(this === owner, e instanceof dragonBones.EventObject, e.name); }");
+    const se::Value owner = enginetest::eval("owner");
+    const se::Value function = enginetest::eval("listener");
+    EXPECT_FALSE(dbjs::makeEventListener(owner, se::Value(5.0))) << "not a function: an empty listener";
+    EXPECT_FALSE(dbjs::makeEventListener(owner, owner));
+    auto listener = dbjs::makeEventListener(owner, function);
+    ASSERT_TRUE(listener);
+    auto* event = BaseObject::borrowObject<EventObject>();
+    event->name = "step";
+    listener(event);
+    EXPECT_EQ(enginetest::eval("seen.join(',')").toString(), "true,true,step");
+    event->returnToPool();
+    listener = nullptr;
+}
+
 TEST_F(DragonBonesBindingsTest, CleanupHookWithoutOwnerLogsNothing) {
     tarvo2d::ScopedLogCapture capture;
     se::ScriptEngine::getInstance()->cleanup();

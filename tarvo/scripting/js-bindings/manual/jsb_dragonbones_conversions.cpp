@@ -3,6 +3,7 @@
 #include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 namespace dbjs {
@@ -157,6 +158,9 @@ void cleanupHook() {
     if (s_owner.stopSchedule != nullptr) {
         s_owner.stopSchedule();
     }
+    if (s_owner.releaseHolders != nullptr) {
+        s_owner.releaseHolders();
+    }
     const std::vector<dragonBones::BaseObject*> all = dragonBones::BaseObject::getAllObjects();
     se::log("D/jswrapper (539): Starting to cleanup dragonbones object, count: %d\n", static_cast<int>(all.size()));
     for (dragonBones::BaseObject* object : all) {
@@ -180,6 +184,38 @@ void cleanupHook() {
     }
     remaining.clear();
     insideRecords().clear();
+}
+
+namespace {
+
+// The two values a listener keeps; released with the listener.
+struct ListenerValues {
+    se::Value owner;
+    se::Value function;
+};
+
+}  // namespace
+
+std::function<void(dragonBones::EventObject*)> makeEventListener(const se::Value& owner, const se::Value& function) {
+    if (!function.isObject() || !function.toObject()->isFunction()) {
+        return {};
+    }
+    if (owner.isObject()) {
+        owner.toObject()->attachObject(function.toObject());
+    }
+    auto values = std::make_shared<ListenerValues>(ListenerValues{owner, function});
+    return [values](dragonBones::EventObject* event) {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (!engine->isValid() || engine->isInCleanup() || !values->function.isObject()) {
+            return;
+        }
+        v8::HandleScope scope(engine->getIsolate());
+        se::ValueList args;
+        args.emplace_back();
+        nativePtrToRootedScriptValue(event, &args[0]);
+        se::Object* self = values->owner.isObject() ? values->owner.toObject() : nullptr;
+        values->function.toObject()->call(args, self);
+    };
 }
 
 PointOut::~PointOut() {

@@ -35,10 +35,12 @@
 #include "editor-support/dragonbones/model/BoundingBoxData.h"
 #include "editor-support/dragonbones/model/DragonBonesData.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
+#include "base/Ref.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -83,14 +85,31 @@ bool nativePtrToRootedScriptValue(T* p, se::Value* out, se::ScriptClass* cls = n
     return wrap(mostDerived(p), cls != nullptr ? cls : classOf(p), true, out, reused);
 }
 
-// Unrooted: the new script object lives while script references it.
+// Unrooted: the new script object lives while script references it. When
+// the object is reference counted (an engine display reached through its
+// proxy interface), a new script object holds one retain, which its class's
+// finalizer gives back.
 template <typename T>
 bool nativePtrToScriptValue(T* p, se::Value* out, se::ScriptClass* cls = nullptr, bool* reused = nullptr) {
     if (p == nullptr) {
         out->setNull();
         return true;
     }
-    return wrap(mostDerived(p), cls != nullptr ? cls : classOf(p), false, out, reused);
+    bool wasMapped = false;
+    if (!wrap(mostDerived(p), cls != nullptr ? cls : classOf(p), false, out, &wasMapped)) {
+        return false;
+    }
+    if (reused != nullptr) {
+        *reused = wasMapped;
+    }
+    if constexpr (std::is_polymorphic<T>::value) {
+        if (!wasMapped && out->isObject()) {
+            if (auto* ref = dynamic_cast<tarvo2d::Ref*>(const_cast<std::remove_cv_t<T>*>(p))) {
+                ref->retain();
+            }
+        }
+    }
+    return true;
 }
 
 // A record (Matrix, Transform) inside `owner`, wrapped rooted in place and
@@ -119,6 +138,9 @@ void onWorldClockDestroyed(dragonBones::WorldClock* clock);
 // only while `exists` answers true.
 struct RuntimeOwner {
     bool (*exists)() = nullptr;
+    // Drops what holds runtime objects outside the pools (armature caches)
+    // before they are returned.
+    void (*releaseHolders)() = nullptr;
     void (*stopSchedule)() = nullptr;
     void (*destroy)() = nullptr;
 };
@@ -128,6 +150,15 @@ void setRuntimeOwner(const RuntimeOwner& owner);
 // goes back to its pool, the pools are emptied, the owner destroyed, and
 // what remains is logged as leaks.
 void cleanupHook();
+
+// ---- event listeners ------------------------------------------------------------
+
+// The listener a display member makes of its script argument: a function is
+// tied to `owner` (the display's script object, so it lives as long as that
+// object) and called with the event's script object and `owner` as this; any
+// other value gives an empty listener. A failed call is left to the engine's
+// error report.
+std::function<void(dragonBones::EventObject*)> makeEventListener(const se::Value& owner, const se::Value& function);
 
 // ---- result and argument shapes ------------------------------------------------
 
