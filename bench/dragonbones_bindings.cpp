@@ -89,5 +89,13 @@ BENCHMARK(BM_EmptyBinding)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     tarvo2d::bench::RatioReporter reporter({{"BM_DragonBonesGetBone", "BM_EmptyBinding"}});
-    return tarvo2d::bench::runWithRatios(argc, argv, reporter, [] { setup(); });
+    const int status = tarvo2d::bench::runWithRatios(argc, argv, reporter, [] { setup(); });
+    // The armature and its script objects go before the engine does.
+    s_scene.reset();
+    if (s_data != nullptr) {
+        s_data->returnToPool();
+    }
+    se::ScriptEngine::getInstance()->cleanup();
+    se::ScriptEngine::destroyInstance();
+    return status;
 }

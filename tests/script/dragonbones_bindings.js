@@ -578,3 +578,79 @@ test('[Armature] invalidUpdate, intersectsSegment, zOrder and flips', function (
   assertLogs(function () { a._bufferAction(null, true); }, 'Error processing arguments');
   assertLogs(function () { a._addConstraint(null); }, 'Error processing arguments');
 });
+
+// The members of each class as the tables list them (hand-written members
+// follow their class's own).
+var kMembers = {
+  BaseObject: ['returnToPool'],
+  TransformObject: ['getOffset', 'getGlobal', 'getOrigin', 'getGlobalTransformMatrix', 'getArmature', 'updateGlobalTransform'],
+  Slot: ['displayController', '_zOrder', '_updateColor', 'setRawDisplayDatas', 'getVisible', 'getSlotData', 'getName',
+    '_setZorder', 'invalidUpdate', 'getChildArmature', 'intersectsSegment', 'update', 'updateTransformAndMatrix',
+    'getParent', 'getBoundingBoxData', 'setChildArmature', 'replaceDisplayData', 'containsPoint', 'setVisible',
+    'globalTransformMatrix', 'displayIndex', 'getDisplay', 'setDisplay'],
+  Matrix: ['a', 'b', 'c', 'd', 'tx', 'ty'],
+  BoundingBoxData: ['color', 'width', 'height', 'intersectsSegment', 'containsPoint', 'getType', 'setType'],
+  PolygonBoundingBoxData: ['x', 'y', 'getVertices'],
+  Transform: ['x', 'y', 'skew', 'rotation', 'scaleX', 'scaleY'],
+  Animation: ['timeScale', 'init', 'gotoAndPlayByTime', 'fadeIn', 'playConfig', 'isCompleted', 'play', 'getState', 'stop',
+    'getLastAnimationName', 'getLastAnimationState', 'getAnimationNames', 'advanceTime', 'isPlaying',
+    'gotoAndPlayByProgress', 'getAnimationConfig', 'reset', 'hasAnimation', 'gotoAndStopByTime',
+    'gotoAndStopByProgress', 'gotoAndPlayByFrame', 'gotoAndStopByFrame', 'animations'],
+  TextureData: ['getParent', 'setFrame', 'getRegion', 'getFrame', 'setParent'],
+  QZTextureData: [],
+  WorldClock: ['render', 'clear', 'contains', 'getClock', 'advanceTime', 'setClock'],
+  TextureAtlasData: ['name', 'createTexture', 'getTexture', 'addTexture'],
+  AnimationState: ['additiveBlending', 'displayControl', 'playTimes', 'timeScale', 'weight', 'autoFadeOutTime',
+    'fadeTotalTime', 'name', 'isCompleted', 'play', 'fadeOut', 'getName', 'stop', 'setCurrentTime', 'getCurrentTime',
+    'getTotalTime', 'init', 'isFadeIn', 'addBoneMask', 'containsBoneMask', 'removeAllBoneMask', 'getAnimationData',
+    'isFadeComplete', 'advanceTime', 'isPlaying', 'removeBoneMask', 'getCurrentPlayTimes', 'isFadeOut'],
+  BoneData: ['name', 'parent', 'setParent', 'getTransfrom', 'setUserData', 'getUserData', 'getParent'],
+  EllipseBoundingBoxData: [],
+  ArmatureData: ['frameRate', 'name', 'getBone', 'addAction', 'setUserData', 'getSlot', 'getSkin', 'setDefaultAnimation',
+    'setType', 'setParent', 'getDefaultSkin', 'getMesh', 'setDefaultSkin', 'getAnimationNames', 'getType',
+    'addConstraint', 'getUserData', 'getAABB', 'getParent', 'getDefaultAnimation', 'getAnimation', 'getConstraint',
+    'sortBones', 'animations', 'bones', 'skins', 'slots'],
+  QZTextureAtlasData: ['setRenderTexture', 'getRenderTexture'],
+  Armature: ['getBone', 'getClock', 'render', 'getSlot', 'setClock', '_bufferAction', '_addBone', 'getAnimatable',
+    'getName', 'dispose', 'invalidUpdate', 'getCacheFrameRate', 'getFlipY', 'getFlipX', 'intersectsSegment',
+    'setCacheFrameRate', '_addConstraint', 'setFlipY', 'setFlipX', '_addSlot', 'advanceTime', 'getAnimation',
+    'getParent', 'getArmatureData', 'getEventDispatcher', 'containsPoint', 'getProxy', 'getDisplay', 'getSlots',
+    'getBones', 'getBoneByDisplay', 'getSlotByDisplay', 'setReplacedTexture', 'getReplacedTexture'],
+  Bone: ['getOffsetMode', 'getParent', 'getName', 'contains', 'update', 'updateByConstraint', 'getVisible', 'init',
+    'invalidUpdate', 'setOffsetMode', 'setVisible', 'getBoneData'],
+  UserData: ['getFloat', 'getFloats', 'getString', 'getInts', 'getInt', 'addInt', 'getStrings', 'addFloat', 'addString'],
+  RectangleBoundingBoxData: [],
+  SkinData: ['name', 'addDisplay', 'getDisplay'],
+  EventObject: ['type', 'name', 'armature', 'bone', 'slot', 'animationState', 'getBone', 'getData', 'getAnimationState',
+    'getArmature', 'getSlot'],
+  SlotData: ['name', 'parent', 'setUserData', 'setColor', 'getUserData', 'getColor', 'setBlendMode', 'getBlendMode',
+    'setParent', 'getParent'],
+  DragonBonesData: ['name', 'setUserData', 'getUserData', 'getFrameIndices', 'getArmature', 'getArmatureNames',
+    'addArmature', 'armatureNames'],
+  AnimationData: ['frameCount', 'playTimes', 'duration', 'fadeInTime', 'name', 'getActionTimeline', 'setParent',
+    'setActionTimeline', 'getSlotCachedFrameIndices', 'addConstraintTimeline', 'getBoneCachedFrameIndices',
+    'getZOrderTimeline', 'setZOrderTimeline', 'getParent'],
+};
+var kStatics = {
+  BaseObject: ['clearPool', 'setMaxCount'],
+  PolygonBoundingBoxData: ['getTypeIndex', 'polygonIntersectsSegment'],
+  Transform: ['normalizeRadian'],
+  TextureData: ['createRectangle'],
+  WorldClock: ['getStaticClock'],
+  EllipseBoundingBoxData: ['getTypeIndex', 'ellipseIntersectsSegment'],
+  RectangleBoundingBoxData: ['rectangleIntersectsSegment', 'getTypeIndex'],
+  EventObject: ['actionDataToInstance'],
+  SlotData: ['createColor', 'getDefaultColor'],
+};
+
+test('[Tables] every class has exactly the members of its table', function () {
+  Object.keys(kMembers).forEach(function (name) {
+    var own = Object.getOwnPropertyNames(db[name].prototype).filter(function (n) { return n !== 'constructor'; });
+    assertEqual(own.slice().sort().join(','), kMembers[name].slice().sort().join(','), name + ' members');
+  });
+  Object.keys(kStatics).forEach(function (name) {
+    kStatics[name].forEach(function (fn) {
+      assertEqual(typeof db[name][fn], 'function', name + '.' + fn);
+    });
+  });
+});
