@@ -3,7 +3,9 @@
 // name lookup, the rooted result conversion that finds the bone's existing
 // script object) against 1e6 calls of an empty native binding taking the
 // same string (the framework's call path and nothing else). Both loops run
-// in script. Ratio: getBone / empty.
+// in script, on the same armature object (the empty binding is added to the
+// Armature prototype here), so both pay the same lookup and call path.
+// Ratio: getBone / empty.
 #include "BenchRatio.h"
 #include "support/EngineSupport.h"
 
@@ -40,13 +42,11 @@ bool js_bench_empty(se::CallState& s) {
 }
 
 const se::bind::Member kBenchFunctions[] = {
-    SE_ROW_FUNC("empty", js_bench_empty),
+    SE_ROW_FUNC("emptyCall", js_bench_empty),
 };
 
-bool registerBench(se::Object* global) {
-    se::Object* obj = se::bind::namespaceObject(global, "bench");
-    se::bind::defineFunctions(obj, kBenchFunctions);
-    obj->decRef();
+bool registerBench(se::Object*) {
+    se::bind::defineFunctions(js_tarvo2dx_dragonbones_Armature_proto, kBenchFunctions);
     return true;
 }
 
@@ -64,7 +64,7 @@ void setup() {
     se::ScriptEngine::getInstance()->getGlobalObject()->setProperty("armature", wrapped);
     enginetest::eval(
         "function getBoneLoop(n) { var b; for (var i = 0; i < n; ++i) b = armature.getBone('b10'); return b; }\n"
-        "function emptyLoop(n) { var b; for (var i = 0; i < n; ++i) b = bench.empty('b10'); return b; }\n");
+        "function emptyLoop(n) { var b; for (var i = 0; i < n; ++i) b = armature.emptyCall('b10'); return b; }\n");
     if (!enginetest::eval("getBoneLoop(1) instanceof dragonBones.Bone").toBoolean()) {
         fprintf(stderr, "the armature has no bone b10\n");
     }
