@@ -6,11 +6,13 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Log.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_manual.h"
 #include "support/EngineSupport.h"
+#include "unit/dragonbones/ArmatureTestSupport.h"
 
 #include <string>
 
@@ -33,6 +35,46 @@ protected:
 };
 
 bool s_ownerAlive = false;
+
+// An engine-style display: reference counted, the armature's proxy and its
+// display object at once.
+class RefProxy : public tarvo2d::Ref, public dbtest::TestProxy {};
+
+se::ScriptClass* js_test_RefProxy_class = nullptr;
+const se::bind::Member kRefProxyRows[] = {
+    SE_ROW_FINALIZER(js_test_RefProxy_finalize, RefProxy),
+};
+
+TEST_F(DragonBonesBindingsTest, ProxyInterfaceBecomesTheDisplayObjectWithOneRetain) {
+    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+    se::Object* global = se::ScriptEngine::getInstance()->getGlobalObject();
+    ASSERT_TRUE(se::bind::defineClass<RefProxy>("RefProxy", global, nullptr, kRefProxyRows, &js_test_RefProxy_class,
+                                                nullptr));
+    JSONDataParser parser;
+    DragonBonesData* data = parser.parseDragonBonesData(
+        "{\"version\":\"5.5\",\"name\":\"d\",\"armature\":[{\"name\":\"a\",\"bone\":[{\"name\":\"root\"}]}]}");
+    ASSERT_NE(data, nullptr);
+    auto* proxy = new RefProxy();
+    DragonBones runtime(nullptr);
+    auto* armature = BaseObject::borrowObject<Armature>();
+    armature->init(data->getArmature("a"), proxy, dbjs::mostDerived(static_cast<IArmatureProxy*>(proxy)), &runtime);
+    {
+        se::Value wrapped;
+        ASSERT_TRUE(dbjs::nativePtrToRootedScriptValue(armature, &wrapped));
+        global->setProperty("armature", wrapped);
+    }
+    EXPECT_TRUE(enginetest::eval("armature.getProxy() instanceof RefProxy").toBoolean());
+    EXPECT_TRUE(enginetest::eval("armature.getProxy() === armature.getDisplay()").toBoolean());
+    EXPECT_TRUE(enginetest::eval("armature.getEventDispatcher() === armature.getDisplay()").toBoolean());
+    EXPECT_EQ(proxy->getReferenceCount(), 2) << "one retain for the script object";
+    enginetest::collectGarbage();
+    EXPECT_EQ(proxy->getReferenceCount(), 1) << "given back by the finalizer";
+    enginetest::eval("armature = null;");
+    armature->returnToPool();
+    data->returnToPool();
+    runtime.advanceTime(0.0f);
+    proxy->release();
+}
 
 TEST_F(DragonBonesBindingsTest, DestroyCallbackInsideAFinalizerWaitsForThePoolDrain) {
     v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
