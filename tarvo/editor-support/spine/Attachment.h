@@ -251,6 +251,7 @@ public:
     ClippingAttachment* newClippingAttachment(Skin& skin, const String& name) override;
     void configureAttachment(Attachment* attachment) override;
     AtlasRegion* findRegion(const String& name);
+    Atlas* getAtlas() const { return _atlas; }
 
 private:
     Atlas* _atlas;

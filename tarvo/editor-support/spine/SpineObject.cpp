@@ -17,9 +17,9 @@ SpineExtension::~SpineExtension() = default;
 
 SpineExtension* SpineExtension::getInstance() {
     if (!s_instance) {
-        // The engine installs its own extension at start-up; until then the C runtime serves.
-        static DefaultSpineExtension s_fallback;
-        s_instance = &s_fallback;
+        // Nothing installed: the engine's extension (files through the
+        // engine's file access, frees announced to the script side).
+        s_instance = makeEngineExtension();
     }
     return s_instance;
 }

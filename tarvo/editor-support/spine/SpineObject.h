@@ -60,6 +60,9 @@ public:
     char* readWholeFile(const String& path, int* length) override;
 };
 
+/// A new engine extension (defined by the engine glue); the accessor's choice when none is installed.
+SpineExtension* makeEngineExtension();
+
 /// Polymorphic root: memory comes zero-filled from the extension.
 class SpineObject {
 public:

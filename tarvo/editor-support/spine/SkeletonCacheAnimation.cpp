@@ -1,0 +1,416 @@
+#include "editor-support/spine/SkeletonCacheAnimation.h"
+
+#include "editor-support/middleware/MeshBuffer.h"
+#include "editor-support/spine/AttachUtil.h"
+#include "renderer/core/Effect.h"
+#include "renderer/gfx/Texture2D.h"
+#include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/assembler/CustomAssembler.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace spine {
+
+using tarvo2d::Mat4;
+using tarvo2d::middleware::IOBuffer;
+using tarvo2d::middleware::MeshBuffer;
+using tarvo2d::middleware::MiddlewareManager;
+using tarvo2d::renderer::CustomAssembler;
+using tarvo2d::renderer::EffectVariant;
+using tarvo2d::renderer::NodeProxy;
+
+namespace {
+
+constexpr int kGLFuncAdd = 0x8006;
+
+inline uint8_t toByte(float value) {
+    if (!(value > 0)) {
+        return 0;
+    }
+    if (value >= 255) {
+        return 255;
+    }
+    return static_cast<uint8_t>(static_cast<int>(value));
+}
+
+}  // namespace
+
+SkeletonCacheAnimation::SkeletonCacheAnimation(const std::string& uuid, bool isShare) {
+    if (isShare) {
+        _skeletonCache = SkeletonCacheMgr::getInstance()->buildSkeletonCache(uuid);
+        if (_skeletonCache != nullptr) {
+            _skeletonCache->retain();
+        }
+    } else {
+        _skeletonCache = new SkeletonCache();
+        if (!_skeletonCache->initWithUUID(uuid)) {
+            _skeletonCache->release();
+            _skeletonCache = nullptr;
+        }
+    }
+    beginSchedule();
+}
+
+SkeletonCacheAnimation::~SkeletonCacheAnimation() {
+    stopSchedule();
+    if (_skeletonCache != nullptr) {
+        _skeletonCache->release();
+        _skeletonCache = nullptr;
+    }
+    for (QueuedAnimation* queued : _animationQueue) {
+        delete queued;
+    }
+    _animationQueue.clear();
+    delete _headAnimation;
+    _headAnimation = nullptr;
+    if (_attachUtil != nullptr) {
+        _attachUtil->release();
+    }
+    if (_nodeProxy != nullptr) {
+        _nodeProxy->release();
+    }
+    if (_effect != nullptr) {
+        _effect->release();
+    }
+}
+
+void SkeletonCacheAnimation::beginSchedule() { MiddlewareManager::getInstance()->addMiddleware(this); }
+void SkeletonCacheAnimation::stopSchedule() { MiddlewareManager::getInstance()->removeMiddleware(this); }
+
+uint32_t SkeletonCacheAnimation::getRenderOrder() const {
+    if (_nodeProxy == nullptr) {
+        return 0;
+    }
+    const int32_t order = _nodeProxy->getRenderOrder();
+    return order > 0 ? static_cast<uint32_t>(order) : 0;
+}
+
+void SkeletonCacheAnimation::bindNodeProxy(NodeProxy* node) {
+    if (node == _nodeProxy) return;
+    if (node != nullptr) node->retain();
+    if (_nodeProxy != nullptr) _nodeProxy->release();
+    _nodeProxy = node;
+}
+
+void SkeletonCacheAnimation::setEffect(EffectVariant* effect) {
+    if (effect == _effect) return;
+    if (effect != nullptr) effect->retain();
+    if (_effect != nullptr) _effect->release();
+    _effect = effect;
+}
+
+void SkeletonCacheAnimation::setAttachUtil(AttachUtilBase* attachUtil) {
+    if (attachUtil == _attachUtil) return;
+    if (attachUtil != nullptr) attachUtil->retain();
+    if (_attachUtil != nullptr) _attachUtil->release();
+    _attachUtil = attachUtil;
+}
+
+void SkeletonCacheAnimation::setColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    _nodeColorR = r / 255.f;
+    _nodeColorG = g / 255.f;
+    _nodeColorB = b / 255.f;
+    _nodeColorA = a / 255.f;
+}
+
+// ---- playback -----------------------------------------------------------------
+
+void SkeletonCacheAnimation::setAnimation(const std::string& name, bool loop) {
+    _playTimes = loop ? 0 : 1;
+    _animationName = name;
+    _animationData = _skeletonCache != nullptr ? _skeletonCache->getOrCreateAnimationRecord(name) : nullptr;
+    _accTime = 0;
+    _isAniComplete = false;
+    _playCount = 0;
+    _curFrameIndex = 0;
+}
+
+void SkeletonCacheAnimation::addAnimation(const std::string& name, bool loop, float delay) {
+    auto* queued = new QueuedAnimation();
+    queued->animationName = name;
+    queued->loop = loop;
+    queued->delay = delay;
+    _animationQueue.push_back(queued);
+}
+
+void SkeletonCacheAnimation::update(float dt) {
+    if (_paused) {
+        return;
+    }
+    const float delta = dt * _timeScale * SkeletonAnimation::getGlobalTimeScale();
+    if (_isAniComplete) {
+        if (_animationQueue.empty() && _headAnimation == nullptr) {
+            if (_animationData != nullptr && !_animationData->isComplete && _skeletonCache != nullptr) {
+                _skeletonCache->advanceToFrame(_animationName, -1);
+            }
+            return;
+        }
+        if (_headAnimation == nullptr) {
+            _headAnimation = _animationQueue.front();
+            _animationQueue.pop_front();
+        }
+        _accTime += delta;
+        if (_accTime > _headAnimation->delay) {
+            const std::string name = _headAnimation->animationName;
+            const bool loop = _headAnimation->loop;
+            delete _headAnimation;
+            _headAnimation = nullptr;
+            setAnimation(name, loop);
+        }
+        // Waiting for the delay: the last frame stays on screen.
+        return;
+    }
+    if (_animationData == nullptr || _skeletonCache == nullptr) {
+        return;
+    }
+    if (_accTime <= 0.00001f && _playCount == 0 && _startListener) {
+        { AniCallback callback = _startListener; callback(_animationName); }
+    }
+    _accTime += delta;
+    int frameIndex = static_cast<int>(std::floor(_accTime / SkeletonCache::FrameTime));
+    if (frameIndex < 0) {
+        frameIndex = 0;
+    }
+    if (!_animationData->isComplete) {
+        _skeletonCache->advanceToFrame(_animationName, frameIndex);
+    }
+    // A listener may have discarded the frames; the record may be gone from
+    // under a changed skin, never from under this node.
+    const int lastFrame = static_cast<int>(_animationData->frames.size()) - 1;
+    // An animation that stopped recording at the cap ends at its last
+    // recorded frame as a completed one would.
+    const bool finished = _animationData->isComplete || _animationData->isCapped();
+    if (finished && lastFrame >= 0 && frameIndex >= lastFrame) {
+        ++_playCount;
+        _accTime = 0;
+        if (_playTimes > 0 && _playCount >= _playTimes) {
+            frameIndex = lastFrame;
+            _playCount = 0;
+            _isAniComplete = true;
+        } else {
+            frameIndex = 0;
+        }
+        const std::string name = _animationName;
+        if (_endListener) {
+            { AniCallback callback = _endListener; callback(name); }
+        }
+        if (_completeListener) {
+            { AniCallback callback = _completeListener; callback(name); }
+        }
+    }
+    _curFrameIndex = frameIndex;
+}
+
+void SkeletonCacheAnimation::render(float) {
+    if (_nodeProxy == nullptr || _effect == nullptr) {
+        return;
+    }
+    auto* assembler = dynamic_cast<CustomAssembler*>(_nodeProxy->getAssembler());
+    if (assembler == nullptr) {
+        return;
+    }
+    assembler->reset();
+    assembler->setUseModel(!_batch);
+    if (_animationData == nullptr || _curFrameIndex < 0 ||
+        static_cast<size_t>(_curFrameIndex) >= _animationData->frames.size()) {
+        return;
+    }
+    CachedFrame* frame = _animationData->frames[static_cast<size_t>(_curFrameIndex)];
+    if (frame == nullptr || frame->segments.empty() || frame->colors.empty()) {
+        return;
+    }
+    MiddlewareManager* manager = MiddlewareManager::getInstance();
+    if (!manager->isRendering()) {
+        return;
+    }
+
+    _nodeColorA = _nodeProxy->getOpacity() / 255.f;
+    MeshBuffer* mb = manager->getMeshBuffer(_useTint ? tarvo2d::middleware::VF_XYUVCC : tarvo2d::middleware::VF_XYUVC);
+    IOBuffer& vb = mb->getVertexIO();
+    IOBuffer& ib = mb->getIndexIO();
+    const uint32_t stride = _useTint ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
+    constexpr uint32_t kSourceStride = sizeof(TwoColorTexturedVertex);
+    constexpr int kSourceFloats = kSourceStride / sizeof(float);
+    const Mat4& worldMatrix = _nodeProxy->getWorldMatrix();
+
+    size_t colorIndex = 0;
+    const CachedColor* color = &frame->colors[0];
+    uint8_t light[4];
+    uint8_t dark[4];
+    auto deriveColor = [&](const CachedColor& c) {
+        const float finalAlpha = _nodeColorA * c.lightA;
+        const float multiplier = _premultipliedAlpha ? finalAlpha / 255.f : 1.f;
+        const float r = _nodeColorR * multiplier;
+        const float g = _nodeColorG * multiplier;
+        const float b = _nodeColorB * multiplier;
+        light[0] = toByte(r * c.lightR);
+        light[1] = toByte(g * c.lightG);
+        light[2] = toByte(b * c.lightB);
+        light[3] = toByte(finalAlpha);
+        dark[0] = toByte(r * c.darkR);
+        dark[1] = toByte(g * c.darkG);
+        dark[2] = toByte(b * c.darkB);
+        dark[3] = _premultipliedAlpha ? 255 : 0;
+    };
+    deriveColor(*color);
+    const bool colorPass = std::fabs(_nodeColorR - 1) > 0.0001f || std::fabs(_nodeColorG - 1) > 0.0001f ||
+                           std::fabs(_nodeColorB - 1) > 0.0001f || std::fabs(_nodeColorA - 1) > 0.0001f ||
+                           _premultipliedAlpha;
+
+    const uint8_t* source = frame->vertices.getBuffer();
+    const uint32_t sourceBytes = frame->vertices.getCurPos();
+    const uint8_t* sourceIndices = frame->indices.getBuffer();
+    const uint32_t sourceIndexBytes = frame->indices.getCurPos();
+    uint32_t sourceFloat = 0;
+    uint32_t sourceIndex = 0;
+    for (size_t i = 0; i < frame->segments.size(); ++i) {
+        CachedSegment* segment = frame->segments[i];
+        const uint32_t vertexCount = static_cast<uint32_t>(segment->vertexFloatCount / kSourceFloats);
+        const uint32_t indexCount = static_cast<uint32_t>(segment->indexCount);
+        if ((sourceFloat + static_cast<uint32_t>(segment->vertexFloatCount)) * sizeof(float) > sourceBytes ||
+            (sourceIndex + indexCount) * sizeof(uint16_t) > sourceIndexBytes || segment->getTexture() == nullptr ||
+            segment->getTexture()->getNativeTexture() == nullptr) {
+            break;
+        }
+        vb.checkSpace(vertexCount * stride, true);
+        const uint32_t vertexOffset = vb.getCurPos() / stride;
+        uint8_t* dst = vb.getBuffer() + vb.getCurPos();
+        const uint8_t* src = source + static_cast<size_t>(sourceFloat) * sizeof(float);
+        if (_useTint) {
+            memcpy(dst, src, static_cast<size_t>(vertexCount) * kSourceStride);
+        } else {
+            for (uint32_t v = 0; v < vertexCount; ++v) {
+                memcpy(dst + static_cast<size_t>(v) * stride, src + static_cast<size_t>(v) * kSourceStride, stride);
+            }
+        }
+        if (_batch) {
+            for (uint32_t v = 0; v < vertexCount; ++v) {
+                float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(v) * stride);
+                const float x = f[0];
+                const float y = f[1];
+                f[0] = worldMatrix.m[0] * x + worldMatrix.m[4] * y + worldMatrix.m[12];
+                f[1] = worldMatrix.m[1] * x + worldMatrix.m[5] * y + worldMatrix.m[13];
+            }
+        }
+        if (colorPass) {
+            for (uint32_t v = 0; v < vertexCount; ++v) {
+                const int position = static_cast<int>(sourceFloat + v * kSourceFloats);
+                while (position >= color->vertexFloatOffset && colorIndex + 1 < frame->colors.size()) {
+                    color = &frame->colors[++colorIndex];
+                    deriveColor(*color);
+                }
+                uint8_t* c = dst + static_cast<size_t>(v) * stride + 16;
+                memcpy(c, light, 4);
+                if (_useTint) {
+                    memcpy(c + 4, dark, 4);
+                }
+            }
+        }
+
+        ib.checkSpace(indexCount * sizeof(uint16_t), true);
+        assembler->updateIARange(i, static_cast<int32_t>(ib.getCurPos() / sizeof(uint16_t)),
+                                 static_cast<int32_t>(indexCount));
+        auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos());
+        const auto* srcIndices = reinterpret_cast<const uint16_t*>(sourceIndices) + sourceIndex;
+        for (uint32_t k = 0; k < indexCount; ++k) {
+            indices[k] = static_cast<uint16_t>(srcIndices[k] + vertexOffset);
+        }
+        const uint32_t bufferIndex = mb->getBufferIndex();
+        if (bufferIndex < mb->getGLVertexBuffers().size() && bufferIndex < mb->getGLIndexBuffers().size()) {
+            assembler->updateIABuffer(i, mb->getGLVertexBuffers()[bufferIndex], mb->getGLIndexBuffers()[bufferIndex]);
+        }
+
+        tarvo2d::renderer::Texture2D* texture = segment->getTexture()->getNativeTexture();
+        const double key = SkeletonRenderer::segmentKey(_effect->getHash(), _batch, _useTint, segment->blendMode,
+                                                        texture->getHandle(), _premultipliedAlpha);
+        auto* variant = dynamic_cast<EffectVariant*>(assembler->getEffect(i));
+        bool setProperties = false;
+        if (variant == nullptr) {
+            variant = new EffectVariant();
+            variant->copy(_effect);
+            assembler->updateEffect(i, variant);
+            variant->release();
+            setProperties = true;
+        } else if (std::fabs(variant->getHash() - key) >= 0.01) {
+            setProperties = true;
+        }
+        if (setProperties) {
+            int sourceFactor = 0;
+            int destinationFactor = 0;
+            SkeletonRenderer::blendFactors(segment->blendMode, _premultipliedAlpha, sourceFactor, destinationFactor);
+            variant->setProperty("texture", texture, -1);
+            variant->setBlend(true, kGLFuncAdd, static_cast<uint16_t>(sourceFactor),
+                              static_cast<uint16_t>(destinationFactor), kGLFuncAdd,
+                              static_cast<uint16_t>(sourceFactor), static_cast<uint16_t>(destinationFactor), 0, -1);
+        }
+        variant->updateHash(key);
+
+        vb.move(static_cast<int32_t>(vertexCount * stride));
+        ib.move(static_cast<int32_t>(indexCount * sizeof(uint16_t)));
+        sourceFloat += static_cast<uint32_t>(segment->vertexFloatCount);
+        sourceIndex += indexCount;
+    }
+
+    if (_attachUtil != nullptr) {
+        _attachUtil->syncFromFrame(_nodeProxy, frame);
+    }
+}
+
+// ---- forwarded ----------------------------------------------------------------
+
+Animation* SkeletonCacheAnimation::findAnimation(const std::string& name) const {
+    return _skeletonCache != nullptr ? _skeletonCache->findAnimation(name) : nullptr;
+}
+
+void SkeletonCacheAnimation::setSkin(const std::string& skinName) {
+    if (_skeletonCache == nullptr) return;
+    _skeletonCache->setSkin(skinName);
+    _skeletonCache->discardAllFrames();
+}
+
+bool SkeletonCacheAnimation::setAttachment(const std::string& slotName, const std::string& attachmentName) {
+    if (_skeletonCache == nullptr) return true;
+    const bool result = _skeletonCache->setAttachment(slotName, attachmentName);
+    _skeletonCache->discardAllFrames();
+    return result;
+}
+
+void SkeletonCacheAnimation::updateAllAnimationCache() {
+    if (_skeletonCache != nullptr) _skeletonCache->discardAllFrames();
+}
+
+void SkeletonCacheAnimation::updateAnimationCache(const std::string& animationName) {
+    if (_skeletonCache != nullptr) _skeletonCache->discardAnimationFrames(animationName);
+}
+
+Skeleton* SkeletonCacheAnimation::getSkeleton() const {
+    return _skeletonCache != nullptr ? _skeletonCache->getSkeleton() : nullptr;
+}
+
+Bone* SkeletonCacheAnimation::findBone(const std::string& boneName) const {
+    return _skeletonCache != nullptr ? _skeletonCache->findBone(boneName) : nullptr;
+}
+
+Slot* SkeletonCacheAnimation::findSlot(const std::string& slotName) const {
+    return _skeletonCache != nullptr ? _skeletonCache->findSlot(slotName) : nullptr;
+}
+
+Attachment* SkeletonCacheAnimation::getAttachment(const std::string& slotName,
+                                                  const std::string& attachmentName) const {
+    return _skeletonCache != nullptr ? _skeletonCache->getAttachment(slotName, attachmentName) : nullptr;
+}
+
+void SkeletonCacheAnimation::setToSetupPose() {
+    if (_skeletonCache != nullptr) _skeletonCache->setToSetupPose();
+}
+
+void SkeletonCacheAnimation::setBonesToSetupPose() {
+    if (_skeletonCache != nullptr) _skeletonCache->setBonesToSetupPose();
+}
+
+void SkeletonCacheAnimation::setSlotsToSetupPose() {
+    if (_skeletonCache != nullptr) _skeletonCache->setSlotsToSetupPose();
+}
+
+}  // namespace spine

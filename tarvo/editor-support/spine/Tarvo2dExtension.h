@@ -1,0 +1,124 @@
+// Engine glue of the Spine runtime: the engine extension (memory through the
+// C allocator with a free notification, files through FileUtils), the atlas
+// page texture loader (textures come from a lookup installed by the script
+// bindings) and the attachment loader that gives every region and mesh
+// attachment its ready-made render data (`AttachmentVertices`: texture,
+// vertices with the attachment's UVs, triangle indices).
+//
+// Needs: the Spine runtime, middleware::Texture2D, FileUtils, the
+// application's scheduler (for frees that arrive on other threads).
+// Threads: main thread. A block freed on another thread while a free
+// notification is installed is handed to the main thread and announced and
+// freed there, so the notification only ever runs on the thread that
+// installed it.
+#pragma once
+
+#include "editor-support/middleware/MiddlewareTypes.h"
+#include "editor-support/spine/Atlas.h"
+#include "editor-support/spine/Attachment.h"
+#include "editor-support/spine/SpineObject.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tarvo2d {
+class Scheduler;
+}
+
+namespace spine {
+
+// One-colour vertex of the middleware mesh buffers (format 5), 20 bytes.
+struct Color4B {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+struct TexturedVertex {
+    float x = 0, y = 0;
+    float u = 0, v = 0;
+    Color4B color;
+};
+static_assert(sizeof(TexturedVertex) == 20, "one-colour vertex is 20 bytes");
+
+// Two-colour vertex (format 6), 24 bytes: light colour then dark colour.
+struct TwoColorTexturedVertex {
+    float x = 0, y = 0;
+    float u = 0, v = 0;
+    Color4B color;
+    Color4B color2;
+};
+static_assert(sizeof(TwoColorTexturedVertex) == 24, "two-colour vertex is 24 bytes");
+
+struct Triangles {
+    TexturedVertex* verts = nullptr;  // owned by the holder
+    unsigned short* indices = nullptr;  // not owned
+    int vertCount = 0;
+    int indexCount = 0;
+};
+
+// Render data of one region or mesh attachment (its renderer object).
+class AttachmentVertices {
+public:
+    // Retains `texture` when not null; allocates `verticesCount` vertices.
+    AttachmentVertices(tarvo2d::middleware::Texture2D* texture, int verticesCount, unsigned short* triangles,
+                       int trianglesCount);
+    virtual ~AttachmentVertices();
+    AttachmentVertices(const AttachmentVertices&) = delete;
+    AttachmentVertices& operator=(const AttachmentVertices&) = delete;
+
+    tarvo2d::middleware::Texture2D* _texture = nullptr;
+    Triangles* _triangles = nullptr;
+};
+
+// Whether `object` is live render data made by the attachment loader (a
+// renderer object of another kind is never read as such).
+bool isAttachmentVertices(const void* object);
+
+using TextureLookupCallback = tarvo2d::middleware::Texture2D* (*)(const char* path);
+using ObjectFreeCallback = void (*)(void* address);
+
+// Installs (null removes) the process-wide page-texture lookup.
+void setTextureLookupCallback(TextureLookupCallback callback);
+TextureLookupCallback getTextureLookupCallback();
+// Installs (null removes) the free notification. The calling thread becomes
+// the one on which notifications run.
+void setObjectFreeCallback(ObjectFreeCallback callback);
+ObjectFreeCallback getObjectFreeCallback();
+// Where frees from other threads are handed over; the application's
+// scheduler unless replaced (tests). Null source restores the default.
+void setFreeSchedulerSource(std::function<std::shared_ptr<tarvo2d::Scheduler>()> source);
+
+// GL filter of an atlas page filter (unknown → GL_LINEAR).
+int filterToGL(int textureFilter);
+// GL wrap of an atlas wrap: clamp-to-edge → GL_CLAMP_TO_EDGE, else GL_REPEAT.
+int wrapToGL(int textureWrap);
+
+class Tarvo2dExtension : public DefaultSpineExtension {
+public:
+    Tarvo2dExtension();
+    ~Tarvo2dExtension() override;
+    // Announces the block to the free notification (when installed), then frees it.
+    void freeMemory(void* ptr, const char* file, int line) override;
+    // The file's bytes through FileUtils, in a block from the C allocator; null and length 0 when unreadable.
+    char* readWholeFile(const String& path, int* length) override;
+};
+
+// A new engine extension (the factory the runtime uses when none is installed).
+SpineExtension* makeEngineExtension();
+
+class Tarvo2dTextureLoader : public TextureLoader {
+public:
+    Tarvo2dTextureLoader() = default;
+    ~Tarvo2dTextureLoader() override;
+    void loadPageTexture(AtlasPage& page, const String& path) override;
+    void releasePageTexture(void* texture) override;
+};
+
+class Tarvo2dAtlasAttachmentLoader : public AtlasAttachmentLoader {
+public:
+    explicit Tarvo2dAtlasAttachmentLoader(Atlas* atlas);
+    ~Tarvo2dAtlasAttachmentLoader() override;
+    void configureAttachment(Attachment* attachment) override;
+};
+
+}  // namespace spine

@@ -1,0 +1,376 @@
+// The skeleton renderer, read back through the mesh buffers and the node's
+// custom assembler: vertex layouts, segments by texture and blend mode,
+// colours and tint, clipping, slot ranges, batching, debug data, bounds,
+// and the guards (no node, no texture, no skeleton data).
+#include "SpineEngineSupport.h"
+
+#include "editor-support/middleware/TypedArrayPool.h"
+#include "editor-support/spine/AttachUtil.h"
+#include "editor-support/spine/SkeletonRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace spinetest {
+namespace {
+
+constexpr int kSrcAlpha = 0x0302;
+constexpr int kOneMinusSrcAlpha = 0x0303;
+
+class SpineRendererTest : public SpineEngineTest {
+protected:
+    spine::SkeletonRenderer* kite(bool tint = false) {
+        EXPECT_NE(loadKite(), nullptr);
+        auto* renderer = own(new spine::SkeletonRenderer());
+        EXPECT_TRUE(renderer->initWithSkeletonData(data, false));
+        renderer->setUseTint(tint);
+        renderer->bindNodeProxy(node);
+        renderer->setEffect(effect);
+        return renderer;
+    }
+    const void* nativeOf(const char* page) { return PageTextures::map()[page]->getNativeTexture(); }
+    std::vector<float> debugFloats(spine::SkeletonRenderer* renderer, size_t count) {
+        const auto* buffer = renderer->getDebugBuffer();
+        std::vector<float> out(count);
+        memcpy(out.data(), buffer->getBuffer(), count * 4);
+        return out;
+    }
+};
+
+TEST_F(SpineRendererTest, OneColourFrameSegmentsByTextureAndBlend) {
+    kite();
+    frame();
+    Recorded r = record(false);
+    EXPECT_TRUE(r.useModel) << "not batched: the node's model matrix places the vertices";
+    // back (quad) + body (mesh) + glow (quad) + the tail clipped to the mask.
+    ASSERT_GT(r.vertices.size(), 12u);
+    EXPECT_EQ(mesh(false)->getVertexIO().length() % 20, 0u);
+    EXPECT_EQ(mesh(true)->getVertexIO().length(), 0u) << "the two-colour buffer stays unused";
+    ASSERT_EQ(r.segments.size(), 3u);
+    // back and body share kite.png and the normal blend; glow is additive; the tail is on kite2.png.
+    EXPECT_EQ(r.segments[0].start, 0);
+    EXPECT_EQ(r.segments[0].count, 12);
+    EXPECT_EQ(r.segments[1].start, 12);
+    EXPECT_EQ(r.segments[1].count, 6);
+    EXPECT_EQ(r.segments[2].start, 18);
+    EXPECT_EQ(static_cast<size_t>(r.segments[2].start + r.segments[2].count), r.indices.size());
+    EXPECT_EQ(r.segments[0].blendSource, kSrcAlpha);
+    EXPECT_EQ(r.segments[0].blendDestination, kOneMinusSrcAlpha);
+    EXPECT_EQ(r.segments[1].blendSource, kSrcAlpha);
+    EXPECT_EQ(r.segments[1].blendDestination, 1);
+    EXPECT_EQ(r.segments[2].blendDestination, kOneMinusSrcAlpha);
+    EXPECT_EQ(r.segments[0].texture, nativeOf("kite.png"));
+    EXPECT_EQ(r.segments[1].texture, nativeOf("kite.png"));
+    EXPECT_EQ(r.segments[2].texture, nativeOf("kite2.png"));
+    const uint32_t handle = static_cast<const renderer::Texture2D*>(nativeOf("kite.png"))->getHandle();
+    EXPECT_EQ(r.segments[0].hash, spine::SkeletonRenderer::segmentKey(0, false, false, 0, handle));
+    EXPECT_EQ(r.segments[1].hash, spine::SkeletonRenderer::segmentKey(0, false, false, 1, handle));
+    EXPECT_NE(r.segments[0].hash, r.segments[1].hash);
+
+    // Indices of each slot are offset to its own vertices.
+    EXPECT_EQ(std::vector<uint16_t>(r.indices.begin(), r.indices.begin() + 18),
+              (std::vector<uint16_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10, 10, 11, 8}));
+    // back: a 20 × 20 square around the root; body: the mesh along the arm (10..30, -5..5).
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(std::fabs(r.vertices[i].x), 10, 1e-4) << i;
+        EXPECT_NEAR(std::fabs(r.vertices[i].y), 10, 1e-4) << i;
+        EXPECT_EQ(r.vertices[i].light[0], 255);
+        EXPECT_EQ(r.vertices[i].light[3], 255);
+    }
+    EXPECT_NEAR(r.vertices[4].x, 10, 1e-4);
+    EXPECT_NEAR(r.vertices[4].y, -5, 1e-4);
+    EXPECT_NEAR(r.vertices[6].x, 30, 1e-4);
+    EXPECT_NEAR(r.vertices[6].y, 5, 1e-4);
+    // The mesh's uv (0, 1) within the body region (right half of the top row).
+    EXPECT_EQ(r.vertices[4].u, 0.5f);
+    EXPECT_EQ(r.vertices[4].v, 0.5f);
+    // The tail (-35..-15) is clipped to the mask square (-30..-20).
+    for (size_t i = 12; i < r.vertices.size(); ++i) {
+        EXPECT_GE(r.vertices[i].x, -30.001f) << i;
+        EXPECT_LE(r.vertices[i].x, -19.999f) << i;
+        EXPECT_GE(r.vertices[i].y, -30.001f) << i;
+        EXPECT_LE(r.vertices[i].y, -19.999f) << i;
+    }
+    for (size_t i = 18; i < r.indices.size(); ++i) EXPECT_GE(r.indices[i], 12) << i;
+}
+
+TEST_F(SpineRendererTest, TintWritesTwoColoursAndDarkAlphaFollowsPremultiplication) {
+    struct Case {
+        bool premultiplied;
+        uint8_t darkAlpha;
+        int normalSource;
+    };
+    for (const Case c : {Case{false, 0, kSrcAlpha}, Case{true, 255, 1}}) {
+        spine::SkeletonRenderer* renderer = kite(true);
+        renderer->setOpacityModifyRGB(c.premultiplied);
+        // The runtime leaves a slot's dark colour to the timelines; set it as one would.
+        renderer->findSlot("tail")->getDarkColor().set(0x20 / 255.f, 0x40 / 255.f, 0x60 / 255.f, 1);
+        frame();
+        Recorded r = record(true);
+        EXPECT_EQ(mesh(false)->getVertexIO().length(), 0u);
+        EXPECT_EQ(mesh(true)->getVertexIO().length() % 24, 0u);
+        ASSERT_EQ(r.segments.size(), 3u);
+        EXPECT_EQ(r.segments[0].blendSource, c.normalSource);
+        EXPECT_EQ(r.segments[1].blendSource, c.normalSource) << "additive follows premultiplication too";
+        // The tail's slot has the dark colour 20 40 60; the other slots have none.
+        // The same assembler serves both cases: its variants were re-parametrised.
+        const Vertex& tail = r.vertices.back();
+        EXPECT_EQ(tail.dark[0], 0x20);
+        EXPECT_EQ(tail.dark[1], 0x40);
+        EXPECT_EQ(tail.dark[2], 0x60);
+        EXPECT_EQ(tail.dark[3], c.darkAlpha);
+        EXPECT_EQ(r.vertices[0].dark[0], 0);
+        EXPECT_EQ(r.vertices[0].dark[3], c.darkAlpha);
+        EXPECT_EQ(r.vertices[0].light[0], 255);
+        renderer->stopSchedule();
+    }
+}
+
+TEST_F(SpineRendererTest, NodeColourOpacityAndSkeletonAlpha) {
+    spine::SkeletonRenderer* renderer = kite();
+    renderer->setColor(128, 255, 64, 255);
+    node->setOpacity(51);  // 0.2
+    frame();
+    Recorded r = record(false);
+    ASSERT_FALSE(r.vertices.empty());
+    // Not premultiplied: colour = node colour × 255, alpha = opacity.
+    EXPECT_EQ(r.vertices[0].light[0], 128);
+    EXPECT_EQ(r.vertices[0].light[1], 255);
+    EXPECT_EQ(r.vertices[0].light[2], 64);
+    EXPECT_EQ(r.vertices[0].light[3], 51);
+    renderer->setOpacityModifyRGB(true);
+    frame();
+    r = record(false);
+    EXPECT_EQ(r.vertices[0].light[0], static_cast<uint8_t>(128.f / 255 * 51));
+    EXPECT_EQ(r.vertices[0].light[3], 51);
+    renderer->getSkeleton()->getColor().a = 0;
+    frame();
+    EXPECT_EQ(mesh(false)->getVertexIO().length(), 0u) << "a transparent skeleton draws nothing";
+}
+
+TEST_F(SpineRendererTest, SlotRangeDrawsFromStartToEndIncluded) {
+    spine::SkeletonRenderer* renderer = kite();
+    renderer->setSlotsRange(1, 2);  // body, glow
+    frame();
+    Recorded r = record(false);
+    EXPECT_EQ(r.vertices.size(), 8u);
+    ASSERT_EQ(r.segments.size(), 2u);
+    EXPECT_NEAR(r.vertices[0].x, 10, 1e-4) << "the first drawn slot is the body mesh";
+}
+
+TEST_F(SpineRendererTest, BatchingPutsVerticesInWorldSpace) {
+    spine::SkeletonRenderer* renderer = kite();
+    renderer->setBatchEnabled(true);
+    Mat4 world;
+    Mat4::createTranslation(100, 50, 0, &world);
+    node->setWorldMatrix(world);
+    frame();
+    Recorded r = record(false);
+    EXPECT_FALSE(r.useModel);
+    EXPECT_NEAR(r.vertices[4].x, 110, 1e-4);
+    EXPECT_NEAR(r.vertices[4].y, 45, 1e-4);
+    const uint32_t handle = static_cast<const renderer::Texture2D*>(nativeOf("kite.png"))->getHandle();
+    EXPECT_EQ(r.segments[0].hash, spine::SkeletonRenderer::segmentKey(0, true, false, 0, handle));
+}
+
+TEST_F(SpineRendererTest, GuardsDrawNothing) {
+    // No textures: every region and mesh slot is skipped.
+    ASSERT_NE(loadKite(false), nullptr);
+    auto* untextured = own(new spine::SkeletonRenderer());
+    ASSERT_TRUE(untextured->initWithSkeletonData(data, false));
+    untextured->bindNodeProxy(node);
+    untextured->setEffect(effect);
+    frame();
+    EXPECT_EQ(mesh(false)->getVertexIO().length(), 0u);
+    EXPECT_EQ(assembler->getIACount(), 0u);
+    untextured->stopSchedule();
+
+    // Missing skeleton data: the initialisation fails and the renderer stays out of the frame.
+    auto* empty = own(new spine::SkeletonRenderer());
+    EXPECT_FALSE(empty->initWithSkeletonData(nullptr, true));
+    EXPECT_EQ(empty->getSkeleton(), nullptr);
+    {
+        ScopedLogCapture log;
+        auto* unknown = own(new spine::SkeletonRenderer());
+        EXPECT_FALSE(unknown->initWithUUID("no-such-uuid"));
+        EXPECT_NE(log.all().find("no skeleton data registered"), std::string::npos);
+    }
+    const auto& list = middleware::MiddlewareManager::getInstance()->getUpdateList();
+    EXPECT_EQ(std::find(list.begin(), list.end(), empty), list.end());
+    empty->bindNodeProxy(node);
+    empty->setEffect(effect);
+    empty->render(0);
+    EXPECT_EQ(assembler->getIACount(), 0u);
+    EXPECT_EQ(empty->getBoundingBox().width, 0);
+    EXPECT_TRUE(empty->setAttachment("x", "y"));
+
+    // No node proxy: no geometry and no debug data.
+    loadKite();
+    auto* unbound = own(new spine::SkeletonRenderer(data, false));
+    unbound->setDebugBonesEnabled(true);
+    unbound->setEffect(effect);
+    frame();
+    EXPECT_EQ(mesh(false)->getVertexIO().length(), 0u);
+    EXPECT_EQ(unbound->getDebugData(), nullptr);
+    // Outside the manager's render pass nothing is written either.
+    unbound->bindNodeProxy(node);
+    unbound->render(0);
+    EXPECT_EQ(mesh(false)->getVertexIO().length(), 0u);
+}
+
+TEST_F(SpineRendererTest, DebugRecordsForSlotsMeshesAndBones) {
+    spine::SkeletonRenderer* renderer = kite();
+    renderer->setDebugSlotsEnabled(true);
+    renderer->setDebugMeshEnabled(true);
+    renderer->setDebugBonesEnabled(true);
+    frame();
+    ASSERT_NE(renderer->getDebugData(), nullptr);
+    // back (1, 8 numbers), body (2, 12), glow (1, 8), tail (1, 8), bones (3, 12), end 0.
+    const size_t total = 10 + 14 + 10 + 10 + 14 + 1;
+    std::vector<float> d = debugFloats(renderer, total);
+    EXPECT_EQ(d[0], 1);
+    EXPECT_EQ(d[1], 8);
+    EXPECT_EQ(d[10], 2);
+    EXPECT_EQ(d[11], 12);
+    EXPECT_NEAR(d[12], 10, 1e-4) << "first mesh triangle corner";
+    EXPECT_NEAR(d[13], -5, 1e-4);
+    EXPECT_EQ(d[24], 1);
+    EXPECT_EQ(d[34], 1);
+    // The tail's record holds its unclipped corners.
+    EXPECT_NEAR(std::min({d[36], d[38], d[40], d[42]}), -35, 1e-4);
+    ASSERT_EQ(d[44], 3);
+    EXPECT_EQ(d[45], 12);
+    // root (0,0)→(0,0); arm (0,0)→(20,0); hand (20,0)→(25,0).
+    EXPECT_EQ(std::vector<float>(d.begin() + 46, d.begin() + 58),
+              (std::vector<float>{0, 0, 0, 0, 0, 0, 20, 0, 20, 0, 25, 0}));
+    EXPECT_EQ(d[58], 0);
+
+    // Stopping clears the array.
+    renderer->stopSchedule();
+    EXPECT_EQ(debugFloats(renderer, 1)[0], 0);
+}
+
+TEST_F(SpineRendererTest, OversizedDebugDataEmptiesOnlyItsOwnFrame) {
+    // 26000 bones: 104000 bone numbers do not fit the 102400 of the array.
+    std::ostringstream json;
+    json << R"({"skeleton":{},"bones":[{"name":"root"})";
+    for (int i = 1; i < 26000; ++i) json << R"(,{"name":"b)" << i << R"(","parent":"root"})";
+    json << R"(],"slots":[{"name":"back","bone":"root","attachment":"back"}],)"
+         << R"("skins":[{"name":"default","attachments":{"back":{"back":{"width":4,"height":4}}}}]})";
+    ASSERT_NE(loadKite(), nullptr);
+    delete data;
+    spine::SkeletonJson reader(loader);
+    data = reader.readSkeletonData(json.str().c_str());
+    ASSERT_NE(data, nullptr) << reader.getError().buffer();
+    auto* renderer = own(new spine::SkeletonRenderer());
+    ASSERT_TRUE(renderer->initWithSkeletonData(data, false));
+    renderer->bindNodeProxy(node);
+    renderer->setEffect(effect);
+    renderer->setDebugBonesEnabled(true);
+    {
+        ScopedLogCapture log;
+        frame();
+        EXPECT_NE(log.all().find("Spine debug data is too large, debug buffer has no space to put in it!!!!!!!!!!"),
+                  std::string::npos);
+        EXPECT_NE(log.all().find("You can adjust MAX_DEBUG_BUFFER_SIZE macro"), std::string::npos);
+    }
+    EXPECT_EQ(debugFloats(renderer, 1)[0], 0) << "the frame's list is empty";
+    // The next frame fits: it is written in full and nothing is logged.
+    renderer->setDebugBonesEnabled(false);
+    renderer->setDebugSlotsEnabled(true);
+    {
+        ScopedLogCapture log;
+        frame();
+        EXPECT_EQ(log.all().find("debug data is too large"), std::string::npos);
+    }
+    std::vector<float> d = debugFloats(renderer, 11);
+    EXPECT_EQ(d[0], 1);
+    EXPECT_EQ(d[1], 8);
+    EXPECT_EQ(d[10], 0);
+}
+
+TEST_F(SpineRendererTest, BoundingBoxCoversRegionsAndMeshesOfAnySize) {
+    spine::SkeletonRenderer* renderer = kite();
+    spine::SkeletonRect box = renderer->getBoundingBox();
+    // back -10..10, body to x 30, tail down to -35.
+    EXPECT_NEAR(box.x, -35, 1e-4);
+    EXPECT_NEAR(box.y, -35, 1e-4);
+    EXPECT_NEAR(box.width, 65, 1e-4);
+    EXPECT_NEAR(box.height, 45, 1e-4);
+
+    // A mesh of 600 vertices (4800 bytes of positions) is measured whole.
+    std::ostringstream json;
+    json << R"({"skeleton":{},"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","attachment":"m"},)"
+         << R"({"name":"p","bone":"root","attachment":"pt"}],"skins":[{"name":"default","attachments":{"s":{"m":)"
+         << R"({"type":"mesh","path":"body","hull":3,"triangles":[0,1,2],"uvs":[)";
+    for (int i = 0; i < 600; ++i) json << (i ? "," : "") << "0,0";
+    json << R"(],"vertices":[)";
+    for (int i = 0; i < 600; ++i) json << (i ? "," : "") << i << "," << -i;
+    json << R"(]}},"p":{"pt":{"type":"point"}}}}]})";
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData* big = reader.readSkeletonData(json.str().c_str());
+    ASSERT_NE(big, nullptr) << reader.getError().buffer();
+    auto* wide = own(new spine::SkeletonRenderer(big, true));
+    box = wide->getBoundingBox();
+    EXPECT_NEAR(box.x, 0, 1e-3);
+    EXPECT_NEAR(box.y, -599, 1e-3);
+    EXPECT_NEAR(box.width, 599, 1e-3);
+    EXPECT_NEAR(box.height, 599, 1e-3);
+    wide->stopSchedule();
+
+    // Only non-drawing attachments: (0, 0, 0, 0).
+    wide->setAttachment("s", "");
+    box = wide->getBoundingBox();
+    EXPECT_EQ(box.x, 0);
+    EXPECT_EQ(box.y, 0);
+    EXPECT_EQ(box.width, 0);
+    EXPECT_EQ(box.height, 0);
+}
+
+TEST_F(SpineRendererTest, AttachedNodesFollowTheirBones) {
+    spine::SkeletonRenderer* renderer = kite();
+    auto* tree = own(new renderer::NodeProxy());
+    tree->setName("ATTACHED_NODE_TREE");
+    node->addChild(tree);
+    auto* rootNode = own(new renderer::NodeProxy());
+    rootNode->setName("ATTACHED_NODE:root");
+    tree->addChild(rootNode);
+    auto* armNode = own(new renderer::NodeProxy());
+    armNode->setName("ATTACHED_NODE:arm");
+    rootNode->addChild(armNode);
+    auto* handNode = own(new renderer::NodeProxy());
+    handNode->setName("ATTACHED_NODE:hand");
+    armNode->addChild(handNode);
+    auto* util = own(new spine::RealTimeAttachUtil());
+    util->associateAttachedNode(renderer->getSkeleton(), node);
+    ASSERT_EQ(util->getAttachedNodes().size(), 3u);
+    EXPECT_EQ(util->getAttachedNodes()[2], handNode);
+    renderer->setAttachUtil(util);
+
+    Mat4 world;
+    Mat4::createTranslation(100, 50, 0, &world);
+    node->setWorldMatrix(world);
+    renderer->getSkeleton()->findBone("arm")->setRotation(90);
+    renderer->updateWorldTransform();
+    frame();
+    // hand = node (100, 50) × arm rotated 90° × (20, 0) → (100, 70).
+    EXPECT_NEAR(handNode->getWorldMatrix().m[12], 100, 1e-3);
+    EXPECT_NEAR(handNode->getWorldMatrix().m[13], 70, 1e-3);
+    EXPECT_NEAR(handNode->getWorldMatrix().m[1], 1, 1e-5) << "rotated with the bone";
+
+    // A node destroyed on the script side leaves the list at the next frame.
+    handNode->destroyImmediately();
+    frame();
+    EXPECT_EQ(util->getAttachedNodes().size(), 2u);
+
+    // Without the tree child nothing is attached.
+    node->removeChild(tree);
+    util->associateAttachedNode(renderer->getSkeleton(), node);
+    EXPECT_TRUE(util->getAttachedNodes().empty());
+    EXPECT_EQ(util->getAttachedRootNode(), nullptr);
+    frame();
+}
+
+}  // namespace
+}  // namespace spinetest
