@@ -620,10 +620,13 @@ bool js_jsb_onError(se::CallState& s) {
     s_onErrorFunction = function;
     se::ScriptEngine::getInstance()->setScriptExceptionCallback(
         [](const char* location, const char* message, const char* stack) {
+            // An error thrown by the handler itself is not handed back to it.
+            static bool s_inHandler = false;
             se::Object* fn = s_onErrorFunction;
-            if (fn == nullptr) {
+            if (fn == nullptr || s_inHandler) {
                 return;
             }
+            s_inHandler = true;
             se::ValueList callArgs;
             callArgs.push_back(se::Value(location != nullptr ? location : ""));
             callArgs.push_back(se::Value(message != nullptr ? message : ""));
@@ -631,6 +634,7 @@ bool js_jsb_onError(se::CallState& s) {
             fn->incRef();
             fn->call(callArgs, nullptr);
             fn->decRef();
+            s_inHandler = false;
         });
     return true;
 }
