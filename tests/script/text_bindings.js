@@ -423,3 +423,50 @@ test('setDelegate never leaves a script object on a deleted instance', function(
   again.setWritablePath(writable);
   assertEqual(again.getWritablePath(), writable);
 });
+
+// ---- hostile values ----
+
+test('any value to any member neither crashes nor throws', function() {
+  var big = new Array(1 << 16).join('\u00e9');
+  var values = [undefined, null, 0, -1, 1e308, -1e308, NaN, Infinity, true, '', 'x', big, {}, [],
+                [1, 2], new Uint8Array(4), function() {}, {valueOf: function() { return 3; }}];
+  function pick(i, k) { return values[(i * 7 + k * 3) % values.length]; }
+  function hammer(target, names, rounds) {
+    names.forEach(function(name, n) {
+      var fn = target[name];
+      if (typeof fn !== 'function') return;
+      for (var i = 0; i < rounds; ++i) {
+        var args = [];
+        for (var k = 0; k < (i + n) % 7; ++k) args.push(pick(i + n, k));
+        fn.apply(target, args);
+      }
+    });
+  }
+  var log = captureLog(function() {
+    var ctx = new jsb.CanvasRenderingContext2D(16, 16);
+    hammer(ctx, Object.getOwnPropertyNames(jsb.CanvasRenderingContext2D.prototype), 12);
+    ['_width', '_height', 'lineWidth', 'font', 'fillStyle', 'textAlign'].forEach(function(p) {
+      values.forEach(function(v) { ctx[p] = v; });
+    });
+    hammer(jsb.CanvasRenderingContext2D.prototype, ['fillText', 'measureText', 'clearRect'], 3);
+    values.forEach(function(v) { new jsb.CanvasRenderingContext2D(v, v); });
+    var r = new jsb.LabelRenderer();
+    hammer(r, Object.getOwnPropertyNames(jsb.LabelRenderer.prototype).filter(function(n) { return n !== 'ctor'; }), 12);
+    r.init({});
+    r.string = big;
+    r.fontPath = 'missing.ttf';
+    r.render();
+    hammer(jsb.Device, Object.getOwnPropertyNames(jsb.Device), 6);
+    var parser = jsb.PlistParser.getInstance();
+    hammer(parser, ['parse', 'init'], 12);
+    parser.parse('<plist>' + new Array(2000).join('<array>') + '</plist>');
+    var fu = jsb.FileUtils.getInstance();
+    hammer(fu, ['fullPathForFilename', 'getStringFromFile', 'getDataFromFile', 'isAbsolutePath', 'normalizePath',
+                'getValueVectorFromFile', 'getFileDir', 'getValueMapFromFile', 'getFileSize', 'getValueMapFromData',
+                'isFileExist', 'fullPathFromRelativeFile', 'getSuitableFOpen', 'getFileExtension', 'isDirectoryExist',
+                'listFiles'], 12);
+    hammer(sys.localStorage, ['getItem', 'key'], 12);
+    hammer(jsb, ['loadFont'], 12);
+  });
+  assert(log.length > 0);
+});
