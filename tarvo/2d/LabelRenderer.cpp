@@ -277,6 +277,9 @@ void LabelRenderer::bindNodeProxy(renderer::NodeProxy* node) {
 }
 
 void LabelRenderer::render() {
+    // Property getters run script, which may replace this renderer on its
+    // object (ctor) and so drop the object's reference.
+    retain();
     std::string text;
     std::string fontPath;
     auto it = se::NativeObjectMap::find(this);
@@ -294,6 +297,7 @@ void LabelRenderer::render() {
         self->decRef();
     }
     renderWith(text, fontPath);
+    release();
 }
 
 void LabelRenderer::renderWith(const std::string& text, const std::string& fontPath) {

@@ -239,6 +239,17 @@ test('label renderer ctor on an object that has a renderer replaces it', functio
   assert(aliveWrappers() <= before + 2, 'no wrapper left behind: ' + aliveWrappers() + ' vs ' + before);
 });
 
+test('a text getter that replaces the renderer during render is survived', function() {
+  var r = new jsb.LabelRenderer();
+  r.init({});
+  var calls = 0;
+  Object.defineProperty(r, 'string', {get: function() { ++calls; this.ctor(); collectGarbage(); return 'x'; }});
+  r.fontPath = 'missing.ttf';
+  r.render();
+  r.render();
+  assertEqual(calls, 2);
+});
+
 // ---- FileUtils on a temporary folder ----
 
 test('file access on a temporary folder', function() {
