@@ -323,6 +323,45 @@ TEST_F(LabelFrameTest, ShadowDrawsFirstAtItsOffsetInItsColour) {
     EXPECT_GT(ink(kWhite).count, 20);
 }
 
+TEST_F(LabelFrameTest, OutlineSettingsReachEachInputAssemblersEffect) {
+    makeLabel(R"(
+        r.string = 'O';
+        lay.setFloat32(F.outlineSize.offset, 2, true);
+        color('outlineColor', [0, 255, 0, 255]);
+        lay.setInt32(F.shadowBlur.offset, 0, true);
+        color('shadowColor', [255, 0, 0, 255]);
+    )");
+    frame();
+    ASSERT_EQ(assembler->getIACount(), 2u);
+    const auto floats = [this](size_t index, const char* name) {
+        const TechniqueParameter* p = assembler->getEffect(index)->getProperty(name);
+        return p != nullptr ? static_cast<const float*>(p->getValue()) : nullptr;
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(floats(i, "outlineSize"), nullptr);
+        EXPECT_EQ(floats(i, "outlineSize")[0], 2.0f);
+    }
+    const float* shadow = floats(0, "outlineColor");
+    const float* text = floats(1, "outlineColor");
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ((std::array<float, 4>{shadow[0], shadow[1], shadow[2], shadow[3]}),
+              (std::array<float, 4>{1, 0, 0, 1})) << "the shadow is outlined in its own colour";
+    EXPECT_EQ((std::array<float, 4>{text[0], text[1], text[2], text[3]}),
+              (std::array<float, 4>{0, 1, 0, 1}));
+    EXPECT_GT(ink(kWhite).count + ink(Pixel{0, 255, 0, 255}).count, 0) << "drawn from the distance-field atlas";
+
+    // The label's effect takes a define: the next fill copies it again.
+    EffectBase* before = assembler->getEffect(1);
+    const uint32_t oldKey = before->getPasses().at(0)->getDefinesKey();
+    variant->define("LABEL_TEST", Value(true));
+    ASSERT_NE(variant->getPasses().at(0)->getDefinesKey(), oldKey);
+    eval("r.string = 'OO'; cfg.setInt32(C.updateFlags.offset, 1, true)");
+    frame();
+    EXPECT_EQ(assembler->getEffect(1)->getPasses().at(0)->getDefinesKey(),
+              variant->getPasses().at(0)->getDefinesKey());
+}
+
 TEST_F(LabelFrameTest, TheRendererHoldsTheRecordsScriptsLetGoOf) {
     LabelRenderer* label = makeLabel("r.string = 'H';");
     frame();
