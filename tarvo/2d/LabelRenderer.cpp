@@ -176,7 +176,12 @@ void TextRenderGroup::reset() {
 
 LabelRenderer::~LabelRenderer() {
     _layout.reset();
-    setJsComponent(nullptr);
+    // No script runs here (this may be a collection's finalizer): the
+    // script-side reference goes with the renderer's script object.
+    if (_component != nullptr) {
+        _component->decRef();
+        _component = nullptr;
+    }
     holdBuffer(_configObject, _configData, nullptr);
     holdBuffer(_layoutObject, _layoutData, nullptr);
     if (_node != nullptr) {
@@ -246,6 +251,16 @@ void LabelRenderer::setJsComponent(se::Object* component) {
         _component->decRef();
     }
     _component = component;
+    // The renderer's script object keeps the component's script object
+    // alive (a script reference: a cycle through them is still collected).
+    auto self = se::NativeObjectMap::find(this);
+    if (self != se::NativeObjectMap::end()) {
+        self->second->setProperty("__jsComponent", component != nullptr ? se::Value(component) : se::Value::Null);
+    }
+}
+
+se::Object* LabelRenderer::getJsComponent() const {
+    return _component != nullptr && !_component->isReleased() ? _component : nullptr;
 }
 
 void LabelRenderer::setEffect(EffectVariant* effect) {

@@ -6,7 +6,8 @@
 //
 // Ownership: the renderer holds the two record buffers it reads (rooted and
 // counted script objects; their storage cannot move or shrink while held),
-// the label component (one counted reference), its node proxy and effect
+// the label component (one counted reference, kept alive by the renderer's
+// script object), its node proxy and effect
 // (retained). Its own script object is found through the native-object map
 // at each render, never kept as a pointer. The content size a layout asks
 // for is handed to the component's node after the render is done, so that
@@ -123,9 +124,12 @@ public:
     // Holds the two record buffers (ArrayBuffers of at least 12 and 60
     // bytes; anything else is refused with false) and reads them in place.
     bool init(se::Object* config, se::Object* layout);
-    // Keeps `component` (null drops it) with one counted reference.
+    // Keeps `component` (null drops it) with one counted reference; the
+    // renderer's script object (when it has one) keeps it alive through its
+    // property "__jsComponent".
     void setJsComponent(se::Object* component);
-    se::Object* getJsComponent() const { return _component; }
+    // Null when none is kept or its script object is gone.
+    se::Object* getJsComponent() const;
     void setEffect(renderer::EffectVariant* effect);
     void bindNodeProxy(renderer::NodeProxy* node);
     // Reads `string` and `fontPath` from the renderer's script object and

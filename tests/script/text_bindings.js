@@ -239,6 +239,14 @@ test('label renderer ctor on an object that has a renderer replaces it', functio
   assert(aliveWrappers() <= before + 2, 'no wrapper left behind: ' + aliveWrappers() + ' vs ' + before);
 });
 
+test('the renderer keeps its component alive', function() {
+  var r = new jsb.LabelRenderer();
+  (function() { r.init({node: {}}); r.setJsComponent({a: 1}); })();
+  collectGarbage();
+  assertEqual(r.getJsComponent().a, 1);
+  r.render();
+});
+
 test('a text getter that replaces the renderer during render is survived', function() {
   var r = new jsb.LabelRenderer();
   r.init({});
