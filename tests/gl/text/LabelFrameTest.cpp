@@ -294,6 +294,11 @@ TEST_F(LabelFrameTest, ALabelIsDrawnCentredOnItsNodeAndFollowsItsText) {
     EXPECT_EQ(runs(columns), 1);
     EXPECT_LT(one.count, text.count);
     EXPECT_EQ(eval("cfg.getInt32(C.updateFlags.offset, true)").toInt32(), 0) << "flags cleared";
+    const TextRenderGroupItem* item = label->getTextGroup()->item(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->getQuadCount(), 1u);
+    EXPECT_EQ(item->getIndexedQuads(), 2u) << "indices of the earlier, longer text are kept for reuse";
+    EXPECT_EQ(assembler->getIA(0)->getCount(), 6);
     EXPECT_NE(label->getLayout(), nullptr);
 }
 
