@@ -44,6 +44,9 @@ EXCEPTIONS = [
     # typed arrays shared with the game's scripts.
     ("tarvo/renderer/scene/TypedArraySlot", "scripting/js-bindings/jswrapper/Object.h"),
     ("tarvo/editor-support/middleware/TypedArrayPool", "scripting/js-bindings/jswrapper/SeApi.h"),
+    # The label renderer reads the records, text and font path that its script
+    # object holds, and keeps the records and the label component alive.
+    ("tarvo/2d/LabelRenderer", "scripting/js-bindings/jswrapper/SeApi.h"),
     # The audio engine pauses and resumes with the application's pause and
     # resume events, which the event dispatch carries.
     ("tarvo/audio/AudioEngine", "scripting/js-bindings/manual/ScriptEventDispatcher.h"),

@@ -420,3 +420,6 @@
         });
     }
 })();
+
+// The text panel (title, launch count, frame rate) draws after the sprites.
+require('src/text.js');

@@ -141,6 +141,7 @@ void CanvasRenderingContext2D::setFont(const std::string& font) {
 }
 
 void CanvasRenderingContext2D::setTextAlign(const std::string& align) {
+    _textAlign = align;
     if (align == "left") {
         _impl->setTextAlign(0);
     } else if (align == "center" || align == "middle") {
@@ -151,6 +152,7 @@ void CanvasRenderingContext2D::setTextAlign(const std::string& align) {
 }
 
 void CanvasRenderingContext2D::setTextBaseline(const std::string& baseline) {
+    _textBaseline = baseline;
     if (baseline == "top") {
         _impl->setTextBaseline(0);
     } else if (baseline == "middle") {
@@ -161,11 +163,13 @@ void CanvasRenderingContext2D::setTextBaseline(const std::string& baseline) {
 }
 
 void CanvasRenderingContext2D::setFillStyle(const std::string& style) {
+    _fillStyle = style;
     const CssColor c = parseCssColor(style);
     _impl->setFillColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a);
 }
 
 void CanvasRenderingContext2D::setStrokeStyle(const std::string& style) {
+    _strokeStyle = style;
     const CssColor c = parseCssColor(style);
     _impl->setStrokeColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a);
 }

@@ -68,8 +68,10 @@ public:
     void setWidth(float width);
     void setHeight(float height);
     void setLineWidth(float width);
-    void setLineJoin(const std::string&) {}
-    void setLineCap(const std::string&) {}
+    // Kept for reading back; lines are drawn the same whatever they say.
+    void setLineJoin(const std::string& join) { _lineJoin = join; }
+    void setLineCap(const std::string& cap) { _lineCap = cap; }
+    // Compositing is always source-over: the property keeps its first value.
     void setGlobalCompositeOperation(const std::string&) {}
     // "[bold] <size>px <family>"; the same string again does nothing.
     void setFont(const std::string& font);
@@ -86,6 +88,13 @@ public:
     float getHeight() const { return _height; }
     float getLineWidth() const { return _lineWidth; }
     const std::string& getFont() const { return _font; }
+    const std::string& getLineJoin() const { return _lineJoin; }
+    const std::string& getLineCap() const { return _lineCap; }
+    const std::string& getTextAlign() const { return _textAlign; }
+    const std::string& getTextBaseline() const { return _textBaseline; }
+    const std::string& getFillStyle() const { return _fillStyle; }
+    const std::string& getStrokeStyle() const { return _strokeStyle; }
+    const std::string& getGlobalCompositeOperation() const { return _globalCompositeOperation; }
 
     // --- drawing ---
     // Draws text (maxWidth is ignored), then the callback.

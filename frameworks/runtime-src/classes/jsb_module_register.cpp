@@ -13,6 +13,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/auto/jsb_network_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_manual.h"
@@ -20,6 +21,8 @@
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_socketio.h"
 #include "scripting/js-bindings/manual/jsb_network_manual.h"
+#include "scripting/js-bindings/manual/jsb_platform.h"
+#include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "scripting/js-bindings/manual/jsb_websocket.h"
 #include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
@@ -92,9 +95,9 @@ const NativeModuleTable& nativeModuleTable() {
     static const NativeModuleTable table = {{
         {"registerGlobalBindings", registerGlobalBindings},
         {"register_all_webgl", register_all_webgl},
-        {"registerEngineClasses", nullptr},
-        {"registerEngineManualBindings", nullptr},
-        {"registerLoadFont", nullptr},
+        {"registerEngineClasses", registerEngineClasses},
+        {"registerEngineManualBindings", registerEngineManualBindings},
+        {"registerLoadFont", registerLoadFont},
         {"register_all_network", register_all_network},
         {"register_all_network_manual", register_all_network_manual},
         {"register_all_xmlhttprequest", register_all_xmlhttprequest},

@@ -217,6 +217,7 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     EXPECT_NE(out.find("[sample] main.js started"), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] star.png loaded"), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] chime 0"), std::string::npos) << "the start chime plays\n" << out;
+    EXPECT_NE(out.find("[sample] text panel ready"), std::string::npos) << "the text panel draws\n" << out;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }

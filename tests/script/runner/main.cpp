@@ -16,6 +16,9 @@
 // runs scheduler updates until fn() returns a true value (result: true) or
 // the time is up (false); runMainThreadQueue() runs one update;
 // tempPath(name) names a file in a folder removed when the runner ends.
+// The engine classes (jsb.FileUtils, jsb.CanvasRenderingContext2D, ...),
+// their hand-written members, sys.localStorage (in the temporary folder,
+// the writable path) and jsb.loadFont are registered.
 // jsb.AudioEngine and jsb.AudioProfile are registered; the audio engine uses
 // the runner's scheduler and is ended after each file.
 // Scheduler updates pass the real time since the previous one, so timers
@@ -33,10 +36,13 @@
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
+#include "scripting/js-bindings/manual/jsb_platform.h"
+#include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
 #include "scripting/js-bindings/manual/jsb_socketio.h"
 #include "scripting/js-bindings/manual/jsb_websocket.h"
 #include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
@@ -173,6 +179,9 @@ void prepareFile(const std::string& path) {
     engine->addRegisterCallback(register_all_xmlhttprequest);
     engine->addRegisterCallback(register_all_websocket);
     engine->addRegisterCallback(register_all_socketio);
+    engine->addRegisterCallback(registerEngineClasses);
+    engine->addRegisterCallback(registerEngineManualBindings);
+    engine->addRegisterCallback(registerLoadFont);
     initFileOperationDelegate();
     // Modules and fixtures are found beside the test file.
     const size_t slash = path.rfind('/');
@@ -196,6 +205,8 @@ int main(int argc, char** argv) {
     s_tempDir = std::filesystem::temp_directory_path() / ("script_runner-" + std::to_string(getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(s_tempDir, ignored);
+    // The local store and other writable files stay in the runner's folder.
+    tarvo2d::FileUtils::getInstance()->setWritablePath(s_tempDir.string() + "/");
 
     scripttest::Totals totals;
     for (int i = 1; i < argc; ++i) {

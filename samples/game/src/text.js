@@ -1,0 +1,193 @@
+// The sample game's text: a panel in the top left corner with the game's
+// title, how often it was started (kept in sys.localStorage, so it counts
+// across runs and restarts) and the frame rate, drawn every frame on top of
+// the sprites.
+//
+// The text is drawn by the engine's 2D canvas (jsb.CanvasRenderingContext2D,
+// FreeType underneath): the canvas hands its RGBA pixels (premultiplied,
+// rows top to bottom) to a callback after each drawing call; they are
+// uploaded into a texture and drawn as one quad with a small program of
+// its own, after whatever main.js drew (this file's frame listener is added
+// after main.js's).
+(function () {
+    var GL = {
+        TRIANGLES: 0x0004,
+        BLEND: 0x0BE2,
+        DEPTH_TEST: 0x0B71,
+        CULL_FACE: 0x0B44,
+        ONE: 1,
+        ONE_MINUS_SRC_ALPHA: 0x0303,
+        ARRAY_BUFFER: 0x8892,
+        STATIC_DRAW: 0x88E4,
+        FLOAT: 0x1406,
+        TEXTURE_2D: 0x0DE1,
+        TEXTURE0: 0x84C0,
+        TEXTURE_MIN_FILTER: 0x2801,
+        TEXTURE_MAG_FILTER: 0x2800,
+        TEXTURE_WRAP_S: 0x2802,
+        TEXTURE_WRAP_T: 0x2803,
+        NEAREST: 0x2600,
+        CLAMP_TO_EDGE: 0x812F,
+        RGBA: 0x1908,
+        UNSIGNED_BYTE: 0x1401,
+        VERTEX_SHADER: 0x8B31,
+        FRAGMENT_SHADER: 0x8B30,
+        COMPILE_STATUS: 0x8B81,
+        LINK_STATUS: 0x8B82
+    };
+    var gl = __gl;
+    if (typeof jsb === 'undefined' || !jsb.CanvasRenderingContext2D) {
+        console.log('[sample] text: no canvas in this engine');
+        return;
+    }
+
+    var WIDTH = 500, HEIGHT = 112, MARGIN = 16;
+
+    // ---- Launch count in the local store ---------------------------------
+    var launches = 1;
+    if (typeof sys !== 'undefined' && sys.localStorage) {
+        launches = (parseInt(sys.localStorage.getItem('sample.launches'), 10) || 0) + 1;
+        sys.localStorage.setItem('sample.launches', launches);
+    }
+
+    // ---- The canvas ---------------------------------------------------------
+    var canvas = new jsb.CanvasRenderingContext2D(WIDTH, HEIGHT);
+    var pixels = null;  // the latest RGBA copy from the canvas
+    var dirty = false;  // pixels not uploaded yet
+    canvas._setCanvasBufferUpdatedCallback(function (data) {
+        pixels = data;
+        dirty = true;
+    });
+
+    function paint(fps) {
+        canvas.clearRect(0, 0, WIDTH, HEIGHT);
+        canvas.fillStyle = 'rgba(0, 0, 0, 0.55)';
+        canvas.fillRect(0, 0, WIDTH, HEIGHT);
+        canvas.textAlign = 'left';
+        canvas.textBaseline = 'top';
+        canvas.font = 'bold 30px Arial';
+        canvas.fillStyle = '#ffd23a';
+        canvas.fillText('Tarvo sample game', 14, 10);
+        canvas.font = '20px Arial';
+        canvas.fillStyle = '#ffffff';
+        canvas.fillText('Started ' + launches + (launches === 1 ? ' time' : ' times') +
+                        (fps ? ', ' + fps + ' frames per second' : ''), 14, 50);
+        canvas.fillStyle = '#b8c8ff';
+        canvas.fillText('Arrows move, click sends, R restarts, Esc quits', 14, 80);
+    }
+
+    // ---- GL objects ---------------------------------------------------------
+    var VS =
+        'attribute vec2 a_position;\n' +
+        'attribute vec2 a_texCoord;\n' +
+        'uniform vec4 u_rect;\n' +    // x, y, width, height in window pixels
+        'uniform vec2 u_screen;\n' +
+        'varying vec2 v_texCoord;\n' +
+        'void main() {\n' +
+        '    vec2 p = u_rect.xy + a_position * u_rect.zw;\n' +
+        '    gl_Position = vec4(p.x / u_screen.x * 2.0 - 1.0, 1.0 - p.y / u_screen.y * 2.0, 0.0, 1.0);\n' +
+        '    v_texCoord = a_texCoord;\n' +
+        '}\n';
+    var FS =
+        'precision mediump float;\n' +
+        'uniform sampler2D u_texture;\n' +
+        'varying vec2 v_texCoord;\n' +
+        'void main() {\n' +
+        '    gl_FragColor = texture2D(u_texture, v_texCoord);\n' +
+        '}\n';
+
+    function compile(type, source) {
+        var shader = gl.createShader(type);
+        gl.shaderSource(shader, source);
+        gl.compileShader(shader);
+        if (!gl.getShaderParameter(shader, GL.COMPILE_STATUS)) {
+            console.log('[sample] text shader compile failed: ' + gl.getShaderInfoLog(shader));
+            return null;
+        }
+        return shader;
+    }
+
+    var vs = compile(GL.VERTEX_SHADER, VS), fs = compile(GL.FRAGMENT_SHADER, FS);
+    var program = null;
+    if (vs && fs) {
+        program = gl.createProgram();
+        gl.attachShader(program, vs);
+        gl.attachShader(program, fs);
+        gl.linkProgram(program);
+        gl.deleteShader(vs);
+        gl.deleteShader(fs);
+        if (!gl.getProgramParameter(program, GL.LINK_STATUS)) {
+            console.log('[sample] text program link failed: ' + gl.getProgramInfoLog(program));
+            program = null;
+        }
+    }
+    if (!program) {
+        return;
+    }
+    var loc = {
+        position: gl.getAttribLocation(program, 'a_position'),
+        texCoord: gl.getAttribLocation(program, 'a_texCoord'),
+        rect: gl.getUniformLocation(program, 'u_rect'),
+        screen: gl.getUniformLocation(program, 'u_screen'),
+        texture: gl.getUniformLocation(program, 'u_texture')
+    };
+    // A unit quad (two triangles): position and texture coordinate, the
+    // canvas's first row at the top.
+    var quad = new Float32Array([0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1,
+                                 0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1]);
+    var buffer = gl.createBuffer();
+    gl.bindBuffer(GL.ARRAY_BUFFER, buffer);
+    gl.bufferData(GL.ARRAY_BUFFER, quad, GL.STATIC_DRAW);
+    var texture = gl.createTexture();
+    gl.bindTexture(GL.TEXTURE_2D, texture);
+    gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_MIN_FILTER, GL.NEAREST);
+    gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_MAG_FILTER, GL.NEAREST);
+    gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_WRAP_S, GL.CLAMP_TO_EDGE);
+    gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_WRAP_T, GL.CLAMP_TO_EDGE);
+
+    // ---- Per frame ----------------------------------------------------------
+    var frames = 0, since = 0, shownFps = 0, reportedError = false;
+    paint(0);
+
+    qz.onFrame(function (now) {
+        ++frames;
+        if (now - since >= 1000) {
+            var fps = since > 0 ? Math.round(frames * 1000 / (now - since)) : 0;
+            frames = 0;
+            since = now;
+            if (fps !== shownFps) {
+                shownFps = fps;
+                paint(fps);
+            }
+        }
+        gl.activeTexture(GL.TEXTURE0);
+        gl.bindTexture(GL.TEXTURE_2D, texture);
+        if (dirty && pixels) {
+            gl.texImage2D(GL.TEXTURE_2D, 0, GL.RGBA, WIDTH, HEIGHT, 0, GL.RGBA, GL.UNSIGNED_BYTE, pixels, 0);
+            dirty = false;
+        }
+        var w = window.innerWidth || 1920, h = window.innerHeight || 1080;
+        gl.disable(GL.DEPTH_TEST);
+        gl.disable(GL.CULL_FACE);
+        gl.enable(GL.BLEND);
+        gl.blendFunc(GL.ONE, GL.ONE_MINUS_SRC_ALPHA);  // the canvas's pixels are premultiplied
+        gl.useProgram(program);
+        gl.uniform4f(loc.rect, MARGIN, MARGIN, WIDTH, HEIGHT);
+        gl.uniform2f(loc.screen, w, h);
+        gl.uniform1i(loc.texture, 0);
+        gl.bindBuffer(GL.ARRAY_BUFFER, buffer);
+        gl.enableVertexAttribArray(loc.position);
+        gl.vertexAttribPointer(loc.position, 2, GL.FLOAT, false, 16, 0);
+        gl.enableVertexAttribArray(loc.texCoord);
+        gl.vertexAttribPointer(loc.texCoord, 2, GL.FLOAT, false, 16, 8);
+        gl.drawArrays(GL.TRIANGLES, 0, 6);
+        if (!reportedError) {
+            var err = gl.getError();
+            if (err) {
+                console.log('[sample] text: GL error ' + err);
+                reportedError = true;
+            }
+        }
+    });
+    console.log('[sample] text panel ready (started ' + launches + (launches === 1 ? ' time)' : ' times)'));
+})();

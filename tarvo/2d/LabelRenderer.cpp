@@ -1,0 +1,459 @@
+#include "2d/LabelRenderer.h"
+
+#include "editor-support/middleware/MeshBuffer.h"
+#include "platform/Log.h"
+#include "renderer/core/Effect.h"
+#include "renderer/core/TechniqueParameter.h"
+#include "renderer/gfx/Texture2D.h"
+#include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/assembler/CustomAssembler.h"
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tarvo2d {
+
+using renderer::CustomAssembler;
+using renderer::EffectVariant;
+using renderer::TechniqueParameter;
+using renderer::Texture2D;
+
+// ---- TextRenderGroupItem ------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kVertexBytes = 20;
+constexpr uint32_t kQuadVertexBytes = kVertexBytes * 4;
+constexpr uint32_t kQuadIndexBytes = 6 * 2;
+
+}  // namespace
+
+TextRenderGroupItem::TextRenderGroupItem(Texture2D* texture)
+    : _buffer(new middleware::MeshBuffer(middleware::VF_XYUVC, 384, 128)), _texture(texture) {
+    if (_texture != nullptr) {
+        _texture->retain();
+    }
+}
+
+TextRenderGroupItem::~TextRenderGroupItem() {
+    if (_texture != nullptr) {
+        _texture->release();
+    }
+}
+
+bool TextRenderGroupItem::addQuad(const LabelRect& rect, const LabelRect& uv, LabelColor4B color, bool italic) {
+    if (_quadCount >= kMaxQuads) {
+        return false;
+    }
+    middleware::IOBuffer& vb = _buffer->getVertexIO();
+    // Room first: a long label grows the buffer instead of losing quads.
+    const uint32_t offset = _quadCount * kQuadVertexBytes;
+    if (vb.getCapacity() < offset + kQuadVertexBytes) {
+        vb.resize(((offset + kQuadVertexBytes) / 1024 + 1) * 1024, true);
+    }
+    vb.setCurPos(offset);
+    LabelVertex corners[4];
+    labelQuadVertices(rect, uv, italic, corners);
+    uint32_t packed = 0;
+    std::memcpy(&packed, &color, 4);
+    for (const LabelVertex& v : corners) {
+        vb.writeFloat32(v.x);
+        vb.writeFloat32(v.y);
+        vb.writeFloat32(v.u);
+        vb.writeFloat32(v.v);
+        vb.writeUint32(packed);
+    }
+    ++_quadCount;
+    _dirty |= kDirtyVertices;
+    return true;
+}
+
+void TextRenderGroupItem::upload() {
+    middleware::IOBuffer& ib = _buffer->getIndexIO();
+    if (_indexedQuads < _quadCount) {
+        const uint32_t needed = _quadCount * kQuadIndexBytes;
+        if (ib.getCapacity() < needed) {
+            ib.resize((needed / 1024 + 1) * 1024, true);
+        }
+        ib.setCurPos(_indexedQuads * kQuadIndexBytes);
+        for (uint32_t i = _indexedQuads; i < _quadCount; ++i) {
+            const uint16_t base = static_cast<uint16_t>(i * 4);
+            const uint16_t indices[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
+                                         static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 3),
+                                         static_cast<uint16_t>(base + 2)};
+            for (uint16_t index : indices) {
+                ib.writeUint16(index);
+            }
+        }
+        _indexedQuads = _quadCount;
+        _dirty |= kDirtyIndices;
+    }
+    // The vertex cursor follows the quads written this time; the indices of
+    // every quad slot seen so far stay valid.
+    _buffer->getVertexIO().setCurPos(_quadCount * kQuadVertexBytes);
+    ib.setCurPos(_indexedQuads * kQuadIndexBytes);
+    if (_dirty & kDirtyVertices) {
+        _buffer->uploadVB();
+    }
+    if (_dirty & kDirtyIndices) {
+        _buffer->uploadIB();
+    }
+    _dirty = 0;
+}
+
+void TextRenderGroupItem::reset() {
+    _buffer->getVertexIO().setCurPos(0);
+    _quadCount = 0;
+    _dirty = -1;
+}
+
+// ---- TextRenderGroup --------------------------------------------------------
+
+void TextRenderGroup::addRect(Texture2D* texture, const LabelRect& rect, const LabelRect& uv, float frameWidth,
+                              float frameHeight, LabelColor4B color, bool italic) {
+    if (texture == nullptr || !(frameWidth > 0.0f) || !(frameHeight > 0.0f)) {
+        return;
+    }
+    auto found = _items.find(texture);
+    if (found == _items.end()) {
+        auto item = std::make_unique<TextRenderGroupItem>(texture);
+        _order.push_back(item.get());
+        found = _items.emplace(texture, std::move(item)).first;
+    }
+    const LabelRect normalised{uv.x / frameWidth, uv.y / frameHeight, uv.width / frameWidth,
+                               uv.height / frameHeight};
+    found->second->addQuad(rect, normalised, color, italic);
+}
+
+size_t TextRenderGroup::fill(CustomAssembler* assembler, size_t index, EffectVariant* effect) {
+    for (TextRenderGroupItem* item : _order) {
+        if (item->getQuadCount() == 0) {
+            continue;
+        }
+        item->upload();
+        middleware::MeshBuffer* mesh = item->getMeshBuffer();
+        const uint32_t bufferIndex = mesh->getBufferIndex();
+        if (bufferIndex >= mesh->getGLVertexBuffers().size() || bufferIndex >= mesh->getGLIndexBuffers().size()) {
+            continue;
+        }
+        if (assembler->updateIA(index) == nullptr) {
+            break;
+        }
+        assembler->updateIABuffer(index, mesh->getGLVertexBuffers()[bufferIndex],
+                                  mesh->getGLIndexBuffers()[bufferIndex]);
+        assembler->updateIARange(index, 0, static_cast<int32_t>(item->getQuadCount() * 6));
+        auto* current = dynamic_cast<EffectVariant*>(assembler->getEffect(index));
+        if (current == nullptr) {
+            auto* made = new EffectVariant();
+            made->copy(effect);
+            assembler->updateEffect(index, made);
+            made->release();
+            current = made;
+        } else {
+            const auto& mine = current->getPasses();
+            const auto& theirs = effect->getPasses();
+            const bool differs = mine.empty() != theirs.empty() ||
+                                 (!mine.empty() && mine.at(0)->getDefinesKey() != theirs.at(0)->getDefinesKey());
+            if (differs) {
+                current->copy(effect);
+            }
+        }
+        current->setProperty("texture", TechniqueParameter("texture", TechniqueParameter::TEXTURE_2D,
+                                                           static_cast<renderer::Texture*>(item->getTexture())));
+        ++index;
+    }
+    return index;
+}
+
+void TextRenderGroup::reset() {
+    for (TextRenderGroupItem* item : _order) {
+        item->reset();
+    }
+}
+
+// ---- LabelRenderer -------------------------------------------------------------
+
+LabelRenderer::~LabelRenderer() {
+    _layout.reset();
+    // No script runs here (this may be a collection's finalizer): the
+    // script-side reference goes with the renderer's script object.
+    if (_component != nullptr) {
+        _component->decRef();
+        _component = nullptr;
+    }
+    holdBuffer(_configObject, _configData, nullptr);
+    holdBuffer(_layoutObject, _layoutData, nullptr);
+    if (_node != nullptr) {
+        _node->release();
+    }
+    if (_effect != nullptr) {
+        _effect->release();
+    }
+}
+
+void LabelRenderer::holdBuffer(se::Object*& slot, uint8_t*& data, se::Object* buffer) {
+    if (slot == buffer) {
+        return;
+    }
+    if (slot != nullptr) {
+        slot->unroot();
+        slot->decRef();
+    }
+    slot = buffer;
+    data = nullptr;
+    if (buffer != nullptr) {
+        buffer->incRef();
+        buffer->root();
+        size_t bytes = 0;
+        buffer->getArrayBufferData(&data, &bytes);
+    }
+}
+
+bool LabelRenderer::init(se::Object* config, se::Object* layout) {
+    const auto bytesOf = [](se::Object* buffer) -> size_t {
+        uint8_t* data = nullptr;
+        size_t bytes = 0;
+        if (buffer == nullptr || !buffer->isArrayBuffer() || !buffer->getArrayBufferData(&data, &bytes) ||
+            data == nullptr) {
+            return 0;
+        }
+        return bytes;
+    };
+    if (bytesOf(config) < sizeof(LabelRendererConfig) || bytesOf(layout) < sizeof(LabelLayoutInfo)) {
+        log("LabelRenderer: the records must be ArrayBuffers of %zu and %zu bytes", sizeof(LabelRendererConfig),
+            sizeof(LabelLayoutInfo));
+        return false;
+    }
+    // A layout reads the old record: it goes with it.
+    _layout.reset();
+    holdBuffer(_configObject, _configData, config);
+    holdBuffer(_layoutObject, _layoutData, layout);
+    return true;
+}
+
+LabelRendererConfig* LabelRenderer::getConfig() const {
+    return reinterpret_cast<LabelRendererConfig*>(_configData);
+}
+
+LabelLayoutInfo* LabelRenderer::getLayoutInfo() const {
+    return reinterpret_cast<LabelLayoutInfo*>(_layoutData);
+}
+
+void LabelRenderer::setJsComponent(se::Object* component) {
+    if (component == _component) {
+        return;
+    }
+    if (component != nullptr) {
+        component->incRef();
+    }
+    if (_component != nullptr) {
+        _component->decRef();
+    }
+    _component = component;
+    // The renderer's script object keeps the component's script object
+    // alive (a script reference: a cycle through them is still collected).
+    auto self = se::NativeObjectMap::find(this);
+    if (self != se::NativeObjectMap::end()) {
+        self->second->setProperty("__jsComponent", component != nullptr ? se::Value(component) : se::Value::Null);
+    }
+}
+
+se::Object* LabelRenderer::getJsComponent() const {
+    return _component != nullptr && !_component->isReleased() ? _component : nullptr;
+}
+
+void LabelRenderer::setEffect(EffectVariant* effect) {
+    if (effect != _effect) {
+        if (effect != nullptr) {
+            effect->retain();
+        }
+        if (_effect != nullptr) {
+            _effect->release();
+        }
+        _effect = effect;
+    }
+    if (LabelRendererConfig* cfg = getConfig()) {
+        cfg->updateFlags |= kEffectChanged;
+    }
+}
+
+void LabelRenderer::bindNodeProxy(renderer::NodeProxy* node) {
+    if (node == _node) {
+        return;
+    }
+    if (node != nullptr) {
+        node->retain();
+    }
+    if (_node != nullptr) {
+        _node->release();
+    }
+    _node = node;
+}
+
+void LabelRenderer::render() {
+    // Property getters run script, which may replace this renderer on its
+    // object (ctor) and so drop the object's reference.
+    retain();
+    std::string text;
+    std::string fontPath;
+    auto it = se::NativeObjectMap::find(this);
+    if (it != se::NativeObjectMap::end()) {
+        se::Object* self = it->second;
+        self->incRef();
+        se::Value value;
+        // Getters may run script; the values are copied out first.
+        if (self->getProperty("string", &value) && !value.isNullOrUndefined()) {
+            text = value.toDisplayString();
+        }
+        if (self->getProperty("fontPath", &value) && !value.isNullOrUndefined()) {
+            fontPath = value.toDisplayString();
+        }
+        self->decRef();
+    }
+    renderWith(text, fontPath);
+    release();
+}
+
+void LabelRenderer::renderWith(const std::string& text, const std::string& fontPath) {
+    LabelRendererConfig* cfg = getConfig();
+    if (_rendering || cfg == nullptr || _effect == nullptr || text.empty() || fontPath.empty()) {
+        return;
+    }
+    retain();
+    _rendering = true;
+    if (!_layout) {
+        createLayout(text, fontPath);
+        cfg->updateFlags &= ~(kFontChanged | kEffectChanged);
+    }
+    if (cfg->updateFlags & (kFontChanged | kEffectChanged)) {
+        _layout.reset();
+        createLayout(text, fontPath);
+        updateContent();
+    } else if (cfg->updateFlags & kTextChanged) {
+        if (_layout && _layout->isInitialised()) {
+            _layout->setString(text, true);
+        }
+        updateContent();
+    }
+    cfg->updateFlags = 0;
+    _rendering = false;
+    applyContentSize();
+    release();
+}
+
+void LabelRenderer::createLayout(const std::string& text, const std::string& fontPath) {
+    LabelRendererConfig* cfg = getConfig();
+    LabelLayoutInfo* info = getLayoutInfo();
+    if (cfg == nullptr || info == nullptr) {
+        return;
+    }
+    _layout = std::make_unique<LabelLayout>();
+    _layout->setContentSizeCallback([this](float w, float h) {
+        _hasPendingSize = true;
+        _pendingWidth = w;
+        _pendingHeight = h;
+    });
+    _textGroup = std::make_unique<TextRenderGroup>();
+    _shadowGroup.reset();
+    if (info->shadowBlur >= 0) {
+        _shadowGroup = std::make_unique<TextRenderGroup>();
+    }
+    const float fontSize = std::isfinite(cfg->fontSize) ? cfg->fontSize : 0.0f;
+    const float retina = std::isfinite(cfg->fontSizeRetina) ? cfg->fontSizeRetina : 0.0f;
+    _layout->init(fontPath, text, fontSize, retina, info);
+}
+
+void LabelRenderer::updateContent() {
+    if (!_layout || _effect == nullptr || _node == nullptr) {
+        return;
+    }
+    auto* assembler = dynamic_cast<CustomAssembler*>(_node->getAssembler());
+    if (assembler == nullptr) {
+        return;
+    }
+    const LabelLayoutInfo* info = getLayoutInfo();
+    assembler->reset();
+    _textGroup->reset();
+    const auto& rows = _layout->getRows();
+    if (rows.empty()) {
+        return;
+    }
+    if (_shadowGroup) {
+        _shadowGroup->reset();
+    }
+    assembler->setUseModel(true);
+    const auto& atlasPtr = _layout->getAtlas();
+    FontAtlas* atlas = atlasPtr ? atlasPtr->getFontAtlas() : nullptr;
+    if (atlas == nullptr) {
+        return;
+    }
+    const float frameW = static_cast<float>(atlas->getFrameWidth());
+    const float frameH = static_cast<float>(atlas->getFrameHeight());
+    const float shrink = _layout->getShrinkScale();
+    const auto place = [&](TextRenderGroup* group, float dx, float dy, LabelColor4B color) {
+        for (const LabelRow& row : rows) {
+            if (row.ignored) {
+                continue;
+            }
+            for (const LabelQuad& quad : row.quads) {
+                if (quad.dropped) {
+                    continue;
+                }
+                FontAtlasFrame* frame = atlas->getFrame(quad.frameIndex);
+                Texture2D* texture = frame != nullptr ? frame->getTexture() : nullptr;
+                const LabelRect rect{(quad.rect.x + row.offsetX + dx) * shrink,
+                                     (quad.rect.y + row.offsetY + dy) * shrink, quad.rect.width * shrink,
+                                     quad.rect.height * shrink};
+                group->addRect(texture, rect, quad.texRect, frameW, frameH, color, info->italic);
+            }
+        }
+    };
+    size_t index = 0;
+    size_t shadowEnd = 0;
+    if (_shadowGroup && info->shadowBlur >= 0) {
+        place(_shadowGroup.get(), info->shadowX, info->shadowY, info->shadowColor);
+        index = _shadowGroup->fill(assembler, 0, _effect);
+        shadowEnd = index;
+    }
+    place(_textGroup.get(), 0.0f, 0.0f, info->color);
+    const size_t end = _textGroup->fill(assembler, index, _effect);
+    const float outline = std::isfinite(info->outlineSize) ? info->outlineSize : 0.0f;
+    for (size_t i = 0; i < end; ++i) {
+        renderer::EffectBase* effect = assembler->getEffect(i);
+        if (effect == nullptr) {
+            continue;
+        }
+        effect->setProperty("outlineSize", TechniqueParameter("outlineSize", TechniqueParameter::FLOAT, &outline, 1));
+        if (outline > 0.0f) {
+            const LabelColor4B c = i < shadowEnd ? info->shadowColor : info->outlineColor;
+            const float rgba[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+            effect->setProperty("outlineColor", TechniqueParameter("outlineColor", TechniqueParameter::COLOR4, rgba, 1));
+        }
+    }
+}
+
+void LabelRenderer::applyContentSize() {
+    if (!_hasPendingSize) {
+        return;
+    }
+    _hasPendingSize = false;
+    if (_component == nullptr) {
+        return;
+    }
+    se::Object* component = _component;
+    component->incRef();
+    se::Value node;
+    if (component->getProperty("node", &node) && node.isObject()) {
+        se::Value fn;
+        if (node.toObject()->getProperty("setContentSize", &fn) && fn.isObject() && fn.toObject()->isFunction()) {
+            se::ValueList args;
+            args.push_back(se::Value(_pendingWidth));
+            args.push_back(se::Value(_pendingHeight));
+            fn.toObject()->call(args, node.toObject());
+        }
+    }
+    component->decRef();
+}
+
+}  // namespace tarvo2d
