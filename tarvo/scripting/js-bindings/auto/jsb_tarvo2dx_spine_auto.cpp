@@ -902,10 +902,16 @@ Checked<void> boneUpdateWorld0(spine::Bone* self) {
     return accept();
 }
 
+
+}  // namespace
+}  // namespace spinebind
+
+namespace {
+
 // Colour components (properties).
 #define SPINE_COLOR_COMPONENT(c)                                                                   \
     bool js_tarvo2dx_spine_Color_get_##c(se::CallState& s) {                                     \
-        const Site site = SE_BIND_SITE_(js_tarvo2dx_spine_Color_get_##c);                         \
+        const se::bind::Site site = SE_BIND_SITE_(js_tarvo2dx_spine_Color_get_##c);                         \
         spine::Color* self = se::bind::nativeThis<spine::Color>(s, site);                        \
         if (self == nullptr) {                                                                     \
             return false;                                                                          \
@@ -914,7 +920,7 @@ Checked<void> boneUpdateWorld0(spine::Bone* self) {
         return true;                                                                               \
     }                                                                                              \
     bool js_tarvo2dx_spine_Color_set_##c(se::CallState& s) {                                     \
-        const Site site = SE_BIND_SITE_(js_tarvo2dx_spine_Color_set_##c);                         \
+        const se::bind::Site site = SE_BIND_SITE_(js_tarvo2dx_spine_Color_set_##c);                         \
         spine::Color* self = se::bind::nativeThis<spine::Color>(s, site);                        \
         if (self == nullptr) {                                                                     \
             return false;                                                                          \
@@ -934,7 +940,6 @@ SPINE_COLOR_COMPONENT(a)
 #undef SPINE_COLOR_COMPONENT
 
 }  // namespace
-}  // namespace spinebind
 
 // ---- member tables ------------------------------------------------------------------
 
@@ -1480,10 +1485,10 @@ const se::bind::Member kTwoColorTimelineMembers[] = {
 };
 
 const se::bind::Member kColorMembers[] = {
-    SE_ROW_PROPERTY_FUNCS("r", spinebind::js_tarvo2dx_spine_Color_get_r, spinebind::js_tarvo2dx_spine_Color_set_r),
-    SE_ROW_PROPERTY_FUNCS("g", spinebind::js_tarvo2dx_spine_Color_get_g, spinebind::js_tarvo2dx_spine_Color_set_g),
-    SE_ROW_PROPERTY_FUNCS("b", spinebind::js_tarvo2dx_spine_Color_get_b, spinebind::js_tarvo2dx_spine_Color_set_b),
-    SE_ROW_PROPERTY_FUNCS("a", spinebind::js_tarvo2dx_spine_Color_get_a, spinebind::js_tarvo2dx_spine_Color_set_a),
+    SE_ROW_PROPERTY_FUNCS("r", js_tarvo2dx_spine_Color_get_r, js_tarvo2dx_spine_Color_set_r),
+    SE_ROW_PROPERTY_FUNCS("g", js_tarvo2dx_spine_Color_get_g, js_tarvo2dx_spine_Color_set_g),
+    SE_ROW_PROPERTY_FUNCS("b", js_tarvo2dx_spine_Color_get_b, js_tarvo2dx_spine_Color_set_b),
+    SE_ROW_PROPERTY_FUNCS("a", js_tarvo2dx_spine_Color_get_a, js_tarvo2dx_spine_Color_set_a),
     SP_M(Color, clamp),
 };
 
