@@ -59,17 +59,17 @@ const char* eventName(spine::EventType type) {
 // Calls a script function with every notification of one state.
 class ScriptListener : public spine::AnimationStateListenerObject {
 public:
-    explicit ScriptListener(se::Object* fn) : _fn(fn) {}
+    explicit ScriptListener(const se::Value& fn) : _fn(fn) {}  // the copy keeps it rooted
     void callback(spine::AnimationState*, spine::EventType type, spine::TrackEntry* entry, spine::Event* event) override {
         se::ValueList args(3);
         args[0].setString(eventName(type));
         spinebind::toScript(entry, &args[1]);
         spinebind::toScript(event, &args[2]);
-        _fn->call(args, nullptr);
+        _fn.toObject()->call(args, nullptr);
     }
 
 private:
-    se::RootedObject _fn;
+    se::Value _fn;
 };
 
 struct LoadedData {
@@ -150,7 +150,7 @@ bool js_spineTest_newState(se::CallState& s) {
     holder->data = new spine::AnimationStateData(data);
     holder->state = new spine::AnimationState(holder->data);
     if (args.size() > 1 && args[1].isObject() && args[1].toObject()->isFunction()) {
-        holder->listener = std::make_unique<ScriptListener>(args[1].toObject());
+        holder->listener = std::make_unique<ScriptListener>(args[1]);
         holder->state->setListener(holder->listener.get());
     }
     spinebind::toScript(holder->state, &s.rval());

@@ -511,7 +511,10 @@ bool dataHoldsAnimation(spine::SkeletonData* data, spine::Animation* animation) 
            (data != nullptr && data->getAnimations().contains(animation));
 }
 
-bool trackInRange(size_t trackIndex) { return trackIndex < spine::AnimationState::kMaxTracks; }
+// Indexes arrive as signed numbers (a negative one is refused, not wrapped).
+bool trackInRange(long trackIndex) {
+    return trackIndex >= 0 && static_cast<size_t>(trackIndex) < spine::AnimationState::kMaxTracks;
+}
 
 // The world vertices length the vertex list can serve (2 per vertex).
 size_t worldLengthLimit(spine::VertexAttachment* attachment) {
@@ -536,49 +539,49 @@ spine::Skeleton* constraintSkeleton(Constraint* constraint) {
 }
 
 // AnimationState
-Checked<spine::TrackEntry*> stateSetAnimation(spine::AnimationState* self, size_t track, spine::Animation* animation,
+Checked<spine::TrackEntry*> stateSetAnimation(spine::AnimationState* self, long track, spine::Animation* animation,
                                               bool loop) {
     if (!trackInRange(track) || animation == nullptr ||
         !dataHoldsAnimation(self->getData()->getSkeletonData(), animation)) {
         return refuse<spine::TrackEntry*>();
     }
-    return accept(self->setAnimation(track, animation, loop));
+    return accept(self->setAnimation(static_cast<size_t>(track), animation, loop));
 }
-Checked<spine::TrackEntry*> stateSetAnimationByName(spine::AnimationState* self, size_t track,
+Checked<spine::TrackEntry*> stateSetAnimationByName(spine::AnimationState* self, long track,
                                                     const spine::String& name, bool loop) {
     spine::SkeletonData* data = self->getData()->getSkeletonData();
     if (!trackInRange(track) || data == nullptr || data->findAnimation(name) == nullptr) {
         return refuse<spine::TrackEntry*>();
     }
-    return accept(self->setAnimation(track, name, loop));
+    return accept(self->setAnimation(static_cast<size_t>(track), name, loop));
 }
-Checked<spine::TrackEntry*> stateAddAnimation(spine::AnimationState* self, size_t track, spine::Animation* animation,
+Checked<spine::TrackEntry*> stateAddAnimation(spine::AnimationState* self, long track, spine::Animation* animation,
                                               bool loop, float delay) {
     if (!trackInRange(track) || animation == nullptr ||
         !dataHoldsAnimation(self->getData()->getSkeletonData(), animation)) {
         return refuse<spine::TrackEntry*>();
     }
-    return accept(self->addAnimation(track, animation, loop, delay));
+    return accept(self->addAnimation(static_cast<size_t>(track), animation, loop, delay));
 }
-Checked<spine::TrackEntry*> stateAddAnimationByName(spine::AnimationState* self, size_t track,
+Checked<spine::TrackEntry*> stateAddAnimationByName(spine::AnimationState* self, long track,
                                                     const spine::String& name, bool loop, float delay) {
     spine::SkeletonData* data = self->getData()->getSkeletonData();
     if (!trackInRange(track) || data == nullptr || data->findAnimation(name) == nullptr) {
         return refuse<spine::TrackEntry*>();
     }
-    return accept(self->addAnimation(track, name, loop, delay));
+    return accept(self->addAnimation(static_cast<size_t>(track), name, loop, delay));
 }
-Checked<spine::TrackEntry*> stateSetEmptyAnimation(spine::AnimationState* self, size_t track, float mix) {
+Checked<spine::TrackEntry*> stateSetEmptyAnimation(spine::AnimationState* self, long track, float mix) {
     if (!trackInRange(track)) {
         return refuse<spine::TrackEntry*>();
     }
-    return accept(self->setEmptyAnimation(track, mix));
+    return accept(self->setEmptyAnimation(static_cast<size_t>(track), mix));
 }
-Checked<spine::TrackEntry*> stateAddEmptyAnimation(spine::AnimationState* self, size_t track, float mix, float delay) {
+Checked<spine::TrackEntry*> stateAddEmptyAnimation(spine::AnimationState* self, long track, float mix, float delay) {
     if (!trackInRange(track)) {
         return refuse<spine::TrackEntry*>();
     }
-    return accept(self->addEmptyAnimation(track, mix, delay));
+    return accept(self->addEmptyAnimation(static_cast<size_t>(track), mix, delay));
 }
 
 // AnimationStateData
@@ -644,12 +647,12 @@ Checked<void> skeletonDataSetDefaultSkin(spine::SkeletonData* self, spine::Skin*
 }
 
 // Skin
-Checked<void> skinSetAttachment(spine::Skin* self, size_t slot, const spine::String& name,
+Checked<void> skinSetAttachment(spine::Skin* self, long slot, const spine::String& name,
                                 spine::Attachment* attachment) {
-    if (attachment == nullptr || slot > spine::Skin::kMaxSlotIndex) {
+    if (attachment == nullptr || slot < 0 || static_cast<size_t>(slot) > spine::Skin::kMaxSlotIndex) {
         return refuse<void>();
     }
-    self->setAttachment(slot, name, attachment);
+    self->setAttachment(static_cast<size_t>(slot), name, attachment);
     s_scriptCopies.erase(attachment);
     return accept();
 }
@@ -667,13 +670,13 @@ Checked<void> skinCopySkin(spine::Skin* self, spine::Skin* other) {
     self->copySkin(other);
     return accept();
 }
-Checked<spine::Vector<spine::String>> skinFindNames(spine::Skin* self, size_t slot, spine::Vector<spine::String>& names) {
-    self->findNamesForSlot(slot, names);
+Checked<spine::Vector<spine::String>> skinFindNames(spine::Skin* self, long slot, spine::Vector<spine::String>& names) {
+    self->findNamesForSlot(static_cast<size_t>(slot), names);
     return accept(names);
 }
-Checked<spine::Vector<spine::Attachment*>> skinFindAttachments(spine::Skin* self, size_t slot,
+Checked<spine::Vector<spine::Attachment*>> skinFindAttachments(spine::Skin* self, long slot,
                                                                spine::Vector<spine::Attachment*>& attachments) {
-    self->findAttachmentsForSlot(slot, attachments);
+    self->findAttachmentsForSlot(static_cast<size_t>(slot), attachments);
     return accept(attachments);
 }
 
@@ -713,11 +716,11 @@ Checked<void> vertexCopyTo(spine::VertexAttachment* self, spine::VertexAttachmen
     }
     return accept();
 }
-Checked<void> vertexSetWorldLength(spine::VertexAttachment* self, size_t length) {
-    if (length > worldLengthLimit(self)) {
+Checked<void> vertexSetWorldLength(spine::VertexAttachment* self, long length) {
+    if (length < 0 || static_cast<size_t>(length) > worldLengthLimit(self)) {
         return refuse<void>();
     }
-    self->setWorldVerticesLength(length);
+    self->setWorldVerticesLength(static_cast<size_t>(length));
     return accept();
 }
 Checked<void> meshSetParentMesh(spine::MeshAttachment* self, spine::MeshAttachment* parent) {
@@ -801,13 +804,12 @@ Checked<void> ikSetFrame(spine::IkConstraintTimeline* self, int32_t frame, float
     self->setFrame(frame, time, mix, softness, bend, compress, stretch);
     return accept();
 }
-Checked<void> transformSetFrame(spine::TransformConstraintTimeline* self, size_t frame, float time, float rotate,
+Checked<void> transformSetFrame(spine::TransformConstraintTimeline* self, long frame, float time, float rotate,
                                 float translate, float scale, float shear) {
-    if (frame > static_cast<size_t>(INT32_MAX) ||
-        !frameInRange(self, static_cast<long>(frame), spine::TransformConstraintTimeline::ENTRIES)) {
+    if (!frameInRange(self, frame, spine::TransformConstraintTimeline::ENTRIES)) {
         return refuse<void>();
     }
-    self->setFrame(frame, time, rotate, translate, scale, shear);
+    self->setFrame(static_cast<size_t>(frame), time, rotate, translate, scale, shear);
     return accept();
 }
 Checked<void> pathPositionSetFrame(spine::PathConstraintPositionTimeline* self, int32_t frame, float time, float value) {
@@ -826,11 +828,11 @@ Checked<void> attachmentSetFrame(spine::AttachmentTimeline* self, int32_t frame,
 }
 // An event timeline owns its events: only the frame's own event may be set
 // again (any other would end up deleted twice).
-Checked<void> eventSetFrame(spine::EventTimeline* self, size_t frame, spine::Event* event) {
-    if (event == nullptr || frame >= self->getFrameCount() || self->getEvents()[frame] != event) {
+Checked<void> eventSetFrame(spine::EventTimeline* self, long frame, spine::Event* event) {
+    if (event == nullptr || !frameInRange(self, frame, 1) || self->getEvents()[static_cast<size_t>(frame)] != event) {
         return refuse<void>();
     }
-    self->setFrame(frame, event);
+    self->setFrame(static_cast<size_t>(frame), event);
     return accept();
 }
 Checked<void> deformSetAttachment(spine::DeformTimeline* self, spine::VertexAttachment* attachment) {
@@ -842,8 +844,8 @@ Checked<void> deformSetAttachment(spine::DeformTimeline* self, spine::VertexAtta
 }
 // Curve members address frames below the frame count minus one.
 template <typename R, typename Call>
-Checked<R> onCurve(spine::CurveTimeline* self, size_t frame, Call&& call) {
-    if (frame + 1 >= self->getFrameCount()) {
+Checked<R> onCurve(spine::CurveTimeline* self, long frame, Call&& call) {
+    if (frame < 0 || static_cast<size_t>(frame) + 1 >= self->getFrameCount()) {
         return refuse<R>();
     }
     if constexpr (std::is_void<R>::value) {
@@ -853,20 +855,20 @@ Checked<R> onCurve(spine::CurveTimeline* self, size_t frame, Call&& call) {
         return accept(call());
     }
 }
-Checked<void> curveSetLinear(spine::CurveTimeline* self, size_t frame) {
-    return onCurve<void>(self, frame, [&] { self->setLinear(frame); });
+Checked<void> curveSetLinear(spine::CurveTimeline* self, long frame) {
+    return onCurve<void>(self, frame, [&] { self->setLinear(static_cast<size_t>(frame)); });
 }
-Checked<void> curveSetStepped(spine::CurveTimeline* self, size_t frame) {
-    return onCurve<void>(self, frame, [&] { self->setStepped(frame); });
+Checked<void> curveSetStepped(spine::CurveTimeline* self, long frame) {
+    return onCurve<void>(self, frame, [&] { self->setStepped(static_cast<size_t>(frame)); });
 }
-Checked<void> curveSetCurve(spine::CurveTimeline* self, size_t frame, float cx1, float cy1, float cx2, float cy2) {
-    return onCurve<void>(self, frame, [&] { self->setCurve(frame, cx1, cy1, cx2, cy2); });
+Checked<void> curveSetCurve(spine::CurveTimeline* self, long frame, float cx1, float cy1, float cx2, float cy2) {
+    return onCurve<void>(self, frame, [&] { self->setCurve(static_cast<size_t>(frame), cx1, cy1, cx2, cy2); });
 }
-Checked<float> curveGetType(spine::CurveTimeline* self, size_t frame) {
-    return onCurve<float>(self, frame, [&] { return self->getCurveType(frame); });
+Checked<float> curveGetType(spine::CurveTimeline* self, long frame) {
+    return onCurve<float>(self, frame, [&] { return self->getCurveType(static_cast<size_t>(frame)); });
 }
-Checked<float> curveGetPercent(spine::CurveTimeline* self, size_t frame, float percent) {
-    return onCurve<float>(self, frame, [&] { return self->getCurvePercent(frame, percent); });
+Checked<float> curveGetPercent(spine::CurveTimeline* self, long frame, float percent) {
+    return onCurve<float>(self, frame, [&] { return self->getCurvePercent(static_cast<size_t>(frame), percent); });
 }
 
 // SkeletonBounds: the polygon forms need a polygon.
@@ -1142,7 +1144,7 @@ const se::bind::Member kAttachmentTimelineMembers[] = {
     SP_M(AttachmentTimeline, getFrames),
     SP_M(AttachmentTimeline, getAttachmentNames),
     SP_AS(AttachmentTimeline, getSlotIndex, &spine::AttachmentTimeline::getSlotIndex, uint32_t),
-    SP_AS(AttachmentTimeline, setSlotIndex, &spine::AttachmentTimeline::setSlotIndex, void, unsigned long),
+    SP_AS(AttachmentTimeline, setSlotIndex, &spine::AttachmentTimeline::setSlotIndex, void, long),
     SP_G(AttachmentTimeline, setFrame, attachmentSetFrame),
 };
 
@@ -1199,9 +1201,9 @@ const se::bind::Member kAnimationStateMembers[] = {
     SP_G(AnimationState, setEmptyAnimation, stateSetEmptyAnimation),
     SP_G(AnimationState, addEmptyAnimation, stateAddEmptyAnimation),
     SP_M(AnimationState, setEmptyAnimations),
-    SP_M(AnimationState, clearTrack),
+    SP_AS(AnimationState, clearTrack, &spine::AnimationState::clearTrack, void, long),
     SP_M(AnimationState, clearTracks),
-    SP_M(AnimationState, getCurrent),
+    SP_AS(AnimationState, getCurrent, &spine::AnimationState::getCurrent, void, long),
     SP_M(AnimationState, getTracks),
     SP_M(AnimationState, getData),
     SP_PAIR(AnimationState, TimeScale),
@@ -1559,9 +1561,9 @@ const se::bind::Member kSlotDataMembers[] = {
 
 const se::bind::Member kSkinMembers[] = {
     SP_M(Skin, getName),
-    SP_M(Skin, getAttachment),
+    SP_AS(Skin, getAttachment, &spine::Skin::getAttachment, void, long, spine::String),
     SP_G(Skin, setAttachment, skinSetAttachment),
-    SP_M(Skin, removeAttachment),
+    SP_AS(Skin, removeAttachment, &spine::Skin::removeAttachment, void, long, spine::String),
     SP_G(Skin, addSkin, skinAddSkin),
     SP_G(Skin, copySkin, skinCopySkin),
     SP_M(Skin, getBones),
