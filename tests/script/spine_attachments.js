@@ -67,9 +67,18 @@ test('[VertexAttachment] vertices, deform attachment, copyTo, world length', fun
   assertEqual(clip.getVertices().join(), box.getVertices().join());
   assertEqual(clip.getWorldVerticesLength(), 4);
   assertEqual(typeof box.getId(), 'number');
-  var mesh = h.skin.getAttachment(1, 'blob');
-  log = captureLog(function () { mesh.setWorldVerticesLength(9); });
-  has(log, 'Error processing arguments');
+  var mesh = h.skin.getAttachment(1, 'blob'), path = h.skin.getAttachment(3, 'curve');
+  log = captureLog(function () { mesh.setWorldVerticesLength(9); mesh.setWorldVerticesLength(-2); });
+  assertEqual(count(log, 'Error processing arguments'), 2);
+  // Meshes and paths keep per-vertex lists of their own: only vertex data of their size is copied in.
+  log = captureLog(function () { path.copyTo(mesh); clip.copyTo(path); });
+  assertEqual(count(log, 'js_tarvo2dx_spine_VertexAttachment_copyTo : Error processing arguments'), 2);
+  assertEqual(mesh.getWorldVerticesLength(), 8);
+  assertEqual(path.getWorldVerticesLength(), 12);
+  clip.setWorldVerticesLength(8);
+  box.setWorldVerticesLength(8);
+  box.copyTo(mesh);
+  assertEqual(mesh.getVertices().join(), box.getVertices().join());
   mesh.setWorldVerticesLength(8);
 });
 

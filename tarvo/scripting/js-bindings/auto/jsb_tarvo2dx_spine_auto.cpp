@@ -707,8 +707,15 @@ Checked<void> attachmentDereference(spine::Attachment* self) {
     }
     return accept();
 }
+// A mesh keeps its UVs and triangles and a path its lengths: they take only
+// vertex data of their own size.
+bool keepsPerVertexLists(spine::VertexAttachment* attachment) {
+    return attachment->getRTTI().instanceOf(spine::MeshAttachment::rtti) ||
+           attachment->getRTTI().instanceOf(spine::PathAttachment::rtti);
+}
 Checked<void> vertexCopyTo(spine::VertexAttachment* self, spine::VertexAttachment* target) {
-    if (target == nullptr) {
+    if (target == nullptr ||
+        (keepsPerVertexLists(target) && target->getWorldVerticesLength() != self->getWorldVerticesLength())) {
         return refuse<void>();
     }
     if (target != self) {
@@ -724,7 +731,8 @@ Checked<void> vertexSetWorldLength(spine::VertexAttachment* self, long length) {
     return accept();
 }
 Checked<void> meshSetParentMesh(spine::MeshAttachment* self, spine::MeshAttachment* parent) {
-    if (parent == self) {
+    // The UV list is not recomputed: a parent with more vertices than it serves is refused.
+    if (parent == self || (parent != nullptr && parent->getWorldVerticesLength() > self->getUVs().size())) {
         return refuse<void>();
     }
     self->setParentMesh(parent);
