@@ -136,19 +136,37 @@ test('[lifetime] freeing skeleton data detaches data, skins, animations, events,
   assertEqual(spineTest.tracked(), 2);
 });
 
-test('[lifetime] removing an attachment from its last skin detaches it', function () {
+test('[lifetime] attachments a script drops from their last skin stay until the engine cleans up', function () {
   var data = spineTest.loadData('hero.json', 'hero.atlas');
   var sk = spineTest.newSkeleton(data);
   var skin = data.findSkin('default');
-  var point = skin.getAttachment(5, 'tipPoint');
-  sk.findSlot('tip').setAttachment(null);
-  skin.removeAttachment(5, 'tipPoint');
-  var log = captureLog(function () { point.getX(); });
-  has(log, 'js_tarvo2dx_spine_PointAttachment_getX : Invalid Native Object');
-  // A copy put into a skin belongs to the skin from then on.
-  var copy = skin.getAttachment(0, 'body').copy();
   var before = spineTest.tracked();
-  skin.setAttachment(5, 'tipPoint', copy);
-  assertEqual(spineTest.tracked(), before - 1);
+  // The path slot still shows "curve" while its skin drops it: the path
+  // constraint and the skeleton keep reading it safely.
+  var curve = skin.getAttachment(3, 'curve');
+  skin.removeAttachment(3, 'curve');
+  assertEqual(skin.getAttachment(3, 'curve'), null);
+  assert(sk.findSlot('track').getAttachment() === curve);
+  sk.findPathConstraint('pc1').update();
+  sk.updateWorldTransform();
+  assertEqual(curve.getLengths().length, 2);
+  // Replacing an entry keeps the replaced attachment the same way.
+  var body = skin.getAttachment(0, 'body');
+  var copy = body.copy();
+  skin.setAttachment(0, 'body', copy);
   assertEqual(copy.getRefCount(), 1);
+  assertEqual(body.getName(), 'body');
+  assertEqual(spineTest.tracked(), before + 2);
+  // Put back into a skin, it belongs to the skin again.
+  skin.setAttachment(3, 'curve', curve);
+  assertEqual(curve.getRefCount(), 1);
+  assertEqual(spineTest.tracked(), before + 1);
+  // Merging skins that replace entries keeps what they drop.
+  var alt = data.findSkin('alt');
+  var altBody = alt.getAttachment(0, 'body'), altMesh = alt.getAttachment(1, 'blob');
+  alt.addSkin(skin);
+  assert(alt.getAttachment(0, 'body') === copy);
+  assertEqual(altBody.getPath(), 'body_alt');
+  assert(altMesh.getParentMesh() === skin.getAttachment(1, 'blob'));
+  assertEqual(spineTest.tracked(), before + 3);
 });

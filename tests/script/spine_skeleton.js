@@ -310,5 +310,6 @@ test('[Skin] copySkin makes new attachments', function () {
   alt.copySkin(def);
   assert(alt.getAttachment(5, 'tipPoint') !== def.getAttachment(5, 'tipPoint'));
   assertEqual(alt.getAttachment(5, 'tipPoint').getRefCount(), 1);
-  assertEqual(spineTest.tracked(), before);
+  // The two entries the copies replaced (body, blob) are kept, not deleted.
+  assertEqual(spineTest.tracked(), before + 2);
 });

@@ -25,6 +25,9 @@ std::unordered_map<void*, std::vector<void*>> s_interiorColors;
 std::unordered_map<void*, int> s_scriptRefs;
 // Attachments made by script (copy, newLinkedMesh) that may be owned by no skin.
 std::unordered_set<void*> s_scriptCopies;
+// Attachments a script took out of their last skin: a slot may still show
+// them, so they stay until the engine cleans up (one reference each).
+std::unordered_set<void*> s_retired;
 
 void detach(void* ptr) {
     if (se::NativeObjectMap::isValid()) {
@@ -65,6 +68,11 @@ void installFreeHook() {
 // Script-made attachments that no skin holds, and script references, are
 // given back before the engine's objects go.
 void releaseScriptAttachments() {
+    for (void* ptr : s_retired) {
+        static_cast<spine::Attachment*>(ptr)->dereference();
+        s_scriptCopies.insert(ptr);
+    }
+    s_retired.clear();
     for (auto& entry : s_scriptRefs) {
         auto* attachment = static_cast<spine::Attachment*>(entry.first);
         for (int i = 0; i < entry.second; ++i) {
@@ -114,6 +122,9 @@ void onRuntimeFree(void* block) {
     if (!s_scriptCopies.empty()) {
         s_scriptCopies.erase(block);
     }
+    if (!s_retired.empty()) {
+        s_retired.erase(block);
+    }
     if (!s_interiorColors.empty()) {
         auto it = s_interiorColors.find(block);
         if (it != s_interiorColors.end()) {
@@ -128,7 +139,7 @@ void onRuntimeFree(void* block) {
     detach(block);
 }
 
-size_t trackedAttachmentCount() { return s_scriptRefs.size() + s_scriptCopies.size(); }
+size_t trackedAttachmentCount() { return s_scriptRefs.size() + s_scriptCopies.size() + s_retired.size(); }
 
 bool wrapRuntimeObject(void* mostDerived, const std::type_info& dynamicType, const std::type_info& staticType,
                        se::Value* out) {
@@ -646,28 +657,62 @@ Checked<void> skeletonDataSetDefaultSkin(spine::SkeletonData* self, spine::Skin*
     return accept();
 }
 
-// Skin
+// Skin. A skin deletes an attachment it drops when no other skin holds it,
+// while a slot may still show it: every change a script makes to a skin
+// keeps the attachments it drops until the engine cleans up.
+template <typename Change>
+void changeSkin(spine::Skin* skin, Change&& change) {
+    std::vector<spine::Attachment*> held;
+    spine::Skin::AttachmentMap::Entries entries = skin->getAttachments();
+    while (entries.hasNext()) {
+        spine::Attachment* attachment = entries.next()._attachment;
+        if (attachment != nullptr) {
+            attachment->reference();
+            held.push_back(attachment);
+        }
+    }
+    change();
+    std::unordered_set<spine::Attachment*> kept;
+    spine::Skin::AttachmentMap::Entries after = skin->getAttachments();
+    while (after.hasNext()) {
+        kept.insert(after.next()._attachment);
+    }
+    for (spine::Attachment* attachment : held) {
+        if (kept.count(attachment) != 0 || attachment->getRefCount() > 1 || s_retired.count(attachment) != 0) {
+            attachment->dereference();  // still held elsewhere
+        } else {
+            s_retired.insert(attachment);  // keeps the reference taken above
+        }
+    }
+}
+Checked<void> skinRemoveAttachment(spine::Skin* self, long slot, const spine::String& name) {
+    changeSkin(self, [&] { self->removeAttachment(static_cast<size_t>(slot), name); });
+    return accept();
+}
 Checked<void> skinSetAttachment(spine::Skin* self, long slot, const spine::String& name,
                                 spine::Attachment* attachment) {
     if (attachment == nullptr || slot < 0 || static_cast<size_t>(slot) > spine::Skin::kMaxSlotIndex) {
         return refuse<void>();
     }
-    self->setAttachment(static_cast<size_t>(slot), name, attachment);
+    changeSkin(self, [&] { self->setAttachment(static_cast<size_t>(slot), name, attachment); });
     s_scriptCopies.erase(attachment);
+    if (s_retired.erase(attachment) != 0) {
+        attachment->dereference();  // a skin holds it again
+    }
     return accept();
 }
 Checked<void> skinAddSkin(spine::Skin* self, spine::Skin* other) {
     if (other == nullptr) {
         return refuse<void>();
     }
-    self->addSkin(other);
+    changeSkin(self, [&] { self->addSkin(other); });
     return accept();
 }
 Checked<void> skinCopySkin(spine::Skin* self, spine::Skin* other) {
     if (other == nullptr) {
         return refuse<void>();
     }
-    self->copySkin(other);
+    changeSkin(self, [&] { self->copySkin(other); });
     return accept();
 }
 Checked<spine::Vector<spine::String>> skinFindNames(spine::Skin* self, long slot, spine::Vector<spine::String>& names) {
@@ -1571,7 +1616,7 @@ const se::bind::Member kSkinMembers[] = {
     SP_M(Skin, getName),
     SP_AS(Skin, getAttachment, &spine::Skin::getAttachment, void, long, spine::String),
     SP_G(Skin, setAttachment, skinSetAttachment),
-    SP_AS(Skin, removeAttachment, &spine::Skin::removeAttachment, void, long, spine::String),
+    SP_G(Skin, removeAttachment, skinRemoveAttachment),
     SP_G(Skin, addSkin, skinAddSkin),
     SP_G(Skin, copySkin, skinCopySkin),
     SP_M(Skin, getBones),
