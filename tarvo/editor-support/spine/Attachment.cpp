@@ -74,6 +74,8 @@ void VertexAttachment::computeWorldVertices(Slot& slot, size_t start, size_t cou
             size_t n = bones[v++];
             n += v;
             for (; v < n; v++, b += 3) {
+                // A weight on a bone the skeleton lacks (an attachment of other data) counts nothing.
+                if (bones[v] >= skeletonBones.size()) continue;
                 Bone* bone = skeletonBones[bones[v]];
                 float vx = _vertices[b], vy = _vertices[b + 1], weight = _vertices[b + 2];
                 wx += (vx * bone->getA() + vy * bone->getB() + bone->getWorldX()) * weight;
@@ -88,6 +90,7 @@ void VertexAttachment::computeWorldVertices(Slot& slot, size_t start, size_t cou
             size_t n = bones[v++];
             n += v;
             for (; v < n; v++, b += 3, f += 2) {
+                if (bones[v] >= skeletonBones.size()) continue;
                 Bone* bone = skeletonBones[bones[v]];
                 float vx = _vertices[b] + deformArray[f], vy = _vertices[b + 1] + deformArray[f + 1],
                       weight = _vertices[b + 2];

@@ -165,3 +165,23 @@ TEST(PointAttachment, WorldRotationOnReflectedBone) {
     EXPECT_FLOAT_EQ(x, -2);
     EXPECT_FLOAT_EQ(y, 0);
 }
+
+TEST(VertexAttachment, WeightsOnBonesTheSkeletonLacksCountNothing) {
+    // An attachment of other skeleton data (scripts can move one into this
+    // skeleton's skin) weighting bone 7 of a two-bone skeleton.
+    Rig rig;
+    rig.bone(1).setWorldX(10);
+    BoundingBoxAttachment box(String("box"));
+    size_t bones[] = {2, 1, 7};
+    for (size_t b : bones) box.getBones().add(b);
+    float vertices[] = {1, 1, 0.5f, 3, 3, 0.5f};
+    for (float v : vertices) box.getVertices().add(v);
+    box.setWorldVerticesLength(2);
+    float out[2] = {};
+    box.computeWorldVertices(rig.slot(), 0, 2, out, 0, 2);
+    EXPECT_FLOAT_EQ(out[0], 5.5f);  // (1 + 10) * 0.5; bone 7 adds nothing
+    float deform[] = {0, 0, 0, 0};
+    for (float d : deform) rig.slot().getDeform().add(d);
+    box.computeWorldVertices(rig.slot(), 0, 2, out, 0, 2);
+    EXPECT_FLOAT_EQ(out[0], 5.5f);
+}
