@@ -153,7 +153,7 @@ TEST_F(SocketIOTest, ConnectEventsNamespaceHeartbeatDisconnect) {
     EXPECT_FALSE(root.has("news \"x\""));
 
     // Heartbeats keep the connection past the server's ping time-out.
-    pumpFor(2500);
+    pumpFor(3500);
     client->emit("echo", "still here");
     ASSERT_TRUE(pumpUntil([&root] { return root.has("echo \"still here\""); }));
     EXPECT_EQ(root.closes, 0);
@@ -229,11 +229,13 @@ TEST_F(SocketIO09Test, ConnectEventsAcksMessagesNamespacesHeartbeatDisconnect) {
     EXPECT_EQ(root.closes + chat.closes + secret.closes, 0);
 
     // The server leaves /chat: the client hears "disconnect", answers with
-    // its own leave packet and is dropped from the connection; the others
-    // stay.
+    // its own leave packet and is closed; the others stay.
     chatClient->emit("kick", "");
     ASSERT_TRUE(pumpUntil([&chat] { return chat.last("disconnect") != "-"; }));
-    EXPECT_EQ(chat.closes, 0);
+    EXPECT_FALSE(chatClient->isConnected());
+    ASSERT_TRUE(pumpUntil([&chat] { return chat.closes == 1; }));
+    chatClient->emit("echo", "left");
+    EXPECT_EQ(chat.errors, std::vector<std::string>{"Client not yet connected"});
     client->emit("echo", "after kick");
     ASSERT_TRUE(pumpUntil([&root] { return root.has("echo \"after kick\""); }));
 
@@ -244,6 +246,7 @@ TEST_F(SocketIO09Test, ConnectEventsAcksMessagesNamespacesHeartbeatDisconnect) {
     ASSERT_TRUE(pumpUntil([&again] { return again.last("connect") != "-"; }));
     againClient->disconnect();
     EXPECT_FALSE(againClient->isConnected());
+    ASSERT_TRUE(pumpUntil([&again] { return again.closes == 1; }));
     // The server saw the joins, its own leave of /chat and the client's
     // answering leave packet, the client's own leave, and no acknowledgement.
     client->emit("report", "");
@@ -255,8 +258,13 @@ TEST_F(SocketIO09Test, ConnectEventsAcksMessagesNamespacesHeartbeatDisconnect) {
     client->disconnect();
     ASSERT_TRUE(pumpUntil([&] { return root.closes == 1 && secret.closes == 1; }));
     EXPECT_FALSE(client->isConnected());
-    EXPECT_EQ(chat.closes, 0);
-    EXPECT_EQ(again.closes, 0);
+    EXPECT_EQ(chat.closes, 1);
+    EXPECT_EQ(again.closes, 1);
+    // Clients that left earlier never reach the closed connection.
+    chatClient->emit("echo", "after close");
+    againClient->send("after close");
+    EXPECT_EQ(chat.errors.size(), 2u);
+    EXPECT_EQ(again.errors, std::vector<std::string>{"Client not yet connected"});
     client->release();
     chatClient->release();
     secretClient->release();
@@ -266,7 +274,8 @@ TEST_F(SocketIO09Test, ConnectEventsAcksMessagesNamespacesHeartbeatDisconnect) {
 TEST_F(SocketIO09Test, ServerDisconnect) {
     Listener root;
     SIOClient* client = SocketIO::connect(s_peer->http("/"), root);
-    ASSERT_TRUE(pumpUntil([&root] { return root.has("connect "); }));
+    ASSERT_TRUE(pumpUntil([&root] { return root.has("connect "); }))
+        << "closes " << root.closes << ", first error: " << (root.errors.empty() ? "" : root.errors[0]);
     client->emit("bye", "");
     ASSERT_TRUE(pumpUntil([&root] { return root.closes == 1; }));
     EXPECT_TRUE(root.has("disconnect "));
