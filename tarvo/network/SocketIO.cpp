@@ -95,7 +95,7 @@ SIOClient::SIOClient(const std::string& path, SIOClientImpl* impl, SocketIO::SIO
     : _path(path), _socket(impl), _delegate(&delegate) {}
 
 void SIOClient::send(const std::string& payload) {
-    if (!_connected) {
+    if (!_connected || _socket == nullptr) {
         _delegate->onError(this, "Client not yet connected");
         return;
     }
@@ -103,7 +103,7 @@ void SIOClient::send(const std::string& payload) {
 }
 
 void SIOClient::emit(const std::string& eventName, const std::string& payload) {
-    if (!_connected) {
+    if (!_connected || _socket == nullptr) {
         _delegate->onError(this, "Client not yet connected");
         return;
     }
@@ -111,7 +111,7 @@ void SIOClient::emit(const std::string& eventName, const std::string& payload) {
 }
 
 void SIOClient::disconnect() {
-    if (!_connected) {
+    if (!_connected || _socket == nullptr) {
         return;
     }
     _connected = false;
@@ -123,7 +123,7 @@ void SIOClient::on(const std::string& eventName, const EventCallback& callback) 
 }
 
 void SIOClient::onOpen() {
-    if (_path != "/") {
+    if (_path != "/" && _socket != nullptr) {
         _socket->connectToEndpoint(_path);
     }
 }
@@ -132,6 +132,22 @@ void SIOClient::onClose() {
     _connected = false;
     _delegate->onClose(this);
     release();  // the creation reference; last
+}
+
+void SIOClient::onLeft() {
+    _connected = false;
+    _socket = nullptr;
+    retain();  // held by the pending close
+    auto close = [this] {
+        onClose();
+        release();
+    };
+    std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
+    if (scheduler) {
+        scheduler->performFunctionInMainThread(close);
+    } else {
+        close();
+    }
 }
 
 void SIOClient::fireEvent(const std::string& eventName, const std::string& data) {
@@ -381,7 +397,16 @@ void SIOClientImpl::disconnectFromEndpoint(const std::string& endpoint) {
         return;
     }
     sendText(socketIOLeave(_version, endpoint));
-    removeClient(endpoint);
+    // A client out of the table is closed: nothing else would ever close it
+    // or give back its creation reference, and it must not reach this
+    // connection after the connection's own close.
+    SIOClient* client = getClient(endpoint);
+    if (client != nullptr) {
+        client->retain();
+        removeClient(endpoint);
+        client->onLeft();
+        client->release();
+    }
 }
 
 void SIOClientImpl::disconnect() {

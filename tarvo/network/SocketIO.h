@@ -11,7 +11,10 @@
 // parsing; malformed ones are dropped without a log line. Heartbeats keep
 // fractional seconds, never faster than every 0.5 s. wss and https verify the peer (see HttpClient and
 // WebSocket); a CA file given to connect applies to this connection's
-// transport and, as before, to the shared HTTP client.
+// transport and, as before, to the shared HTTP client. A client whose
+// namespace is left (by the client or by the server) is closed like the
+// clients of a closed connection: unconnected at once, its delegate's onClose
+// on a later turn, its creation reference given back.
 //
 // Needs: network/HttpClient.h, network/WebSocket.h, network/Uri.h.
 // Threads: the main thread only.
@@ -90,13 +93,19 @@ public:
     void onOpen();
     void onConnected() { _connected = true; }
     void onClose();
+    // The connection dropped the client from its table (the namespace was
+    // left, by either side): the client is unconnected and cut from the
+    // connection at once; its delegate's onClose and the release of its
+    // creation reference follow on a later main-thread turn, as for a
+    // connection's close.
+    void onLeft();
     void fireEvent(const std::string& eventName, const std::string& data);
 
 private:
     std::string _path;
     std::string _tag;
     bool _connected = false;
-    SIOClientImpl* _socket;  // not retained
+    SIOClientImpl* _socket;  // not retained; null once the client left its connection
     SocketIO::SIODelegate* _delegate;
     std::unordered_map<std::string, EventCallback> _events;
 };

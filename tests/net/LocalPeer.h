@@ -1,7 +1,8 @@
 // The local peers of the network tests: `HttpPeer` starts
 // tests/net/peers/http_server.py (HTTP and HTTPS), `WsPeer` starts
 // tests/net/peers/ws_server.js (ws and wss, npm "ws"), `SocketIOPeer`
-// tests/net/peers/sio_server.js (Socket.IO 1.x); all listen on
+// tests/net/peers/sio_server.js (Socket.IO 1.x), `SocketIO09Peer`
+// tests/net/peers/sio09_server.js (Socket.IO 0.9); all listen on
 // 127.0.0.1 only with a self-signed certificate made at start. The helper
 // reads the "READY <port> <secure port> <certificate>" line and stops the
 // peer when destroyed (its standard input closes, then SIGTERM after a
@@ -109,6 +110,12 @@ public:
 class SocketIOPeer : public LocalPeer {
 public:
     SocketIOPeer() : LocalPeer("node", "tests/net/peers/sio_server.js") {}
+    std::string http(const std::string& path) const { return url("http", path); }
+};
+
+class SocketIO09Peer : public LocalPeer {
+public:
+    SocketIO09Peer() : LocalPeer("node", "tests/net/peers/sio09_server.js") {}
     std::string http(const std::string& path) const { return url("http", path); }
 };
 

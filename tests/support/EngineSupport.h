@@ -2,7 +2,8 @@
 // class-type registry made before the engine's start and dropped after its
 // clean-up, the given register callbacks, the start; evaluation of a
 // snippet; full collections. Header only, no test framework (the benchmarks
-// include it too; GoogleTest fixtures build on it in EngineTest.h).
+// include it too; GoogleTest fixtures build on it, as
+// unit/jswrapper/EngineFixture.h does).
 //
 // Needs: the se layer. Threads: the engine thread only.
 #pragma once

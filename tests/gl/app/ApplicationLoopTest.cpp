@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+#include "support/EngineSupport.h"
 
 #include <string>
 #include <vector>
@@ -25,15 +26,17 @@ public:
             staleTimerKept = scheduler->hasTimer("stale", &staleTarget);
             firstTimerKept = scheduler->hasTimer("frames", this);
         }
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
-        engine->addRegisterCallback([this](se::Object*) {
-            se::Value width;
-            se::ScriptEngine::getInstance()->getGlobalObject()->getProperty("innerWidth", &width);
-            sizesSeenAtStart.push_back(width.toInt32());
-            return true;
-        });
-        engine->start();
+        if (!enginetest::start(
+                {[this](se::Object*) {
+                    se::Value width;
+                    se::ScriptEngine::getInstance()->getGlobalObject()->getProperty("innerWidth", &width);
+                    sizesSeenAtStart.push_back(width.toInt32());
+                    return true;
+                }},
+                enginetest::Registry::kWithout)) {
+            return false;
+        }
         frames = 0;
         const bool first = launches == 1;
         scheduler->schedule(

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "support/EngineSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
         _app = std::make_unique<tarvo2d::Application>("download", 64, 64);
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(enginetest::start({}, enginetest::Registry::kWithout));
         eval("var BASE = '" + _peer.url("") + "'; var DIR = '" + _dir.string() + "/';");
     }
     void TearDown() override {
@@ -38,11 +39,7 @@ protected:
         std::error_code ignored;
         fs::remove_all(_dir, ignored);
     }
-    se::Value eval(const std::string& code) {
-        se::Value result;
-        _engine->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "test.js");
-        return result;
-    }
+    se::Value eval(const std::string& code) { return enginetest::eval(code); }
     std::string text(const std::string& code) { return eval(code).toDisplayString(); }
     bool waitFor(const std::string& condition, double seconds = 15) {
         auto scheduler = tarvo2d::Application::getScheduler();

@@ -8,6 +8,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "support/EngineSupport.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -71,7 +72,7 @@ protected:
         _app = std::make_unique<tarvo2d::Application>("hotupdate", 64, 64);
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(enginetest::start({}, enginetest::Registry::kWithout));
         eval("var PACKAGE = '" + (_dir / "package" / "project.manifest").string() + "'; var STORAGE = '" +
              (_dir / "storage").string() + "';");
     }
@@ -82,11 +83,7 @@ protected:
         std::error_code ignored;
         fs::remove_all(_dir, ignored);
     }
-    se::Value eval(const std::string& code) {
-        se::Value result;
-        _engine->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "test.js");
-        return result;
-    }
+    se::Value eval(const std::string& code) { return enginetest::eval(code); }
     std::string text(const std::string& code) { return eval(code).toDisplayString(); }
     bool waitFor(const std::string& condition, double seconds = 20) {
         auto scheduler = tarvo2d::Application::getScheduler();

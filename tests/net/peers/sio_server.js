@@ -1,8 +1,8 @@
 // Local Socket.IO 1.x peer of the network tests (npm "socket.io" 1.7.4,
 // Engine.IO revision 2; 127.0.0.1 only). Prints "READY <port> 0 -" and
 // serves until its standard input closes. pingInterval 500 ms and
-// pingTimeout 700 ms: a client that sends no heartbeats is dropped within
-// about 1.2 s.
+// pingTimeout 2000 ms: a client that sends no heartbeats is dropped within
+// about 2.5 s (long enough for a first connection under the sanitizers).
 //
 // Root namespace: emits "welcome" {"hello":"world"} on connect; "echo" is
 // answered with "echo" and the same data; "message" with "message-back";
@@ -11,7 +11,7 @@
 'use strict';
 const http = require('http');
 const server = http.createServer();
-const io = require('socket.io')(server, { pingInterval: 500, pingTimeout: 700 });
+const io = require('socket.io')(server, { pingInterval: 500, pingTimeout: 2000 });
 io.on('connection', (socket) => {
   socket.emit('welcome', { hello: 'world' });
   socket.on('echo', (data) => socket.emit('echo', data));

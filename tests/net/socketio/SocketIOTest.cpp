@@ -1,6 +1,9 @@
 // [SocketIO] the client against a socket.io 1.7.4 server: connect, events
 // both ways, a namespace on the shared connection, heartbeats, disconnects
-// from either side, a refused handshake.
+// from either side, a refused handshake. Against a socket.io 0.9.19 server:
+// connect, events (one asking for an acknowledgement), messages and JSON
+// messages, namespaces joined, refused, left by either side, heartbeats and
+// disconnects.
 #include "net/LocalPeer.h"
 
 #include "base/Scheduler.h"
@@ -23,7 +26,9 @@ namespace {
 struct Listener : SocketIO::SIODelegate {
     std::vector<std::string> events;  // "name data"
     std::vector<std::string> errors;
+    std::vector<std::string> messages;
     int closes = 0;
+    void onMessage(SIOClient*, const std::string& data) override { messages.push_back(data); }
     void onClose(SIOClient*) override { ++closes; }
     void onError(SIOClient*, const std::string& data) override { errors.push_back(data); }
     void fireEventToScript(SIOClient*, const std::string& name, const std::string& data) override {
@@ -37,17 +42,21 @@ struct Listener : SocketIO::SIODelegate {
         }
         return false;
     }
+    // The data of the last event `name`, or "-" when there was none.
+    std::string last(const std::string& name) const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (it->compare(0, name.size() + 1, name + " ") == 0) {
+                return it->substr(name.size() + 1);
+            }
+        }
+        return "-";
+    }
 };
 
-class SocketIOTest : public ::testing::Test {
+// A scheduler standing in for the application's, pumped by the tests.
+class SocketIOPump : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_peer = new nettest::SocketIOPeer(); }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        s_peer = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_peer->plainReady());
         _scheduler = std::make_shared<tarvo2d::Scheduler>();
         std::weak_ptr<tarvo2d::Scheduler> weak = _scheduler;
         HttpClient::setSchedulerSource([weak] { return weak.lock(); });
@@ -79,11 +88,42 @@ protected:
         pumpUntil([end] { return std::chrono::steady_clock::now() >= end; });
     }
 
-    static nettest::SocketIOPeer* s_peer;
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
 };
 
+class SocketIOTest : public SocketIOPump {
+protected:
+    static void SetUpTestSuite() { s_peer = new nettest::SocketIOPeer(); }
+    static void TearDownTestSuite() {
+        delete s_peer;
+        s_peer = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_peer->plainReady());
+        SocketIOPump::SetUp();
+    }
+
+    static nettest::SocketIOPeer* s_peer;
+};
+
 nettest::SocketIOPeer* SocketIOTest::s_peer = nullptr;
+
+class SocketIO09Test : public SocketIOPump {
+protected:
+    static void SetUpTestSuite() { s_peer = new nettest::SocketIO09Peer(); }
+    static void TearDownTestSuite() {
+        delete s_peer;
+        s_peer = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_peer->plainReady());
+        SocketIOPump::SetUp();
+    }
+
+    static nettest::SocketIO09Peer* s_peer;
+};
+
+nettest::SocketIO09Peer* SocketIO09Test::s_peer = nullptr;
 
 }  // namespace
 
@@ -113,7 +153,7 @@ TEST_F(SocketIOTest, ConnectEventsNamespaceHeartbeatDisconnect) {
     EXPECT_FALSE(root.has("news \"x\""));
 
     // Heartbeats keep the connection past the server's ping time-out.
-    pumpFor(2500);
+    pumpFor(3500);
     client->emit("echo", "still here");
     ASSERT_TRUE(pumpUntil([&root] { return root.has("echo \"still here\""); }));
     EXPECT_EQ(root.closes, 0);
@@ -141,4 +181,102 @@ TEST_F(SocketIOTest, RefusedHandshake) {
     ASSERT_TRUE(pumpUntil([&root] { return root.closes == 1; }));
     ASSERT_EQ(root.errors.size(), 1u);
     EXPECT_FALSE(root.errors[0].empty());
+}
+
+TEST_F(SocketIO09Test, ConnectEventsAcksMessagesNamespacesHeartbeatDisconnect) {
+    Listener root;
+    SIOClient* client = SocketIO::connect(s_peer->http("/"), root);
+    client->retain();
+    client->send("too early");
+    EXPECT_EQ(root.errors, std::vector<std::string>{"Client not yet connected"});
+    ASSERT_TRUE(pumpUntil([&root] { return root.has("welcome {\"hello\":\"world\"}"); }));
+    EXPECT_EQ(root.last("connect"), "");
+    EXPECT_TRUE(client->isConnected());
+    // An event that asks for an acknowledgement (packet id "1+") arrives
+    // like any other; the client never answers it (see the report below).
+    ASSERT_TRUE(pumpUntil([&root] { return root.has("ask {\"q\":1}"); }));
+
+    // Events: a payload that is JSON text travels as a string.
+    client->emit("echo", "{\"a\":1}");
+    ASSERT_TRUE(pumpUntil([&root] { return root.has("echo \"{\\\"a\\\":1}\""); }));
+    // Messages: the data keeps its colons; a JSON message is "json".
+    client->send("hi:there");
+    ASSERT_TRUE(pumpUntil([&root] { return root.has("json {\"got\":\"hi:there\"}"); }));
+    EXPECT_TRUE(root.has("message back:hi:there"));
+    EXPECT_EQ(root.messages, (std::vector<std::string>{"back:hi:there", "{\"got\":\"hi:there\"}"}));
+
+    // A namespace shares the connection; a refused one reports the error,
+    // which the server names by its index in its table (2: unauthorized).
+    Listener chat;
+    SIOClient* chatClient = SocketIO::connect(s_peer->http("/chat"), chat);
+    chatClient->retain();
+    Listener secret;
+    SIOClient* secretClient = SocketIO::connect(s_peer->http("/private"), secret);
+    secretClient->retain();
+    ASSERT_TRUE(pumpUntil([&chat] { return chat.last("connect") != "-"; }));
+    ASSERT_TRUE(pumpUntil([&secret] { return secret.has("error 2"); }));
+    EXPECT_FALSE(secretClient->isConnected());
+    EXPECT_TRUE(chatClient->isConnected());
+    chatClient->emit("echo", "x");
+    ASSERT_TRUE(pumpUntil([&chat] { return chat.has("news \"x\""); }));
+    EXPECT_FALSE(root.has("news \"x\""));
+
+    // Heartbeats (every 1.8 s) keep the connection past the server's 2 s
+    // time-out.
+    pumpFor(4000);
+    client->emit("echo", "still here");
+    ASSERT_TRUE(pumpUntil([&root] { return root.has("echo \"still here\""); }));
+    EXPECT_EQ(root.closes + chat.closes + secret.closes, 0);
+
+    // The server leaves /chat: the client hears "disconnect", answers with
+    // its own leave packet and is closed; the others stay.
+    chatClient->emit("kick", "");
+    ASSERT_TRUE(pumpUntil([&chat] { return chat.last("disconnect") != "-"; }));
+    EXPECT_FALSE(chatClient->isConnected());
+    ASSERT_TRUE(pumpUntil([&chat] { return chat.closes == 1; }));
+    chatClient->emit("echo", "left");
+    EXPECT_EQ(chat.errors, std::vector<std::string>{"Client not yet connected"});
+    client->emit("echo", "after kick");
+    ASSERT_TRUE(pumpUntil([&root] { return root.has("echo \"after kick\""); }));
+
+    // Joining /chat again, then leaving it from the client side.
+    Listener again;
+    SIOClient* againClient = SocketIO::connect(s_peer->http("/chat"), again);
+    againClient->retain();
+    ASSERT_TRUE(pumpUntil([&again] { return again.last("connect") != "-"; }));
+    againClient->disconnect();
+    EXPECT_FALSE(againClient->isConnected());
+    ASSERT_TRUE(pumpUntil([&again] { return again.closes == 1; }));
+    // The server saw the joins, its own leave of /chat and the client's
+    // answering leave packet, the client's own leave, and no acknowledgement.
+    client->emit("report", "");
+    ASSERT_TRUE(pumpUntil([&root] { return root.last("report") != "-"; }));
+    EXPECT_EQ(root.last("report"),
+              "\"join /;join /chat;leave /chat booted;leave /chat packet;join /chat;leave /chat packet\"");
+
+    // Leaving from the root closes the connection and every client left in it.
+    client->disconnect();
+    ASSERT_TRUE(pumpUntil([&] { return root.closes == 1 && secret.closes == 1; }));
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_EQ(chat.closes, 1);
+    EXPECT_EQ(again.closes, 1);
+    // Clients that left earlier never reach the closed connection.
+    chatClient->emit("echo", "after close");
+    againClient->send("after close");
+    EXPECT_EQ(chat.errors.size(), 2u);
+    EXPECT_EQ(again.errors, std::vector<std::string>{"Client not yet connected"});
+    client->release();
+    chatClient->release();
+    secretClient->release();
+    againClient->release();
+}
+
+TEST_F(SocketIO09Test, ServerDisconnect) {
+    Listener root;
+    SIOClient* client = SocketIO::connect(s_peer->http("/"), root);
+    ASSERT_TRUE(pumpUntil([&root] { return root.has("connect "); }))
+        << "closes " << root.closes << ", first error: " << (root.errors.empty() ? "" : root.errors[0]);
+    client->emit("bye", "");
+    ASSERT_TRUE(pumpUntil([&root] { return root.closes == 1; }));
+    EXPECT_TRUE(root.has("disconnect "));
 }

@@ -3,6 +3,7 @@
 #include "base/AutoreleasePool.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
+#include "support/EngineSupport.h"
 
 #include <cstdio>
 #include <fstream>
@@ -28,11 +29,7 @@ function assertEqual(actual, expected, msg) {
 )JS";
 
 bool js_harness_collectGarbage(se::CallState&) {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    for (int i = 0; i < 2; ++i) {
-        engine->getIsolate()->LowMemoryNotification();
-        engine->pumpTasks();
-    }
+    enginetest::collectGarbage();
     return true;
 }
 
@@ -113,13 +110,10 @@ bool registerCommonFunctions(se::Object* global) {
 void runFile(const std::string& path, const std::function<void()>& prepare,
              const std::function<void()>& afterCleanup, Totals* totals) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
-    engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
-    engine->addRegisterCallback(registerCommonFunctions);
     if (prepare) {
         prepare();
     }
-    if (!engine->start()) {
+    if (!enginetest::start({registerCommonFunctions})) {
         printf("FAIL %s: the engine did not start\n", path.c_str());
         ++totals->failed;
         return;

@@ -22,9 +22,9 @@ struct Totals {
 // tasks) and captureLog(fn) (the log text fn wrote) on the global object.
 bool registerCommonFunctions(se::Object* global);
 
-// Runs the test file at `path`: adds the class-registry hooks and the common
-// functions, lets `prepare` add the runner's own register callbacks, starts
-// the engine, evaluates the prelude and the file, runs each case (pumping
+// Runs the test file at `path`: lets `prepare` add the runner's own register
+// callbacks, starts the engine with the class-registry hooks and the common
+// functions (support/EngineSupport.h), evaluates the prelude and the file, runs each case (pumping
 // tasks and emptying the autorelease pool after each), cleans the engine up
 // and then calls `afterCleanup` (may be empty).
 void runFile(const std::string& path, const std::function<void()>& prepare,

@@ -1,6 +1,7 @@
 // The SocketIO script class against the local socket.io 1.7.4 peer (port
 // from the environment): connect, listeners, emit and send, a namespace,
-// disconnect, errors, collection after the close.
+// disconnect, errors, collection after the close and after a namespace is
+// left.
 var SIO = 'http://127.0.0.1:' + env('TARVO_SIO_PORT');
 
 function client(path) {
@@ -66,6 +67,27 @@ test('a refused handshake reports an error and a disconnect', function () {
   c.on('disconnect', function (data) { seen.push('disconnect ' + data); });
   assert(waitFor(function () { return seen.length === 2; }, 10000), seen.join(' '));
   assertEqual(seen.join(' '), 'error disconnect null');
+});
+
+test('a namespace the script leaves is closed and collected; the connection stays', function () {
+  var c = client('/');
+  assert(saw(c, 'connect null'), c.seen.join(' | '));
+  var before = aliveWrappers();
+  (function () {
+    var chat = client('/chat');
+    globalThis.__chatSeen = chat.seen;
+    chat.on('connect', function () { chat.disconnect(); });
+  })();
+  assert(waitFor(function () { return globalThis.__chatSeen.indexOf('disconnect null') >= 0; }, 10000),
+         globalThis.__chatSeen.join(' | '));
+  runMainThreadQueue();
+  collectGarbage();
+  collectGarbage();
+  assert(aliveWrappers() <= before, 'left namespace not collected: ' + aliveWrappers() + ' > ' + before);
+  c.emit('echo', 'still');
+  assert(saw(c, 'echo "still"'), c.seen.join(' | '));
+  c.disconnect();
+  assert(saw(c, 'disconnect null'), c.seen.join(' | '));
 });
 
 test('closed clients are collected', function () {

@@ -7,6 +7,7 @@
 #include "jsb_module_register.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "support/EngineSupport.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -48,24 +49,23 @@ inline std::string readFile(const std::string& path, bool* exists = nullptr) {
     return out.str();
 }
 
+// Registers the game's module table (whose hooks make and drop the class
+// registry) and starts the engine; call again after every clean-up.
+inline bool startWithGameModules() {
+    registerAllNativeModules();
+    return enginetest::start({}, enginetest::Registry::kWithout);
+}
+
 // The engine started with every module of the game's table.
 class ModulesEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _engine = se::ScriptEngine::getInstance();
-        registerAllNativeModules();
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(startWithGameModules());
     }
     void TearDown() override { _engine->cleanup(); }
 
-    se::Value eval(const std::string& code, bool* ok = nullptr) {
-        se::Value result;
-        const bool done = _engine->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "test.js");
-        if (ok != nullptr) {
-            *ok = done;
-        }
-        return result;
-    }
+    se::Value eval(const std::string& code, bool* ok = nullptr) { return enginetest::eval(code, ok); }
     se::Object* global() { return _engine->getGlobalObject(); }
 
     se::ScriptEngine* _engine = nullptr;

@@ -18,8 +18,7 @@ protected:
         setenv("LC_ALL", "nl_NL.UTF-8", 1);
         _app = std::make_unique<tarvo2d::Application>("test", 64, 64);
         _engine = se::ScriptEngine::getInstance();
-        registerAllNativeModules();
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(app_test::startWithGameModules());
     }
     void TearDown() override {
         TextInputBox::hide();
@@ -27,11 +26,7 @@ protected:
         _app.reset();
         unsetenv("LC_ALL");
     }
-    se::Value eval(const std::string& code) {
-        se::Value result;
-        _engine->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "test.js");
-        return result;
-    }
+    se::Value eval(const std::string& code) { return enginetest::eval(code); }
 
     std::unique_ptr<tarvo2d::Application> _app;
     se::ScriptEngine* _engine = nullptr;
@@ -134,8 +129,7 @@ TEST_F(AppGlobalsTest, RestartDropsQueuedCallbacks) {
     _engine->cleanup();
     // Nothing is delivered while no engine exists.
     tarvo2d::Application::getScheduler()->update(0.016f);
-    registerAllNativeModules();
-    ASSERT_TRUE(_engine->start());
+    ASSERT_TRUE(app_test::startWithGameModules());
     EXPECT_EQ(eval("typeof calls").toString(), "undefined");
 }
 

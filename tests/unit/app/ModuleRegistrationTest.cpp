@@ -87,7 +87,7 @@ TEST(ModuleRegistration, CallbacksRunInTableOrderOncePerStartAcrossARestart) {
         events().clear();
         addProbeHooks(engine);
         registerNativeModules(table);
-        ASSERT_TRUE(engine->start());
+        ASSERT_TRUE(enginetest::start({}, enginetest::Registry::kWithout));
         EXPECT_EQ(events(), expectedStart) << "run " << run;
         EXPECT_TRUE(ClassTypeRegistry::isValid());
         events().clear();
@@ -109,7 +109,7 @@ TEST(ModuleRegistration, FalseCallbackStopsTheWalk) {
     };
     events().clear();
     registerNativeModules(table);
-    EXPECT_FALSE(engine->start());
+    EXPECT_FALSE(enginetest::start({}, enginetest::Registry::kWithout));
     ASSERT_EQ(events().size(), 4u);
     EXPECT_EQ(events().back(), "fails");
     engine->cleanup();
@@ -137,8 +137,7 @@ TEST_F(GameModulesTest, RestartMakesNewJsbGlAndPool) {
     EXPECT_EQ(getJsbObject(), nullptr);
     EXPECT_EQ(getWebGLContextObject(), nullptr);
     EXPECT_EQ(getImageThreadPool(), nullptr);
-    registerAllNativeModules();
-    ASSERT_TRUE(_engine->start());
+    ASSERT_TRUE(app_test::startWithGameModules());
     EXPECT_EQ(eval("typeof jsb.marker").toString(), "undefined");
     EXPECT_NE(getWebGLContextObject(), nullptr);
     (void)oldGl;

@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "support/EngineSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ protected:
         _app = std::make_unique<tarvo2d::Application>("voice", 64, 64);
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
-        ASSERT_TRUE(_engine->start());
+        ASSERT_TRUE(enginetest::start({}, enginetest::Registry::kWithout));
         eval("var got = [];"
              "var txGvoice = {"
              "  gvoice_OnUploadReccordFileComplete: function (t) { got.push('upload:' + t); },"
@@ -39,11 +40,7 @@ protected:
         _engine->cleanup();
         _app.reset();
     }
-    se::Value eval(const std::string& code) {
-        se::Value result;
-        _engine->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "test.js");
-        return result;
-    }
+    se::Value eval(const std::string& code) { return enginetest::eval(code); }
     // Runs one scheduler turn and answers what reached txGvoice since the last call.
     std::string delivered() {
         tarvo2d::Application::getScheduler()->update(0.016f);

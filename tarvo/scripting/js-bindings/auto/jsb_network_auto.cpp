@@ -16,8 +16,6 @@ namespace {
 
 #define NETWORK_SITE(name) ::se::bind::Site{#name, __FILE__, __LINE__}
 
-SE_FINALIZER(js_tarvo2d_network_Downloader_finalize, Downloader)
-
 // new jsb.Downloader() or new jsb.Downloader(hints).
 bool js_network_Downloader_constructor(se::CallState& s) {
     se::Object* self = s.thisObject();
@@ -40,8 +38,6 @@ bool js_network_Downloader_constructor(se::CallState& s) {
     se::NonRefObjectMap::emplace(native, true);
     return true;
 }
-SE_BIND_CTOR(js_network_Downloader_constructor, jsb_tarvo2d_network_Downloader_class,
-             js_tarvo2d_network_Downloader_finalize)
 
 bool js_network_Downloader_setOnTaskProgress(se::CallState& s) {
     const auto site = NETWORK_SITE(js_network_Downloader_setOnTaskProgress);
@@ -56,19 +52,19 @@ bool js_network_Downloader_setOnTaskProgress(se::CallState& s) {
     self->onTaskProgress = jsb_network::progressCallback(s.thisObject(), s.args()[0]);
     return true;
 }
-SE_BIND_FUNC(js_network_Downloader_setOnTaskProgress)
+
+const se::bind::Member kDownloaderMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_network_Downloader_constructor, jsb_tarvo2d_network_Downloader_class),
+    SE_ROW_FUNC("setOnTaskProgress", js_network_Downloader_setOnTaskProgress),
+    SE_ROW_FINALIZER(js_tarvo2d_network_Downloader_finalize, Downloader),
+};
 
 }  // namespace
 
 bool js_register_network_Downloader(se::Object* ns) {
-    auto* cls = se::ScriptClass::create("Downloader", ns, nullptr, _SE(js_network_Downloader_constructor));
-    cls->defineFunction("setOnTaskProgress", _SE(js_network_Downloader_setOnTaskProgress));
-    cls->defineFinalizeFunction(_SE(js_tarvo2d_network_Downloader_finalize));
-    cls->install();
-    ClassTypeRegistry::registerClass<Downloader>(cls);
-    jsb_tarvo2d_network_Downloader_proto = cls->getProto();
-    jsb_tarvo2d_network_Downloader_class = cls;
-    return true;
+    return se::bind::defineClass<Downloader>("Downloader", ns, nullptr, kDownloaderMembers,
+                                             &jsb_tarvo2d_network_Downloader_class,
+                                             &jsb_tarvo2d_network_Downloader_proto);
 }
 
 bool register_all_network(se::Object* global) {

@@ -111,8 +111,6 @@ AssetsManagerEx::VersionCompareHandle versionAdapter(std::shared_ptr<ScriptFunct
 
 // ---- jsb.AssetsManager -------------------------------------------------------
 
-SE_FINALIZER(js_tarvo2d_extension_AssetsManagerEx_finalize, AssetsManagerEx)
-
 bool js_extension_AssetsManagerEx_constructor(se::CallState& s) {
     const se::ValueList& args = s.args();
     se::Object* self = s.thisObject();
@@ -132,28 +130,9 @@ bool js_extension_AssetsManagerEx_constructor(se::CallState& s) {
     self->setPrivateData(native);
     return true;
 }
-SE_BIND_CTOR(js_extension_AssetsManagerEx_constructor, jsb_tarvo2d_extension_AssetsManagerEx_class,
-             js_tarvo2d_extension_AssetsManagerEx_finalize)
 
 int32_t getStateGlue(AssetsManagerEx* self) { return static_cast<int32_t>(self->getState()); }
 
-SE_METHOD(js_extension_AssetsManagerEx_getDownloadedFiles, &AssetsManagerEx::getDownloadedFiles)
-SE_METHOD(js_extension_AssetsManagerEx_downloadFailedAssets, &AssetsManagerEx::downloadFailedAssets)
-SE_METHOD(js_extension_AssetsManagerEx_getTotalFiles, &AssetsManagerEx::getTotalFiles)
-SE_METHOD(js_extension_AssetsManagerEx_checkUpdate, &AssetsManagerEx::checkUpdate)
-SE_METHOD(js_extension_AssetsManagerEx_setMaxConcurrentTask, &AssetsManagerEx::setMaxConcurrentTask)
-SE_METHOD(js_extension_AssetsManagerEx_getLocalManifest, &AssetsManagerEx::getLocalManifest)
-SE_METHOD(js_extension_AssetsManagerEx_getRemoteManifest, &AssetsManagerEx::getRemoteManifest)
-SE_METHOD(js_extension_AssetsManagerEx_cancelUpdate, &AssetsManagerEx::cancelUpdate)
-SE_METHOD(js_extension_AssetsManagerEx_isResuming, &AssetsManagerEx::isResuming)
-SE_METHOD_FN(js_extension_AssetsManagerEx_getState, &getStateGlue)
-SE_METHOD(js_extension_AssetsManagerEx_getMaxConcurrentTask, &AssetsManagerEx::getMaxConcurrentTask)
-SE_METHOD(js_extension_AssetsManagerEx_getTotalBytes, &AssetsManagerEx::getTotalBytes)
-SE_METHOD(js_extension_AssetsManagerEx_getStoragePath, &AssetsManagerEx::getStoragePath)
-SE_METHOD(js_extension_AssetsManagerEx_update, &AssetsManagerEx::update)
-SE_METHOD(js_extension_AssetsManagerEx_getDownloadedBytes, &AssetsManagerEx::getDownloadedBytes)
-SE_METHOD(js_extension_AssetsManagerEx_prepareUpdate, &AssetsManagerEx::prepareUpdate)
-SE_METHOD(js_extension_AssetsManagerEx_loadRemoteManifest, &AssetsManagerEx::loadRemoteManifest)
 // loadLocalManifest(url) or loadLocalManifest(manifest or null, storagePath).
 bool js_extension_AssetsManagerEx_loadLocalManifest(se::CallState& s) {
     const auto site = EXT_SITE(js_extension_AssetsManagerEx_loadLocalManifest);
@@ -179,8 +158,6 @@ bool js_extension_AssetsManagerEx_loadLocalManifest(se::CallState& s) {
     se::bind::reportNoOverload(site, args.size());
     return false;
 }
-SE_BIND_FUNC(js_extension_AssetsManagerEx_loadLocalManifest)
-SE_FACTORY(js_extension_AssetsManagerEx_create, &AssetsManagerEx::create)
 
 template <typename Install>
 bool setAdapter(se::CallState& s, const se::bind::Site& site, Install install) {
@@ -202,7 +179,6 @@ bool js_extension_AssetsManagerEx_setEventCallback(se::CallState& s) {
                           self->setEventCallback(eventAdapter(keepFunction(obj, "__eventCallback", v)));
                       });
 }
-SE_BIND_FUNC(js_extension_AssetsManagerEx_setEventCallback)
 
 bool js_extension_AssetsManagerEx_setVerifyCallback(se::CallState& s) {
     return setAdapter(s, EXT_SITE(js_extension_AssetsManagerEx_setVerifyCallback),
@@ -210,7 +186,6 @@ bool js_extension_AssetsManagerEx_setVerifyCallback(se::CallState& s) {
                           self->setVerifyCallback(verifyAdapter(keepFunction(obj, "__verifyCallback", v)));
                       });
 }
-SE_BIND_FUNC(js_extension_AssetsManagerEx_setVerifyCallback)
 
 bool js_extension_AssetsManagerEx_setVersionCompareHandle(se::CallState& s) {
     return setAdapter(s, EXT_SITE(js_extension_AssetsManagerEx_setVersionCompareHandle),
@@ -218,11 +193,8 @@ bool js_extension_AssetsManagerEx_setVersionCompareHandle(se::CallState& s) {
                           self->setVersionCompareHandle(versionAdapter(keepFunction(obj, "__versionCompare", v)));
                       });
 }
-SE_BIND_FUNC(js_extension_AssetsManagerEx_setVersionCompareHandle)
 
 // ---- jsb.EventAssetsManager ---------------------------------------------------
-
-SE_FINALIZER(js_tarvo2d_extension_EventAssetsManagerEx_finalize, EventAssetsManagerEx)
 
 bool js_extension_EventAssetsManagerEx_constructor(se::CallState& s) {
     const auto site = EXT_SITE(js_extension_EventAssetsManagerEx_constructor);
@@ -246,28 +218,11 @@ bool js_extension_EventAssetsManagerEx_constructor(se::CallState& s) {
         new EventAssetsManagerEx(name, manager, static_cast<EventAssetsManagerEx::EventCode>(code)));
     return true;
 }
-SE_BIND_CTOR(js_extension_EventAssetsManagerEx_constructor, jsb_tarvo2d_extension_EventAssetsManagerEx_class,
-             js_tarvo2d_extension_EventAssetsManagerEx_finalize)
 
 int32_t getEventCodeGlue(EventAssetsManagerEx* self) { return static_cast<int32_t>(self->getEventCode()); }
 
-SE_METHOD(js_extension_EventAssetsManagerEx_getAssetsManagerEx, &EventAssetsManagerEx::getAssetsManagerEx)
-SE_METHOD(js_extension_EventAssetsManagerEx_getDownloadedFiles, &EventAssetsManagerEx::getDownloadedFiles)
-SE_METHOD(js_extension_EventAssetsManagerEx_getTotalFiles, &EventAssetsManagerEx::getTotalFiles)
-SE_METHOD(js_extension_EventAssetsManagerEx_getAssetId, &EventAssetsManagerEx::getAssetId)
-SE_METHOD(js_extension_EventAssetsManagerEx_getTotalBytes, &EventAssetsManagerEx::getTotalBytes)
-SE_METHOD(js_extension_EventAssetsManagerEx_getCURLECode, &EventAssetsManagerEx::getCURLECode)
-SE_METHOD(js_extension_EventAssetsManagerEx_getMessage, &EventAssetsManagerEx::getMessage)
-SE_METHOD(js_extension_EventAssetsManagerEx_getCURLMCode, &EventAssetsManagerEx::getCURLMCode)
-SE_METHOD(js_extension_EventAssetsManagerEx_getDownloadedBytes, &EventAssetsManagerEx::getDownloadedBytes)
-SE_METHOD(js_extension_EventAssetsManagerEx_getPercentByFile, &EventAssetsManagerEx::getPercentByFile)
-SE_METHOD_FN(js_extension_EventAssetsManagerEx_getEventCode, &getEventCodeGlue)
-SE_METHOD(js_extension_EventAssetsManagerEx_getPercent, &EventAssetsManagerEx::getPercent)
-SE_METHOD(js_extension_EventAssetsManagerEx_isResuming, &EventAssetsManagerEx::isResuming)
 
 // ---- jsb.Manifest ------------------------------------------------------------
-
-SE_FINALIZER(js_tarvo2d_extension_Manifest_finalize, Manifest)
 
 bool js_extension_Manifest_constructor(se::CallState& s) {
     const se::ValueList& args = s.args();
@@ -288,99 +243,88 @@ bool js_extension_Manifest_constructor(se::CallState& s) {
     self->setPrivateData(args.size() == 2 ? new Manifest(first, second) : new Manifest(first));
     return true;
 }
-SE_BIND_CTOR(js_extension_Manifest_constructor, jsb_tarvo2d_extension_Manifest_class,
-             js_tarvo2d_extension_Manifest_finalize)
 
-SE_METHOD(js_extension_Manifest_getManifestRoot, &Manifest::getManifestRoot)
-SE_METHOD(js_extension_Manifest_setUpdating, &Manifest::setUpdating)
-SE_METHOD(js_extension_Manifest_getManifestFileUrl, &Manifest::getManifestFileUrl)
-SE_METHOD(js_extension_Manifest_isVersionLoaded, &Manifest::isVersionLoaded)
-SE_METHOD(js_extension_Manifest_parseFile, &Manifest::parseFile)
-SE_METHOD(js_extension_Manifest_isLoaded, &Manifest::isLoaded)
-SE_METHOD(js_extension_Manifest_getPackageUrl, &Manifest::getPackageUrl)
-SE_METHOD(js_extension_Manifest_isUpdating, &Manifest::isUpdating)
-SE_METHOD(js_extension_Manifest_getVersion, &Manifest::getVersion)
-SE_METHOD(js_extension_Manifest_parseJSONString, &Manifest::parseJSONString)
-SE_METHOD(js_extension_Manifest_getVersionFileUrl, &Manifest::getVersionFileUrl)
-SE_METHOD(js_extension_Manifest_getSearchPaths, &Manifest::getSearchPaths)
 
-se::Object* registered(se::ScriptClass* cls, se::ScriptClass** classVar, se::Object** protoVar) {
-    cls->install();
-    *classVar = cls;
-    *protoVar = cls->getProto();
-    return *protoVar;
-}
+// ---- member tables -------------------------------------------------------------
+
+const se::bind::Member kAssetsManagerMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_extension_AssetsManagerEx_constructor, jsb_tarvo2d_extension_AssetsManagerEx_class),
+    SE_ROW_METHOD("getDownloadedFiles", js_extension_AssetsManagerEx_getDownloadedFiles, &AssetsManagerEx::getDownloadedFiles),
+    SE_ROW_FUNC("setEventCallback", js_extension_AssetsManagerEx_setEventCallback),
+    SE_ROW_METHOD("downloadFailedAssets", js_extension_AssetsManagerEx_downloadFailedAssets, &AssetsManagerEx::downloadFailedAssets),
+    SE_ROW_METHOD("getTotalFiles", js_extension_AssetsManagerEx_getTotalFiles, &AssetsManagerEx::getTotalFiles),
+    SE_ROW_METHOD("checkUpdate", js_extension_AssetsManagerEx_checkUpdate, &AssetsManagerEx::checkUpdate),
+    SE_ROW_FUNC("loadLocalManifest", js_extension_AssetsManagerEx_loadLocalManifest),
+    SE_ROW_METHOD("setMaxConcurrentTask", js_extension_AssetsManagerEx_setMaxConcurrentTask, &AssetsManagerEx::setMaxConcurrentTask),
+    SE_ROW_METHOD("getLocalManifest", js_extension_AssetsManagerEx_getLocalManifest, &AssetsManagerEx::getLocalManifest),
+    SE_ROW_METHOD("getRemoteManifest", js_extension_AssetsManagerEx_getRemoteManifest, &AssetsManagerEx::getRemoteManifest),
+    SE_ROW_METHOD("cancelUpdate", js_extension_AssetsManagerEx_cancelUpdate, &AssetsManagerEx::cancelUpdate),
+    SE_ROW_METHOD("isResuming", js_extension_AssetsManagerEx_isResuming, &AssetsManagerEx::isResuming),
+    SE_ROW_METHOD_FN("getState", js_extension_AssetsManagerEx_getState, &getStateGlue),
+    SE_ROW_METHOD("getMaxConcurrentTask", js_extension_AssetsManagerEx_getMaxConcurrentTask, &AssetsManagerEx::getMaxConcurrentTask),
+    SE_ROW_FUNC("setVersionCompareHandle", js_extension_AssetsManagerEx_setVersionCompareHandle),
+    SE_ROW_METHOD("getTotalBytes", js_extension_AssetsManagerEx_getTotalBytes, &AssetsManagerEx::getTotalBytes),
+    SE_ROW_FUNC("setVerifyCallback", js_extension_AssetsManagerEx_setVerifyCallback),
+    SE_ROW_METHOD("getStoragePath", js_extension_AssetsManagerEx_getStoragePath, &AssetsManagerEx::getStoragePath),
+    SE_ROW_METHOD("update", js_extension_AssetsManagerEx_update, &AssetsManagerEx::update),
+    SE_ROW_METHOD("getDownloadedBytes", js_extension_AssetsManagerEx_getDownloadedBytes, &AssetsManagerEx::getDownloadedBytes),
+    SE_ROW_METHOD("prepareUpdate", js_extension_AssetsManagerEx_prepareUpdate, &AssetsManagerEx::prepareUpdate),
+    SE_ROW_METHOD("loadRemoteManifest", js_extension_AssetsManagerEx_loadRemoteManifest, &AssetsManagerEx::loadRemoteManifest),
+    SE_ROW_FACTORY("create", js_extension_AssetsManagerEx_create, &AssetsManagerEx::create),
+    SE_ROW_FINALIZER(js_tarvo2d_extension_AssetsManagerEx_finalize, AssetsManagerEx),
+};
+
+const se::bind::Member kEventAssetsManagerMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_extension_EventAssetsManagerEx_constructor, jsb_tarvo2d_extension_EventAssetsManagerEx_class),
+    SE_ROW_METHOD("getAssetsManagerEx", js_extension_EventAssetsManagerEx_getAssetsManagerEx, &EventAssetsManagerEx::getAssetsManagerEx),
+    SE_ROW_METHOD("getDownloadedFiles", js_extension_EventAssetsManagerEx_getDownloadedFiles, &EventAssetsManagerEx::getDownloadedFiles),
+    SE_ROW_METHOD("getTotalFiles", js_extension_EventAssetsManagerEx_getTotalFiles, &EventAssetsManagerEx::getTotalFiles),
+    SE_ROW_METHOD("getAssetId", js_extension_EventAssetsManagerEx_getAssetId, &EventAssetsManagerEx::getAssetId),
+    SE_ROW_METHOD("getTotalBytes", js_extension_EventAssetsManagerEx_getTotalBytes, &EventAssetsManagerEx::getTotalBytes),
+    SE_ROW_METHOD("getCURLECode", js_extension_EventAssetsManagerEx_getCURLECode, &EventAssetsManagerEx::getCURLECode),
+    SE_ROW_METHOD("getMessage", js_extension_EventAssetsManagerEx_getMessage, &EventAssetsManagerEx::getMessage),
+    SE_ROW_METHOD("getCURLMCode", js_extension_EventAssetsManagerEx_getCURLMCode, &EventAssetsManagerEx::getCURLMCode),
+    SE_ROW_METHOD("getDownloadedBytes", js_extension_EventAssetsManagerEx_getDownloadedBytes, &EventAssetsManagerEx::getDownloadedBytes),
+    SE_ROW_METHOD("getPercentByFile", js_extension_EventAssetsManagerEx_getPercentByFile, &EventAssetsManagerEx::getPercentByFile),
+    SE_ROW_METHOD_FN("getEventCode", js_extension_EventAssetsManagerEx_getEventCode, &getEventCodeGlue),
+    SE_ROW_METHOD("getPercent", js_extension_EventAssetsManagerEx_getPercent, &EventAssetsManagerEx::getPercent),
+    SE_ROW_METHOD("isResuming", js_extension_EventAssetsManagerEx_isResuming, &EventAssetsManagerEx::isResuming),
+    SE_ROW_FINALIZER(js_tarvo2d_extension_EventAssetsManagerEx_finalize, EventAssetsManagerEx),
+};
+
+const se::bind::Member kManifestMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_extension_Manifest_constructor, jsb_tarvo2d_extension_Manifest_class),
+    SE_ROW_METHOD("getManifestRoot", js_extension_Manifest_getManifestRoot, &Manifest::getManifestRoot),
+    SE_ROW_METHOD("setUpdating", js_extension_Manifest_setUpdating, &Manifest::setUpdating),
+    SE_ROW_METHOD("getManifestFileUrl", js_extension_Manifest_getManifestFileUrl, &Manifest::getManifestFileUrl),
+    SE_ROW_METHOD("isVersionLoaded", js_extension_Manifest_isVersionLoaded, &Manifest::isVersionLoaded),
+    SE_ROW_METHOD("parseFile", js_extension_Manifest_parseFile, &Manifest::parseFile),
+    SE_ROW_METHOD("isLoaded", js_extension_Manifest_isLoaded, &Manifest::isLoaded),
+    SE_ROW_METHOD("getPackageUrl", js_extension_Manifest_getPackageUrl, &Manifest::getPackageUrl),
+    SE_ROW_METHOD("isUpdating", js_extension_Manifest_isUpdating, &Manifest::isUpdating),
+    SE_ROW_METHOD("getVersion", js_extension_Manifest_getVersion, &Manifest::getVersion),
+    SE_ROW_METHOD("parseJSONString", js_extension_Manifest_parseJSONString, &Manifest::parseJSONString),
+    SE_ROW_METHOD("getVersionFileUrl", js_extension_Manifest_getVersionFileUrl, &Manifest::getVersionFileUrl),
+    SE_ROW_METHOD("getSearchPaths", js_extension_Manifest_getSearchPaths, &Manifest::getSearchPaths),
+    SE_ROW_FINALIZER(js_tarvo2d_extension_Manifest_finalize, Manifest),
+};
 
 }  // namespace
 
 bool register_all_extension(se::Object* global) {
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
-
-    auto* am = se::ScriptClass::create("AssetsManager", jsb, nullptr, _SE(js_extension_AssetsManagerEx_constructor));
-    am->defineFunction("getDownloadedFiles", _SE(js_extension_AssetsManagerEx_getDownloadedFiles));
-    am->defineFunction("setEventCallback", _SE(js_extension_AssetsManagerEx_setEventCallback));
-    am->defineFunction("downloadFailedAssets", _SE(js_extension_AssetsManagerEx_downloadFailedAssets));
-    am->defineFunction("getTotalFiles", _SE(js_extension_AssetsManagerEx_getTotalFiles));
-    am->defineFunction("checkUpdate", _SE(js_extension_AssetsManagerEx_checkUpdate));
-    am->defineFunction("loadLocalManifest", _SE(js_extension_AssetsManagerEx_loadLocalManifest));
-    am->defineFunction("setMaxConcurrentTask", _SE(js_extension_AssetsManagerEx_setMaxConcurrentTask));
-    am->defineFunction("getLocalManifest", _SE(js_extension_AssetsManagerEx_getLocalManifest));
-    am->defineFunction("getRemoteManifest", _SE(js_extension_AssetsManagerEx_getRemoteManifest));
-    am->defineFunction("cancelUpdate", _SE(js_extension_AssetsManagerEx_cancelUpdate));
-    am->defineFunction("isResuming", _SE(js_extension_AssetsManagerEx_isResuming));
-    am->defineFunction("getState", _SE(js_extension_AssetsManagerEx_getState));
-    am->defineFunction("getMaxConcurrentTask", _SE(js_extension_AssetsManagerEx_getMaxConcurrentTask));
-    am->defineFunction("setVersionCompareHandle", _SE(js_extension_AssetsManagerEx_setVersionCompareHandle));
-    am->defineFunction("getTotalBytes", _SE(js_extension_AssetsManagerEx_getTotalBytes));
-    am->defineFunction("setVerifyCallback", _SE(js_extension_AssetsManagerEx_setVerifyCallback));
-    am->defineFunction("getStoragePath", _SE(js_extension_AssetsManagerEx_getStoragePath));
-    am->defineFunction("update", _SE(js_extension_AssetsManagerEx_update));
-    am->defineFunction("getDownloadedBytes", _SE(js_extension_AssetsManagerEx_getDownloadedBytes));
-    am->defineFunction("prepareUpdate", _SE(js_extension_AssetsManagerEx_prepareUpdate));
-    am->defineFunction("loadRemoteManifest", _SE(js_extension_AssetsManagerEx_loadRemoteManifest));
-    am->defineStaticFunction("create", _SE(js_extension_AssetsManagerEx_create));
-    am->defineFinalizeFunction(_SE(js_tarvo2d_extension_AssetsManagerEx_finalize));
-    registered(am, &jsb_tarvo2d_extension_AssetsManagerEx_class, &jsb_tarvo2d_extension_AssetsManagerEx_proto);
-    ClassTypeRegistry::registerClass<AssetsManagerEx>(am);
-
-    auto* ev = se::ScriptClass::create("EventAssetsManager", jsb, nullptr,
-                                       _SE(js_extension_EventAssetsManagerEx_constructor));
-    ev->defineFunction("getAssetsManagerEx", _SE(js_extension_EventAssetsManagerEx_getAssetsManagerEx));
-    ev->defineFunction("getDownloadedFiles", _SE(js_extension_EventAssetsManagerEx_getDownloadedFiles));
-    ev->defineFunction("getTotalFiles", _SE(js_extension_EventAssetsManagerEx_getTotalFiles));
-    ev->defineFunction("getAssetId", _SE(js_extension_EventAssetsManagerEx_getAssetId));
-    ev->defineFunction("getTotalBytes", _SE(js_extension_EventAssetsManagerEx_getTotalBytes));
-    ev->defineFunction("getCURLECode", _SE(js_extension_EventAssetsManagerEx_getCURLECode));
-    ev->defineFunction("getMessage", _SE(js_extension_EventAssetsManagerEx_getMessage));
-    ev->defineFunction("getCURLMCode", _SE(js_extension_EventAssetsManagerEx_getCURLMCode));
-    ev->defineFunction("getDownloadedBytes", _SE(js_extension_EventAssetsManagerEx_getDownloadedBytes));
-    ev->defineFunction("getPercentByFile", _SE(js_extension_EventAssetsManagerEx_getPercentByFile));
-    ev->defineFunction("getEventCode", _SE(js_extension_EventAssetsManagerEx_getEventCode));
-    ev->defineFunction("getPercent", _SE(js_extension_EventAssetsManagerEx_getPercent));
-    ev->defineFunction("isResuming", _SE(js_extension_EventAssetsManagerEx_isResuming));
-    ev->defineFinalizeFunction(_SE(js_tarvo2d_extension_EventAssetsManagerEx_finalize));
-    registered(ev, &jsb_tarvo2d_extension_EventAssetsManagerEx_class,
-               &jsb_tarvo2d_extension_EventAssetsManagerEx_proto);
-    ClassTypeRegistry::registerClass<EventAssetsManagerEx>(ev);
-
-    auto* mf = se::ScriptClass::create("Manifest", jsb, nullptr, _SE(js_extension_Manifest_constructor));
-    mf->defineFunction("getManifestRoot", _SE(js_extension_Manifest_getManifestRoot));
-    mf->defineFunction("setUpdating", _SE(js_extension_Manifest_setUpdating));
-    mf->defineFunction("getManifestFileUrl", _SE(js_extension_Manifest_getManifestFileUrl));
-    mf->defineFunction("isVersionLoaded", _SE(js_extension_Manifest_isVersionLoaded));
-    mf->defineFunction("parseFile", _SE(js_extension_Manifest_parseFile));
-    mf->defineFunction("isLoaded", _SE(js_extension_Manifest_isLoaded));
-    mf->defineFunction("getPackageUrl", _SE(js_extension_Manifest_getPackageUrl));
-    mf->defineFunction("isUpdating", _SE(js_extension_Manifest_isUpdating));
-    mf->defineFunction("getVersion", _SE(js_extension_Manifest_getVersion));
-    mf->defineFunction("parseJSONString", _SE(js_extension_Manifest_parseJSONString));
-    mf->defineFunction("getVersionFileUrl", _SE(js_extension_Manifest_getVersionFileUrl));
-    mf->defineFunction("getSearchPaths", _SE(js_extension_Manifest_getSearchPaths));
-    mf->defineFinalizeFunction(_SE(js_tarvo2d_extension_Manifest_finalize));
-    registered(mf, &jsb_tarvo2d_extension_Manifest_class, &jsb_tarvo2d_extension_Manifest_proto);
-    ClassTypeRegistry::registerClass<Manifest>(mf);
-
+    bool ok = se::bind::defineClass<AssetsManagerEx>("AssetsManager", jsb, nullptr, kAssetsManagerMembers,
+                                                     &jsb_tarvo2d_extension_AssetsManagerEx_class,
+                                                     &jsb_tarvo2d_extension_AssetsManagerEx_proto);
+    ok = se::bind::defineClass<EventAssetsManagerEx>("EventAssetsManager", jsb, nullptr, kEventAssetsManagerMembers,
+                                                     &jsb_tarvo2d_extension_EventAssetsManagerEx_class,
+                                                     &jsb_tarvo2d_extension_EventAssetsManagerEx_proto) &&
+         ok;
+    ok = se::bind::defineClass<Manifest>("Manifest", jsb, nullptr, kManifestMembers,
+                                         &jsb_tarvo2d_extension_Manifest_class,
+                                         &jsb_tarvo2d_extension_Manifest_proto) &&
+         ok;
     jsb->decRef();
     se::ScriptEngine::getInstance()->clearException();
-    return true;
+    return ok;
 }

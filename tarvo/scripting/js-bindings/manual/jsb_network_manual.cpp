@@ -132,7 +132,6 @@ bool js_network_Downloader_setOnFileTaskSuccess(se::CallState& s) {
                           self->onFileTaskSuccess = jsb_network::fileSuccessCallback(thisObject, value);
                       });
 }
-SE_BIND_FUNC(js_network_Downloader_setOnFileTaskSuccess)
 
 bool js_network_Downloader_setOnTaskError(se::CallState& s) {
     return setHandler(s, NETWORK_SITE(js_network_Downloader_setOnTaskError),
@@ -140,7 +139,6 @@ bool js_network_Downloader_setOnTaskError(se::CallState& s) {
                           self->onTaskError = jsb_network::errorCallback(thisObject, value);
                       });
 }
-SE_BIND_FUNC(js_network_Downloader_setOnTaskError)
 
 // createDownloadFileTask(url, storagePath[, identifier]) -> {identifier,
 // requestURL, storagePath}; refused parameters (reported to the error
@@ -188,7 +186,6 @@ bool js_network_Downloader_createDownloadFileTask(se::CallState& s) {
     thisObject->root();
     return true;
 }
-SE_BIND_FUNC(js_network_Downloader_createDownloadFileTask)
 
 // The one downloader of jsb.loadImage's http and https loads, made on first
 // use and dropped when the engine cleans up.
@@ -215,6 +212,12 @@ void dropImageDownloader() {
     imageDownloader().reset();
 }
 
+const se::bind::Member kDownloaderManualMembers[] = {
+    SE_ROW_FUNC("createDownloadFileTask", js_network_Downloader_createDownloadFileTask),
+    SE_ROW_FUNC("setOnTaskError", js_network_Downloader_setOnTaskError),
+    SE_ROW_FUNC("setOnFileTaskSuccess", js_network_Downloader_setOnFileTaskSuccess),
+};
+
 }  // namespace
 
 bool register_all_network_manual(se::Object* /*global*/) {
@@ -222,9 +225,9 @@ bool register_all_network_manual(se::Object* /*global*/) {
     if (proto == nullptr) {
         return false;
     }
-    proto->defineFunction("createDownloadFileTask", _SE(js_network_Downloader_createDownloadFileTask));
-    proto->defineFunction("setOnTaskError", _SE(js_network_Downloader_setOnTaskError));
-    proto->defineFunction("setOnFileTaskSuccess", _SE(js_network_Downloader_setOnFileTaskSuccess));
+    if (!se::bind::defineFunctions(proto, kDownloaderManualMembers)) {
+        return false;
+    }
     setImageDownloadStarter(startImageDownload);
     se::ScriptEngine::getInstance()->addBeforeCleanupHook(dropImageDownloader);
     return true;
