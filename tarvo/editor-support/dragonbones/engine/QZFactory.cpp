@@ -52,15 +52,14 @@ QZFactory::PassScope::~PassScope() {
         --s_passDepth;
         return;
     }
-    // Work queued by the deferred work itself runs in the same loop.
-    while (!deferredWork().empty()) {
-        std::vector<std::function<void()>> work;
-        work.swap(deferredWork());
-        for (auto& item : work) {
-            item();
-        }
-    }
+    // The pass is over before the deferred work runs, so that work acts at
+    // once; work it queues from passes of its own runs when those end.
     s_passDepth = 0;
+    std::vector<std::function<void()>> work;
+    work.swap(deferredWork());
+    for (auto& item : work) {
+        item();
+    }
 }
 
 bool QZFactory::isInPass() { return s_passDepth > 0; }
