@@ -162,6 +162,31 @@ TEST_F(EngineTest, CacheRecolouringFollowsRunsAcrossChildArmatures) {
     EXPECT_EQ(premultiplied[16].a, 128);
 }
 
+TEST_F(EngineTest, CacheRecolouringPassesEmptyRuns) {
+    QZArmatureCacheDisplay* display = cached();
+    display->playAnimation("idle", 1);
+    *node->realOpacityPtr() = 128;
+    frame();
+    display->setTimeScale(0.0f);  // hold the frame
+    ArmatureCache::CachedFrame* shown =
+        display->cachedAnimation->frames[static_cast<size_t>(display->getCurrentFrameIndex())];
+    ASSERT_EQ(shown->colors.size(), 3u);
+    // An empty run where the blade's run begins must not colour the blade.
+    auto* empty = new ArmatureCache::CachedColor();
+    empty->color = tarvo2d::Color4F(0.0f, 0.0f, 0.0f, 10.0f);
+    empty->vertexFloatEnd = shown->colors[0]->vertexFloatEnd;
+    shown->colors.insert(shown->colors.begin() + 1, empty);
+    frame();
+    const std::vector<Vertex> drawn = vertices();
+    ASSERT_EQ(drawn.size(), 20u);
+    const int bladeAlpha = static_cast<int>(128.0f / 255.0f * shown->colors[2]->color.a);
+    for (size_t i = 12; i < 16; ++i) {
+        EXPECT_EQ(drawn[i].a, bladeAlpha) << i;
+        EXPECT_EQ(drawn[i].r, 255) << i;
+    }
+    EXPECT_EQ(drawn[16].a, 128);
+}
+
 TEST_F(EngineTest, CacheRecordsHiddenChildArmatureBones) {
     QZArmatureCacheDisplay* display = cached();
     display->getArmature()->getBone("hand")->setVisible(false);
