@@ -199,6 +199,23 @@ TEST_F(EngineTest, CacheRecordsHiddenChildArmatureBones) {
     EXPECT_EQ(recorded->segments.size(), 3u);  // body+cape, arm, shield: no blade
 }
 
+TEST_F(EngineTest, CacheRecordingMovesChildArmatures) {
+    QZArmatureCacheDisplay* display = cached();
+    Armature* sword = display->getArmature()->getSlot("weapon")->getChildArmature();
+    ASSERT_NE(sword, nullptr);
+    sword->getAnimation()->play("spin");
+    display->playAnimation("idle", 1);
+    for (int i = 0; i < 10; ++i) frame();
+    const ArmatureCache::CachedFrame* first = display->cachedAnimation->getFrame(0);
+    const ArmatureCache::CachedFrame* later = display->cachedAnimation->getFrame(8);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(later, nullptr);
+    // Bone 5 is the blade of the sword, spinning on its own animation.
+    EXPECT_NE(first->boneMatrices[5]->m[0], later->boneMatrices[5]->m[0]);
+    // The cache's armature is not on the shared clock.
+    EXPECT_NE(display->getArmature()->getClock(), QZFactory::getClock());
+}
+
 TEST_F(EngineTest, CacheCompletesAtTheCapAndLoops) {
     const std::string longAnimation = R"({"version":"5.5","name":"long","frameRate":30,"armature":[{"name":"long",
         "bone":[{"name":"b"}],"slot":[{"name":"s","parent":"b"}],

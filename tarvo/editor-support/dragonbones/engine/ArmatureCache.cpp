@@ -127,11 +127,17 @@ ArmatureCache::ArmatureCache(const std::string& armatureName, const std::string&
     armatureDisplay = QZFactory::getFactory()->buildArmatureDisplay(armatureName, dragonBonesName, "",
                                                                      textureAtlasName);
     tarvo2d::safeRetain(armatureDisplay);
+    if (armatureDisplay != nullptr && armatureDisplay->getArmature() != nullptr) {
+        _clock.add(armatureDisplay->getArmature());
+    }
 }
 
 ArmatureCache::~ArmatureCache() {
     if (armatureDisplay != nullptr) {
         // The armature plays for this cache only: it goes with it.
+        if (armatureDisplay->getArmature() != nullptr) {
+            _clock.remove(armatureDisplay->getArmature());
+        }
         armatureDisplay->dispose();
         armatureDisplay->release();
         armatureDisplay = nullptr;
@@ -187,7 +193,12 @@ void ArmatureCache::cacheToFrame(const std::string& name, int frameIndex) {
     }
     _recording = true;
     do {
-        armature->advanceTime(kFrameTime);
+        // Through the clock, so that child armatures move as well.
+        if (armature->getClock() == &_clock) {
+            _clock.advanceTime(kFrameTime);
+        } else {
+            armature->advanceTime(kFrameTime);
+        }
         recordFrame(entry);
         entry->totalTime += kFrameTime;
         // At the time cap the recording is complete as it stands, so that

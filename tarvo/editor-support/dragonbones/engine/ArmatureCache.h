@@ -131,6 +131,9 @@ private:
     void recordBones(Armature* armature, int depth);
     void startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture);
 
+    // The recorded armature and its child armatures step on this clock of
+    // their own (never on the shared one).
+    WorldClock _clock;
     tarvo2d::Color4F _lastColor;
     bool _recording = false;
 };
