@@ -4,6 +4,7 @@
 // the index buffer onto the next GPU buffer pair.
 #include "EngineFixture.h"
 
+#include "editor-support/dragonbones/armature/Constraint.h"
 #include "platform/Log.h"
 
 namespace dbengine {
@@ -355,6 +356,40 @@ TEST_F(EngineTest, ClearAndDisposeLeaveANeutralDisplay) {
     loose->dbClear();
     EXPECT_EQ(loose->getReferenceCount(), 1);
     loose->release();
+}
+
+}  // namespace
+}  // namespace dbengine
+
+namespace dbengine {
+namespace {
+
+// A skinning bone the armature lacks still uses up its weight record, so the
+// vertices after it keep reading their own records.
+TEST_F(EngineTest, MissingSkinningBoneKeepsLaterWeightRecordsAligned) {
+    const std::string dir = std::string(TARVO_TEST_FIXTURES) + "/dragonbones/";
+    ASSERT_NE(factory->parseDragonBonesFile(dir + "hero_ske.json", "hero"), nullptr);
+    const std::string atlas = tarvo2d::FileUtils::getInstance()->getStringFromFile(dir + "hero_tex.json");
+    ASSERT_NE(factory->parseTextureAtlasData(atlas.c_str(), knightTexture, "hero"), nullptr);
+    QZArmatureDisplay* display = factory->buildArmatureDisplay("hero", "hero");
+    ASSERT_NE(display, nullptr);
+    display->retain();
+    displays.push_back(display);
+    QZSlot* arm = slotOf(display->getArmature(), "arm");
+    ASSERT_NE(arm->_deformVertices, nullptr);
+    ASSERT_EQ(arm->vertexCount, 4u);
+    arm->_updateMesh();
+    const SlotVertex last = arm->localVertices[3];  // weighted to the arm bone only
+
+    std::vector<Bone*>& bones = arm->_deformVertices->bones;
+    auto hand = std::find_if(bones.begin(), bones.end(), [](Bone* b) { return b != nullptr && b->getName() == "hand"; });
+    ASSERT_NE(hand, bones.end());
+    Bone* kept = *hand;
+    *hand = nullptr;
+    arm->_updateMesh();
+    *hand = kept;
+    EXPECT_FLOAT_EQ(arm->localVertices[3].x, last.x);
+    EXPECT_FLOAT_EQ(arm->localVertices[3].y, last.y);
 }
 
 }  // namespace
