@@ -54,6 +54,8 @@ MeshBuffer::MeshBuffer(int vertexFormat, uint32_t indexBufferBytes, uint32_t max
     _vb.setMaxSize(vertexBytes(vertexFormat, kMaxVertices));
     _ib.setMaxSize(kDefaultIndexBytes);
     _vb.setFullCallback([this] { afterFull(); });
+    // An index buffer that fills moves both buffers on to the next pair too.
+    _ib.setFullCallback([this] { afterFull(); });
     addGLIndexBuffer();
     addGLVertexBuffer();
 }

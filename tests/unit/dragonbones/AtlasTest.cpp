@@ -18,6 +18,13 @@ QZTextureData* addSub(QZTextureAtlasData* atlas, const char* name, bool rotated)
     return t;
 }
 
+Texture2D* makeTexture(int wide, int high) {
+    auto* texture = new Texture2D();
+    texture->setPixelsWide(wide);
+    texture->setPixelsHigh(high);
+    return texture;
+}
+
 void drain() { tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear(); }
 
 TEST(DragonBonesAtlas, SpriteFramesFollowRotationAndReferencesBalance) {
@@ -31,19 +38,19 @@ TEST(DragonBonesAtlas, SpriteFramesFollowRotationAndReferencesBalance) {
     EXPECT_EQ(atlas->getTexture("p"), plain);
     EXPECT_EQ(plain->parent, atlas);
 
-    auto* texture = new Texture2D(128, 64);
+    auto* texture = makeTexture(128, 64);
     atlas->setRenderTexture(texture);
     drain();
     EXPECT_EQ(texture->getReferenceCount(), 4);  // ours, the atlas, two frames
     atlas->setRenderTexture(texture);
     EXPECT_EQ(texture->getReferenceCount(), 4);
     ASSERT_NE(rotated->spriteFrame, nullptr);
-    EXPECT_EQ(rotated->spriteFrame->getRect().width, 40);
-    EXPECT_EQ(rotated->spriteFrame->getRect().height, 30);
+    EXPECT_EQ(rotated->spriteFrame->getRect().size.width, 40);
+    EXPECT_EQ(rotated->spriteFrame->getRect().size.height, 30);
     EXPECT_EQ(rotated->spriteFrame->getOriginalSize().width, 40);
     EXPECT_TRUE(rotated->spriteFrame->isRotated());
-    EXPECT_EQ(plain->spriteFrame->getRect().width, 30);
-    EXPECT_EQ(plain->spriteFrame->getRect().height, 40);
+    EXPECT_EQ(plain->spriteFrame->getRect().size.width, 30);
+    EXPECT_EQ(plain->spriteFrame->getRect().size.height, 40);
 
     atlas->setRenderTexture(nullptr);
     EXPECT_EQ(rotated->spriteFrame, nullptr);
@@ -53,7 +60,7 @@ TEST(DragonBonesAtlas, SpriteFramesFollowRotationAndReferencesBalance) {
     EXPECT_NE(plain->spriteFrame, nullptr);
 
     // Replacing a texture gives the old one's reference back.
-    auto* other = new Texture2D(8, 8);
+    auto* other = makeTexture(8, 8);
     atlas->setRenderTexture(other);
     EXPECT_EQ(other->getReferenceCount(), 2);
     EXPECT_EQ(texture->getReferenceCount(), 3);  // the frames still hold it

@@ -108,7 +108,16 @@ void destroyPool(std::vector<BaseObject*>& pool, std::size_t from) {
 }
 }  // namespace
 
+namespace {
+BaseObject::ClearGuard s_clearGuard = nullptr;
+}  // namespace
+
+void BaseObject::setClearGuard(ClearGuard guard) { s_clearGuard = guard; }
+
 void BaseObject::clearPool(std::size_t classTypeIndex) {
+    if (s_clearGuard != nullptr && s_clearGuard(classTypeIndex)) {
+        return;
+    }
     if (classTypeIndex != 0) {
         auto it = poolMap().find(classTypeIndex);
         if (it != poolMap().end()) {

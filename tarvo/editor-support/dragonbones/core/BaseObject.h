@@ -87,7 +87,11 @@ public:
     }
 
     // Destroys the pooled objects of one class, or of all classes for 0.
+    // When a clear guard is installed and answers true, the guard has taken
+    // the request (to run it later) and nothing is destroyed now.
     static void clearPool(std::size_t classTypeIndex = 0);
+    using ClearGuard = bool (*)(std::size_t classTypeIndex);
+    static void setClearGuard(ClearGuard guard);
     // Sets the pool limit of one class, or the default limit for 0.
     static void setMaxCount(std::size_t classTypeIndex, uint32_t maxCount);
     static std::vector<BaseObject*>& getAllObjects();

@@ -108,16 +108,11 @@ void QZTextureAtlasData::setRenderTexture(tarvo2d::middleware::Texture2D* value)
             if (texture->spriteFrame != nullptr) {
                 continue;
             }
-            tarvo2d::middleware::FrameRect rect;
-            rect.x = texture->region.x;
-            rect.y = texture->region.y;
-            rect.width = texture->rotated ? texture->region.height : texture->region.width;
-            rect.height = texture->rotated ? texture->region.width : texture->region.height;
-            tarvo2d::middleware::FrameSize size;
-            size.width = rect.width;
-            size.height = rect.height;
+            const float width = texture->rotated ? texture->region.height : texture->region.width;
+            const float height = texture->rotated ? texture->region.width : texture->region.height;
+            const tarvo2d::Rect rect(texture->region.x, texture->region.y, width, height);
             texture->spriteFrame = tarvo2d::middleware::SpriteFrame::createWithTexture(
-                value, rect, texture->rotated, tarvo2d::middleware::FrameOffset(), size);
+                value, rect, texture->rotated, tarvo2d::Vec2(0.0f, 0.0f), tarvo2d::Size(width, height));
             texture->spriteFrame->retain();
         }
     } else {

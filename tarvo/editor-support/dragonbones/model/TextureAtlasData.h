@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "editor-support/dragonbones/MiddlewareTextureStandIn.h"
+#include "editor-support/middleware/MiddlewareTypes.h"
 #include "editor-support/dragonbones/core/BaseObject.h"
 #include "editor-support/dragonbones/geom/Geometry.h"
 

@@ -1,0 +1,412 @@
+#include "editor-support/dragonbones/engine/QZArmatureDisplay.h"
+
+#include <cmath>
+
+#include "base/AutoreleasePool.h"
+#include "editor-support/dragonbones/engine/AttachUtil.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "platform/Log.h"
+#include "renderer/core/Effect.h"
+#include "renderer/gfx/Texture2D.h"
+#include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/assembler/CustomAssembler.h"
+
+namespace dragonBones {
+
+using tarvo2d::Mat4;
+using tarvo2d::middleware::IOBuffer;
+using tarvo2d::middleware::MeshBuffer;
+using tarvo2d::middleware::MiddlewareManager;
+
+namespace {
+
+constexpr uint16_t kOne = 1;
+constexpr uint16_t kSrcAlpha = 770;
+constexpr uint16_t kOneMinusSrcAlpha = 771;
+constexpr uint16_t kOneMinusSrcColor = 769;
+constexpr uint16_t kDstColor = 774;
+constexpr uint16_t kFuncAdd = 0x8006;
+constexpr uint32_t kVertexBytes = 20;
+// Child armatures are written at most this deep (a hostile script could
+// make an armature its own child).
+constexpr int kMaxNesting = 64;
+
+// A colour value truncated toward zero to an integer, low 8 bits kept.
+uint8_t colorByte(float value) {
+    if (!(std::fabs(value) < 2147483648.0f)) {
+        return 0;
+    }
+    return static_cast<uint8_t>(static_cast<int32_t>(value) & 0xFF);
+}
+
+int32_t textureIdOf(tarvo2d::middleware::Texture2D* texture) {
+    tarvo2d::renderer::Texture2D* native = texture->getNativeTexture();
+    return native != nullptr ? static_cast<int32_t>(native->getHandle()) : 0;
+}
+
+}  // namespace
+
+void blendFactorsOf(int blendMode, bool premultipliedAlpha, uint16_t* src, uint16_t* dst) {
+    switch (blendMode) {
+        case 1:  // add
+            *src = premultipliedAlpha ? kOne : kSrcAlpha;
+            *dst = kOne;
+            break;
+        case 10:  // multiply
+            *src = kDstColor;
+            *dst = kOneMinusSrcAlpha;
+            break;
+        case 12:  // screen
+            *src = kOne;
+            *dst = kOneMinusSrcColor;
+            break;
+        default:
+            *src = premultipliedAlpha ? kOne : kSrcAlpha;
+            *dst = kOneMinusSrcAlpha;
+            break;
+    }
+}
+
+void updateSegmentEffect(tarvo2d::renderer::CustomAssembler* assembler, std::size_t index,
+                         tarvo2d::renderer::EffectVariant* effect, bool batchEnabled, bool premultipliedAlpha,
+                         int blendMode, tarvo2d::middleware::Texture2D* texture, bool force) {
+    using tarvo2d::renderer::EffectVariant;
+    uint16_t src = 0;
+    uint16_t dst = 0;
+    blendFactorsOf(blendMode, premultipliedAlpha, &src, &dst);
+    const double hash = effect->getHash();
+    const uint32_t e = hash >= 0.0 && hash < 4294967296.0 ? static_cast<uint32_t>(hash) : 0u;
+    const uint32_t b = batchEnabled ? 1u : 0u;
+    const uint32_t key = ((((b + 2u * e) << 8) + (static_cast<uint32_t>(blendMode) & 0xFFu)) << 16) +
+                         static_cast<uint32_t>(textureIdOf(texture));
+    auto* variant = dynamic_cast<EffectVariant*>(assembler->getEffect(index));
+    bool setUp = false;
+    if (variant == nullptr) {
+        variant = new EffectVariant();
+        variant->autorelease();
+        variant->copy(effect);
+        assembler->updateEffect(index, variant);
+        setUp = true;
+    } else if (force || std::fabs(variant->getHash() - static_cast<double>(key)) >= 0.01) {
+        setUp = true;
+    }
+    if (setUp) {
+        variant->setProperty("texture", static_cast<void*>(texture->getNativeTexture()), -1);
+        variant->setBlend(true, kFuncAdd, src, dst, kFuncAdd, src, dst, 0xFFFFFFFFu, -1);
+    }
+    variant->updateHash(static_cast<double>(key));
+}
+
+QZArmatureDisplay* QZArmatureDisplay::create() {
+    auto* display = new QZArmatureDisplay();
+    display->autorelease();
+    return display;
+}
+
+QZArmatureDisplay::~QZArmatureDisplay() {
+    dispose(true);
+    delete debugBuffer;
+    debugBuffer = nullptr;
+    tarvo2d::safeRelease(attachUtil);
+    tarvo2d::safeRelease(nodeProxy);
+    tarvo2d::safeRelease(effect);
+    attachUtil = nullptr;
+    nodeProxy = nullptr;
+    effect = nullptr;
+}
+
+bool QZArmatureDisplay::hasDBEventListener(const std::string& type) const { return listenerTypes.count(type) != 0; }
+
+void QZArmatureDisplay::dispatchDBEvent(const std::string& type, EventObject* value) {
+    if (listenerTypes.count(type) == 0 || !eventCallback) {
+        return;
+    }
+    // The callback may drop the last outside reference: stay alive to the end.
+    const std::function<void(EventObject*)> callback = eventCallback;
+    retain();
+    callback(value);
+    release();
+}
+
+void QZArmatureDisplay::addDBEventListener(const std::string& type, const std::function<void(EventObject*)>&) {
+    listenerTypes[type] = true;
+}
+
+void QZArmatureDisplay::removeDBEventListener(const std::string& type, const std::function<void(EventObject*)>&) {
+    listenerTypes.erase(type);
+}
+
+void QZArmatureDisplay::dbInit(Armature* value) {
+    if (value != nullptr && value->getProxy() != static_cast<IArmatureProxy*>(this)) {
+        return;  // only the armature this display serves
+    }
+    armature = value;
+}
+
+void QZArmatureDisplay::retainForArmature() {
+    if (!_armatureRetained) {
+        retain();
+        _armatureRetained = true;
+    }
+}
+
+void QZArmatureDisplay::dbClear() {
+    if (armature != nullptr && armature->getProxy() == static_cast<IArmatureProxy*>(this)) {
+        // The armature no longer reaches this display.
+        armature->_proxy = nullptr;
+    }
+    armature = nullptr;
+    if (attachUtil != nullptr) {
+        attachUtil->releaseAttachedNode();
+    }
+    if (_armatureRetained) {
+        _armatureRetained = false;
+        release();  // may delete this display: nothing after it
+    }
+}
+
+void QZArmatureDisplay::dispose(bool) {
+    if (armature != nullptr) {
+        Armature* value = armature;
+        armature = nullptr;
+        value->dispose();
+    }
+}
+
+uint32_t QZArmatureDisplay::getRenderOrder() const {
+    return nodeProxy != nullptr ? static_cast<uint32_t>(nodeProxy->getRenderOrder()) : 0u;
+}
+
+void QZArmatureDisplay::bindNodeProxy(tarvo2d::renderer::NodeProxy* node) {
+    if (node == nodeProxy) {
+        return;
+    }
+    tarvo2d::safeRetain(node);
+    tarvo2d::safeRelease(nodeProxy);
+    nodeProxy = node;
+}
+
+void QZArmatureDisplay::setEffect(tarvo2d::renderer::EffectVariant* value) {
+    if (value == effect) {
+        return;
+    }
+    tarvo2d::safeRetain(value);
+    tarvo2d::safeRelease(effect);
+    effect = value;
+}
+
+void QZArmatureDisplay::setAttachUtil(RealTimeAttachUtil* value) {
+    if (value == attachUtil) {
+        return;
+    }
+    tarvo2d::safeRetain(value);
+    tarvo2d::safeRelease(attachUtil);
+    attachUtil = value;
+}
+
+void QZArmatureDisplay::setColor(const tarvo2d::Color4B& value) {
+    tintColor.r = value.r / 255.0f;
+    tintColor.g = value.g / 255.0f;
+    tintColor.b = value.b / 255.0f;
+    tintColor.a = value.a / 255.0f;
+}
+
+se::Object* QZArmatureDisplay::getDebugData() const {
+    return debugBuffer != nullptr ? debugBuffer->getTypeArray() : nullptr;
+}
+
+QZArmatureDisplay* QZArmatureDisplay::getRootDisplay() {
+    if (armature == nullptr) {
+        return this;
+    }
+    Slot* slot = armature->getParent();
+    if (slot == nullptr) {
+        return this;
+    }
+    for (int depth = 0; depth < kMaxNesting && slot->getArmature() != nullptr &&
+                        slot->getArmature()->getParent() != nullptr;
+         ++depth) {
+        slot = slot->getArmature()->getParent();
+    }
+    Armature* outer = slot->getArmature();
+    auto* display = outer != nullptr ? dynamic_cast<QZArmatureDisplay*>(outer->getProxy()) : nullptr;
+    return display != nullptr ? display : this;
+}
+
+tarvo2d::Vec2 QZArmatureDisplay::convertToRootSpace(const tarvo2d::Vec2& point) const {
+    if (armature == nullptr || armature->getParent() == nullptr) {
+        return point;
+    }
+    auto* slot = static_cast<QZSlot*>(armature->getParent());
+    slot->updateWorldMatrix();
+    const float* m = slot->worldMatrix.m;
+    return tarvo2d::Vec2(m[0] * point.x + m[4] * point.y + m[12], m[1] * point.x + m[5] * point.y + m[13]);
+}
+
+void QZArmatureDisplay::dbRender() {
+    if (nodeProxy == nullptr || effect == nullptr) {
+        return;
+    }
+    assembler = dynamic_cast<tarvo2d::renderer::CustomAssembler*>(nodeProxy->getAssembler());
+    if (assembler == nullptr) {
+        return;
+    }
+    assembler->reset();
+    assembler->setUseModel(!batchEnabled);
+    if (armature == nullptr || armature->getParent() != nullptr) {
+        return;
+    }
+    if (!MiddlewareManager::getInstance()->isRendering()) {
+        return;
+    }
+    segmentBlendMode = -1;
+    segmentTextureId = -1;
+    slotTextureId = -1;
+    segmentIndexStart = -1;
+    segmentIndexCount = 0;
+    segmentCount = 0;
+    // A callback of the attach utility or the renderer may drop the last
+    // outside reference.
+    retain();
+    writeArmature(armature, 1.0f, 0);
+    _renderedPremultiplied = premultipliedAlpha;
+    if (segmentIndexStart != -1) {
+        assembler->updateIARange(static_cast<std::size_t>(segmentCount - 1), segmentIndexStart, segmentIndexCount);
+    }
+    if (attachUtil != nullptr) {
+        attachUtil->syncAttachedNode(nodeProxy);
+    }
+    if (debugBonesEnabled) {
+        writeDebugBones();
+    }
+    release();
+}
+
+void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int depth) {
+    if (value == nullptr || depth > kMaxNesting) {
+        return;
+    }
+    MeshBuffer* mb = MiddlewareManager::getInstance()->getMeshBuffer(tarvo2d::middleware::VF_XYUVC);
+    IOBuffer& vb = mb->getVertexIO();
+    IOBuffer& ib = mb->getIndexIO();
+    const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
+    const Mat4& nodeWorld = nodeProxy->getWorldMatrix();
+    static Mat4 batchMatrix;
+
+    for (Slot* baseSlot : value->getSlots()) {
+        auto* slot = static_cast<QZSlot*>(baseSlot);
+        if (!slot->_visible) {
+            continue;
+        }
+        slot->updateWorldMatrix();
+        if (slot->_childArmature != nullptr) {
+            writeArmature(slot->_childArmature, slot->color.a * parentOpacity / 255.0f, depth + 1);
+            continue;
+        }
+        tarvo2d::middleware::Texture2D* texture = slot->getTexture();
+        if (texture == nullptr || slot->vertexCount == 0 || slot->worldVertices == nullptr) {
+            continue;
+        }
+        if (slot->vertexCount > kMaxSlotVertices) {
+            if (!_oversizeLogged) {
+                _oversizeLogged = true;
+                tarvo2d::log("dragonBones: slot \"%s\" has %u vertices, more than one draw can index (%u); not drawn",
+                             slot->getName().c_str(), slot->vertexCount, kMaxSlotVertices);
+            }
+            continue;
+        }
+        slotTextureId = textureIdOf(texture);
+        const uint32_t vbSize = slot->vertexCount * kVertexBytes;
+        const uint32_t ibSize = slot->indexCount * 2;
+        // Both buffers are checked before anything is written: when either
+        // moves on to a fresh GPU buffer pair, both restart at 0 and a new
+        // segment opens there.
+        bool full = vb.checkSpace(vbSize, true);
+        full = ib.checkSpace(ibSize, true) || full;
+        if (segmentTextureId != slotTextureId || segmentBlendMode != slot->_blendMode || full) {
+            startSegment(slot, texture);
+        }
+        const float alpha = slot->color.a * nodeAlpha * parentOpacity;
+        const float multiplier = premultipliedAlpha ? alpha / 255.0f : 1.0f;
+        const uint8_t r = colorByte(slot->color.r * tintColor.r * multiplier);
+        const uint8_t g = colorByte(slot->color.g * tintColor.g * multiplier);
+        const uint8_t b = colorByte(slot->color.b * tintColor.b * multiplier);
+        const uint8_t a = colorByte(alpha);
+        const Mat4* matrix = &slot->worldMatrix;
+        if (batchEnabled) {
+            Mat4::multiply(nodeWorld, slot->worldMatrix, &batchMatrix);
+            matrix = &batchMatrix;
+        }
+        const float* m = matrix->m;
+        for (uint32_t k = 0; k < slot->vertexCount; ++k) {
+            const SlotVertex& local = slot->localVertices[k];
+            SlotVertex& world = slot->worldVertices[k];
+            world.x = m[0] * local.x + m[4] * local.y + m[12];
+            world.y = m[1] * local.x + m[5] * local.y + m[13];
+            world.r = r;
+            world.g = g;
+            world.b = b;
+            world.a = a;
+        }
+        const uint32_t vertexOffset = vb.getCurPos() / kVertexBytes;
+        vb.writeBytes(slot->worldVertices, vbSize);
+        if (vertexOffset == 0) {
+            ib.writeBytes(slot->indices, ibSize);
+        } else {
+            for (uint32_t k = 0; k < slot->indexCount; ++k) {
+                ib.writeUint16(static_cast<uint16_t>(slot->indices[k] + vertexOffset));
+            }
+        }
+        segmentIndexCount += static_cast<int32_t>(slot->indexCount);
+    }
+}
+
+void QZArmatureDisplay::startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture) {
+    if (segmentIndexStart != -1) {
+        assembler->updateIARange(static_cast<std::size_t>(segmentCount - 1), segmentIndexStart, segmentIndexCount);
+    }
+    blendFactorsOf(slot->_blendMode, premultipliedAlpha, &blendSrc, &blendDst);
+    updateSegmentEffect(assembler, static_cast<std::size_t>(segmentCount), effect, batchEnabled, premultipliedAlpha,
+                        slot->_blendMode, texture, premultipliedAlpha != _renderedPremultiplied);
+    MeshBuffer* mb = MiddlewareManager::getInstance()->getMeshBuffer(tarvo2d::middleware::VF_XYUVC);
+    segmentIndexStart = static_cast<int32_t>(mb->getIndexIO().getCurPos() / 2);
+    const uint32_t bufferIndex = mb->getBufferIndex();
+    assembler->updateIABuffer(static_cast<std::size_t>(segmentCount), mb->getGLVertexBuffers()[bufferIndex],
+                              mb->getGLIndexBuffers()[bufferIndex]);
+    segmentBlendMode = slot->_blendMode;
+    segmentTextureId = slotTextureId;
+    segmentIndexCount = 0;
+    ++segmentCount;
+}
+
+void QZArmatureDisplay::writeDebugBones() {
+    if (debugBuffer == nullptr) {
+        debugBuffer = new tarvo2d::middleware::IOTypedArray(se::Object::TypedArrayType::FLOAT32, kDebugBufferBytes,
+                                                            false);
+    }
+    debugBuffer->reset();
+    const std::vector<Bone*>& bones = armature->getBones();
+    const uint64_t floats = 1 + static_cast<uint64_t>(bones.size()) * 4;
+    // The check comes first, so an overflow in one frame does not follow
+    // the later ones.
+    if (floats * 4 > debugBuffer->getCapacity()) {
+        debugBuffer->writeFloat32(0.0f);
+        tarvo2d::log("Dragonbones debug data is too large,debug buffer has no space to put in it!!!!!!!!!!");
+        tarvo2d::log("You can adjust MAX_DEBUG_BUFFER_SIZE in MiddlewareMacro");
+        return;
+    }
+    debugBuffer->writeFloat32(static_cast<float>(bones.size() * 4));
+    for (Bone* bone : bones) {
+        float length = bone->getBoneData() != nullptr ? bone->getBoneData()->length : 0.0f;
+        if (!(length >= 5.0f)) {
+            length = 5.0f;
+        }
+        const Matrix& m = bone->globalTransformMatrix;
+        debugBuffer->writeFloat32(m.tx);
+        debugBuffer->writeFloat32(m.ty);
+        debugBuffer->writeFloat32(m.a * length + m.tx);
+        debugBuffer->writeFloat32(m.b * length + m.ty);
+    }
+}
+
+}  // namespace dragonBones

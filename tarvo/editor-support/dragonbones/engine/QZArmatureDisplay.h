@@ -1,0 +1,135 @@
+// The engine side of a real-time DragonBones armature: the armature's proxy
+// (events, lifecycle hooks) and the writer of its triangles into the shared
+// middleware mesh buffer. Output is split into render segments wherever the
+// texture or blend mode changes or a GPU buffer pair fills up; each segment
+// is one input-assembler range of the node's custom assembler with its own
+// copy of the display's effect. Bones can also be drawn as a debug line list
+// into a script-visible float array.
+//
+// Ownership: reference counted. The engine factory retains a display once
+// for the armature it builds (`retainForArmature`); the armature's clear
+// hook calls `dbClear`, which drops that reference. The display retains its
+// node proxy, effect and attach utility; the armature is borrowed.
+// Needs: the middleware manager and mesh buffers, the renderer's node proxy,
+// custom assembler and effect variants.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "base/Ref.h"
+#include "editor-support/dragonbones/armature/Armature.h"
+#include "editor-support/dragonbones/engine/QZSlot.h"
+#include "editor-support/middleware/TypedArrayPool.h"
+#include "math/Color.h"
+#include "math/Vec2.h"
+
+namespace tarvo2d {
+namespace renderer {
+class CustomAssembler;
+class EffectVariant;
+class NodeProxy;
+}  // namespace renderer
+}  // namespace tarvo2d
+
+namespace dragonBones {
+
+class RealTimeAttachUtil;
+
+class QZArmatureDisplay : public tarvo2d::Ref, public virtual IArmatureProxy {
+public:
+    // Floats of the bone debug array (409600 bytes).
+    static constexpr uint32_t kDebugBufferBytes = 409600;
+    // A slot with more vertices than a 16-bit index reaches is not drawn.
+    static constexpr uint32_t kMaxSlotVertices = 65535;
+
+    // A new display (count 1) in the autorelease pool.
+    static QZArmatureDisplay* create();
+
+    QZArmatureDisplay() = default;
+    ~QZArmatureDisplay() override;
+
+    // IArmatureProxy.
+    bool hasDBEventListener(const std::string& type) const override;
+    void dispatchDBEvent(const std::string& type, EventObject* value) override;
+    void addDBEventListener(const std::string& type, const std::function<void(EventObject*)>& listener) override;
+    void removeDBEventListener(const std::string& type, const std::function<void(EventObject*)>& listener) override;
+    // Takes the armature only when this display is its proxy.
+    void dbInit(Armature* value) override;
+    // Forgets the armature and releases the attach utility's nodes; drops
+    // the armature's reference on this display when it holds one. A later
+    // call does nothing.
+    void dbClear() override;
+    void dbUpdate() override {}
+    void dbRender() override;
+    void dispose(bool disposeProxy = true) override;
+    Armature* getArmature() const override { return armature; }
+    Animation* getAnimation() const override { return armature != nullptr ? armature->getAnimation() : nullptr; }
+    uint32_t getRenderOrder() const override;
+
+    // Called by the factory: one reference held on behalf of the armature.
+    void retainForArmature();
+
+    void bindNodeProxy(tarvo2d::renderer::NodeProxy* node);
+    void setEffect(tarvo2d::renderer::EffectVariant* value);
+    void setAttachUtil(RealTimeAttachUtil* value);
+    void setColor(const tarvo2d::Color4B& value);
+    void setBatchEnabled(bool enabled) { batchEnabled = enabled; }
+    void setDebugBonesEnabled(bool enabled) { debugBonesEnabled = enabled; }
+    void setOpacityModifyRGB(bool value) { premultipliedAlpha = value; }
+    void setDBEventCallback(const std::function<void(EventObject*)>& callback) { eventCallback = callback; }
+    // The bone debug array, or null before the first debug drawing.
+    se::Object* getDebugData() const;
+    // The display of the outermost armature (this one when not nested).
+    QZArmatureDisplay* getRootDisplay();
+    tarvo2d::Vec2 convertToRootSpace(const tarvo2d::Vec2& point) const;
+
+    tarvo2d::renderer::NodeProxy* getNodeProxy() const { return nodeProxy; }
+    tarvo2d::renderer::EffectVariant* getEffect() const { return effect; }
+    RealTimeAttachUtil* getAttachUtil() const { return attachUtil; }
+
+    bool debugBonesEnabled = false;
+    Armature* armature = nullptr;
+    std::map<std::string, bool> listenerTypes;
+    tarvo2d::middleware::IOTypedArray* debugBuffer = nullptr;
+    tarvo2d::Color4F tintColor{1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t segmentBlendMode = -1;
+    int32_t segmentTextureId = -1;
+    int32_t slotTextureId = -1;
+    uint16_t blendSrc = 0;
+    uint16_t blendDst = 0;
+    int32_t segmentIndexStart = -1;
+    int32_t segmentIndexCount = 0;
+    int32_t segmentCount = 0;
+    bool batchEnabled = false;
+    bool premultipliedAlpha = false;
+    std::function<void(EventObject*)> eventCallback;
+    tarvo2d::renderer::NodeProxy* nodeProxy = nullptr;
+    tarvo2d::renderer::EffectVariant* effect = nullptr;
+    tarvo2d::renderer::CustomAssembler* assembler = nullptr;
+    RealTimeAttachUtil* attachUtil = nullptr;
+
+private:
+    void writeArmature(Armature* value, float parentOpacity, int depth);
+    void startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture);
+    void writeDebugBones();
+
+    bool _armatureRetained = false;
+    bool _renderedPremultiplied = false;
+    bool _oversizeLogged = false;
+};
+
+// The GL blend factors of a slot blend mode.
+void blendFactorsOf(int blendMode, bool premultipliedAlpha, uint16_t* src, uint16_t* dst);
+// Makes or refreshes the effect copy of segment `index` of `assembler` for
+// (effect, blend mode, texture); the copy is left untouched when its key
+// matches, unless `force` (the premultiplied-alpha flag changed: it is not
+// part of the key). Shared by the real-time and the cached display.
+void updateSegmentEffect(tarvo2d::renderer::CustomAssembler* assembler, std::size_t index,
+                         tarvo2d::renderer::EffectVariant* effect, bool batchEnabled, bool premultipliedAlpha,
+                         int blendMode, tarvo2d::middleware::Texture2D* texture, bool force);
+
+}  // namespace dragonBones

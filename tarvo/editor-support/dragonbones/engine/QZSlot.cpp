@@ -1,0 +1,303 @@
+#include "editor-support/dragonbones/engine/QZSlot.h"
+
+#include <cmath>
+
+#include "editor-support/dragonbones/armature/Armature.h"
+#include "editor-support/dragonbones/armature/Constraint.h"
+#include "editor-support/dragonbones/model/TextureAtlasData.h"
+
+namespace dragonBones {
+
+namespace {
+
+// value × 255 truncated toward zero, low 8 bits kept; values no integer can
+// hold (NaN, infinities, beyond 32 bits) give 0.
+uint8_t multiplierByte(float multiplier) {
+    const double value = static_cast<double>(multiplier) * 255.0;
+    if (!(std::fabs(value) < 2147483648.0)) {
+        return 0;
+    }
+    return static_cast<uint8_t>(static_cast<int32_t>(value) & 0xFF);
+}
+
+}  // namespace
+
+void QZSlot::onClear() {
+    Slot::onClear();
+    freeArrays();
+    localMatrix.setIdentity();
+    worldMatrix.setIdentity();
+    worldMatrixDirty = true;
+    color = tarvo2d::Color4B();
+}
+
+void QZSlot::freeArrays() {
+    delete[] localVertices;
+    delete[] worldVertices;
+    delete[] indices;
+    localVertices = nullptr;
+    worldVertices = nullptr;
+    indices = nullptr;
+    vertexCount = 0;
+    indexCount = 0;
+}
+
+tarvo2d::middleware::Texture2D* QZSlot::getTexture() const {
+    const auto* texture = static_cast<const QZTextureData*>(_textureData);
+    if (texture == nullptr || texture->spriteFrame == nullptr) {
+        return nullptr;
+    }
+    return texture->spriteFrame->getTexture();
+}
+
+void QZSlot::updateWorldMatrix() {
+    if (_armature == nullptr) {
+        return;
+    }
+    Slot* parentSlot = _armature->getParent();
+    auto* parent = static_cast<QZSlot*>(parentSlot);
+    if (parent != nullptr) {
+        parent->updateWorldMatrix();
+    }
+    if (!worldMatrixDirty) {
+        return;
+    }
+    if (parent != nullptr) {
+        tarvo2d::Mat4::multiply(parent->worldMatrix, localMatrix, &worldMatrix);
+    } else {
+        worldMatrix = localMatrix;
+    }
+    worldMatrixDirty = false;
+    if (_childArmature != nullptr) {
+        for (Slot* slot : _childArmature->getSlots()) {
+            static_cast<QZSlot*>(slot)->worldMatrixDirty = true;
+        }
+    }
+}
+
+void QZSlot::ensureVertexCapacity(uint32_t vertices, uint32_t indicesWanted) {
+    if (vertexCount < vertices) {
+        delete[] localVertices;
+        delete[] worldVertices;
+        localVertices = new SlotVertex[vertices];
+        worldVertices = new SlotVertex[vertices];
+    }
+    vertexCount = vertices;
+    if (indexCount < indicesWanted) {
+        delete[] indices;
+        indices = new uint16_t[indicesWanted]();
+    }
+    indexCount = indicesWanted;
+}
+
+void QZSlot::_initDisplay(void*, bool) {}
+void QZSlot::_disposeDisplay(void*, bool) {}
+void QZSlot::_onUpdateDisplay() {}
+void QZSlot::_addDisplay() { _visible = true; }
+void QZSlot::_replaceDisplay(void*, bool) {}
+void QZSlot::_removeDisplay() { _visible = false; }
+void QZSlot::_updateZOrder() {}
+
+void QZSlot::_updateFrame() {
+    const VerticesData* meshData = nullptr;
+    if (_deformVertices != nullptr && _display == _meshDisplay) {
+        meshData = _deformVertices->verticesData;
+    }
+    const auto* texture = static_cast<const QZTextureData*>(_textureData);
+    if (_displayIndex < 0 || _display == nullptr || texture == nullptr || texture->spriteFrame == nullptr) {
+        return;
+    }
+    tarvo2d::middleware::Texture2D* pixels = texture->spriteFrame->getTexture();
+    const float W = pixels != nullptr ? static_cast<float>(pixels->getPixelsWide()) : 0.0f;
+    const float H = pixels != nullptr ? static_cast<float>(pixels->getPixelsHigh()) : 0.0f;
+    const Rectangle& region = texture->region;
+    const float rx = region.x, ry = region.y, rw = region.width, rh = region.height;
+
+    if (meshData != nullptr && meshData->data != nullptr) {
+        const DragonBonesData& data = *meshData->data;
+        const std::size_t offset = meshData->offset;
+        if (data.staticInts == nullptr || offset + 4 > data.staticIntsLength) {
+            return;
+        }
+        const int16_t* header = data.staticInts + offset;
+        const int n = header[0];
+        const int t = header[1];
+        const std::size_t F = static_cast<uint16_t>(header[2]);
+        if (n <= 0 || t < 0 || offset + 4 + static_cast<std::size_t>(t) * 3 > data.staticIntsLength ||
+            data.staticFloats == nullptr || F + static_cast<std::size_t>(n) * 4 > data.staticFloatsLength) {
+            return;  // a record that does not fit its arrays keeps the previous geometry
+        }
+        ensureVertexCapacity(static_cast<uint32_t>(n), static_cast<uint32_t>(t) * 3);
+        const float* floats = data.staticFloats + F;
+        for (int i = 0; i < n; ++i) {
+            SlotVertex& vertex = localVertices[i];
+            const float u = floats[2 * n + 2 * i];
+            const float v = floats[2 * n + 2 * i + 1];
+            vertex.x = floats[2 * i];
+            vertex.y = -floats[2 * i + 1];
+            if (texture->rotated) {
+                vertex.u = (rx + (1.0f - v) * rw) / W;
+                vertex.v = (ry + u * rh) / H;
+            } else {
+                vertex.u = (rx + u * rw) / W;
+                vertex.v = (ry + v * rh) / H;
+            }
+            vertex.r = vertex.g = vertex.b = vertex.a = 255;
+        }
+        for (int i = 0; i < t * 3; ++i) {
+            indices[i] = static_cast<uint16_t>(header[4 + i]);
+        }
+        if (meshData->weight != nullptr) {
+            _identityTransform();
+        }
+    } else {
+        ensureVertexCapacity(4, 6);
+        const float corners[4][4] = {{0.0f, 0.0f, rx / W, (ry + rh) / H},
+                                     {rw, 0.0f, (rx + rw) / W, (ry + rh) / H},
+                                     {0.0f, rh, rx / W, ry / H},
+                                     {rw, rh, (rx + rw) / W, ry / H}};
+        for (int i = 0; i < 4; ++i) {
+            localVertices[i].x = corners[i][0];
+            localVertices[i].y = corners[i][1];
+            localVertices[i].u = corners[i][2];
+            localVertices[i].v = corners[i][3];
+        }
+        const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+        for (int i = 0; i < 6; ++i) {
+            indices[i] = quad[i];
+        }
+    }
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        worldVertices[i] = localVertices[i];
+    }
+    _visibleDirty = true;
+    _blendModeDirty = true;
+    _colorDirty = true;
+}
+
+void QZSlot::_updateMesh() {
+    if (_armature == nullptr || _armature->getArmatureData() == nullptr || _textureData == nullptr ||
+        _deformVertices == nullptr || _deformVertices->verticesData == nullptr ||
+        _deformVertices->verticesData->data == nullptr) {
+        return;
+    }
+    const float scale = _armature->getArmatureData()->scale;
+    const VerticesData& verticesData = *_deformVertices->verticesData;
+    const DragonBonesData& data = *verticesData.data;
+    const std::vector<float>& offsets = _deformVertices->vertices;
+    const std::size_t offset = verticesData.offset;
+    if (data.staticInts == nullptr || data.staticFloats == nullptr || offset + 4 > data.staticIntsLength) {
+        return;
+    }
+    const int n = data.staticInts[offset];
+    if (n <= 0 || static_cast<uint32_t>(n) > vertexCount || localVertices == nullptr) {
+        return;
+    }
+    const WeightData* weight = verticesData.weight;
+    if (weight != nullptr) {
+        const std::size_t W = weight->offset;
+        const std::size_t boneCount = _deformVertices->bones.size();
+        if (W + 2 > data.staticIntsLength) {
+            return;
+        }
+        std::size_t iF = static_cast<uint16_t>(data.staticInts[W + 1]);
+        std::size_t iB = W + 2 + weight->bones.size();
+        std::size_t iD = 0;
+        for (int i = 0; i < n; ++i) {
+            if (iB >= data.staticIntsLength) {
+                return;
+            }
+            const int k = data.staticInts[iB++];
+            float gx = 0.0f;
+            float gy = 0.0f;
+            for (int j = 0; j < k; ++j) {
+                if (iB >= data.staticIntsLength || iF + 3 > data.staticFloatsLength) {
+                    return;
+                }
+                const std::size_t boneIndex = static_cast<uint16_t>(data.staticInts[iB++]);
+                const Bone* bone = boneIndex < boneCount ? _deformVertices->bones[boneIndex] : nullptr;
+                // Every record is consumed, so a missing bone does not shift
+                // the records of the bones after it.
+                const float w = data.staticFloats[iF];
+                float px = data.staticFloats[iF + 1] * scale;
+                float py = data.staticFloats[iF + 2] * scale;
+                iF += 3;
+                if (!offsets.empty() && iD + 1 < offsets.size()) {
+                    px += offsets[iD];
+                    py += offsets[iD + 1];
+                }
+                iD += 2;
+                if (bone == nullptr) {
+                    continue;
+                }
+                const Matrix& m = bone->globalTransformMatrix;
+                gx += (m.a * px + m.c * py + m.tx) * w;
+                gy += (m.b * px + m.d * py + m.ty) * w;
+            }
+            localVertices[i].x = gx;
+            localVertices[i].y = -gy;
+        }
+        _identityTransform();
+        return;
+    }
+    if (offsets.empty()) {
+        return;
+    }
+    const std::size_t F = static_cast<uint16_t>(data.staticInts[offset + 2]);
+    if (F + static_cast<std::size_t>(n) * 2 > data.staticFloatsLength ||
+        offsets.size() < static_cast<std::size_t>(n) * 2) {
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        localVertices[i].x = data.staticFloats[F + 2 * i] * scale + offsets[2 * i];
+        localVertices[i].y = -(data.staticFloats[F + 2 * i + 1] * scale + offsets[2 * i + 1]);
+    }
+}
+
+void QZSlot::_updateTransform() {
+    const Matrix& m = globalTransformMatrix;
+    localMatrix.m[0] = m.a;
+    localMatrix.m[1] = m.b;
+    localMatrix.m[4] = -m.c;
+    localMatrix.m[5] = -m.d;
+    float tx = m.tx;
+    float ty = m.ty;
+    if (_childArmature == nullptr) {
+        tx -= _pivotX * m.a - _pivotY * m.c;
+        ty -= _pivotX * m.b - _pivotY * m.d;
+    }
+    localMatrix.m[12] = tx;
+    localMatrix.m[13] = ty;
+    worldMatrixDirty = true;
+}
+
+void QZSlot::_identityTransform() {
+    localMatrix.m[0] = 1.0f;
+    localMatrix.m[1] = 0.0f;
+    localMatrix.m[4] = -0.0f;
+    localMatrix.m[5] = -1.0f;
+    localMatrix.m[12] = 0.0f;
+    localMatrix.m[13] = 0.0f;
+    worldMatrixDirty = true;
+}
+
+void QZSlot::_updateVisible() { _visible = _parent != nullptr ? _parent->getVisible() : true; }
+
+void QZSlot::_updateBlendMode() {
+    if (_childArmature == nullptr) {
+        return;
+    }
+    for (Slot* slot : _childArmature->getSlots()) {
+        slot->_blendMode = _blendMode;
+        slot->_updateBlendMode();
+    }
+}
+
+void QZSlot::_updateColor() {
+    color.r = multiplierByte(_colorTransform.redMultiplier);
+    color.g = multiplierByte(_colorTransform.greenMultiplier);
+    color.b = multiplierByte(_colorTransform.blueMultiplier);
+    color.a = multiplierByte(_colorTransform.alphaMultiplier);
+}
+
+}  // namespace dragonBones
