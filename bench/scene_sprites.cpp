@@ -167,7 +167,9 @@ void BM_SpriteCommitFillUpload10k(benchmark::State& state) {
         batcher->terminateBatch();
         models = batcher->getModelsUsed();
     }
-    state.counters["models"] = models;
+    if (models != 1) {
+        state.SkipWithError("10k sprites of one effect must batch into one model");
+    }
     state.SetItemsProcessed(state.iterations() * kSprites);
 }
 BENCHMARK(BM_SpriteCommitFillUpload10k)->Unit(benchmark::kMicrosecond);
