@@ -504,9 +504,22 @@ void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool
     }
     node->reorderChildren();
     // A handle may change the child list: the size is read every step and
-    // the child is held while it is walked.
+    // the child is held while it is walked. Loads are started ahead in
+    // stages (a node four steps ahead, its assembler two steps ahead, the
+    // assembler's render data one step ahead), so a wide level of sprites
+    // does not wait on memory node by node.
     const std::vector<NodeProxy*>& children = node->getChildren();
     for (size_t i = 0; i < children.size(); ++i) {
+        const size_t count = children.size();
+        if (i + 4 < count) {
+            children[i + 4]->prefetchForTraversal();
+        }
+        if (i + 2 < count) {
+            if (const AssemblerBase* ahead = children[i + 2]->getAssembler()) __builtin_prefetch(ahead);
+        }
+        if (i + 1 < count) {
+            if (const AssemblerBase* next = children[i + 1]->getAssembler()) next->prefetchSources();
+        }
         NodeProxy* child = children[i];
         child->retain();
         if (visitChildren) {

@@ -19,6 +19,9 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+#include <functional>
+
 namespace tarvo2d {
 namespace renderer {
 namespace testing {
@@ -204,6 +207,82 @@ TEST_F(BatcherTest, RangesThatDoNotFitTheirDataAreSkipped) {
     ScopedLogCapture capture;
     flow->render(nodes[0], 0.016f);
     EXPECT_NE(capture.all().find("outside it"), std::string::npos);
+}
+
+// The assembler keeps its ranges' arrays resolved between frames: every way
+// script can change what a range reads shows in the next frame.
+TEST_F(BatcherTest, RenderDataChangedBetweenFramesIsReadAfresh) {
+    std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
+    auto* a = static_cast<Assembler*>(nodes[1]->getAssembler());
+    RenderDataList* list = static_cast<RenderDataList*>(owned[0]);
+    auto* other = new RenderDataList();
+    owned.push_back(other);
+    // Mesh `index` of `target` becomes a quad at x (vertices only when
+    // `onlyVertices`, on the mesh's render data).
+    auto quadAt = [&](RenderDataList* target, size_t index, float x, bool onlyVertices = false) {
+        se::Value q = eval("quad(" + std::to_string(x) + ", 0)");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        if (onlyVertices) {
+            target->getRenderData(index)->setVertices(v.toObject());
+        } else {
+            target->updateMesh(index, v.toObject(), i.toObject());
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        float firstX;  // NaN: nothing drawn
+    };
+    const float none = std::nanf("");
+    const Case cases[] = {
+        {"unchanged", [] {}, 1.0f},
+        {"new arrays for the mesh", [&] { quadAt(list, 0, 20); }, 20.0f},
+        {"new vertices set on the render data", [&] { quadAt(list, 0, 30, true); }, 30.0f},
+        {"vertices too short for the indices",
+         [&] {
+             se::Value shortArray = eval("new Float32Array(5)");
+             list->getRenderData(0)->setVertices(shortArray.toObject());
+         },
+         none},
+        {"second mesh chosen",
+         [&] {
+             quadAt(list, 1, 40);
+             a->updateMeshIndex(0, 1);
+         },
+         40.0f},
+        {"list emptied", [&] { list->clear(); }, none},
+        {"another list",
+         [&] {
+             quadAt(other, 1, 50);  // the range still reads mesh 1
+             a->setRenderDataList(other);
+         },
+         50.0f},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        ScopedLogCapture quiet;
+        flow->render(nodes[0], 0.016f);
+        if (std::isnan(c.firstX)) {
+            EXPECT_EQ(scene->getModelCount(), 0u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(scene->getModelCount(), 1u) << c.what;
+        EXPECT_EQ(reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData())[0],
+                  c.firstX)
+            << c.what;
+    }
+    // Script writes into the array the range reads: the next frame copies it.
+    eval("var q = quad(60, 0)");
+    {
+        se::Value v = eval("q.v"), i = eval("q.i");
+        other->updateMesh(1, v.toObject(), i.toObject());
+    }
+    flow->render(nodes[0], 0.016f);
+    eval("q.v[0] = 61");
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData())[0], 61.0f);
 }
 
 TEST_F(BatcherTest, PremultipliedOpacityScalesColour) {
