@@ -488,6 +488,13 @@ void NodeProxy::updateWorldMatrix() {
 
 namespace {
 
+// How many children ahead the traversal starts loading a node, its
+// assembler, and the assembler's render data (each stage needs the one
+// before it to have arrived).
+constexpr size_t kPrefetchNode = 12;
+constexpr size_t kPrefetchAssembler = 6;
+constexpr size_t kPrefetchSources = 3;
+
 // Steps shared by both traversals once the node is known to be visible.
 void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool visitChildren,
                       bool& lastRender) {
@@ -511,14 +518,16 @@ void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool
     const std::vector<NodeProxy*>& children = node->getChildren();
     for (size_t i = 0; i < children.size(); ++i) {
         const size_t count = children.size();
-        if (i + 4 < count) {
-            children[i + 4]->prefetchForTraversal();
+        if (i + kPrefetchNode < count) {
+            children[i + kPrefetchNode]->prefetchForTraversal();
         }
-        if (i + 2 < count) {
-            if (const AssemblerBase* ahead = children[i + 2]->getAssembler()) __builtin_prefetch(ahead);
+        if (i + kPrefetchAssembler < count) {
+            if (const AssemblerBase* ahead = children[i + kPrefetchAssembler]->getAssembler()) {
+                __builtin_prefetch(ahead);
+            }
         }
-        if (i + 1 < count) {
-            if (const AssemblerBase* next = children[i + 1]->getAssembler()) next->prefetchSources();
+        if (i + kPrefetchSources < count) {
+            if (const AssemblerBase* next = children[i + kPrefetchSources]->getAssembler()) next->prefetchSources();
         }
         NodeProxy* child = children[i];
         child->retain();
