@@ -5,6 +5,8 @@
 //   commit + fill + upload: the render traversal commits each sprite's
 //     assembler, the batcher fills its buffer (positions moved to world
 //     space) and uploads it once: what the goal is about.
+//   the same with the game's sprite assembler (SimpleSprite2D), whose
+//     render data already holds world corners when nothing moved;
 //   whole frame: the render flow's frame around it (middleware, the local
 //     and world matrix passes over the 10k nodes, then the above).
 // GL calls are answered by the recorder's fake GL, so both figures are the
@@ -23,6 +25,7 @@
 #include "renderer/scene/RenderFlow.h"
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/assembler/Assembler.h"
+#include "renderer/scene/assembler/AssemblerSprite.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
 #include <cstring>
@@ -56,8 +59,12 @@ struct SpriteScene {
     Effect* effect = nullptr;
     std::vector<NodeProxy*> nodes;
     std::vector<Ref*> owned;
+    bool simple;
 
-    SpriteScene() {
+    // `simple`: the game's sprite assembler (world corners written into the
+    // render data only when the node moved, then copied as they are) instead
+    // of the default one (positions moved to world space at every copy).
+    explicit SpriteScene(bool simple) : simple(simple) {
         recorder.keepText = false;
         DeviceGraphics::getInstance();
         pool = new NodeMemPool();
@@ -106,7 +113,16 @@ struct SpriteScene {
                 list->updateMesh(0, v, idx);
                 v->decRef();
                 idx->decRef();
-                auto* a = new Assembler();
+                Assembler* a = nullptr;
+                if (simple) {
+                    auto* sprite = new SimpleSprite2D();
+                    se::Object* local = evalObject("new Float32Array([0, 0, 10, 10])");
+                    sprite->setLocalData(local);
+                    local->decRef();
+                    a = sprite;
+                } else {
+                    a = new Assembler();
+                }
                 a->setRenderDataList(list);
                 a->setVertexFormat(format);
                 a->updateEffect(0, effect);
@@ -134,8 +150,11 @@ struct SpriteScene {
 
 std::unique_ptr<SpriteScene> s_scene;
 
-SpriteScene& spriteScene() {
-    if (!s_scene) s_scene = std::make_unique<SpriteScene>();
+SpriteScene& spriteScene(bool simple = false) {
+    if (!s_scene || s_scene->simple != simple) {
+        s_scene.reset();
+        s_scene = std::make_unique<SpriteScene>(simple);
+    }
     return *s_scene;
 }
 
@@ -152,8 +171,8 @@ BENCHMARK(BM_SpriteFrame10k)->Unit(benchmark::kMicrosecond);
 // commits and fills, then the upload. The matrix passes run between the
 // timed parts, as in a frame (they also clear the nodes' changed flags: a
 // steady frame, nothing moved).
-void BM_SpriteCommitFillUpload10k(benchmark::State& state) {
-    SpriteScene& s = spriteScene();
+void commitFillUpload(benchmark::State& state, bool simple) {
+    SpriteScene& s = spriteScene(simple);
     ModelBatcher* batcher = s.flow->getBatcher();
     NodeProxy* root = s.nodes[0];
     int32_t models = 0;
@@ -172,7 +191,13 @@ void BM_SpriteCommitFillUpload10k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSprites);
 }
+void BM_SpriteCommitFillUpload10k(benchmark::State& state) { commitFillUpload(state, false); }
 BENCHMARK(BM_SpriteCommitFillUpload10k)->Unit(benchmark::kMicrosecond);
+
+// The same with the game's sprite assembler: nothing moved, so each sprite
+// is a plain copy of its world vertices.
+void BM_SimpleSpriteCommitFillUpload10k(benchmark::State& state) { commitFillUpload(state, true); }
+BENCHMARK(BM_SimpleSpriteCommitFillUpload10k)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpySpriteBytes10k(benchmark::State& state) {
     std::vector<uint8_t> vsrc(kSprites * 80, 1), vdst(kSprites * 80);
@@ -191,6 +216,7 @@ BENCHMARK(BM_MemcpySpriteBytes10k)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     bench::RatioReporter reporter({{"BM_SpriteCommitFillUpload10k", "BM_MemcpySpriteBytes10k"},
+                                   {"BM_SimpleSpriteCommitFillUpload10k", "BM_MemcpySpriteBytes10k"},
                                    {"BM_SpriteFrame10k", "BM_MemcpySpriteBytes10k"}},
                                   "ratio (10k sprites, engine / memcpy of their vertex and index bytes)");
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();

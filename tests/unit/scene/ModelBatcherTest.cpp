@@ -370,6 +370,28 @@ TEST_F(BatcherTest, SimpleSpriteWritesWorldCornersFromLocalData) {
         EXPECT_EQ(out[k * 5 + 1], expected[k][1]);
     }
     EXPECT_EQ(eval("q.v[15]").toNumber(), 110.0) << "written back into the script's render data";
+
+    // New arrays for mesh 0 after a frame: the next frame writes and copies
+    // those (the node moved again), and a range reading another mesh still
+    // draws mesh 0.
+    eval("var q2 = quad(0, 0)");
+    {
+        se::Value v2 = eval("q2.v"), i2 = eval("q2.i");
+        list->updateMesh(0, v2.toObject(), i2.toObject());
+    }
+    eval("units[0].trs.set([200, 50], 0); units[0].dirty[0] |= 0x4");
+    flow->render(node, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(out[0], 200.0f);
+    EXPECT_EQ(eval("q2.v[0]").toNumber(), 200.0) << "the new render data took the corners";
+    sprite->updateMeshIndex(0, 1);
+    eval("q2.v[0] = 7");
+    flow->render(node, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(out[0], 7.0f);
+    list->clear();
+    flow->render(node, 0.016f);
+    EXPECT_EQ(scene->getModelCount(), 0u);
 }
 
 // A mask with image stencil: the clear quad, the mask quad and the masked
