@@ -512,9 +512,10 @@ void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool
     node->reorderChildren();
     // A handle may change the child list: the size is read every step and
     // the child is held while it is walked. Loads are started ahead in
-    // stages (a node four steps ahead, its assembler two steps ahead, the
-    // assembler's render data one step ahead), so a wide level of sprites
-    // does not wait on memory node by node.
+    // stages (a node, later its assembler, later the assembler's render
+    // data; kPrefetch* steps ahead), so a wide level of sprites does not
+    // wait on memory node by node. Children further on are only read for
+    // their assembler pointer (held by the child, which the list holds).
     const std::vector<NodeProxy*>& children = node->getChildren();
     for (size_t i = 0; i < children.size(); ++i) {
         const size_t count = children.size();
