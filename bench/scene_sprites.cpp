@@ -1,7 +1,17 @@
-// Batching 10k sprites per frame: the render traversal commits each node's
-// assembler, the batcher fills its buffer (positions moved to world space)
-// and uploads it (GL calls answered by the recorder's fake GL), against a
-// memcpy of the same vertex and index bytes. Goal: within 3x.
+// Batching 10k sprites per frame, against a memcpy of the same vertex and
+// index bytes (the baseline; goal: commit + fill + upload within 3x).
+//
+// Two engine figures, each against the same baseline:
+//   commit + fill + upload: the render traversal commits each sprite's
+//     assembler, the batcher fills its buffer (positions moved to world
+//     space) and uploads it once: what the goal is about.
+//   the same with the game's sprite assembler (SimpleSprite2D), whose
+//     render data already holds world corners when nothing moved;
+//   whole frame: the render flow's frame around it (middleware, the local
+//     and world matrix passes over the 10k nodes, then the above).
+// GL calls are answered by the recorder's fake GL, so both figures are the
+// native path only; what a driver then does with the uploaded bytes is not
+// part of them.
 #include "BenchRatio.h"
 
 #include "../tests/unit/gfx/GLRecorder.h"
@@ -15,9 +25,12 @@
 #include "renderer/scene/RenderFlow.h"
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/assembler/Assembler.h"
+#include "renderer/scene/assembler/AssemblerSprite.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace tarvo2d;
@@ -35,83 +48,156 @@ se::Object* evalObject(const std::string& code) {
     return o;
 }
 
-void BM_Sprites10k(benchmark::State& state) {
+// 10k sprites (one effect, one vertex format) under one root node, made
+// the way the game's scripts make them.
+struct SpriteScene {
     testing::GLRecorder recorder;
-    recorder.keepText = false;
-    DeviceGraphics::getInstance();
-    auto* pool = new NodeMemPool();
-    auto* scene = new Scene();
-    auto* flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
-    const uint32_t n = kSprites + 1;
-    se::ScriptEngine::getInstance()->evalString(
-        ("var n = " + std::to_string(n) +
-         "; var u = {dirty: new Uint32Array(n).fill(0x80 | 0x4), trs: new Float32Array(n * 10), local: new "
-         "Float32Array(n * 16), world: new Float32Array(n * 16), parent: new Int32Array(n * 2), z: new Int32Array(n),"
-         " mask: new Int32Array(n).fill(1), opacity: new Uint8Array(n).fill(255), is3D: new Uint8Array(n),"
-         " node: new Float64Array(n), skew: new Float32Array(n * 2), data: new Uint16Array([0, n]),"
-         " sign: new Uint16Array(n * 2).fill(1)};"
-         "for (var i = 0; i < n; ++i) u.trs.set([i % 100, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);"
-         "var quads = []; for (var i = 0; i < n; ++i) quads.push({v: new Float32Array(20).fill(1), "
-         "i: new Uint16Array([0, 1, 2, 1, 3, 2])}); globalThis.benchUnit = u; globalThis.benchQuads = quads;")
-            .c_str());
-    const char* names[NODE_SLOT_COUNT] = {"dirty", "trs", "local", "world", "parent", "z",
-                                          "mask",  "opacity", "is3D", "node", "skew"};
-    se::Object* arrays[NODE_SLOT_COUNT];
-    for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) arrays[i] = evalObject(std::string("benchUnit.") + names[i]);
-    pool->updateNodeData(0, arrays);
-    se::Object* data = evalObject("benchUnit.data");
-    se::Object* sign = evalObject("benchUnit.sign");
-    pool->updateCommonData(0, data, sign);
-    for (se::Object* a : arrays) a->decRef();
-    data->decRef();
-    sign->decRef();
-
-    auto* format = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
-                                     {ATTR_UV0, 2, GL_FLOAT, false},
-                                     {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
-    Pass* pass = new Pass("sprite", nullptr);
-    Technique* technique = new Technique("t", {pass});
-    pass->release();
-    auto* effect = new Effect();
-    effect->init({technique});
-    technique->release();
+    NodeMemPool* pool = nullptr;
+    Scene* scene = nullptr;
+    RenderFlow* flow = nullptr;
+    VertexFormat* format = nullptr;
+    Effect* effect = nullptr;
     std::vector<NodeProxy*> nodes;
     std::vector<Ref*> owned;
-    for (uint32_t i = 0; i < n; ++i) {
-        auto* node = new NodeProxy(0, i, "", "");
-        if (i > 0) {
-            nodes[0]->addChild(node);
-            auto* list = new RenderDataList();
-            se::Object* v = evalObject("benchQuads[" + std::to_string(i) + "].v");
-            se::Object* idx = evalObject("benchQuads[" + std::to_string(i) + "].i");
-            list->updateMesh(0, v, idx);
-            v->decRef();
-            idx->decRef();
-            auto* a = new Assembler();
-            a->setRenderDataList(list);
-            a->setVertexFormat(format);
-            a->updateEffect(0, effect);
-            node->setAssembler(a);
-            owned.push_back(list);
-            owned.push_back(a);
+    bool simple;
+
+    // `simple`: the game's sprite assembler (world corners written into the
+    // render data only when the node moved, then copied as they are) instead
+    // of the default one (positions moved to world space at every copy).
+    explicit SpriteScene(bool simple) : simple(simple) {
+        recorder.keepText = false;
+        DeviceGraphics::getInstance();
+        pool = new NodeMemPool();
+        scene = new Scene();
+        flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
+        const uint32_t n = kSprites + 1;
+        se::ScriptEngine::getInstance()->evalString(
+            ("var n = " + std::to_string(n) +
+             "; var u = {dirty: new Uint32Array(n).fill(0x80 | 0x4), trs: new Float32Array(n * 10), local: new "
+             "Float32Array(n * 16), world: new Float32Array(n * 16), parent: new Int32Array(n * 2), z: new "
+             "Int32Array(n), mask: new Int32Array(n).fill(1), opacity: new Uint8Array(n).fill(255), is3D: new "
+             "Uint8Array(n), node: new Float64Array(n), skew: new Float32Array(n * 2), data: new Uint16Array([0, n]),"
+             " sign: new Uint16Array(n * 2).fill(1)};"
+             "for (var i = 0; i < n; ++i) u.trs.set([i % 100, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);"
+             "var quads = []; for (var i = 0; i < n; ++i) quads.push({v: new Float32Array(20).fill(1), "
+             "i: new Uint16Array([0, 1, 2, 1, 3, 2])}); globalThis.benchUnit = u; globalThis.benchQuads = quads;")
+                .c_str());
+        const char* names[NODE_SLOT_COUNT] = {"dirty", "trs",     "local", "world", "parent", "z",
+                                              "mask",  "opacity", "is3D",  "node",  "skew"};
+        se::Object* arrays[NODE_SLOT_COUNT];
+        for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) arrays[i] = evalObject(std::string("benchUnit.") + names[i]);
+        pool->updateNodeData(0, arrays);
+        se::Object* data = evalObject("benchUnit.data");
+        se::Object* sign = evalObject("benchUnit.sign");
+        pool->updateCommonData(0, data, sign);
+        for (se::Object* a : arrays) a->decRef();
+        data->decRef();
+        sign->decRef();
+
+        format = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
+                                   {ATTR_UV0, 2, GL_FLOAT, false},
+                                   {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
+        Pass* pass = new Pass("sprite", nullptr);
+        Technique* technique = new Technique("t", {pass});
+        pass->release();
+        effect = new Effect();
+        effect->init({technique});
+        technique->release();
+        for (uint32_t i = 0; i < n; ++i) {
+            auto* node = new NodeProxy(0, i, "", "");
+            if (i > 0) {
+                nodes[0]->addChild(node);
+                auto* list = new RenderDataList();
+                se::Object* v = evalObject("benchQuads[" + std::to_string(i) + "].v");
+                se::Object* idx = evalObject("benchQuads[" + std::to_string(i) + "].i");
+                list->updateMesh(0, v, idx);
+                v->decRef();
+                idx->decRef();
+                Assembler* a = nullptr;
+                if (simple) {
+                    auto* sprite = new SimpleSprite2D();
+                    se::Object* local = evalObject("new Float32Array([0, 0, 10, 10])");
+                    sprite->setLocalData(local);
+                    local->decRef();
+                    a = sprite;
+                } else {
+                    a = new Assembler();
+                }
+                a->setRenderDataList(list);
+                a->setVertexFormat(format);
+                a->updateEffect(0, effect);
+                node->setAssembler(a);
+                owned.push_back(list);
+                owned.push_back(a);
+            }
+            node->updateLevel();
+            nodes.push_back(node);
         }
-        node->updateLevel();
-        nodes.push_back(node);
-    }
-    for (auto _ : state) {
+        // First frame: matrices, opacity and buffer sizes settle.
         flow->render(nodes[0], 0.016f);
     }
-    state.SetItemsProcessed(state.iterations() * kSprites);
-    for (NodeProxy* node : nodes) node->release();
-    for (Ref* r : owned) r->release();
-    delete flow;
-    delete scene;
-    pool->release();
-    effect->release();
-    format->release();
-    DeviceGraphics::destroy();
+    ~SpriteScene() {
+        for (NodeProxy* node : nodes) node->release();
+        for (Ref* r : owned) r->release();
+        delete flow;
+        delete scene;
+        pool->release();
+        effect->release();
+        format->release();
+        DeviceGraphics::destroy();
+    }
+};
+
+std::unique_ptr<SpriteScene> s_scene;
+
+SpriteScene& spriteScene(bool simple = false) {
+    if (!s_scene || s_scene->simple != simple) {
+        s_scene.reset();
+        s_scene = std::make_unique<SpriteScene>(simple);
+    }
+    return *s_scene;
 }
-BENCHMARK(BM_Sprites10k)->Unit(benchmark::kMicrosecond);
+
+void BM_SpriteFrame10k(benchmark::State& state) {
+    SpriteScene& s = spriteScene();
+    for (auto _ : state) {
+        s.flow->render(s.nodes[0], 0.016f);
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_SpriteFrame10k)->Unit(benchmark::kMicrosecond);
+
+// The batching part of the frame alone: the render traversal with its
+// commits and fills, then the upload. The matrix passes run between the
+// timed parts, as in a frame (they also clear the nodes' changed flags: a
+// steady frame, nothing moved).
+void commitFillUpload(benchmark::State& state, bool simple) {
+    SpriteScene& s = spriteScene(simple);
+    ModelBatcher* batcher = s.flow->getBatcher();
+    NodeProxy* root = s.nodes[0];
+    int32_t models = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.flow->updateNodeMatrices();
+        state.ResumeTiming();
+        batcher->startBatch();
+        NodeProxy::resetRenderOrderCounter();
+        root->getTraverseHandle()(root, batcher, s.scene);
+        batcher->terminateBatch();
+        models = batcher->getModelsUsed();
+    }
+    if (models != 1) {
+        state.SkipWithError("10k sprites of one effect must batch into one model");
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+void BM_SpriteCommitFillUpload10k(benchmark::State& state) { commitFillUpload(state, false); }
+BENCHMARK(BM_SpriteCommitFillUpload10k)->Unit(benchmark::kMicrosecond);
+
+// The same with the game's sprite assembler: nothing moved, so each sprite
+// is a plain copy of its world vertices.
+void BM_SimpleSpriteCommitFillUpload10k(benchmark::State& state) { commitFillUpload(state, true); }
+BENCHMARK(BM_SimpleSpriteCommitFillUpload10k)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpySpriteBytes10k(benchmark::State& state) {
     std::vector<uint8_t> vsrc(kSprites * 80, 1), vdst(kSprites * 80);
@@ -129,12 +215,15 @@ BENCHMARK(BM_MemcpySpriteBytes10k)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::RatioReporter reporter({{"BM_Sprites10k", "BM_MemcpySpriteBytes10k"}},
-                                  "ratio (10k sprites commit + fill + upload / memcpy of their bytes)");
+    bench::RatioReporter reporter({{"BM_SpriteCommitFillUpload10k", "BM_MemcpySpriteBytes10k"},
+                                   {"BM_SimpleSpriteCommitFillUpload10k", "BM_MemcpySpriteBytes10k"},
+                                   {"BM_SpriteFrame10k", "BM_MemcpySpriteBytes10k"}},
+                                  "ratio (10k sprites, engine / memcpy of their vertex and index bytes)");
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->addRegisterCallback([](se::Object*) { return true; });
     if (!engine->start()) return 1;
     const int rc = bench::runWithRatios(argc, argv, reporter);
+    s_scene.reset();
     engine->cleanup();
     return rc;
 }

@@ -2,6 +2,8 @@
 # Sets up the machine, builds, and runs every test through ctest.
 #   scripts/test.sh              plain build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --tsan       ThreadSanitizer build in build-tsan/ of the threaded code's tests
+#                                only (the render flow and its worker pool: ctest label "tsan")
 # Tests that need a display run under Xvfb (started here); network peers are
 # started by the tests themselves on 127.0.0.1.
 set -euo pipefail
@@ -9,12 +11,18 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 sanitize=0
+tsan=0
 for arg in "$@"; do
   case "$arg" in
     --sanitize) sanitize=1 ;;
-    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+    --tsan) tsan=1 ;;
+    *) echo "usage: $0 [--sanitize | --tsan]" >&2; exit 2 ;;
   esac
 done
+if [ "$sanitize" = 1 ] && [ "$tsan" = 1 ]; then
+  echo "$0: --sanitize and --tsan are separate runs" >&2
+  exit 2
+fi
 
 # Prints how long each phase took (CI reads them to keep its time budget).
 phase_start=$(date +%s)
@@ -39,6 +47,21 @@ export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
 
 jobs=$(nproc)
+if [ "$tsan" = 1 ]; then
+  # Only the test program of the threaded code is built (with the engine
+  # library under it) and only its threaded cases run; the rest of the
+  # suite has no threads of ours and runs in the other two passes.
+  build="$here/build-tsan"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_TSAN=ON -DTARVO_BUILD_BENCH=OFF
+  phase configure
+  cmake --build "$build" -j "$jobs" --target unit_scene
+  phase build
+  cd "$build"
+  status=0
+  ctest --output-on-failure --timeout 600 -L tsan || status=$?
+  phase tests
+  exit "$status"
+fi
 if [ "$sanitize" = 1 ]; then
   build="$here/build-asan"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BUILD_BENCH=OFF

@@ -50,6 +50,7 @@ void ModelBatcher::setCurrentEffect(EffectBase* effect) {
     safeRetain(effect);
     safeRelease(_currEffect);
     _currEffect = effect;
+    _currVariant = dynamic_cast<const EffectVariant*>(effect);
 }
 
 void ModelBatcher::reset() {
@@ -122,8 +123,7 @@ bool ModelBatcher::breaks(EffectBase* effect, int32_t cullingMask, bool useModel
     }
     if (effect == _currEffect) {
         // One effect object: its hash matches unless it is NaN.
-        const auto* variant = dynamic_cast<const EffectVariant*>(effect);
-        return variant != nullptr && variant->getHash() != variant->getHash();
+        return _currVariant != nullptr && _currVariant->getHash() != _currVariant->getHash();
     }
     return !sameEffectHash(effect, _currEffect);
 }

@@ -23,6 +23,7 @@ namespace renderer {
 class Assembler;
 class CustomAssembler;
 class EffectBase;
+class EffectVariant;
 class Model;
 class NodeProxy;
 class Scene;
@@ -72,6 +73,9 @@ private:
     NodeProxy* _node = nullptr;
     MeshBuffer* _buffer = nullptr;
     EffectBase* _currEffect = nullptr;
+    // _currEffect as a variant (or null): looked up once per batch, not per
+    // commit.
+    const EffectVariant* _currVariant = nullptr;
     Scene* _scene;
     InputAssembler _ia;
     std::vector<std::unique_ptr<Model>> _models;

@@ -488,6 +488,13 @@ void NodeProxy::updateWorldMatrix() {
 
 namespace {
 
+// How many children ahead the traversal starts loading a node, its
+// assembler, and the assembler's render data (each stage needs the one
+// before it to have arrived).
+constexpr size_t kPrefetchNode = 12;
+constexpr size_t kPrefetchAssembler = 6;
+constexpr size_t kPrefetchSources = 3;
+
 // Steps shared by both traversals once the node is known to be visible.
 void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool visitChildren,
                       bool& lastRender) {
@@ -504,9 +511,25 @@ void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool
     }
     node->reorderChildren();
     // A handle may change the child list: the size is read every step and
-    // the child is held while it is walked.
+    // the child is held while it is walked. Loads are started ahead in
+    // stages (a node, later its assembler, later the assembler's render
+    // data; kPrefetch* steps ahead), so a wide level of sprites does not
+    // wait on memory node by node. Children further on are only read for
+    // their assembler pointer (held by the child, which the list holds).
     const std::vector<NodeProxy*>& children = node->getChildren();
     for (size_t i = 0; i < children.size(); ++i) {
+        const size_t count = children.size();
+        if (i + kPrefetchNode < count) {
+            children[i + kPrefetchNode]->prefetchForTraversal();
+        }
+        if (i + kPrefetchAssembler < count) {
+            if (const AssemblerBase* ahead = children[i + kPrefetchAssembler]->getAssembler()) {
+                __builtin_prefetch(ahead);
+            }
+        }
+        if (i + kPrefetchSources < count) {
+            if (const AssemblerBase* next = children[i + kPrefetchSources]->getAssembler()) next->prefetchSources();
+        }
         NodeProxy* child = children[i];
         child->retain();
         if (visitChildren) {

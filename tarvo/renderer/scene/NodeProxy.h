@@ -135,6 +135,13 @@ public:
     void bindArrays(const UnitNode* unit);
     void unbindArrays();
 
+    // Asks the processor to start loading the fields a traversal reads
+    // first (the traversal calls it a few nodes ahead). Only a hint.
+    void prefetchForTraversal() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+    }
+
     // Raw node data for the render flow's passes; null when invalid.
     uint32_t* dirtyPtr() const { return _dirty; }
     const float* trsPtr() const { return _trs; }
@@ -151,24 +158,30 @@ private:
     void leaveLevels();
     bool isSelfOrAncestor(const NodeProxy* node) const;
 
+    // What the render traversal reads of every node comes first, within
+    // the object's first two cache lines (after Ref's own 16 bytes).
     TraverseHandle _traverseHandle = &NodeProxy::render;
     bool _needVisit = true;
     bool _updateWorldMatrix = true;
     bool _needRender = false;
     uint8_t _realOpacity = 255;
+    int32_t _renderOrder = 0;
+    uint32_t* _dirty = nullptr;
+    float* _trs = nullptr;
+    AssemblerBase* _assembler = nullptr;
+    int32_t* _cullingMask = nullptr;
+    std::vector<NodeProxy*> _children;
+    float* _worldMatrix = nullptr;
+    uint8_t* _opacity = nullptr;
+
     std::string _id;
     std::string _name;
     int32_t _level = 0;
     bool _inLevel = false;
 
-    uint32_t* _dirty = nullptr;
-    float* _trs = nullptr;
     float* _localMatrix = nullptr;
-    float* _worldMatrix = nullptr;
     int32_t* _parentPair = nullptr;
     int32_t* _zOrder = nullptr;
-    int32_t* _cullingMask = nullptr;
-    uint8_t* _opacity = nullptr;
     uint8_t* _is3D = nullptr;
     uint8_t* _nodeEntry = nullptr;
     float* _skew = nullptr;
@@ -177,9 +190,6 @@ private:
     uint32_t _index = 0;
     bool _inUnit = false;
     NodeProxy* _parent = nullptr;
-    std::vector<NodeProxy*> _children;
-    AssemblerBase* _assembler = nullptr;
-    int32_t _renderOrder = 0;
     std::unique_ptr<OwnData> _own;
 };
 

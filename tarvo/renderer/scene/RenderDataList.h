@@ -10,6 +10,7 @@
 #include "renderer/scene/TypedArraySlot.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,23 +19,36 @@ namespace renderer {
 
 class RenderData {
 public:
+    RenderData() = default;
+    ~RenderData() { ++s_changes; }
+    RenderData(const RenderData&) = delete;
+    RenderData& operator=(const RenderData&) = delete;
+
     // A null array is ignored; the same object again does nothing.
     void setVertices(se::Object* array) {
+        ++s_changes;
         if (array != nullptr) _vertices.set(array, 4, "vertex array");
     }
     void setIndices(se::Object* array) {
+        ++s_changes;
         if (array != nullptr) _indices.set(array, 2, "index array");
     }
     void clear() {
+        ++s_changes;
         _vertices.clear();
         _indices.clear();
     }
+    // Counts every change of any render data's arrays and every render data
+    // made or destroyed (main thread). Assemblers keep the arrays of their
+    // ranges resolved while the count stays where it was when they looked.
+    static uint64_t changeCount() { return s_changes; }
     uint8_t* getVertices() const { return _vertices.data(); }
     size_t getVBytes() const { return _vertices.bytes(); }
     const uint16_t* getIndices() const { return reinterpret_cast<const uint16_t*>(_indices.data()); }
     size_t getIBytes() const { return _indices.bytes(); }
 
 private:
+    static uint64_t s_changes;
     TypedArraySlot _vertices;
     TypedArraySlot _indices;
 };

@@ -19,6 +19,9 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+#include <functional>
+
 namespace tarvo2d {
 namespace renderer {
 namespace testing {
@@ -206,6 +209,82 @@ TEST_F(BatcherTest, RangesThatDoNotFitTheirDataAreSkipped) {
     EXPECT_NE(capture.all().find("outside it"), std::string::npos);
 }
 
+// The assembler keeps its ranges' arrays resolved between frames: every way
+// script can change what a range reads shows in the next frame.
+TEST_F(BatcherTest, RenderDataChangedBetweenFramesIsReadAfresh) {
+    std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
+    auto* a = static_cast<Assembler*>(nodes[1]->getAssembler());
+    RenderDataList* list = static_cast<RenderDataList*>(owned[0]);
+    auto* other = new RenderDataList();
+    owned.push_back(other);
+    // Mesh `index` of `target` becomes a quad at x (vertices only when
+    // `onlyVertices`, on the mesh's render data).
+    auto quadAt = [&](RenderDataList* target, size_t index, float x, bool onlyVertices = false) {
+        se::Value q = eval("quad(" + std::to_string(x) + ", 0)");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        if (onlyVertices) {
+            target->getRenderData(index)->setVertices(v.toObject());
+        } else {
+            target->updateMesh(index, v.toObject(), i.toObject());
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        float firstX;  // NaN: nothing drawn
+    };
+    const float none = std::nanf("");
+    const Case cases[] = {
+        {"unchanged", [] {}, 1.0f},
+        {"new arrays for the mesh", [&] { quadAt(list, 0, 20); }, 20.0f},
+        {"new vertices set on the render data", [&] { quadAt(list, 0, 30, true); }, 30.0f},
+        {"vertices too short for the indices",
+         [&] {
+             se::Value shortArray = eval("new Float32Array(5)");
+             list->getRenderData(0)->setVertices(shortArray.toObject());
+         },
+         none},
+        {"second mesh chosen",
+         [&] {
+             quadAt(list, 1, 40);
+             a->updateMeshIndex(0, 1);
+         },
+         40.0f},
+        {"list emptied", [&] { list->clear(); }, none},
+        {"another list",
+         [&] {
+             quadAt(other, 1, 50);  // the range still reads mesh 1
+             a->setRenderDataList(other);
+         },
+         50.0f},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        ScopedLogCapture quiet;
+        flow->render(nodes[0], 0.016f);
+        if (std::isnan(c.firstX)) {
+            EXPECT_EQ(scene->getModelCount(), 0u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(scene->getModelCount(), 1u) << c.what;
+        EXPECT_EQ(reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData())[0],
+                  c.firstX)
+            << c.what;
+    }
+    // Script writes into the array the range reads: the next frame copies it.
+    eval("var q = quad(60, 0)");
+    {
+        se::Value v = eval("q.v"), i = eval("q.i");
+        other->updateMesh(1, v.toObject(), i.toObject());
+    }
+    flow->render(nodes[0], 0.016f);
+    eval("q.v[0] = 61");
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(reinterpret_cast<const float*>(flow->getBatcher()->getBuffer(format)->getVertexData())[0], 61.0f);
+}
+
 TEST_F(BatcherTest, PremultipliedOpacityScalesColour) {
     std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
     effectA->getPasses().at(0)->setBlend(true, GL_FUNC_ADD, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_ONE,
@@ -291,6 +370,28 @@ TEST_F(BatcherTest, SimpleSpriteWritesWorldCornersFromLocalData) {
         EXPECT_EQ(out[k * 5 + 1], expected[k][1]);
     }
     EXPECT_EQ(eval("q.v[15]").toNumber(), 110.0) << "written back into the script's render data";
+
+    // New arrays for mesh 0 after a frame: the next frame writes and copies
+    // those (the node moved again), and a range reading another mesh still
+    // draws mesh 0.
+    eval("var q2 = quad(0, 0)");
+    {
+        se::Value v2 = eval("q2.v"), i2 = eval("q2.i");
+        list->updateMesh(0, v2.toObject(), i2.toObject());
+    }
+    eval("units[0].trs.set([200, 50], 0); units[0].dirty[0] |= 0x4");
+    flow->render(node, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(out[0], 200.0f);
+    EXPECT_EQ(eval("q2.v[0]").toNumber(), 200.0) << "the new render data took the corners";
+    sprite->updateMeshIndex(0, 1);
+    eval("q2.v[0] = 7");
+    flow->render(node, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(out[0], 7.0f);
+    list->clear();
+    flow->render(node, 0.016f);
+    EXPECT_EQ(scene->getModelCount(), 0u);
 }
 
 // A mask with image stencil: the clear quad, the mask quad and the masked

@@ -4,7 +4,21 @@
 #include "SceneFixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
+#include <thread>
+
+#if defined(__SANITIZE_THREAD__)
+#define TARVO_HAS_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TARVO_HAS_TSAN 1
+#endif
+#endif
 
 namespace tarvo2d {
 namespace renderer {
@@ -132,6 +146,66 @@ TEST_F(SceneTest, SmallScenesStaySerialAndLevelRemovalPastTheListsIsIgnored) {
     eval("units[0].data[1] = 0; units[0].dirty[0] = 0x4");
     flow->updateNodeMatrices();
     EXPECT_NE(n->getDirtyFlag() & NODE_LOCAL_TRANSFORM, 0u);
+}
+
+// ThreadSanitizer sees a race of ours on script-shared node data with the
+// suite's suppressions: a child process (this program again, one case)
+// lets the worker pool and the main thread write one node's dirty word in a
+// script typed array at once; the report must name the racing function.
+// Only the ThreadSanitizer build runs the parent's case.
+constexpr const char* kRaceChildFlag = "TARVO_RACE_PROBE_CHILD";
+
+__attribute__((noinline)) void raceOnDirtyWord(uint32_t* word, uint32_t flag) { *word |= flag; }
+
+TEST_F(SceneTest, RaceProbeChildWritesOneNodeFromTwoThreads) {
+    if (std::getenv(kRaceChildFlag) == nullptr) {
+        GTEST_SKIP() << "runs only as the child of ThreadSanitizerCheck.ReportNamesARaceOnNodeData";
+    }
+    makeUnit(1);
+    NodeProxy* n = proxy(0, 0);
+    uint32_t* dirty = n->dirtyPtr();
+    ASSERT_NE(dirty, nullptr);
+    // The main thread writes once the worker has (a relaxed flag: it tells
+    // the time, orders nothing), so no lock of the pool happens between them.
+    std::atomic<int> written{0};
+    ParallelTask task;
+    task.init(1);
+    task.setTask(0, [dirty, &written](int) {
+        raceOnDirtyWord(dirty, 0x1);
+        written.store(1, std::memory_order_relaxed);
+    });
+    task.beginAllTasks();
+    for (int spins = 0; spins < 5000 && written.load(std::memory_order_relaxed) == 0; ++spins) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    raceOnDirtyWord(dirty, 0x2);  // without waiting for the task: the race
+    task.waitAllTasks();
+}
+
+TEST(ThreadSanitizerCheck, ReportNamesARaceOnNodeData) {
+#ifndef TARVO_HAS_TSAN
+    GTEST_SKIP() << "ThreadSanitizer is only in the -DTARVO_TSAN=ON build";
+#else
+    if (std::getenv(kRaceChildFlag) != nullptr) {
+        GTEST_SKIP() << "the parent's case";
+    }
+    const char* options = std::getenv("TSAN_OPTIONS");
+    const std::string tsanOptions =
+        options != nullptr ? options : std::string("suppressions=") + TARVO_SOURCE_DIR + "/tests/tsan.supp";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kRaceChildFlag) + "=1 TSAN_OPTIONS='" + tsanOptions + "' '" + self +
+                                "' --gtest_filter=SceneTest.RaceProbeChildWritesOneNodeFromTwoThreads 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    const int status = pclose(pipe);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << out;
+    EXPECT_NE(out.find("raceOnDirtyWord"), std::string::npos) << out;
+#endif
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ void Assembler::reset() {
         safeRelease(range.effect);
     }
     _ranges.clear();
+    invalidateSources();
+}
+
+void Assembler::invalidateSources() {
+    _resolvedAt = 0;
+    for (const void*& address : _hot) {
+        address = nullptr;
+    }
 }
 
 Assembler::Range* Assembler::rangeAt(size_t index) {
@@ -38,6 +46,7 @@ Assembler::Range* Assembler::rangeAt(size_t index) {
     }
     if (index >= _ranges.size()) {
         _ranges.resize(index + 1);
+        invalidateSources();
     }
     return &_ranges[index];
 }
@@ -46,6 +55,34 @@ void Assembler::setRenderDataList(RenderDataList* list) {
     safeRetain(list);
     safeRelease(_datas);
     _datas = list;
+    invalidateSources();
+}
+
+void Assembler::resolveSources() {
+    for (size_t i = 0; i < _ranges.size(); ++i) {
+        Range& range = _ranges[i];
+        const RenderData* data = dataOf(i);
+        const bool usable = data != nullptr && data->getVertices() != nullptr;
+        range.sourceVertices = usable ? data->getVertices() : nullptr;
+        range.sourceVBytes = usable ? data->getVBytes() : 0;
+        range.sourceIndices = usable ? data->getIndices() : nullptr;
+        range.sourceIBytes = usable ? data->getIBytes() : 0;
+    }
+    _resolvedAt = RenderData::changeCount();
+    _hot[0] = _ranges.empty() ? nullptr : _ranges.data();
+    _hot[1] = _ranges.empty() ? nullptr : _ranges[0].sourceVertices;
+    _hot[2] = _ranges.empty() || _ranges[0].sourceVBytes <= 64 ? nullptr : _ranges[0].sourceVertices + 64;
+    _hot[3] = _ranges.empty() ? nullptr : _ranges[0].sourceIndices;
+}
+
+const Assembler::Range* Assembler::resolvedRange(size_t index) {
+    if (index >= _ranges.size()) {
+        return nullptr;
+    }
+    if (_resolvedAt != RenderData::changeCount()) {
+        resolveSources();
+    }
+    return &_ranges[index];
 }
 
 void Assembler::setVertexFormat(VertexFormat* format) {
@@ -81,7 +118,10 @@ void Assembler::updateEffect(size_t index, EffectBase* effect) {
 }
 
 void Assembler::updateMeshIndex(size_t index, int32_t meshIndex) {
-    if (Range* range = rangeAt(index)) range->meshIndex = meshIndex;
+    if (Range* range = rangeAt(index)) {
+        range->meshIndex = meshIndex;
+        invalidateSources();
+    }
 }
 
 void Assembler::updateVerticesRange(size_t index, int32_t start, int32_t count) {
@@ -107,11 +147,10 @@ RenderData* Assembler::dataOf(size_t index) const {
     return _datas->getRenderData(mesh >= 0 ? static_cast<size_t>(mesh) : index);
 }
 
-bool Assembler::window(size_t index, const RenderData* data, uint32_t bytesPerVertex, uint32_t* vStart,
-                       uint32_t* vCount, uint32_t* iStart, uint32_t* iCount) const {
-    const Range& range = _ranges[index];
-    const uint64_t vertices = bytesPerVertex > 0 ? data->getVBytes() / bytesPerVertex : 0;
-    const uint64_t indices = data->getIBytes() / 2;
+bool Assembler::window(const Range& range, uint32_t bytesPerVertex, uint32_t* vStart, uint32_t* vCount,
+                       uint32_t* iStart, uint32_t* iCount) {
+    const uint64_t vertices = bytesPerVertex > 0 ? range.sourceVBytes / bytesPerVertex : 0;
+    const uint64_t indices = range.sourceIBytes / 2;
     if (range.verticesStart < 0 || range.indicesStart < 0) {
         return false;
     }
@@ -138,25 +177,34 @@ void Assembler::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index
 void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, VertexFormat* format,
                           bool toWorld) {
     const uint32_t bytesPerVertex = format != nullptr ? format->getBytes() : 0;
-    if (_datas == nullptr || format == nullptr || bytesPerVertex == 0 || index >= _ranges.size()) {
+    if (_datas == nullptr || format == nullptr || bytesPerVertex == 0) {
         return;
     }
-    RenderData* data = dataOf(index);
-    if (data == nullptr || data->getVertices() == nullptr) {
+    const Range* range = resolvedRange(index);
+    if (range == nullptr || range->sourceVertices == nullptr) {
         return;
     }
     uint32_t vStart, vCount, iStart, iCount;
-    if (!window(index, data, bytesPerVertex, &vStart, &vCount, &iStart, &iCount)) {
+    if (!window(*range, bytesPerVertex, &vStart, &vCount, &iStart, &iCount)) {
         log("Assembler: range %zu does not fit its render data; skipped", index);
         return;
     }
-    const uint16_t* srcIndices = data->getIndices();
+    // Script may rewrite indices at any time: each one is checked every
+    // frame (one pass, no branch per index), then copied shifted.
+    const uint16_t* srcIndices = range->sourceIndices + iStart;
+    uint32_t outside = 0;
     for (uint32_t i = 0; i < iCount; ++i) {
-        const uint16_t v = srcIndices[iStart + i];
-        if (v < vStart || v >= vStart + vCount) {
-            log("Assembler: range %zu names vertex %u outside it; skipped", index, v);
-            return;
+        outside |= static_cast<uint32_t>(static_cast<uint32_t>(srcIndices[i]) - vStart >= vCount);
+    }
+    if (outside != 0) {
+        for (uint32_t i = 0; i < iCount; ++i) {
+            const uint16_t v = srcIndices[i];
+            if (v < vStart || v >= vStart + vCount) {
+                log("Assembler: range %zu names vertex %u outside it; skipped", index, v);
+                break;
+            }
         }
+        return;
     }
     MeshBuffer* buffer = batcher->getBuffer(format);
     MeshBuffer::OffsetInfo offsets;
@@ -164,27 +212,37 @@ void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, 
         return;
     }
     uint8_t* dst = buffer->getVertexData() + offsets.byteOffset;
-    memcpy(dst, data->getVertices() + static_cast<size_t>(vStart) * bytesPerVertex,
-           static_cast<size_t>(vCount) * bytesPerVertex);
+    const uint8_t* src = range->sourceVertices + static_cast<size_t>(vStart) * bytesPerVertex;
     if (toWorld && format == _vfmt && node != nullptr && (_posCount == 2 || _posCount == 3)) {
+        // One pass: the vertex is copied, then its position replaced.
         const float* m = node->getWorldMatrix().m;
+        const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
+        memcpy(dst, src, static_cast<size_t>(vCount) * bytesPerVertex);
         const uint32_t stride = bytesPerVertex / 4;
         auto* floats = reinterpret_cast<float*>(dst);
-        for (uint32_t v = 0; v < vCount; ++v) {
-            float* p = floats + static_cast<size_t>(v) * stride + _posOffset;
-            const float x = p[0], y = p[1];
-            const float z = _posCount == 3 ? p[2] : 0.0f;
-            p[0] = m[0] * x + m[4] * y + m[8] * z + m[12];
-            p[1] = m[1] * x + m[5] * y + m[9] * z + m[13];
-            if (_posCount == 3) {
+        if (_posCount == 2) {
+            for (uint32_t v = 0; v < vCount; ++v) {
+                float* p = floats + static_cast<size_t>(v) * stride + _posOffset;
+                const float x = p[0], y = p[1];
+                p[0] = m0 * x + m4 * y + m[8] * 0.0f + m12;
+                p[1] = m1 * x + m5 * y + m[9] * 0.0f + m13;
+            }
+        } else {
+            for (uint32_t v = 0; v < vCount; ++v) {
+                float* p = floats + static_cast<size_t>(v) * stride + _posOffset;
+                const float x = p[0], y = p[1], z = p[2];
+                p[0] = m0 * x + m4 * y + m[8] * z + m12;
+                p[1] = m1 * x + m5 * y + m[9] * z + m13;
                 p[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
             }
         }
+    } else {
+        memcpy(dst, src, static_cast<size_t>(vCount) * bytesPerVertex);
     }
     uint16_t* dstIndices = buffer->getIndexData() + offsets.indexOffset;
-    const int32_t shift = static_cast<int32_t>(offsets.vertexOffset) - static_cast<int32_t>(vStart);
+    const uint32_t shift = offsets.vertexOffset - vStart;
     for (uint32_t i = 0; i < iCount; ++i) {
-        dstIndices[i] = static_cast<uint16_t>(shift + srcIndices[iStart + i]);
+        dstIndices[i] = static_cast<uint16_t>(shift + srcIndices[i]);
     }
 }
 
@@ -192,8 +250,8 @@ void Assembler::updateOpacity(size_t index, uint8_t opacity) {
     if (!_hasColor || _datas == nullptr || _vfmt == nullptr || _bytesPerVertex == 0) {
         return;
     }
-    RenderData* data = dataOf(index);
-    if (data == nullptr || data->getVertices() == nullptr) {
+    const Range* range = resolvedRange(index);
+    if (range == nullptr || range->sourceVertices == nullptr) {
         return;
     }
     bool premultiplied = false;
@@ -201,8 +259,8 @@ void Assembler::updateOpacity(size_t index, uint8_t opacity) {
     if (effect != nullptr && !effect->getPasses().empty()) {
         premultiplied = effect->getPasses().at(0)->getState(Pass::BLEND_SRC) == GL_ONE;
     }
-    const size_t vertices = data->getVBytes() / _bytesPerVertex;
-    uint8_t* bytes = data->getVertices();
+    const size_t vertices = range->sourceVBytes / _bytesPerVertex;
+    uint8_t* bytes = range->sourceVertices;
     for (size_t v = 0; v < vertices; ++v) {
         uint8_t* alpha = bytes + v * _bytesPerVertex + _alphaOffset;
         if (premultiplied) {

@@ -33,6 +33,13 @@ public:
         int32_t verticesCount = -1;
         int32_t indicesStart = 0;
         int32_t indicesCount = -1;
+        // The render data's arrays as the assembler last resolved them (not
+        // script's to set): kept beside the range so a frame's copy reads one
+        // record instead of walking the render data list.
+        uint8_t* sourceVertices = nullptr;
+        const uint16_t* sourceIndices = nullptr;
+        size_t sourceVBytes = 0;
+        size_t sourceIBytes = 0;
     };
 
     Assembler() = default;
@@ -68,10 +75,14 @@ protected:
     Range* rangeAt(size_t index);
     // The render data of a range, or null.
     RenderData* dataOf(size_t index) const;
+    // The range with its render data's arrays resolved (again only after a
+    // render data changed somewhere or the range's mesh did); null past the
+    // ranges.
+    const Range* resolvedRange(size_t index);
     // Resolved vertex / index window of a range within its data; false when
     // it does not fit.
-    bool window(size_t index, const RenderData* data, uint32_t bytesPerVertex, uint32_t* vStart, uint32_t* vCount,
-                uint32_t* iStart, uint32_t* iCount) const;
+    static bool window(const Range& range, uint32_t bytesPerVertex, uint32_t* vStart, uint32_t* vCount,
+                       uint32_t* iStart, uint32_t* iCount);
     // The default copy of range `index` laid out by `format`, positions moved
     // to world space when `toWorld`.
     void copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, VertexFormat* format, bool toWorld);
@@ -86,6 +97,12 @@ protected:
     uint32_t _alphaOffset = 0;  // in bytes
     bool _ignoreWorldMatrix = false;
     bool _ignoreOpacity = false;
+
+private:
+    void resolveSources();
+    void invalidateSources();
+    // RenderData::changeCount() when the ranges' arrays were resolved; 0: stale.
+    uint64_t _resolvedAt = 0;
 };
 
 }  // namespace renderer

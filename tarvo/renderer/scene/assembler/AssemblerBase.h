@@ -57,7 +57,19 @@ public:
     void clearCustomWorldMatrix() { _customWorldMatrix.reset(); }
     const Mat4* getCustomWorldMatrix() const { return _customWorldMatrix.get(); }
 
+    // Asks the processor to start loading what the next handle() reads
+    // first (the render traversal calls it a few nodes ahead). Only a hint:
+    // nothing is read here.
+    void prefetchSources() const {
+        for (const void* address : _hot) {
+            if (address != nullptr) __builtin_prefetch(address);
+        }
+    }
+
 protected:
+    // Addresses for prefetchSources (subclasses keep them current; a stale
+    // one costs a useless load, never a read).
+    const void* _hot[4] = {nullptr, nullptr, nullptr, nullptr};
     TypedArraySlot _dirty;
     bool _useModel = false;
     std::unique_ptr<Mat4> _customWorldMatrix;

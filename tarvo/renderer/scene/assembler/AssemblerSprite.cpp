@@ -53,11 +53,26 @@ void SimpleSprite2D::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t)
     if (node == nullptr || _datas == nullptr || _vfmt == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
         return;
     }
-    RenderData* data = _datas->getRenderData(0);
-    if (data == nullptr || data->getVBytes() < 4u * _bytesPerVertex || data->getIBytes() < 12) {
+    // Mesh 0's arrays: resolved beside range 0 when that range reads mesh 0
+    // (the usual case), else looked up.
+    const Range* range = resolvedRange(0);
+    uint8_t* vertices = nullptr;
+    const uint16_t* srcIndices = nullptr;
+    size_t vBytes = 0, iBytes = 0;
+    if (range != nullptr && range->meshIndex <= 0) {
+        vertices = range->sourceVertices;
+        srcIndices = range->sourceIndices;
+        vBytes = range->sourceVBytes;
+        iBytes = range->sourceIBytes;
+    } else if (RenderData* data = _datas->getRenderData(0)) {
+        vertices = data->getVertices();
+        srcIndices = data->getIndices();
+        vBytes = data->getVBytes();
+        iBytes = data->getIBytes();
+    }
+    if (vertices == nullptr || vBytes < 4u * _bytesPerVertex || iBytes < 12) {
         return;
     }
-    const uint16_t* srcIndices = data->getIndices();
     for (int i = 0; i < 6; ++i) {
         if (srcIndices[i] >= 4) {
             log("SimpleSprite2D: index %u outside the quad; skipped", srcIndices[i]);
@@ -69,7 +84,6 @@ void SimpleSprite2D::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t)
     if (!buffer->request(4, 6, &offsets)) {
         return;
     }
-    uint8_t* vertices = data->getVertices();
     if (needsVertices(node)) {
         if (const float* local = localData(4)) {
             const float* m = node->getWorldMatrix().m;
