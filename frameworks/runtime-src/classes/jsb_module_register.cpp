@@ -13,11 +13,13 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/auto/jsb_network_auto.h"
+#include "scripting/js-bindings/auto/jsb_renderer_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_socketio.h"
 #include "scripting/js-bindings/manual/jsb_network_manual.h"
+#include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "scripting/js-bindings/manual/jsb_websocket.h"
 #include "scripting/js-bindings/manual/jsb_xmlhttprequest.h"
@@ -104,8 +106,8 @@ const NativeModuleTable& nativeModuleTable() {
         {"registerAgoraNative", registerAgoraNative},
         {"register_all_gfx", register_all_gfx},
         {"register_all_gfx_manual", register_all_gfx_manual},
-        {"register_all_renderer", nullptr},
-        {"register_all_renderer_manual", nullptr},
+        {"register_all_renderer", register_all_renderer},
+        {"register_all_renderer_manual", register_all_renderer_manual},
         {"register_all_audioengine", register_all_audioengine},
         {"register_all_websocket", register_all_websocket},
         {"register_all_socketio", register_all_socketio},

@@ -17,9 +17,11 @@
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
+#include "scripting/js-bindings/auto/jsb_renderer_auto.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
+#include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -57,6 +59,8 @@ void prepareFile() {
     engine->addRegisterCallback(registerRunnerFunctions);
     engine->addRegisterCallback(register_all_gfx);
     engine->addRegisterCallback(register_all_gfx_manual);
+    engine->addRegisterCallback(register_all_renderer);
+    engine->addRegisterCallback(register_all_renderer_manual);
     engine->addRegisterCallback(gfxprobe::registerGfxProbe);
     engine->addRegisterCallback(fwtest::registerFrameworkClasses);
 }
