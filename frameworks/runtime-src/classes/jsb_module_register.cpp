@@ -14,6 +14,8 @@
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/auto/jsb_network_auto.h"
 #include "scripting/js-bindings/auto/jsb_renderer_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
@@ -111,12 +113,12 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_audioengine", register_all_audioengine},
         {"register_all_websocket", register_all_websocket},
         {"register_all_socketio", register_all_socketio},
-        {"register_all_tarvo2dx_editor_support", nullptr},
+        {"register_all_tarvo2dx_editor_support", register_all_tarvo2dx_editor_support},
         {"js_register_tarvo2dx_spine_all", nullptr},
         {"js_register_spine_manual", nullptr},
         {"register_all_tarvo2dx_dragonbones", nullptr},
         {"register_all_dragonbones_manual", nullptr},
-        {"register_all_tarvo2dx_particle", nullptr},
+        {"register_all_tarvo2dx_particle", register_all_tarvo2dx_particle},
         {"registerNativeUtil", registerNativeUtil},
     }};
     return table;

@@ -13,11 +13,14 @@
 #include "harness/ScriptHarness.h"
 
 #include "base/AutoreleasePool.h"
+#include "editor-support/middleware/MiddlewareManager.h"
 #include "platform/Log.h"
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/auto/jsb_renderer_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
@@ -61,6 +64,8 @@ void prepareFile() {
     engine->addRegisterCallback(register_all_gfx_manual);
     engine->addRegisterCallback(register_all_renderer);
     engine->addRegisterCallback(register_all_renderer_manual);
+    engine->addRegisterCallback(register_all_tarvo2dx_editor_support);
+    engine->addRegisterCallback(register_all_tarvo2dx_particle);
     engine->addRegisterCallback(gfxprobe::registerGfxProbe);
     engine->addRegisterCallback(fwtest::registerFrameworkClasses);
 }
@@ -68,6 +73,7 @@ void prepareFile() {
 // Native singletons outlive the engine; each file starts without them.
 void afterFile() {
     fwtest::Hub::destroyInstance();
+    tarvo2d::middleware::MiddlewareManager::destroyInstance();
     tarvo2d::renderer::DeviceGraphics::destroy();
     tarvo2d::GLStateCache::invalidate();
     tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
