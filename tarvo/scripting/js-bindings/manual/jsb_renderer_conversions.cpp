@@ -26,6 +26,17 @@ bool isFloatType(uint8_t type) {
 }
 bool isTextureType(uint8_t type) { return type == Type::TEXTURE_2D || type == Type::TEXTURE_CUBE; }
 
+// A parameter holds at most 255 elements (its count is a byte in the
+// material format); more is refused rather than cut.
+constexpr size_t kMaxParameterCount = 255;
+bool countFits(size_t count, const char* function) {
+    if (count > kMaxParameterCount) {
+        SE_PRECONDITION_FAIL_(function, "Parameter of %zu elements refused: at most %zu\n", count, kMaxParameterCount);
+        return false;
+    }
+    return true;
+}
+
 // A number property of the kind asked, else the fallback.
 uint32_t numberProperty(se::Object* obj, const char* key, uint32_t fallback) {
     se::Value v;
@@ -281,6 +292,9 @@ bool seval_to_TechniqueParameter(const se::Value& v, TechniqueParameter* ret) {
         size_t length = 0;
         if (hasValue && elements != 0 && bufferBytes(val, &data, &length)) {
             const size_t count = length / 4 / elements;
+            if (!countFits(count, __FUNCTION__)) {
+                return false;
+            }
             *ret = numericParameter(name, type, data, count);
         } else {
             *ret = TechniqueParameter(name, static_cast<Type>(type));
@@ -368,6 +382,9 @@ bool seval_to_Effect_setProperty(const std::string& name, const se::Value& value
                 return false;
             }
             const size_t count = elements != 0 ? length / 4 / elements : 0;
+            if (!countFits(count, __FUNCTION__)) {
+                return false;
+            }
             if (directly) {
                 parameter = TechniqueParameter(name, static_cast<Type>(type), count, value.toObject());
             } else {
