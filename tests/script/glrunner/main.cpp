@@ -7,13 +7,15 @@
 //
 // Script helpers as in script_runner (test, assert, assertEqual,
 // collectGarbage, captureLog) plus the probes of GfxProbe.h and
-// aliveCount("Gadget" | "Hub").
+// aliveCount("Gadget" | "Hub") and middlewareTexParameters (the native
+// texture-parameter request of the middleware textures).
 #include "FrameworkClasses.h"
 #include "GfxProbe.h"
 #include "harness/ScriptHarness.h"
 
 #include "base/AutoreleasePool.h"
 #include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/middleware/MiddlewareTypes.h"
 #include "platform/Log.h"
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/GLStateCache.h"
@@ -49,9 +51,22 @@ bool js_glrunner_aliveCount(se::CallState& s) {
     return true;
 }
 
+// middlewareTexParameters(texture, min, mag, wrapS, wrapT): what native code
+// (an animation runtime's texture loader) does: the texture's callback runs.
+bool js_glrunner_middlewareTexParameters(se::CallState& s) {
+    tarvo2d::middleware::Texture2D* texture = nullptr;
+    const se::ValueList& args = s.args();
+    if (args.size() != 5 || !scriptValueToNativePtr(args[0], &texture) || texture == nullptr) {
+        return true;
+    }
+    texture->setTexParameters(args[1].toInt32(), args[2].toInt32(), args[3].toInt32(), args[4].toInt32());
+    return true;
+}
+
 bool registerRunnerFunctions(se::Object* global) {
     static const se::bind::Member kGlobalFunctions[] = {
         SE_ROW_FUNC("aliveCount", js_glrunner_aliveCount),
+        SE_ROW_FUNC("middlewareTexParameters", js_glrunner_middlewareTexParameters),
     };
     se::bind::defineFunctions(global, kGlobalFunctions);
     return true;
