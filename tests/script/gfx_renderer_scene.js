@@ -219,3 +219,32 @@ test('pointers written into the node array are never trusted', function() {
   assertEqual(__describe(pixel(w, 36, 36)), '[255,0,0,255]');
   assertEqual(__describe(pixel(w, 44, 44)), '[0,255,0,255]');
 });
+
+test('proxies stay with the pool and the flow they joined, not the newest ones', function() {
+  var a = world(3);
+  var red = sprite(a, 0, [0, 0, 8, 8], 0xff0000ff);
+  var b = world(3);  // now the current pool and flow
+  var green = sprite(b, 0, [0, 0, 8, 8], 0xff00ff00);
+  // (matrices come from the current pool: only b's frame is checked)
+  a.flow.render(red.node, 0.016, a.camera);
+  b.flow.render(green.node, 0.016, b.camera);
+  assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
+  // a's proxy leaves a's levels and unit, not b's
+  red.node.destroyImmediately();
+  a.flow.render(a.cameraNode._proxy, 0.016, a.camera);
+  b.flow.render(green.node, 0.016, b.camera);
+  assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
+  // a's pool object collected while its proxies live: they keep the pool
+  var kept = sprite(a, 1, [0, 0, 8, 8], 0xffff0000);
+  a.pool = null;
+  a.flow = null;
+  collectGarbage();
+  assertEqual(kept.node.isValid(), true);
+  kept.node.notifyUpdateParent();
+  kept = null;
+  a = null;
+  red = null;
+  collectGarbage();
+  b.flow.render(green.node, 0.016, b.camera);
+  assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
+});

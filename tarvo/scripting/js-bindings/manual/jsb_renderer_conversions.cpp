@@ -26,6 +26,23 @@ bool isFloatType(uint8_t type) {
 }
 bool isTextureType(uint8_t type) { return type == Type::TEXTURE_2D || type == Type::TEXTURE_CUBE; }
 
+// The length of an array to walk: refused past 2^20 (a sparse array can
+// claim 2^32 - 1 elements, and every read is an engine call).
+constexpr uint32_t kMaxWalkedLength = 1u << 20;
+bool walkLength(se::Object* array, uint32_t* length) {
+    *length = 0;
+    if (!array->getArrayLength(length)) {
+        *length = 0;
+        return true;
+    }
+    if (*length > kMaxWalkedLength) {
+        SE_LOGE("Array of %u elements refused: more than %u\n", *length, kMaxWalkedLength);
+        *length = 0;
+        return false;
+    }
+    return true;
+}
+
 // A parameter holds at most 255 elements (its count is a byte in the
 // material format); more is refused rather than cut.
 constexpr size_t kMaxParameterCount = 255;
@@ -100,8 +117,8 @@ TechniqueParameter numericParameter(const std::string& name, uint8_t type, const
 
 bool seval_to_Vector_Pass(se::Object* passes, RefVector<Pass*>* ret) {
     uint32_t length = 0;
-    if (passes == nullptr || !passes->getArrayLength(&length)) {
-        return true;
+    if (passes == nullptr || !walkLength(passes, &length)) {
+        return passes == nullptr;
     }
     for (uint32_t i = 0; i < length; ++i) {
         se::Value element;
@@ -189,7 +206,9 @@ bool seval_to_EffectAsset(const se::Value& v, RefVector<Technique*>* ret) {
     SE_PRECONDITION2(v.isObject() && v.toObject()->isArray(), false, "Convert Effect Asset Failed!\n");
     se::Object* array = v.toObject();
     uint32_t length = 0;
-    array->getArrayLength(&length);
+    if (!walkLength(array, &length)) {
+        return false;
+    }
     for (uint32_t i = 0; i < length; ++i) {
         se::Value element;
         if (!array->getArrayElement(i, &element) || !element.isObject()) {
@@ -235,7 +254,9 @@ bool seval_to_EffectDefineTemplate(const se::Value& v, std::vector<tarvo2d::Valu
                      "Convert parameter to EffectDefineTemplate failed!\n");
     se::Object* array = v.toObject();
     uint32_t length = 0;
-    array->getArrayLength(&length);
+    if (!walkLength(array, &length)) {
+        return false;
+    }
     for (uint32_t i = 0; i < length; ++i) {
         se::Value element;
         tarvo2d::ValueMap map;
@@ -323,7 +344,9 @@ bool seval_to_std_vector_TechniqueParameter(const se::Value& v, std::vector<Tech
     SE_PRECONDITION2(v.isObject(), false, "Convert parameter to vector of TechniqueParameter failed!\n");
     se::Object* array = v.toObject();
     uint32_t length = 0;
-    array->getArrayLength(&length);
+    if (!walkLength(array, &length)) {
+        return false;
+    }
     for (uint32_t i = 0; i < length; ++i) {
         se::Value element;
         if (!array->getArrayElement(i, &element)) {
@@ -448,8 +471,8 @@ bool seval_to_std_vector_ProgramLib_Template(const se::Value& v, std::vector<Pro
     SE_PRECONDITION2(v.isObject(), false, "Convert parameter to vector of ProgramLib Template failed!\n");
     se::Object* array = v.toObject();
     uint32_t length = 0;
-    if (!array->getArrayLength(&length)) {
-        return true;
+    if (!walkLength(array, &length)) {
+        return false;
     }
     // Room is reserved for what can be read, not for what a length claims.
     ret->reserve(std::min<uint32_t>(length, 1024));
@@ -467,7 +490,10 @@ bool seval_to_std_vector_Texture(const se::Value& v, std::vector<Texture*>* ret)
     SE_PRECONDITION2(v.isObject() && v.toObject()->isArray(), false, "Convert parameter to vector of Texture failed!\n");
     se::Object* array = v.toObject();
     uint32_t length = 0;
-    if (!array->getArrayLength(&length) || length == 0) {
+    if (!walkLength(array, &length)) {
+        return false;
+    }
+    if (length == 0) {
         ret->clear();
         return true;
     }
