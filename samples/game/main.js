@@ -1,6 +1,8 @@
-// The sample game: draws a few textured sprites through `__gl`, moves the
-// player's star with the keyboard and the mouse, logs, counts frames and
-// closes cleanly.
+// The sample game: draws a few textured sprites through the native renderer
+// (a scene of script-shared nodes drawn by RenderFlow.render, with a
+// particle trail behind the player), moves the player's star with the
+// keyboard and the mouse, logs, counts frames and closes cleanly. Where the
+// renderer is missing it draws the same sprites through `__gl`.
 //
 //   Arrow keys / WASD   move the player's star
 //   Mouse click         send the player's star to the clicked point
@@ -11,10 +13,15 @@
 //   V (hold)            record a voice message; on release it is sent,
 //                       fetched back by its id and played
 //
-// Drawing works as in a WebGL page: one shader program, one texture (star.png,
-// loaded with jsb.loadImage), one vertex buffer refilled every frame with two
-// triangles per sprite, and one drawArrays call. Positions are in window
-// pixels with the origin at the top left, the same space as mouse events.
+// Native drawing: every sprite is a node of one unit of shared node arrays
+// (renderer.NodeMemPool) with a SimpleSprite2D assembler; each frame the
+// script writes the nodes' positions and rotations into those arrays and
+// calls RenderFlow.render once. An orthographic camera maps world units to
+// window pixels (world y up). The `__gl` fallback works as in a WebGL page:
+// one shader program, one texture (star.png, loaded with jsb.loadImage), one
+// vertex buffer refilled every frame, one drawArrays call. Game positions
+// are in window pixels with the origin at the top left, the same space as
+// mouse events.
 //
 // star.png (64x64, transparent background) was made with ImageMagick:
 //   convert -size 64x64 xc:none -fill '#ffd23a' -stroke '#b05a00' -strokewidth 3 \
@@ -177,6 +184,12 @@
         gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_WRAP_S, GL.CLAMP_TO_EDGE);
         gl.texParameteri(GL.TEXTURE_2D, GL.TEXTURE_WRAP_T, GL.CLAMP_TO_EDGE);
         premultipliedTexture = !!image.premultiplyAlpha;
+        try {
+            nativeScene = makeNativeScene(image);
+        } catch (e) {
+            console.log('[sample] native renderer unavailable, drawing through __gl: ' + e);
+            nativeScene = null;
+        }
         var err = gl.getError();
         console.log('[sample] star.png loaded, ' + image.width + 'x' + image.height +
                     (premultipliedTexture ? ', premultiplied alpha' : '') + (err ? ', GL error ' + err : ''));
@@ -233,6 +246,185 @@
             vertices[offset++] = a;
         }
         return offset;
+    }
+
+
+    // ---- Native renderer scene ---------------------------------------------
+    // Built once the texture has loaded (makeNativeScene); null until then,
+    // and for good when the renderer namespace is missing.
+    var nativeScene = null;
+
+    var SPRITE_VERT =
+        'attribute vec2 a_position;\n' +
+        'attribute vec2 a_uv0;\n' +
+        'attribute vec4 a_color;\n' +
+        'uniform mat4 qz_matWorld;\n' +
+        'uniform mat4 qz_matViewProj;\n' +
+        'varying vec2 v_uv;\n' +
+        'varying vec4 v_color;\n' +
+        'void main() {\n' +
+        '    v_uv = a_uv0;\n' +
+        '    v_color = a_color;\n' +
+        '    gl_Position = qz_matViewProj * qz_matWorld * vec4(a_position, 0.0, 1.0);\n' +
+        '}\n';
+    var SPRITE_FRAG =
+        'precision mediump float;\n' +
+        'uniform sampler2D texture;\n' +
+        'varying vec2 v_uv;\n' +
+        'varying vec4 v_color;\n' +
+        'void main() {\n' +
+        '    gl_FragColor = texture2D(texture, v_uv) * v_color;\n' +
+        '}\n';
+
+    // A colour as the vertex word (ABGR bytes), premultiplied when asked.
+    function colorWord(t, premultiplied) {
+        var m = premultiplied ? t[3] : 1;
+        var r = Math.round(t[0] * m * 255), g = Math.round(t[1] * m * 255), b = Math.round(t[2] * m * 255);
+        var a = Math.round(t[3] * 255);
+        return ((a << 24) | (b << 16) | (g << 8) | r) >>> 0;
+    }
+
+    function makeNativeScene(image) {
+        if (typeof renderer === 'undefined' || typeof gfx === 'undefined') {
+            return null;
+        }
+        var R = {dev: gfx.Device.getInstance()};
+        R.texture = new gfx.Texture2D();
+        R.texture.init(R.dev, {width: image.width, height: image.height, images: [image.data],
+                               glInternalFormat: image.glInternalFormat, glFormat: image.glFormat,
+                               glType: image.glType, minFilter: 1, magFilter: 1, wrapS: 33071, wrapT: 33071,
+                               premultiplyAlpha: !!image.premultiplyAlpha});
+        R.forward = new renderer.ForwardRenderer();
+        R.forward.init(R.dev, [{id: 0, name: 'sprite', vert: SPRITE_VERT, frag: SPRITE_FRAG, defines: []}],
+                       null, screen.width, screen.height);
+        R.format = new gfx.VertexFormatNative([
+            {name: 'a_position', type: GL.FLOAT, num: 2},
+            {name: 'a_uv0', type: GL.FLOAT, num: 2},
+            {name: 'a_color', type: 0x1401, num: 4, normalize: true}]);
+        R.scene = new renderer.Scene();
+        R.pool = new renderer.NodeMemPool();
+        R.flow = new renderer.RenderFlow(R.dev, R.scene, R.forward);
+        // One material: the star texture, alpha blending, no depth, no culling.
+        R.effect = new renderer.EffectNative();
+        R.effect.init([{_name: 'sprite', _passes: [{
+            _programName: 'sprite', _stage: 'transparent', _cullMode: 0,
+            _blend: true, _blendSrc: premultipliedTexture ? GL.ONE : GL.SRC_ALPHA, _blendDst: GL.ONE_MINUS_SRC_ALPHA,
+            _blendSrcAlpha: GL.ONE, _blendDstAlpha: GL.ONE_MINUS_SRC_ALPHA, _depthTest: false, _depthWrite: false,
+            _properties: {texture: {name: 'texture', type: 29, value: R.texture}}}]}]);
+        R.variant = new renderer.EffectVariant(R.effect);
+
+        // Node 0 the root, 1 the camera, 2 the particle emitter, then one per sprite.
+        var sprites = drifters.concat([player]);
+        var n = 3 + sprites.length;
+        var u = R.u = {dirty: new Uint32Array(n).fill(0x80 | 0x4 | 0x20), trs: new Float32Array(n * 10),
+                       local: new Float32Array(n * 16), world: new Float32Array(n * 16),
+                       parent: new Int32Array(n * 2).fill(-1), z: new Int32Array(n), mask: new Int32Array(n).fill(1),
+                       opacity: new Uint8Array(n).fill(255), is3D: new Uint8Array(n), node: new Float64Array(n),
+                       skew: new Float32Array(n * 2)};
+        for (var i = 0; i < n; ++i) u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);
+        R.pool.updateNodeData(0, u.dirty, u.trs, u.local, u.world, u.parent, u.z, u.mask, u.opacity, u.is3D,
+                              u.node, u.skew);
+        // The unit's in-use count and per-node in-use signs: the matrix pass
+        // walks the nodes marked here.
+        u.data = new Uint16Array([0, n]);
+        u.sign = new Uint16Array(n * 2).fill(1);
+        R.pool.updateCommonData(0, u.data, u.sign);
+        R.root = new renderer.NodeProxy(0, 0, 'root', 'root');
+        R.root.notifyUpdateParent();
+
+        R.cameraNode = {_proxy: new renderer.NodeProxy(0, 1, 'camera', 'camera')};
+        R.cameraNode._proxy._owner = R.cameraNode;
+        R.cameraNode._proxy.notifyUpdateParent();
+        R.camera = new renderer.Camera();
+        R.camera.setNode(R.cameraNode);
+        R.camera.setType(1);  // orthographic
+        R.camera.setColor(0.05, 0.08, 0.2, 1);
+        R.camera.setStages(['opaque', 'transparent']);
+        R.scene.addCamera(R.camera);
+
+        // The particle trail: a custom assembler on node 2 that the simulator fills.
+        // (A new proxy resets its parent pair: the parent is written after.)
+        R.trailNode = new renderer.NodeProxy(0, 2, 'trail', 'trail');
+        u.parent.set([0, 0], 2 * 2);
+        R.trailNode.notifyUpdateParent();
+        R.trailAssembler = new renderer.CustomAssembler();
+        R.trailNode.setAssembler(R.trailAssembler);
+        if (typeof middleware !== 'undefined' && middleware.ParticleSimulator) {
+            var p = R.particles = new middleware.ParticleSimulator();
+            p.bindNodeProxy(R.trailNode);
+            p.setEffect(R.variant);
+            p.updateUVs([0, 1, 1, 1, 0, 0, 1, 0]);
+            p.positionType = 2;  // free: particles stay where they were emitted
+            p.totalParticles = 60;
+            p.emissionRate = 40;
+            p.life = 0.8;
+            p.lifeVar = 0.3;
+            p.startSize = 28;
+            p.endSize = 4;
+            p.speed = 40;
+            p.speedVar = 20;
+            p.angleVar = 180;
+            p.startSpinVar = 180;
+            p.setStartColor(255, 240, 160, 220);
+            p.setStartColorVar(0, 0, 0, 0);
+            p.setEndColor(255, 120, 40, 0);
+            p.setEndColorVar(0, 0, 0, 0);
+            p.setGravity(0, 0, 0);
+            p.reset();
+            p.onEnable();
+        }
+
+        R.sprites = [];
+        for (var k = 0; k < sprites.length; ++k) {
+            var index = 3 + k;
+            var node = new renderer.NodeProxy(0, index, 'star' + k, 'star' + k);
+            u.parent.set([0, 0], index * 2);
+            node.notifyUpdateParent();
+            var h = sprites[k].size / 2;
+            // Corners (l,b), (r,b), (l,t), (r,t); the texture's first row at the top.
+            var v = new Float32Array(20), c = new Uint32Array(v.buffer);
+            var uv = [0, 1, 1, 1, 0, 0, 1, 0];
+            for (var q = 0; q < 4; ++q) {
+                v[q * 5 + 2] = uv[q * 2];
+                v[q * 5 + 3] = uv[q * 2 + 1];
+                c[q * 5 + 4] = colorWord([sprites[k].tint[0], sprites[k].tint[1], sprites[k].tint[2], 1], false);
+            }
+            var list = new renderer.RenderDataList();
+            list.updateMesh(0, v, new Uint16Array([0, 1, 2, 1, 3, 2]));
+            var a = new renderer.SimpleSprite2D();
+            a.setRenderDataList(list);
+            a.setVertexFormat(R.format);
+            a.updateEffect(0, R.variant);
+            a.setLocalData(new Float32Array([-h, -h, h, h]));
+            node.setAssembler(a);
+            u.opacity[index] = Math.round(sprites[k].tint[3] * 255);
+            R.sprites.push({sprite: sprites[k], index: index, node: node, assembler: a, list: list, vertices: v});
+        }
+        console.log('[sample] native renderer scene: ' + R.sprites.length + ' sprites' +
+                    (R.particles ? ' and a particle trail' : ''));
+        return R;
+    }
+
+    // One frame: the camera over the window, each sprite's transform written
+    // into the shared arrays (window y turned up), then one render call.
+    function drawNative(R, sec) {
+        var u = R.u, W = screen.width, H = screen.height;
+        R.camera.setOrthoHeight(H / 2);
+        u.trs.set([W / 2, H / 2, 10], 1 * 10);
+        u.dirty[1] |= 0x4;
+        for (var i = 0; i < R.sprites.length; ++i) {
+            var e = R.sprites[i], s = e.sprite, at = e.index * 10;
+            var half = -s.angle / 2;
+            u.trs[at] = s.x;
+            u.trs[at + 1] = H - s.y;
+            u.trs[at + 5] = Math.sin(half);
+            u.trs[at + 6] = Math.cos(half);
+            u.dirty[e.index] |= 0x4;
+        }
+        if (R.particles) {
+            R.particles.setSourcePos(player.x, H - player.y, 0);
+        }
+        R.flow.render(R.root, sec, R.camera);
     }
 
     // ---- Input ------------------------------------------------------------
@@ -331,7 +523,11 @@
     }
 
     // ---- Drawing ----------------------------------------------------------
-    function draw() {
+    function draw(sec) {
+        if (nativeScene) {
+            drawNative(nativeScene, sec);
+            return;
+        }
         gl.clearColor(0.05, 0.08, 0.2, 1);  // dark blue
         gl.clear(GL.COLOR_BUFFER_BIT);
         if (!program || !texture) {
@@ -400,7 +596,7 @@
         GCloudMsgNative.poll();
         ++frames;
         update(dt);
-        draw();
+        draw(Math.min(dt / 1000, 0.1));
         if (now - lastReport >= 5000) {
             console.log('[sample] ' + frames + ' frames, ' + (now / 1000).toFixed(1) + ' s');
             lastReport = now;
@@ -415,6 +611,11 @@
     if (typeof window.__sampleRunSeconds === 'number') {
         qz.onFrame(function (now) {
             if (now > window.__sampleRunSeconds * 1000) {
+                // What the last frame shows under the player's star.
+                var px = new Uint8Array(4);
+                gl.readPixels(Math.round(player.x), Math.round(screen.height - player.y), 1, 1, 0x1908, 0x1401, px);
+                console.log('[sample] ' + (nativeScene ? 'native' : '__gl') + ' frame, pixel under the player ' +
+                            px[0] + ',' + px[1] + ',' + px[2] + ',' + px[3]);
                 qz.sys.close();
             }
         });

@@ -169,9 +169,16 @@ void ParticleSimulator::emitParticle(const Vec3& emitterPos) {
 }
 
 void ParticleSimulator::render(float dt) {
+    // A callback may start this simulator's render again: the inner call
+    // does nothing.
+    if (_inRender) {
+        return;
+    }
     // A callback may drop the last reference: stay alive to the end.
     retain();
+    _inRender = true;
     renderFrame(dt);
+    _inRender = false;
     release();
 }
 
@@ -226,7 +233,23 @@ void ParticleSimulator::renderFrame(float dt) {
         }
         _elapsed += dt;
         if (duration != -1 && duration < _elapsed && _stopCallback) {
-            _stopCallback();
+            // The callback is a copy (it may replace or clear the stored one)
+            // and may change the simulator: unbind its node, drop its effect
+            // or UVs, disable it. Node and assembler stay alive across the
+            // call; the frame goes on only when nothing it uses changed.
+            const Callback callback = _stopCallback;
+            renderer::NodeProxy* node = _nodeProxy;
+            node->retain();
+            assembler->retain();
+            callback();
+            const bool unchanged = _nodeProxy == node && node->getAssembler() == assembler && _effect != nullptr &&
+                                   _uvs.size() == 8 && !_finished && manager == middleware::MiddlewareManager::peekInstance() &&
+                                   manager->isRendering();
+            assembler->release();
+            node->release();
+            if (!unchanged) {
+                return;
+            }
         }
     }
 
@@ -323,7 +346,8 @@ void ParticleSimulator::renderFrame(float dt) {
     if (_particles.empty() && !_active && !_ready) {
         _finished = true;
         if (_finishedCallback) {
-            _finishedCallback();
+            const Callback callback = _finishedCallback;
+            callback();
         }
     }
 }

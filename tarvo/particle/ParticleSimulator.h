@@ -10,7 +10,9 @@
 // Limits: one range holds at most 16384 particles (65536 vertices of 16-bit
 // indices); more live particles are simulated but not drawn, with one log
 // line. The simulator stays alive across its own callbacks, so a callback
-// may release or disable it.
+// may release, disable, unbind or reconfigure it (the frame's drawing then
+// stops) or replace the callback; a render started from inside its own
+// render does nothing.
 //
 // Needs: middleware manager, node proxy with a custom assembler, an effect.
 // Threads: main thread only. Dead particle records go to a process-wide free
@@ -140,6 +142,7 @@ private:
     Rgba _endColorVar{255, 255, 255, 255};
     float _emitterRotation = 0;
     bool _clampLogged = false;
+    bool _inRender = false;
 };
 
 }  // namespace tarvo2d

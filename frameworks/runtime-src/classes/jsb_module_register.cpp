@@ -13,8 +13,11 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/auto/jsb_network_auto.h"
+#include "scripting/js-bindings/auto/jsb_renderer_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_manual.h"
@@ -23,6 +26,7 @@
 #include "scripting/js-bindings/manual/jsb_socketio.h"
 #include "scripting/js-bindings/manual/jsb_network_manual.h"
 #include "scripting/js-bindings/manual/jsb_platform.h"
+#include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 #include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "scripting/js-bindings/manual/jsb_websocket.h"
@@ -110,17 +114,17 @@ const NativeModuleTable& nativeModuleTable() {
         {"registerAgoraNative", registerAgoraNative},
         {"register_all_gfx", register_all_gfx},
         {"register_all_gfx_manual", register_all_gfx_manual},
-        {"register_all_renderer", nullptr},
-        {"register_all_renderer_manual", nullptr},
+        {"register_all_renderer", register_all_renderer},
+        {"register_all_renderer_manual", register_all_renderer_manual},
         {"register_all_audioengine", register_all_audioengine},
         {"register_all_websocket", register_all_websocket},
         {"register_all_socketio", register_all_socketio},
-        {"register_all_tarvo2dx_editor_support", nullptr},
+        {"register_all_tarvo2dx_editor_support", register_all_tarvo2dx_editor_support},
         {"js_register_tarvo2dx_spine_all", js_register_tarvo2dx_spine_all},
         {"js_register_spine_manual", nullptr},
         {"register_all_tarvo2dx_dragonbones", register_all_tarvo2dx_dragonbones},
         {"register_all_dragonbones_manual", register_all_dragonbones_manual},
-        {"register_all_tarvo2dx_particle", nullptr},
+        {"register_all_tarvo2dx_particle", register_all_tarvo2dx_particle},
         {"registerNativeUtil", registerNativeUtil},
     }};
     return table;

@@ -19,6 +19,16 @@ MiddlewareManager* MiddlewareManager::getInstance() {
 
 void MiddlewareManager::destroyInstance() { delete s_instance; }
 
+MiddlewareManager* MiddlewareManager::peekInstance() { return s_instance; }
+
+MiddlewareManager* MiddlewareManager::createDetached() { return new MiddlewareManager(); }
+
+void MiddlewareManager::destroyDetached(MiddlewareManager* manager) {
+    if (manager != s_instance) {
+        delete manager;
+    }
+}
+
 uint8_t MiddlewareManager::generateModuleID() { return ++s_moduleId; }
 
 MiddlewareManager::~MiddlewareManager() {

@@ -32,6 +32,12 @@ public:
     // Created on first use; destroyInstance deletes it and its mesh buffers.
     static MiddlewareManager* getInstance();
     static void destroyInstance();
+    // The singleton when it exists (never creates it).
+    static MiddlewareManager* peekInstance();
+    // A manager of its own, apart from the singleton (made by script
+    // constructors; nothing registers with it unless told to), and its end.
+    static MiddlewareManager* createDetached();
+    static void destroyDetached(MiddlewareManager* manager);
     // 1, 2, 3, ... wrapping after 255 (then 0, 1, ...).
     static uint8_t generateModuleID();
 

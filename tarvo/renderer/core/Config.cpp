@@ -1,5 +1,7 @@
 #include "renderer/core/Config.h"
 
+#include "platform/Log.h"
+
 #include <map>
 
 namespace tarvo2d {
@@ -25,7 +27,12 @@ uint32_t Config::addStage(const std::string& name) {
     if (found != table.ids.end()) {
         return found->second;
     }
-    const uint32_t id = 1u << (table.count % 32);
+    // Ids are the bits of a 32-bit mask: a 33rd name would alias the first.
+    if (table.count >= 32) {
+        log("renderer: stage \"%s\" refused: all 32 stage ids are taken", name.c_str());
+        return 0;
+    }
+    const uint32_t id = 1u << table.count;
     ++table.count;
     table.ids.emplace(name, id);
     return id;

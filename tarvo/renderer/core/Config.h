@@ -1,5 +1,6 @@
 // Stage names and their bit ids, process-wide: the first stage added gets
-// id 1, the second 2, the third 4 (1 << (count modulo 32)). Techniques keep
+// id 1, the second 2, the third 4; the 33rd and later names are refused
+// (logged, id 0, unknown to getStageID). Techniques keep
 // the bitwise or of their stages' ids.
 // Threads: main thread only.
 #pragma once
@@ -13,7 +14,8 @@ namespace renderer {
 
 class Config {
 public:
-    // Adds `name` (a known name keeps its id) and returns its id.
+    // Adds `name` (a known name keeps its id) and returns its id; 0 when
+    // all 32 ids are taken.
     static uint32_t addStage(const std::string& name);
     // The id of `name`, or -1 when unknown.
     static int32_t getStageID(const std::string& name);

@@ -59,7 +59,7 @@ void UnitNode::invalidateProxies() {
     proxies.swap(_proxies);
     for (NodeProxy* proxy : proxies) {
         if (proxy != nullptr) {
-            proxy->unbindArrays();
+            proxy->leaveUnit();
         }
     }
 }

@@ -89,10 +89,11 @@ NodeProxy::NodeProxy(uint32_t unitID, uint32_t index, const std::string& id, con
     }
     NodeProxy* previous = unit->setProxy(index, this);
     _inUnit = true;
+    _pool = pool;
+    _pool->retain();
     if (previous != nullptr && previous != this) {
         log("renderer: node %u of unit %u had a proxy already; the old one is let go", index, unitID);
-        previous->_inUnit = false;
-        previous->unbindArrays();
+        previous->leaveUnit();
     }
     bindArrays(unit);
     if (!isValid()) {
@@ -106,10 +107,10 @@ NodeProxy::NodeProxy(uint32_t unitID, uint32_t index, const std::string& id, con
 NodeProxy::~NodeProxy() {
     leaveLevels();
     if (_inUnit) {
-        NodeMemPool* pool = NodeMemPool::getInstance();
-        if (UnitNode* unit = pool != nullptr ? pool->getNodeUnit(_unitID) : nullptr) {
+        if (UnitNode* unit = _pool->getNodeUnit(_unitID)) {
             unit->clearProxy(_index, this);
         }
+        leaveUnit();
     }
     for (NodeProxy* child : _children) {
         child->_parent = nullptr;
@@ -156,6 +157,16 @@ void NodeProxy::bindArrays(const UnitNode* unit) {
     writeNodeEntry();
 }
 
+void NodeProxy::leaveUnit() {
+    unbindArrays();
+    if (_inUnit) {
+        _inUnit = false;
+        NodeMemPool* pool = _pool;
+        _pool = nullptr;
+        pool->release();
+    }
+}
+
 void NodeProxy::unbindArrays() {
     leaveLevels();
     _dirty = nullptr;
@@ -181,9 +192,10 @@ void NodeProxy::leaveLevels() {
     if (!_inLevel) {
         return;
     }
-    if (RenderFlow* flow = RenderFlow::getInstance()) {
-        flow->removeNodeLevel(_level, this);
+    if (RenderFlow::isLive(_flow)) {
+        _flow->removeNodeLevel(_level, this);
     }
+    _flow = nullptr;
     _inLevel = false;
 }
 
@@ -279,6 +291,7 @@ void NodeProxy::updateLevel() {
     _level = _parent != nullptr ? _parent->_level + 1 : 0;
     if (flow != nullptr && isValid()) {
         flow->insertNodeLevel(_level, this);
+        _flow = flow;
         _inLevel = true;
     }
     for (NodeProxy* child : _children) {
@@ -329,11 +342,10 @@ void NodeProxy::destroyImmediately() {
     safeRelease(_assembler);
     _assembler = nullptr;
     if (_inUnit) {
-        NodeMemPool* pool = NodeMemPool::getInstance();
-        if (UnitNode* unit = pool != nullptr ? pool->getNodeUnit(_unitID) : nullptr) {
+        if (UnitNode* unit = _pool->getNodeUnit(_unitID)) {
             unit->clearProxy(_index, this);
         }
-        _inUnit = false;
+        leaveUnit();
     }
     unbindArrays();
     _level = -1;

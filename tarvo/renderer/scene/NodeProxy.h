@@ -40,6 +40,7 @@ namespace renderer {
 
 class AssemblerBase;
 class ModelBatcher;
+class RenderFlow;
 class Scene;
 
 // Local = translate(x, y, z) × rotate(quaternion) × scale(sx, sy, sz) from
@@ -134,6 +135,8 @@ public:
     // Called by the unit: point at (or let go of) its arrays.
     void bindArrays(const UnitNode* unit);
     void unbindArrays();
+    // Called by a unit that goes away: the proxy is no longer listed there.
+    void leaveUnit();
 
     // Asks the processor to start loading the fields a traversal reads
     // first (the traversal calls it a few nodes ahead). Only a hint.
@@ -189,6 +192,10 @@ private:
     uint32_t _unitID = 0;
     uint32_t _index = 0;
     bool _inUnit = false;
+    // The pool whose unit lists this proxy (retained while listed) and the
+    // flow whose levels hold it: not necessarily the current ones.
+    NodeMemPool* _pool = nullptr;
+    RenderFlow* _flow = nullptr;
     NodeProxy* _parent = nullptr;
     std::unique_ptr<OwnData> _own;
 };

@@ -1,5 +1,7 @@
 #include "renderer/scene/RenderFlow.h"
 
+#include <unordered_set>
+
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "math/Mat4.h"
 #include "renderer/core/ForwardRenderer.h"
@@ -16,6 +18,11 @@ namespace renderer {
 namespace {
 
 RenderFlow* s_flow = nullptr;
+// Every flow between its construction and its destruction.
+std::unordered_set<const RenderFlow*>& liveFlows() {
+    static std::unordered_set<const RenderFlow*> flows;
+    return flows;
+}
 
 // [begin, end) of `n` items for a thread index.
 void splitRange(size_t n, int threadIndex, size_t* begin, size_t* end) {
@@ -36,6 +43,8 @@ void splitRange(size_t n, int threadIndex, size_t* begin, size_t* end) {
 
 RenderFlow* RenderFlow::getInstance() { return s_flow; }
 
+bool RenderFlow::isLive(const RenderFlow* flow) { return flow != nullptr && liveFlows().count(flow) != 0; }
+
 RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* forward)
     : _batcher(std::make_unique<ModelBatcher>(scene)), _device(device), _scene(scene), _forward(forward) {
     _parallelTask = std::make_unique<ParallelTask>();
@@ -53,9 +62,11 @@ RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* fo
         level.reserve(100);
     }
     s_flow = this;
+    liveFlows().insert(this);
 }
 
 RenderFlow::~RenderFlow() {
+    liveFlows().erase(this);
     _parallelTask.reset();
     _batcher.reset();
     _levels.clear();

@@ -33,6 +33,9 @@ class RenderFlow {
 public:
     // The most recently constructed flow, or null; cleared only by that flow.
     static RenderFlow* getInstance();
+    // Whether `flow` is a flow that has not been destroyed (node proxies
+    // leave the levels of the flow they joined, which need not be current).
+    static bool isLive(const RenderFlow* flow);
 
     RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* forward);
     ~RenderFlow();

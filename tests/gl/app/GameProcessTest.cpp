@@ -218,6 +218,10 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     EXPECT_NE(out.find("[sample] star.png loaded"), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] chime 0"), std::string::npos) << "the start chime plays\n" << out;
     EXPECT_NE(out.find("[sample] text panel ready"), std::string::npos) << "the text panel draws\n" << out;
+    // The scene is drawn through the native renderer: the star (red channel
+    // 255) covers the player's place, not the dark blue background.
+    EXPECT_NE(out.find("[sample] native renderer scene: 7 sprites and a particle trail"), std::string::npos) << out;
+    EXPECT_NE(out.find("[sample] native frame, pixel under the player 255,"), std::string::npos) << out;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }

@@ -7,19 +7,26 @@
 //
 // Script helpers as in script_runner (test, assert, assertEqual,
 // collectGarbage, captureLog) plus the probes of GfxProbe.h and
-// aliveCount("Gadget" | "Hub").
+// aliveCount("Gadget" | "Hub") and middlewareTexParameters (the native
+// texture-parameter request of the middleware textures).
 #include "FrameworkClasses.h"
 #include "GfxProbe.h"
 #include "harness/ScriptHarness.h"
 
 #include "base/AutoreleasePool.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/middleware/MiddlewareTypes.h"
 #include "platform/Log.h"
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
+#include "scripting/js-bindings/auto/jsb_renderer_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
+#include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -44,9 +51,22 @@ bool js_glrunner_aliveCount(se::CallState& s) {
     return true;
 }
 
+// middlewareTexParameters(texture, min, mag, wrapS, wrapT): what native code
+// (an animation runtime's texture loader) does: the texture's callback runs.
+bool js_glrunner_middlewareTexParameters(se::CallState& s) {
+    tarvo2d::middleware::Texture2D* texture = nullptr;
+    const se::ValueList& args = s.args();
+    if (args.size() != 5 || !scriptValueToNativePtr(args[0], &texture) || texture == nullptr) {
+        return true;
+    }
+    texture->setTexParameters(args[1].toInt32(), args[2].toInt32(), args[3].toInt32(), args[4].toInt32());
+    return true;
+}
+
 bool registerRunnerFunctions(se::Object* global) {
     static const se::bind::Member kGlobalFunctions[] = {
         SE_ROW_FUNC("aliveCount", js_glrunner_aliveCount),
+        SE_ROW_FUNC("middlewareTexParameters", js_glrunner_middlewareTexParameters),
     };
     se::bind::defineFunctions(global, kGlobalFunctions);
     return true;
@@ -57,6 +77,10 @@ void prepareFile() {
     engine->addRegisterCallback(registerRunnerFunctions);
     engine->addRegisterCallback(register_all_gfx);
     engine->addRegisterCallback(register_all_gfx_manual);
+    engine->addRegisterCallback(register_all_renderer);
+    engine->addRegisterCallback(register_all_renderer_manual);
+    engine->addRegisterCallback(register_all_tarvo2dx_editor_support);
+    engine->addRegisterCallback(register_all_tarvo2dx_particle);
     engine->addRegisterCallback(gfxprobe::registerGfxProbe);
     engine->addRegisterCallback(fwtest::registerFrameworkClasses);
 }
@@ -64,6 +88,7 @@ void prepareFile() {
 // Native singletons outlive the engine; each file starts without them.
 void afterFile() {
     fwtest::Hub::destroyInstance();
+    tarvo2d::middleware::MiddlewareManager::destroyInstance();
     tarvo2d::renderer::DeviceGraphics::destroy();
     tarvo2d::GLStateCache::invalidate();
     tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();

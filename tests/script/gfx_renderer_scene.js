@@ -1,0 +1,250 @@
+// A sprite scene built and drawn entirely from script through the renderer
+// bindings: node arrays shared with the native node pool, sprites with
+// render data, an effect from its script description, a camera on a scene
+// node, and RenderFlow.render; pixels are read back from the camera's frame
+// buffer.
+
+var GL = {FLOAT: 0x1406, UNSIGNED_BYTE: 0x1401, RGBA: 0x1908, DEPTH24_STENCIL8: 0x88F0};
+var SIZE = 64;
+
+var VERT = [
+  'attribute vec2 a_position;', 'attribute vec4 a_color;', 'uniform mat4 qz_matWorld;',
+  'uniform mat4 qz_matViewProj;', 'varying vec4 v_color;',
+  'void main() { v_color = a_color; gl_Position = qz_matViewProj * qz_matWorld * vec4(a_position, 0.0, 1.0); }'
+].join('\n');
+var FRAG = 'precision mediump float;\nvarying vec4 v_color;\nuniform vec4 tint;\n' +
+           'void main() { gl_FragColor = v_color * tint; }';
+
+function has(log, text) { assert(log.indexOf(text) >= 0, 'missing "' + text + '" in: ' + log); }
+
+// The eleven node arrays of one unit of n nodes, every node a 2D root at
+// the origin, rendering, visible.
+function nodeUnit(n) {
+  var u = {dirty: new Uint32Array(n).fill(0x80 | 0x4 | 0x20), trs: new Float32Array(n * 10),
+           local: new Float32Array(n * 16), world: new Float32Array(n * 16), parent: new Int32Array(n * 2),
+           z: new Int32Array(n), mask: new Int32Array(n).fill(1), opacity: new Uint8Array(n).fill(255),
+           is3D: new Uint8Array(n), node: new Float64Array(n), skew: new Float32Array(n * 2),
+           data: new Uint16Array([0, n]), sign: new Uint16Array(n * 2).fill(1)};
+  for (var i = 0; i < n; ++i) u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);
+  u.list = [u.dirty, u.trs, u.local, u.world, u.parent, u.z, u.mask, u.opacity, u.is3D, u.node, u.skew];
+  return u;
+}
+
+function quad(color) {
+  var v = new Float32Array(20), c = new Uint32Array(v.buffer);
+  for (var i = 0; i < 4; ++i) c[i * 5 + 4] = color;
+  return {v: v, i: new Uint16Array([0, 1, 2, 1, 3, 2])};
+}
+
+// Everything one frame needs; `n` nodes in unit 0, the last one the camera's.
+function world(n) {
+  var w = {dev: gfx.Device.getInstance()};
+  w.target = new gfx.Texture2D();
+  w.target.init(w.dev, {width: SIZE, height: SIZE, glInternalFormat: GL.RGBA, glFormat: GL.RGBA,
+                        glType: GL.UNSIGNED_BYTE, images: [null]});
+  var ds = new gfx.RenderBuffer();
+  ds.init(w.dev, GL.DEPTH24_STENCIL8, SIZE, SIZE);
+  w.fb = new gfx.FrameBuffer();
+  w.fb.init(w.dev, SIZE, SIZE, {colors: [w.target], depthStencil: ds});
+  w.forward = new renderer.ForwardRenderer();
+  assertEqual(w.forward.init(w.dev, [{id: 0, name: 'sprite', vert: VERT, frag: FRAG, defines: []}], null, SIZE, SIZE),
+              true);
+  w.format = new gfx.VertexFormatNative([{name: 'a_position', type: GL.FLOAT, num: 2},
+                                         {name: 'a_uv0', type: GL.FLOAT, num: 2},
+                                         {name: 'a_color', type: GL.UNSIGNED_BYTE, num: 4, normalize: true}]);
+  w.scene = new renderer.Scene();
+  w.pool = new renderer.NodeMemPool();
+  w.flow = new renderer.RenderFlow(w.dev, w.scene, w.forward);
+  w.u = nodeUnit(n);
+  w.pool.updateNodeData.apply(w.pool, [0].concat(w.u.list));
+  w.pool.updateCommonData(0, w.u.data, w.u.sign);
+  w.effect = new renderer.EffectNative();
+  w.effect.init([{_name: 'sprite', _passes: [{_programName: 'sprite', _stage: 'opaque',
+                  _properties: {tint: {name: 'tint', type: 16, value: new Float32Array([1, 1, 1, 1])}}}]}]);
+  // The camera: the last node, at z 10, looking down -z.
+  var c = n - 1;
+  w.u.trs[c * 10 + 2] = 10;
+  w.cameraNode = {_proxy: new renderer.NodeProxy(0, c, 'camera', 'camera')};
+  w.cameraNode._proxy._owner = w.cameraNode;
+  w.cameraNode._proxy.notifyUpdateParent();
+  w.camera = new renderer.Camera();
+  w.camera.setNode(w.cameraNode);
+  w.camera.setType(1);
+  w.camera.setOrthoHeight(SIZE / 2);
+  w.camera.setColor(0, 0, 0, 1);
+  w.camera.setStages(['opaque']);
+  w.camera.setFrameBuffer(w.fb);
+  w.scene.addCamera(w.camera);
+  w.nodes = [];
+  return w;
+}
+
+// A sprite on node i covering local (l, b, r, t) in `color` (an ABGR word).
+function sprite(w, i, rect, color, Kind) {
+  var node = new renderer.NodeProxy(0, i, 'n' + i, 'n' + i);
+  var list = new renderer.RenderDataList();
+  var q = quad(color);
+  list.updateMesh(0, q.v, q.i);
+  var s = new (Kind || renderer.SimpleSprite2D)();
+  s.setRenderDataList(list);
+  s.setVertexFormat(w.format);
+  var variant = new renderer.EffectVariant(w.effect);
+  s.updateEffect(0, variant);
+  s.setLocalData(new Float32Array(rect));
+  node.setAssembler(s);
+  node.notifyUpdateParent();
+  var entry = {node: node, assembler: s, list: list, q: q, variant: variant};
+  w.nodes.push(entry);
+  return entry;
+}
+
+function pixel(w, x, y) {
+  var bytes = readTexture(w.target);
+  var at = (y * SIZE + x) * 4;
+  return [bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]];
+}
+
+test('without a node pool no node proxy is made', function() {
+  var made;
+  var log = captureLog(function() { made = new renderer.NodeProxy(0, 0, 'a', 'a'); });
+  has(log, 'there is no node pool');
+  has(log, 'Failed to invoke');
+  has(captureLog(function() { made.isValid(); }), 'js_renderer_NodeProxy_isValid : Invalid Native Object');
+});
+
+test('a scripted sprite scene drawn through RenderFlow.render', function() {
+  var w = world(4);
+  var root = new renderer.NodeProxy(0, 0, 'root', 'root');
+  root.notifyUpdateParent();
+  var red = sprite(w, 1, [0, 0, 8, 8], 0xff0000ff);
+  var green = sprite(w, 2, [-16, -16, -8, -8], 0xff00ff00);
+  // red and green below the root
+  w.u.parent.set([0, 0, 0, 0], 2);
+  red.node.notifyUpdateParent();
+  green.node.notifyUpdateParent();
+  w.flow.render(root, 0.016, w.camera);
+  assertEqual(__describe(pixel(w, 36, 36)), '[255,0,0,255]', 'red sprite at 0..8');
+  assertEqual(__describe(pixel(w, 20, 20)), '[0,255,0,255]', 'green sprite at -16..-8');
+  assertEqual(__describe(pixel(w, 50, 10)), '[0,0,0,255]', 'clear colour elsewhere');
+  // Script moves the root through the shared array: no call but render.
+  w.u.trs[0] = -16;
+  w.u.dirty[0] |= 0x4;
+  w.flow.render(root, 0.016, w.camera);
+  assertEqual(__describe(pixel(w, 20, 36)), '[255,0,0,255]', 'red follows its parent');
+  assertEqual(__describe(pixel(w, 36, 36)), '[0,0,0,255]', 'old place cleared');
+  // A property set on the effect reaches every variant that does not set it.
+  w.effect.setProperty('tint', new Float32Array([0, 0, 1, 1]), -1, false);
+  w.flow.render(root, 0.016, w.camera);
+  assertEqual(__describe(pixel(w, 20, 36)), '[0,0,0,255]', 'red times blue tint is black');
+  // ...and a variant may override it for its own sprite.
+  green.variant.setProperty('tint', new Float32Array([1, 1, 1, 0.5]), -1, false);
+  w.effect.setProperty('tint', new Float32Array([1, 1, 1, 1]), -1, false);
+  w.flow.render(root, 0.016, w.camera);
+  assertEqual(__describe(pixel(w, 20, 36)), '[255,0,0,255]');
+});
+
+test('render counts and the two-argument form through ForwardRenderer.render', function() {
+  var w = world(3);
+  var root = sprite(w, 0, [0, 0, 8, 8], 0xffff0000);
+  var cases = [[[root.node], 1], [[root.node, 0, w.camera, 1], 4], [[], 0]];
+  cases.forEach(function(c) {
+    var log = captureLog(function() { w.flow.render.apply(w.flow, c[0]); });
+    has(log, 'wrong number of arguments: ' + c[1] + ', was expecting 3');
+  });
+  // Two arguments: every camera of the scene through ForwardRenderer.render.
+  w.flow.render(root.node, 0.016);
+  assertEqual(__describe(pixel(w, 36, 36)), '[0,0,255,255]');
+  // A null root renders nothing and says nothing.
+  var log = captureLog(function() { w.flow.render(null, 0.016); });
+  assertEqual(log, '');
+});
+
+test('node proxies are made only for nodes the pool holds arrays for', function() {
+  var w = world(2);
+  var refused = [
+    [[0, 2, 'a', 'a'], 'the index lies past the unit\'s arrays'],
+    [[5, 0, 'a', 'a'], 'the unit has no node data'],
+    [['x', 0, 'a', 'a'], 'js_renderer_NodeProxy_constructor : Error processing arguments'],
+    [[0, 0, 'a'], 'js_renderer_NodeProxy_constructor : Error processing arguments'],
+    [[-1, 0, 'a', 'a'], 'the unit has no node data'],
+  ];
+  refused.forEach(function(c) {
+    var made;
+    var log = captureLog(function() { made = new (Function.prototype.bind.apply(renderer.NodeProxy, [null].concat(c[0])))(); });
+    has(log, c[1]);
+    has(captureLog(function() { made.isValid(); }), 'Invalid Native Object');
+  });
+  var p = new renderer.NodeProxy(0, 0, 'a', 'a', 'ignored fifth');
+  assertEqual(p.isValid(), true);
+  p.destroyImmediately();
+  assertEqual(p.isValid(), false);
+});
+
+test('updateNodeData takes eleven typed arrays that hold the unit', function() {
+  var w = world(2);
+  var u = nodeUnit(4);
+  var bad = [
+    [u.list.slice(0, 10), 'wrong number of arguments: 11, was expecting 12'],
+    [u.list.slice(0, 10).concat([{}]), 'js_renderer_NodeMemPool_updateNodeData : Error processing arguments'],
+    [u.list.slice(0, 10).concat([null]), 'js_renderer_NodeMemPool_updateNodeData : Error processing arguments'],
+    [u.list.slice(0, 10).concat([new Float32Array(2)]), 'array 11 holds 1 nodes, the unit 4'],
+  ];
+  bad.forEach(function(c) {
+    var log = captureLog(function() { w.pool.updateNodeData.apply(w.pool, [1].concat(c[0])); });
+    has(log, c[1]);
+    // nothing was made for unit 1
+    has(captureLog(function() { new renderer.NodeProxy(1, 0, 'a', 'a'); }), 'the unit has no node data');
+  });
+  w.pool.updateNodeData.apply(w.pool, [1].concat(u.list));
+  assertEqual(new renderer.NodeProxy(1, 3, 'a', 'a').isValid(), true);
+  assert(w.pool instanceof renderer.MemPool);
+});
+
+test('pointers written into the node array are never trusted', function() {
+  var w = world(3);
+  var root = sprite(w, 0, [0, 0, 8, 8], 0xff0000ff);
+  var child = sprite(w, 1, [8, 8, 16, 16], 0xff00ff00);
+  // Script scribbles over the node slots (where proxies store themselves)
+  // and names a parent that has no proxy, then one of itself.
+  var bytes = new Uint8Array(w.u.node.buffer);
+  for (var i = 0; i < bytes.length; ++i) bytes[i] = 0x41;
+  w.u.parent.set([0, 7], 2);
+  var log = captureLog(function() { child.node.notifyUpdateParent(); });
+  has(log, 'which has no proxy');
+  w.u.parent.set([0, 0], 2);
+  child.node.notifyUpdateParent();
+  w.u.parent.set([0, 1], 0);
+  has(captureLog(function() { root.node.notifyUpdateParent(); }), 'cannot be placed below itself');
+  w.flow.render(root.node, 0.016, w.camera);
+  assertEqual(__describe(pixel(w, 36, 36)), '[255,0,0,255]');
+  assertEqual(__describe(pixel(w, 44, 44)), '[0,255,0,255]');
+});
+
+test('proxies stay with the pool and the flow they joined, not the newest ones', function() {
+  var a = world(3);
+  var red = sprite(a, 0, [0, 0, 8, 8], 0xff0000ff);
+  var b = world(3);  // now the current pool and flow
+  var green = sprite(b, 0, [0, 0, 8, 8], 0xff00ff00);
+  // (matrices come from the current pool: only b's frame is checked)
+  a.flow.render(red.node, 0.016, a.camera);
+  b.flow.render(green.node, 0.016, b.camera);
+  assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
+  // a's proxy leaves a's levels and unit, not b's
+  red.node.destroyImmediately();
+  a.flow.render(a.cameraNode._proxy, 0.016, a.camera);
+  b.flow.render(green.node, 0.016, b.camera);
+  assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
+  // a's pool object collected while its proxies live: they keep the pool
+  var kept = sprite(a, 1, [0, 0, 8, 8], 0xffff0000);
+  a.pool = null;
+  a.flow = null;
+  collectGarbage();
+  assertEqual(kept.node.isValid(), true);
+  kept.node.notifyUpdateParent();
+  kept = null;
+  a = null;
+  red = null;
+  collectGarbage();
+  b.flow.render(green.node, 0.016, b.camera);
+  assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
+});

@@ -1,0 +1,176 @@
+// The renderer's record conversions from and to script values: shader
+// templates (with the precision qualifiers stripped), define templates,
+// parameter lists and maps, texture lists, and the parameter map keyed by
+// the renderer's one name hash (FNV-1a).
+#include <gtest/gtest.h>
+
+#include "platform/Log.h"
+#include "renderer/gfx/NameHash.h"
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/jsb_renderer_conversions.h"
+#include "support/EngineSupport.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using tarvo2d::renderer::ProgramLib;
+using tarvo2d::renderer::TechniqueParameter;
+
+class RendererRecords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _engine = se::ScriptEngine::getInstance();
+        ASSERT_TRUE(enginetest::start({[](se::Object*) { return true; }}));
+    }
+    void TearDown() override { _engine->cleanup(); }
+    se::Value eval(const std::string& code) {
+        se::Value result;
+        EXPECT_TRUE(_engine->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "test.js")) << code;
+        return result;
+    }
+    std::string describe(const se::Value& v) {
+        _engine->getGlobalObject()->setProperty("__v", v);
+        return eval("JSON.stringify(__v)").toString();
+    }
+    se::ScriptEngine* _engine = nullptr;
+};
+
+TEST_F(RendererRecords, ShaderTemplatesLoseTheirPrecisionAndCheckEveryKey) {
+    ProgramLib::Template t;
+    ASSERT_TRUE(seval_to_ProgramLib_Template(
+        eval("({id: 7, name: 'sprite', vert: 'precision highp float;\\nuniform lowp vec4 c;', frag: 'x', "
+             "defines: [{name: 'A'}]})"),
+        &t));
+    EXPECT_EQ(t.id, 7);
+    EXPECT_EQ(t.name, "sprite");
+    EXPECT_EQ(t.vert.find("precision"), std::string::npos) << t.vert;
+    EXPECT_EQ(t.vert.find("lowp"), std::string::npos) << t.vert;
+    EXPECT_NE(t.vert.find("uniform vec4 c;"), std::string::npos) << t.vert;
+    EXPECT_EQ(t.defines.size(), 1u);
+    struct Case {
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"5", "Convert parameter to ProgramLib Template failed!"},
+        {"({id: 'x'})", "Convert id failed!"},
+        {"({defines: 5})", "Convert defines failed!"},
+    };
+    for (const Case& c : cases) {
+        tarvo2d::ScopedLogCapture log;
+        ProgramLib::Template bad;
+        EXPECT_FALSE(seval_to_ProgramLib_Template(eval(c.value), &bad)) << c.value;
+        EXPECT_NE(log.all().find(c.message), std::string::npos) << c.value << ": " << log.all();
+    }
+    // a list keeps the templates that convert
+    std::vector<ProgramLib::Template> list;
+    EXPECT_TRUE(seval_to_std_vector_ProgramLib_Template(eval("[{name: 'a'}, 3, {id: 'x'}, {name: 'b'}]"), &list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].name, "b");
+    EXPECT_FALSE(seval_to_std_vector_ProgramLib_Template(eval("'no'"), &list));
+}
+
+TEST_F(RendererRecords, ParameterMapIsKeyedByTheNameHash) {
+    std::unordered_map<uint32_t, TechniqueParameter> map;
+    ASSERT_TRUE(seval_to_EffectProperty(
+        eval("({tint: {name: 'tint', type: 16, value: new Float32Array([1, 2, 3, 4])}, skipped: 5})"), &map));
+    ASSERT_EQ(map.size(), 1u);
+    // FNV-1a of "tint": basis 2166136261, prime 16777619
+    uint32_t h = 2166136261u;
+    for (char c : std::string("tint")) {
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    }
+    ASSERT_EQ(map.count(h), 1u);
+    EXPECT_EQ(map.at(h).getCount(), 1u);
+    EXPECT_EQ(map.at(h).getType(), TechniqueParameter::FLOAT4);
+    EXPECT_TRUE(seval_to_EffectProperty(eval("null"), &map));
+    EXPECT_TRUE(map.empty());
+    tarvo2d::ScopedLogCapture log;
+    EXPECT_FALSE(seval_to_EffectProperty(eval("7"), &map));
+    EXPECT_NE(log.all().find("Convert parameter to EffectProperty failed!"), std::string::npos);
+}
+
+TEST_F(RendererRecords, ParametersBackToScript) {
+    struct Case {
+        const char* parameter;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"({name: 'a', type: 15, value: new Float32Array([1, 2, 3])})", "{\"x\":1,\"y\":2,\"z\":3}"},
+        {"({name: 'a', type: 6, value: new Int32Array([4, 5])})", "{\"x\":4,\"y\":5}"},
+        {"({name: 'a', type: 5, value: 3.7})", "3"},
+        {"({name: 'a', type: 13, value: 0.5})", "0.5"},
+        {"({name: 'a', type: 18, value: new Float32Array([1, 2, 3, 4])})", nullptr},
+        {"({name: 'a', type: 29})", "null"},
+    };
+    for (const Case& c : cases) {
+        TechniqueParameter p;
+        ASSERT_TRUE(seval_to_TechniqueParameter(eval(c.parameter), &p)) << c.parameter;
+        se::Value out;
+        ASSERT_TRUE(TechniqueParameter_to_seval(p, &out));
+        if (c.script != nullptr) {
+            EXPECT_EQ(describe(out), c.script) << c.parameter;
+        } else {
+            EXPECT_TRUE(out.isObject()) << c.parameter;
+        }
+    }
+    // lists and maps
+    std::vector<TechniqueParameter> list;
+    ASSERT_TRUE(seval_to_std_vector_TechniqueParameter(eval("[{name: 'x', type: 13, value: 1}, {name: 'y', type: 5}]"),
+                                                       &list));
+    se::Value out;
+    ASSERT_TRUE(std_vector_TechniqueParameter_to_seval(list, &out));
+    EXPECT_EQ(describe(out), "[{\"type\":13,\"name\":\"x\"},{\"type\":5,\"name\":\"y\"}]");
+    std::unordered_map<std::string, TechniqueParameter> named{{"x", list[0]}, {"", list[1]}};
+    ASSERT_TRUE(TechniqueParameterMap_to_seval(named, &out));
+    EXPECT_EQ(describe(out), "{\"x\":1}");
+    std::vector<tarvo2d::ValueMap> defines;
+    ASSERT_TRUE(seval_to_EffectDefineTemplate(eval("[{A: 1}, 5, {B: true}]"), &defines));
+    ASSERT_EQ(defines.size(), 2u);
+    ASSERT_TRUE(std_vector_qzvaluemap_to_seval(defines, &out));
+    EXPECT_EQ(describe(out), "[{\"A\":1},{\"B\":true}]");
+    tarvo2d::ScopedLogCapture log;
+    EXPECT_FALSE(seval_to_EffectDefineTemplate(eval("({})"), &defines));
+    EXPECT_NE(log.all().find("Convert parameter to EffectDefineTemplate failed!"), std::string::npos);
+}
+
+TEST_F(RendererRecords, TextureListsTakeOnlyTextureObjects) {
+    std::vector<tarvo2d::renderer::Texture*> textures;
+    // no gfx classes here: objects without a texture give null, others are skipped
+    ASSERT_TRUE(seval_to_std_vector_Texture(eval("[{}, 5, null, {}]"), &textures));
+    EXPECT_EQ(textures.size(), 2u);
+    EXPECT_EQ(textures[0], nullptr);
+    tarvo2d::ScopedLogCapture log;
+    EXPECT_FALSE(seval_to_std_vector_Texture(eval("({length: 3})"), &textures));
+    EXPECT_NE(log.all().find("Convert parameter to vector of Texture failed!"), std::string::npos);
+}
+
+TEST_F(RendererRecords, EffectAssetRefusesWhatIsNotItsShape) {
+    tarvo2d::RefVector<tarvo2d::renderer::Technique*> techniques;
+    struct Case {
+        const char* value;
+        const char* message;
+        bool ok;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"[{_name: 't', _passes: [{_programName: 'p'}, 3]}, 'skipped']", nullptr, true, 1},
+        {"({0: {_passes: []}, length: 1})", "Convert Effect Asset Failed!", false, 0},
+        {"[{_name: 't'}]", "Effect Technique Create Failed!", false, 0},
+        {"undefined", "Convert Effect Asset Failed!", false, 0},
+    };
+    for (const Case& c : cases) {
+        tarvo2d::RefVector<tarvo2d::renderer::Technique*> out;
+        tarvo2d::ScopedLogCapture log;
+        EXPECT_EQ(seval_to_EffectAsset(eval(c.value), &out), c.ok) << c.value;
+        EXPECT_EQ(out.size(), c.count) << c.value;
+        if (c.message != nullptr) {
+            EXPECT_NE(log.all().find(c.message), std::string::npos) << c.value << ": " << log.all();
+        }
+    }
+}
+
+}  // namespace
