@@ -61,6 +61,8 @@
         TEXTURE_WRAP_T: 0x2803,
         LINEAR: 0x2601,
         CLAMP_TO_EDGE: 0x812F,
+        RGBA: 0x1908,
+        UNSIGNED_BYTE: 0x1401,
         VERTEX_SHADER: 0x8B31,
         FRAGMENT_SHADER: 0x8B30,
         COMPILE_STATUS: 0x8B81,
@@ -254,6 +256,13 @@
     // and for good when the renderer namespace is missing.
     var nativeScene = null;
 
+    // Screen-fixed panels that the sample's other files add (src/text.js's
+    // text panel): each {x, y, width, height} in window pixels from the top
+    // left, with `pixels` (premultiplied RGBA, rows top down) and `dirty`.
+    // When the native scene is made each becomes a sprite of it, drawn after
+    // the stars, and `native` is set; otherwise the panel draws itself.
+    var overlays = window.sampleOverlays = window.sampleOverlays || [];
+
     var SPRITE_VERT =
         'attribute vec2 a_position;\n' +
         'attribute vec2 a_uv0;\n' +
@@ -312,10 +321,11 @@
             _blendSrcAlpha: GL.ONE, _blendDstAlpha: GL.ONE_MINUS_SRC_ALPHA, _depthTest: false, _depthWrite: false,
             _properties: {texture: {name: 'texture', type: 29, value: R.texture}}}]}]);
         R.variant = new renderer.EffectVariant(R.effect);
+        R.variant.updateHash(1);
 
         // Node 0 the root, 1 the camera, 2 the particle emitter, then one per sprite.
         var sprites = drifters.concat([player]);
-        var n = 3 + sprites.length;
+        var n = 3 + sprites.length + overlays.length;
         var u = R.u = {dirty: new Uint32Array(n).fill(0x80 | 0x4 | 0x20), trs: new Float32Array(n * 10),
                        local: new Float32Array(n * 16), world: new Float32Array(n * 16),
                        parent: new Int32Array(n * 2).fill(-1), z: new Int32Array(n), mask: new Int32Array(n).fill(1),
@@ -400,6 +410,47 @@
             u.opacity[index] = Math.round(sprites[k].tint[3] * 255);
             R.sprites.push({sprite: sprites[k], index: index, node: node, assembler: a, list: list, vertices: v});
         }
+        // The panels: one texture, material and sprite each, after the stars.
+        R.overlays = [];
+        for (var o = 0; o < overlays.length; ++o) {
+            var panel = overlays[o], at = 3 + sprites.length + o;
+            var tex = new gfx.Texture2D();
+            tex.init(R.dev, {width: panel.width, height: panel.height, images: [panel.pixels],
+                             glInternalFormat: GL.RGBA, glFormat: GL.RGBA, glType: GL.UNSIGNED_BYTE,
+                             minFilter: 0, magFilter: 0, wrapS: 33071, wrapT: 33071});
+            var effect = new renderer.EffectNative();
+            effect.init([{_name: 'panel', _passes: [{
+                _programName: 'sprite', _stage: 'transparent', _cullMode: 0,
+                _blend: true, _blendSrc: GL.ONE, _blendDst: GL.ONE_MINUS_SRC_ALPHA,
+                _blendSrcAlpha: GL.ONE, _blendDstAlpha: GL.ONE_MINUS_SRC_ALPHA, _depthTest: false,
+                _depthWrite: false, _properties: {texture: {name: 'texture', type: 29, value: tex}}}]}]);
+            var pv = new Float32Array(20), pc = new Uint32Array(pv.buffer);
+            var puv = [0, 1, 1, 1, 0, 0, 1, 0];
+            for (var pq = 0; pq < 4; ++pq) {
+                pv[pq * 5 + 2] = puv[pq * 2];
+                pv[pq * 5 + 3] = puv[pq * 2 + 1];
+                pc[pq * 5 + 4] = 0xffffffff;
+            }
+            var plist = new renderer.RenderDataList();
+            plist.updateMesh(0, pv, new Uint16Array([0, 1, 2, 1, 3, 2]));
+            var pa = new renderer.SimpleSprite2D();
+            pa.setRenderDataList(plist);
+            pa.setVertexFormat(R.format);
+            // Batches join sprites whose variants share a hash: this one's own texture sets it apart.
+            var pvariant = new renderer.EffectVariant(effect);
+            pvariant.updateHash(2 + o);
+            pa.updateEffect(0, pvariant);
+            pa.setLocalData(new Float32Array([-panel.width / 2, -panel.height / 2, panel.width / 2, panel.height / 2]));
+            var pnode = new renderer.NodeProxy(0, at, 'panel' + o, 'panel' + o);
+            u.parent.set([0, 0], at * 2);
+            pnode.notifyUpdateParent();
+            pnode.setAssembler(pa);
+            panel.dirty = false;
+            panel.native = true;
+            R.overlays.push({panel: panel, index: at, node: pnode, assembler: pa, list: plist, vertices: pv,
+                             texture: tex, effect: effect, variant: pvariant});
+        }
+
         console.log('[sample] native renderer scene: ' + R.sprites.length + ' sprites' +
                     (R.particles ? ' and a particle trail' : ''));
         return R;
@@ -420,6 +471,16 @@
             u.trs[at + 5] = Math.sin(half);
             u.trs[at + 6] = Math.cos(half);
             u.dirty[e.index] |= 0x4;
+        }
+        for (var j = 0; j < R.overlays.length; ++j) {
+            var ov = R.overlays[j], panel = ov.panel, pat = ov.index * 10;
+            if (panel.dirty && panel.pixels) {
+                ov.texture.updateImage({image: panel.pixels, width: panel.width, height: panel.height, level: 0});
+                panel.dirty = false;
+            }
+            u.trs[pat] = panel.x + panel.width / 2;
+            u.trs[pat + 1] = H - (panel.y + panel.height / 2);
+            u.dirty[ov.index] |= 0x4;
         }
         if (R.particles) {
             R.particles.setSourcePos(player.x, H - player.y, 0);
@@ -616,6 +677,13 @@
                 gl.readPixels(Math.round(player.x), Math.round(screen.height - player.y), 1, 1, 0x1908, 0x1401, px);
                 console.log('[sample] ' + (nativeScene ? 'native' : '__gl') + ' frame, pixel under the player ' +
                             px[0] + ',' + px[1] + ',' + px[2] + ',' + px[3]);
+                // And just inside each panel's top left corner (its dimmed background).
+                for (var i = 0; i < overlays.length; ++i) {
+                    var o = overlays[i];
+                    gl.readPixels(o.x + 4, screen.height - o.y - 5, 1, 1, 0x1908, 0x1401, px);
+                    console.log('[sample] panel ' + i + (o.native ? ' (native)' : '') + ', pixel inside ' +
+                                px[0] + ',' + px[1] + ',' + px[2] + ',' + px[3]);
+                }
                 qz.sys.close();
             }
         });

@@ -5,10 +5,11 @@
 //
 // The text is drawn by the engine's 2D canvas (jsb.CanvasRenderingContext2D,
 // FreeType underneath): the canvas hands its RGBA pixels (premultiplied,
-// rows top to bottom) to a callback after each drawing call; they are
-// uploaded into a texture and drawn as one quad with a small program of
-// its own, after whatever main.js drew (this file's frame listener is added
-// after main.js's).
+// rows top to bottom) to a callback after each drawing call. When main.js
+// draws through the native renderer the panel is one of its sprites (see
+// window.sampleOverlays there); otherwise the pixels are uploaded into a
+// texture and drawn here as one quad with a small program of its own, after
+// whatever main.js drew (this file's frame listener is added after main.js's).
 (function () {
     var GL = {
         TRIANGLES: 0x0004,
@@ -54,9 +55,15 @@
     var canvas = new jsb.CanvasRenderingContext2D(WIDTH, HEIGHT);
     var pixels = null;  // the latest RGBA copy from the canvas
     var dirty = false;  // pixels not uploaded yet
+    // main.js draws the panel as a sprite of its native scene when it has
+    // one (panel.native); until then, or without one, it is drawn here.
+    var panel = {x: MARGIN, y: MARGIN, width: WIDTH, height: HEIGHT, pixels: null, dirty: false, native: false};
+    (window.sampleOverlays = window.sampleOverlays || []).push(panel);
     canvas._setCanvasBufferUpdatedCallback(function (data) {
         pixels = data;
         dirty = true;
+        panel.pixels = data;
+        panel.dirty = true;
     });
 
     function paint(fps) {
@@ -159,6 +166,9 @@
                 shownFps = fps;
                 paint(fps);
             }
+        }
+        if (panel.native) {
+            return;  // main.js's renderer draws it, and raw GL calls would upset its state
         }
         gl.activeTexture(GL.TEXTURE0);
         gl.bindTexture(GL.TEXTURE_2D, texture);

@@ -1,6 +1,7 @@
 // Runs the built `game` as a user would: a copy of the executable in a
 // temporary folder beside small test scripts, under the test's display.
 // The scripts report through jsb.nativeUtil.writeLogToFile ("game_log.txt").
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +224,14 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     // 255) covers the player's place, not the dark blue background.
     EXPECT_NE(out.find("[sample] native renderer scene: 7 sprites and a particle trail"), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] native frame, pixel under the player 255,"), std::string::npos) << out;
+    // The text panel is a sprite of that scene: its dimmed background (55%
+    // black over the camera's 13,20,51) shows inside its corner.
+    const std::string panelLine = "[sample] panel 0 (native), pixel inside ";
+    const size_t panel = out.find(panelLine);
+    ASSERT_NE(panel, std::string::npos) << out;
+    int r = -1, g = -1, b = -1;
+    ASSERT_EQ(std::sscanf(out.c_str() + panel + panelLine.size(), "%d,%d,%d", &r, &g, &b), 3) << out;
+    EXPECT_TRUE(r < 10 && g < 14 && b < 36 && b > 0) << r << "," << g << "," << b << "\n" << out;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }
