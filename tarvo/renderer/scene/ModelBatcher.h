@@ -56,6 +56,8 @@ public:
     void setCurrentEffect(EffectBase* effect);
     EffectBase* getCurrentEffect() const { return _currEffect; }
     Scene* getScene() const { return _scene; }
+    // The scene is being destroyed: models are no longer handed to it.
+    void forgetScene() { _scene = nullptr; }
     int32_t getModelsUsed() const { return _modelOffset; }
 
 private:

@@ -19,8 +19,8 @@ namespace {
 
 RenderFlow* s_flow = nullptr;
 // Every flow between its construction and its destruction.
-std::unordered_set<const RenderFlow*>& liveFlows() {
-    static std::unordered_set<const RenderFlow*> flows;
+std::unordered_set<RenderFlow*>& liveFlows() {
+    static std::unordered_set<RenderFlow*> flows;
     return flows;
 }
 
@@ -43,7 +43,18 @@ void splitRange(size_t n, int threadIndex, size_t* begin, size_t* end) {
 
 RenderFlow* RenderFlow::getInstance() { return s_flow; }
 
-bool RenderFlow::isLive(const RenderFlow* flow) { return flow != nullptr && liveFlows().count(flow) != 0; }
+bool RenderFlow::isLive(const RenderFlow* flow) {
+    return flow != nullptr && liveFlows().count(const_cast<RenderFlow*>(flow)) != 0;
+}
+
+void RenderFlow::sceneDestroyed(const Scene* scene) {
+    for (RenderFlow* flow : liveFlows()) {
+        if (flow->_scene == scene) {
+            flow->_scene = nullptr;
+            flow->_batcher->forgetScene();
+        }
+    }
+}
 
 RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* forward)
     : _batcher(std::make_unique<ModelBatcher>(scene)), _device(device), _scene(scene), _forward(forward) {

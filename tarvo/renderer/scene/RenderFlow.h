@@ -36,6 +36,11 @@ public:
     // Whether `flow` is a flow that has not been destroyed (node proxies
     // leave the levels of the flow they joined, which need not be current).
     static bool isLive(const RenderFlow* flow);
+    // Called by a scene as it is destroyed: the flows drawing it (and their
+    // batchers) let go of it, so a flow that outlives its scene (script
+    // objects are finalized in any order) never touches it again; such a
+    // flow still batches but has nothing to draw into.
+    static void sceneDestroyed(const Scene* scene);
 
     RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* forward);
     ~RenderFlow();

@@ -1,5 +1,7 @@
 #include "renderer/scene/Scene.h"
 
+#include "renderer/scene/RenderFlow.h"
+
 #include <algorithm>
 
 namespace tarvo2d {
@@ -7,7 +9,10 @@ namespace renderer {
 
 Scene::Scene() { _models.reserve(500); }
 
-Scene::~Scene() { safeRelease(_debugCamera); }
+Scene::~Scene() {
+    RenderFlow::sceneDestroyed(this);
+    safeRelease(_debugCamera);
+}
 
 void Scene::addCamera(Camera* camera) {
     if (camera != nullptr) {

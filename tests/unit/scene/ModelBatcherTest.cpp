@@ -141,6 +141,27 @@ TEST_F(BatcherTest, TenThousandSpritesOfOneEffectAreOneModel) {
     EXPECT_EQ(idx[6], 4);  // second quad's indices shifted by 4
 }
 
+// Script objects are finalized in any order: a scene can go before the
+// flow that draws it. The flow lets go of it then, keeps batching without
+// handing models to it, and its own end never reaches back into it.
+TEST_F(BatcherTest, FlowOutlivingItsSceneNeverTouchesIt) {
+    std::vector<NodeProxy*> nodes = sprites(3, [&](uint32_t) -> EffectBase* { return effectA; });
+    flow->render(nodes[0], 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    delete scene;
+    scene = nullptr;
+    EXPECT_EQ(flow->getScene(), nullptr);
+    EXPECT_EQ(flow->getBatcher()->getScene(), nullptr);
+    flow->render(nodes[0], 0.016f);  // batches into its buffers; nothing to draw into
+    delete flow;                     // the batcher's reset skips the scene
+    flow = nullptr;
+    // A second flow over a new scene is not disturbed by the first's end.
+    scene = new Scene();
+    flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
+    flow->render(nodes[0], 0.016f);
+    EXPECT_EQ(scene->getModelCount(), 1u);
+}
+
 TEST_F(BatcherTest, EffectHashAndCullingMaskBreakBatches) {
     std::vector<NodeProxy*> nodes = sprites(4, [&](uint32_t n) -> EffectBase* { return n == 3 ? effectC : effectA; });
     flow->render(nodes[0], 0.016f);
