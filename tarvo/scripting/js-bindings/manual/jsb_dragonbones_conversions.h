@@ -145,6 +145,10 @@ struct RuntimeOwner {
     void (*destroy)() = nullptr;
 };
 void setRuntimeOwner(const RuntimeOwner& owner);
+bool hasRuntimeOwner();
+// The engine factory as owner (installed by the manual module when no other
+// owner was set first).
+RuntimeOwner engineRuntimeOwner();
 
 // The after-clean-up hook: with a runtime owner, every live runtime object
 // goes back to its pool, the pools are emptied, the owner destroyed, and
