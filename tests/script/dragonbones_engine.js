@@ -257,3 +257,57 @@ test('[Restart] armatures, caches and listeners left live for the clean-up', fun
   step(1 / 60);
   globalThis.keep = [display, cached, cache, own, new db.RealTimeAttachUtil(), own.buildArmature('knight', 'knight')];
 });
+
+test('[Hostile] engine members on real receivers with hostile arguments', function () {
+  var seed = 777;
+  function rand(n) { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed % n; }
+  var factory = db.QZFactory.getInstance();
+  var k = loadKnight(factory);
+  var display = factory.buildArmatureDisplay('knight', 'knight');
+  factory.add(display.armature());
+  display.getAnimation().play('walk');
+  var cached = new db.QZArmatureCacheDisplay('knight', 'knight', 'knight', false);
+  cached.playAnimation('walk', 0);
+  var receivers = {
+    AttachUtilBase: new db.RealTimeAttachUtil(), RealTimeAttachUtil: new db.RealTimeAttachUtil(),
+    CacheModeAttachUtil: new db.CacheModeAttachUtil(), BaseFactory: new db.QZFactory(), QZFactory: new db.QZFactory(),
+    QZArmatureDisplay: display, QZSlot: display.armature().getSlot('body'), ArmatureCacheMgr: db.ArmatureCacheMgr.getInstance(),
+    QZArmatureCacheDisplay: cached, ArmatureCache: null,
+  };
+  // Members that would end the objects the sweep goes on using.
+  var skip = ['dispose', 'dbClear', 'clear', 'removeDragonBonesData', 'removeTextureAtlasData',
+    'removeDragonBonesDataByUUID', 'removeTextureAtlasDataByIndex', 'remove', 'stopSchedule'];
+  var pool = [undefined, null, 0, -1, 1e9, NaN, 'knight', '', 'walk', true, {}, {r: 1, g: 2, b: 3, a: 4}, {x: 1, y: 2},
+    [1, 2], function () {}, display, cached, k.data, k.atlas, k.texture, display.armature(),
+    display.armature().getSlot('arm'), receivers.RealTimeAttachUtil, receivers.CacheModeAttachUtil, factory];
+  var calls = 0;
+  captureLog(function () {
+    Object.keys(receivers).forEach(function (name) {
+      var proto = db[name].prototype;
+      Object.getOwnPropertyNames(proto).forEach(function (member) {
+        if (member === 'constructor' || skip.indexOf(member) >= 0) return;
+        [receivers[name], {}, proto, display, cached].forEach(function (receiver) {
+          if (!receiver) return;
+          for (var n = 0; n < 5; ++n) {
+            var args = [];
+            for (var i = rand(6); i > 0; --i) args.push(pool[rand(pool.length)]);
+            try { proto[member].apply(receiver, args); } catch (e) {}
+            ++calls;
+          }
+        });
+      });
+      step(1 / 60);
+    });
+  });
+  assert(calls > 500, 'calls made: ' + calls);
+  // Still playing.
+  var seen = [];
+  display.setDBEventCallback(function (e) { seen.push(e.type); });
+  display.addDBEventListener('loopComplete', function () {});
+  display.getAnimation().play('walk');
+  for (var i = 0; i < 200 && seen.indexOf('loopComplete') < 0; ++i) step(1 / 60);
+  assert(seen.indexOf('loopComplete') >= 0, 'the display still plays: ' + seen.join(','));
+  display.dispose();
+  cached.dispose();
+  step(0);
+});
