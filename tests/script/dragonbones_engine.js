@@ -78,8 +78,13 @@ test('[Factory] a script-made factory shares the runtime and is deleted when col
   shared.setTimeScale(1);
   own = null;
   collectGarbage();
+  var other = new db.QZFactory();
   db.QZFactory.destroyFactory();  // the singleton goes; nothing of the collected factory is reached
   assertEqual(db.QZFactory.isInit(), false);
+  assertEqual(other.getClock(), null, 'a script-made factory outlives the shared runtime without reaching it');
+  assertEqual(other.getTimeScale(), 1);
+  other = null;
+  collectGarbage();
 });
 
 test('[Road] factory, data and atlas, display, listeners, play: start with the next middleware update', function () {
