@@ -316,3 +316,39 @@ test('[Hostile] engine members on real receivers with hostile arguments', functi
   cached.dispose();
   step(0);
 });
+
+test('[Tables] the engine classes have exactly the members of their tables', function () {
+  var members = {
+    AttachUtilBase: ['associateAttachedNode'],
+    RealTimeAttachUtil: [],
+    CacheModeAttachUtil: [],
+    BaseFactory: ['replaceSkin', 'replaceAnimation', 'getClock', 'removeDragonBonesData', 'removeTextureAtlasData',
+      'parseDragonBonesData', 'clear', 'addDragonBonesData', 'buildArmature', 'addTextureAtlasData',
+      'getArmatureData', 'replaceSlotDisplay', 'changeSkin', 'replaceDisplay', 'getDragonBonesData',
+      'parseTextureAtlasData'],
+    QZFactory: ['setTimeScale', 'getSoundEventManager', 'render', 'removeDragonBonesDataByUUID', 'update', 'remove',
+      'getTextureAtlasDataByIndex', 'getDragonBones', 'parseDragonBonesDataByPath', 'add', 'buildArmatureDisplay',
+      'stopSchedule', 'removeTextureAtlasDataByIndex', 'getTimeScale'],
+    QZArmatureDisplay: ['dbInit', 'addDBEventListener', 'getRootDisplay', 'setAttachUtil', 'removeDBEventListener',
+      'setEffect', 'dispose', 'setOpacityModifyRGB', 'dbClear', 'dispatchDBEvent', 'getDebugData',
+      'hasDBEventListener', 'dbUpdate', 'setDBEventCallback', 'setDebugBonesEnabled', 'getAnimation', 'setColor',
+      'bindNodeProxy', 'setBatchEnabled', 'dbRender', 'armature', 'convertToRootSpace'],
+    QZSlot: ['getTexture', 'updateWorldMatrix'],
+    ArmatureCacheMgr: ['removeArmatureCache', 'buildArmatureCache'],
+    QZArmatureCacheDisplay: ['setTimeScale', 'render', 'addDBEventListener', 'setAttachUtil', 'removeDBEventListener',
+      'onEnable', 'setEffect', 'dispose', 'setOpacityModifyRGB', 'dispatchDBEvent', 'beginSchedule',
+      'updateAllAnimationCache', 'update', 'playAnimation', 'setDBEventCallback', 'updateAnimationCache',
+      'getTimeScale', 'getAnimation', 'onDisable', 'setColor', 'bindNodeProxy', 'setBatchEnabled', 'armature',
+      'stopSchedule'],
+    ArmatureCache: [],
+  };
+  var statics = {QZFactory: ['isInit', 'destroyFactory', 'getClock', 'getInstance'],
+    ArmatureCacheMgr: ['destroyInstance', 'getInstance'], QZArmatureDisplay: ['create']};
+  Object.keys(members).forEach(function (name) {
+    var own = Object.getOwnPropertyNames(db[name].prototype).filter(function (n) { return n !== 'constructor'; });
+    assertEqual(own.slice().sort().join(','), members[name].slice().sort().join(','), name + ' members');
+  });
+  Object.keys(statics).forEach(function (name) {
+    statics[name].forEach(function (fn) { assertEqual(typeof db[name][fn], 'function', name + '.' + fn); });
+  });
+});
