@@ -133,9 +133,9 @@ void onWorldClockDestroyed(dragonBones::WorldClock* clock);
 
 // ---- the owner of the shared runtime -----------------------------------------
 
-// Who owns the process's DragonBones runtime for script (the engine factory
-// installs itself; test runners install their scene). The clean-up hook runs
-// only while `exists` answers true.
+// Who owns the process's DragonBones runtime for script (the manual module
+// installs the engine factory unless a test runner set its own first). The
+// clean-up hook runs only while `exists` answers true.
 struct RuntimeOwner {
     bool (*exists)() = nullptr;
     // Drops what holds runtime objects outside the pools (armature caches)
