@@ -352,3 +352,30 @@ test('[Tables] the engine classes have exactly the members of their tables', fun
     statics[name].forEach(function (fn) { assertEqual(typeof db[name][fn], 'function', name + '.' + fn); });
   });
 });
+
+test('[Cache] cached displays of missing data, and data files that are not there or not data', function () {
+  var factory = db.QZFactory.getInstance();
+  var missing = new db.QZArmatureCacheDisplay('nobody', 'nobody', 'x', false);
+  var empty = new db.QZArmatureCacheDisplay('', '', '', true);
+  [missing, empty].forEach(function (x) {
+    assertEqual(x.armature(), null, 'no armature without data');
+    assertEqual(x.getAnimation(), null);
+    x.playAnimation('walk', 1);
+    x.update(0.1);
+    x.render(0.1);
+    x.updateAllAnimationCache();
+    x.updateAnimationCache('walk');
+    x.dispatchDBEvent('start', null);
+    x.onEnable();
+    x.onDisable();
+    x.dispose();
+    x.dispose();
+  });
+  assertEqual(factory.buildArmature(''), null);
+  captureLog(function () {
+    assertEqual(factory.parseDragonBonesDataByPath('missing.dbbin'), null, 'no such binary file');
+    assertEqual(factory.parseDragonBonesData('DBDT\u0001\u0002'), null, 'a binary tag without data');
+    assertEqual(factory.parseDragonBonesData('{"armature": 7'), null, 'broken JSON');
+  });
+  step(0.1);
+});
