@@ -692,3 +692,6 @@
 
 // The text panel (title, launch count, frame rate) draws after the sprites.
 require('src/text.js');
+
+// The knight armature plays on the DragonBones runtime.
+require('src/armature.js');

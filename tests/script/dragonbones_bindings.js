@@ -26,16 +26,24 @@ function assertLogs(fn, expected, what) {
 }
 
 test('[Registration] the classes stand in their order with their parents', function () {
-  var expected = ['BaseObject', 'TransformObject', 'Slot', 'Matrix', 'BoundingBoxData', 'PolygonBoundingBoxData',
-    'Transform', 'Animation', 'TextureData', 'QZTextureData', 'WorldClock', 'TextureAtlasData', 'AnimationState',
-    'BoneData', 'EllipseBoundingBoxData', 'ArmatureData', 'QZTextureAtlasData', 'Armature', 'Bone', 'UserData',
-    'RectangleBoundingBoxData', 'SkinData', 'EventObject', 'SlotData', 'DragonBonesData', 'AnimationData',
-    'AnimationConfig', 'DisplayData', 'ConstraintData', 'TimelineData', 'ColorTransform', 'Rectangle'];
+  // The 35 classes in their order, then the handle classes.
+  var expected = ['BaseObject', 'TransformObject', 'Slot', 'AttachUtilBase', 'RealTimeAttachUtil', 'Matrix',
+    'BoundingBoxData', 'PolygonBoundingBoxData', 'Transform', 'Animation', 'TextureData', 'QZTextureData',
+    'BaseFactory', 'QZFactory', 'WorldClock', 'TextureAtlasData', 'QZArmatureDisplay', 'AnimationState',
+    'BoneData', 'EllipseBoundingBoxData', 'ArmatureData', 'QZTextureAtlasData', 'QZSlot', 'Armature', 'Bone',
+    'UserData', 'RectangleBoundingBoxData', 'CacheModeAttachUtil', 'ArmatureCacheMgr', 'SkinData', 'EventObject',
+    'SlotData', 'DragonBonesData', 'AnimationData', 'QZArmatureCacheDisplay',
+    'AnimationConfig', 'DisplayData', 'ConstraintData', 'TimelineData', 'ColorTransform', 'Rectangle',
+    'ArmatureCache'];
+  assertEqual(expected.indexOf('QZArmatureCacheDisplay'), 34);
   assertEqual(Object.keys(db).join(','), expected.join(','));
   var parents = [['TransformObject', 'BaseObject'], ['Slot', 'TransformObject'], ['Bone', 'TransformObject'],
     ['Armature', 'BaseObject'], ['PolygonBoundingBoxData', 'BoundingBoxData'], ['BoundingBoxData', 'BaseObject'],
     ['QZTextureData', 'TextureData'], ['QZTextureAtlasData', 'TextureAtlasData'], ['EventObject', 'BaseObject'],
-    ['DragonBonesData', 'BaseObject']];
+    ['DragonBonesData', 'BaseObject'], ['RealTimeAttachUtil', 'AttachUtilBase'],
+    ['CacheModeAttachUtil', 'AttachUtilBase'], ['QZFactory', 'BaseFactory'], ['QZSlot', 'Slot']];
+  ['AttachUtilBase', 'BaseFactory', 'QZArmatureDisplay', 'ArmatureCacheMgr', 'QZArmatureCacheDisplay'].forEach(
+    function (name) { assertEqual(Object.getPrototypeOf(db[name].prototype), Object.prototype, name); });
   parents.forEach(function (p) {
     assertEqual(Object.getPrototypeOf(db[p[0]].prototype), db[p[1]].prototype, p[0]);
   });

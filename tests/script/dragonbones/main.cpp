@@ -1,6 +1,8 @@
 // script_dragonbones_runner: runs tests/script/dragonbones_*.js with the
-// `dragonBones` script namespace registered, and a small runtime owner of
-// its own standing where the engine factory will: it parses skeleton JSON
+// `middleware` and `dragonBones` script namespaces registered. The engine
+// factory (`dragonBones.QZFactory`) works as in the game; beside it the
+// runner keeps a small runtime of its own for the tests of the pure runtime
+// classes (they need armatures without a factory's registries): it parses skeleton JSON
 // with the runtime's parser and builds armatures the way a factory does
 // (bones parents first, constraints, slots with their display lists, child
 // armatures), with a proxy that hands every dispatched event to one script
@@ -22,11 +24,14 @@
 //   dbtest.onEvent(fn)               fn(type, eventObject) for every dispatched event
 //   dbtest.liveObjects()             the count of live runtime objects not in a pool
 //   dbtest.clock()                   the runtime's clock
-//   dbtest.hasRuntime()              whether the runtime owner exists
+//   dbtest.hasRuntime()              whether the runner's own runtime exists
+//   dbtest.fixturePath(name)         the path of tests/fixtures/dragonbones/<name>
 #include "harness/ScriptHarness.h"
 
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
+#include "editor-support/middleware/MiddlewareManager.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_manual.h"
@@ -159,6 +164,12 @@ bool js_dbtest_fixture(se::CallState& s) {
     return true;
 }
 
+bool js_dbtest_fixturePath(se::CallState& s) {
+    const std::string name = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
+    s.rval().setString(std::string(TARVO_SOURCE_DIR) + "/tests/fixtures/dragonbones/" + name);
+    return true;
+}
+
 bool js_dbtest_build(se::CallState& s) {
     DragonBonesData* data = nullptr;
     if (s.args().size() != 2 || !scriptValueToNativePtr(s.args()[0], &data) || data == nullptr ||
@@ -214,6 +225,7 @@ const se::bind::Member kDbTestFunctions[] = {
     SE_ROW_FUNC("liveObjects", js_dbtest_liveObjects),
     SE_ROW_FUNC("clock", js_dbtest_clock),
     SE_ROW_FUNC("hasRuntime", js_dbtest_hasRuntime),
+    SE_ROW_FUNC("fixturePath", js_dbtest_fixturePath),
 };
 
 bool registerDbTest(se::Object* global) {
@@ -225,9 +237,13 @@ bool registerDbTest(se::Object* global) {
 
 void prepare() {
     s_runtime = new Runtime();
+    // The engine factory's clean-up, and the runner's runtime after it.
     dbjs::RuntimeOwner owner;
-    owner.exists = [] { return s_runtime != nullptr; };
+    owner.exists = [] { return s_runtime != nullptr || dbjs::engineRuntimeOwner().exists(); };
+    owner.releaseHolders = [] { dbjs::engineRuntimeOwner().releaseHolders(); };
+    owner.stopSchedule = [] { dbjs::engineRuntimeOwner().stopSchedule(); };
     owner.destroy = [] {
+        dbjs::engineRuntimeOwner().destroy();
         delete s_runtime;
         s_runtime = nullptr;
     };
@@ -239,6 +255,7 @@ void prepare() {
             s_runtime->listener.setUndefined();
         }
     });
+    engine->addRegisterCallback(register_all_tarvo2dx_editor_support);
     engine->addRegisterCallback(register_all_tarvo2dx_dragonbones);
     engine->addRegisterCallback(register_all_dragonbones_manual);
     engine->addRegisterCallback(registerDbTest);
@@ -270,5 +287,6 @@ int main(int argc, char** argv) {
         }
     }
     se::ScriptEngine::destroyInstance();
+    tarvo2d::middleware::MiddlewareManager::destroyInstance();
     return scripttest::report(totals);
 }

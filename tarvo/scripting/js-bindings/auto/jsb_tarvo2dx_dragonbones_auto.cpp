@@ -7,6 +7,13 @@
 
 #include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
 
+#include "editor-support/dragonbones/engine/ArmatureCache.h"
+#include "editor-support/dragonbones/engine/AttachUtil.h"
+#include "editor-support/dragonbones/engine/QZFactory.h"
+#include "renderer/core/Effect.h"
+#include "renderer/scene/NodeProxy.h"
+
+#include <set>
 #include <string>
 
 using namespace dragonBones;
@@ -47,6 +54,16 @@ DB_CLASS_DEFS_(ConstraintData)
 DB_CLASS_DEFS_(TimelineData)
 DB_CLASS_DEFS_(ColorTransform)
 DB_CLASS_DEFS_(Rectangle)
+DB_CLASS_DEFS_(AttachUtilBase)
+DB_CLASS_DEFS_(RealTimeAttachUtil)
+DB_CLASS_DEFS_(BaseFactory)
+DB_CLASS_DEFS_(QZFactory)
+DB_CLASS_DEFS_(QZArmatureDisplay)
+DB_CLASS_DEFS_(QZSlot)
+DB_CLASS_DEFS_(CacheModeAttachUtil)
+DB_CLASS_DEFS_(ArmatureCacheMgr)
+DB_CLASS_DEFS_(QZArmatureCacheDisplay)
+DB_CLASS_DEFS_(ArmatureCache)
 
 namespace dbjs {
 se::ScriptClass* colorTransformClass() { return js_tarvo2dx_dragonbones_ColorTransform_class; }
@@ -95,7 +112,7 @@ bool ownedElsewhere(BaseObject* object) {
         return se::NonRefObjectMap::find(shape) == se::NonRefObjectMap::end();
     }
     if (auto* data = dynamic_cast<DragonBonesData*>(object)) {
-        return data->liveArmatures != 0;
+        return data->liveArmatures != 0 || dbjs::heldByFactory(data);
     }
     if (auto* data = dynamic_cast<ArmatureData*>(object)) {
         return data->parent != nullptr;
@@ -104,7 +121,7 @@ bool ownedElsewhere(BaseObject* object) {
         return data->parent != nullptr;
     }
     if (dynamic_cast<TextureAtlasData*>(object) != nullptr) {
-        return false;
+        return dbjs::heldByFactory(object);
     }
     if (auto* data = dynamic_cast<UserData*>(object)) {
         return data->owner != nullptr;
@@ -842,6 +859,413 @@ const se::bind::Member kRectangleMembers[] = {
     SE_ROW_FINALIZER(js_dragonBones_Rectangle_finalize, Rectangle),
 };
 
+// ---- engine classes ---------------------------------------------------------------
+
+// Factories made by `new dragonBones.QZFactory()` (the singleton is asked
+// for separately), so that a returnToPool can see every registry.
+std::set<BaseFactory*>& scriptFactories() {
+    static std::set<BaseFactory*> factories;
+    return factories;
+}
+
+bool registryHolds(const BaseFactory* factory, const void* object) {
+    for (const auto& entry : factory->dataRegistry) {
+        if (entry.second == object) {
+            return true;
+        }
+    }
+    for (const auto& entry : factory->atlasRegistry) {
+        for (TextureAtlasData* atlas : entry.second) {
+            if (atlas == object) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A free armature may join the shared clock (a child armature moves with
+// its parent).
+Check qzFactoryAdd(QZFactory* self, Armature* armature) {
+    if (armature != nullptr && armature->_parent != nullptr) {
+        return {false};
+    }
+    self->add(armature);
+    return {true};
+}
+
+// The raw data is the script string's bytes (a "DBDT" tag selects the
+// binary parser).
+DragonBonesData* baseFactoryParseDragonBonesData(BaseFactory* self, std::string rawData, std::string name,
+                                                 float scale) {
+    return self->parseDragonBonesData(rawData.c_str(), rawData.size(), name, scale);
+}
+
+bool baseFactoryChangeSkin(BaseFactory* self, Armature* armature, SkinData* skin, std::vector<std::string> exclude) {
+    return self->replaceSkin(armature, skin, false, exclude);
+}
+
+// The shared DragonBones instance has no script class: null.
+bool js_tarvo2dx_dragonbones_QZFactory_getDragonBones(se::CallState& s) {
+    const se::bind::Site site{"js_tarvo2dx_dragonbones_QZFactory_getDragonBones", __FILE__, __LINE__};
+    if (se::bind::nativeThis<QZFactory>(s, site) == nullptr) {
+        return false;
+    }
+    if (!s.args().empty()) {
+        se::bind::reportArgumentCount(site, s.args().size(), 0);
+        return false;
+    }
+    s.rval().setNull();
+    return true;
+}
+
+QZFactory* qzFactoryGetInstance() { return QZFactory::getFactory(); }
+
+// The singleton's script object loses it before the factory goes; script-
+// made factories keep theirs.
+bool js_tarvo2dx_dragonbones_QZFactory_destroyFactory(se::CallState& s) {
+    const se::bind::Site site{"js_tarvo2dx_dragonbones_QZFactory_destroyFactory", __FILE__, __LINE__};
+    if (!s.args().empty()) {
+        se::bind::reportArgumentCount(site, s.args().size(), 0);
+        return false;
+    }
+    if (QZFactory::isInit()) {
+        se::bind::detachNativeObject(dbjs::mostDerived(QZFactory::getFactory()));
+        QZFactory::destroyFactory();
+    }
+    return true;
+}
+
+bool js_tarvo2dx_dragonbones_QZFactory_stopSchedule(se::CallState& s) {
+    const se::bind::Site site{"js_tarvo2dx_dragonbones_QZFactory_stopSchedule", __FILE__, __LINE__};
+    QZFactory* self = se::bind::nativeThis<QZFactory>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (!s.args().empty()) {
+        se::bind::reportArgumentCount(site, s.args().size(), 0);
+        return false;
+    }
+    self->stopSchedule();
+    return true;
+}
+
+// `new dragonBones.QZFactory()`: a second factory on the shared instance,
+// deleted when its script object is collected.
+bool js_tarvo2dx_dragonbones_QZFactory_constructor(se::CallState& s) {
+    const se::bind::Site site{"js_tarvo2dx_dragonbones_QZFactory_constructor", __FILE__, __LINE__};
+    if (!se::bind::constructDefault<QZFactory>(s, site)) {
+        return false;
+    }
+    scriptFactories().insert(static_cast<QZFactory*>(s.thisObject()->getPrivateData()));
+    return true;
+}
+
+bool js_dragonBones_QZFactory_finalize(se::CallState& s) {
+    auto* factory = static_cast<QZFactory*>(s.nativeThisObject());
+    if (se::NonRefObjectMap::find(factory) != se::NonRefObjectMap::end()) {
+        scriptFactories().erase(factory);
+    }
+    return se::bind::finalize<QZFactory>(s);
+}
+
+// setDBEventCallback / addDBEventListener / removeDBEventListener: the
+// function is tied to the display's script object.
+template <typename D>
+bool displaySetCallback(se::CallState& s, const se::bind::Site& site) {
+    D* self = se::bind::nativeThis<D>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (s.args().size() != 1) {
+        se::bind::reportArgumentCount(site, s.args().size(), 1);
+        return false;
+    }
+    se::Value owner(s.thisObject());
+    self->setDBEventCallback(dbjs::makeEventListener(owner, s.args()[0]));
+    return true;
+}
+
+bool displayListener(se::CallState& s, const se::bind::Site& site, bool add) {
+    QZArmatureDisplay* self = se::bind::nativeThis<QZArmatureDisplay>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (s.args().size() != 2) {
+        se::bind::reportArgumentCount(site, s.args().size(), 2);
+        return false;
+    }
+    std::string type;
+    if (!seval_to_std_string(s.args()[0], &type)) {
+        se::bind::reportBadArguments(site);
+        return false;
+    }
+    se::Value owner(s.thisObject());
+    auto listener = dbjs::makeEventListener(owner, s.args()[1]);
+    if (add) {
+        self->addDBEventListener(type, listener);
+    } else {
+        self->removeDBEventListener(type, listener);
+    }
+    return true;
+}
+
+bool js_tarvo2dx_dragonbones_QZArmatureDisplay_setDBEventCallback(se::CallState& s) {
+    return displaySetCallback<QZArmatureDisplay>(
+        s, {"js_tarvo2dx_dragonbones_QZArmatureDisplay_setDBEventCallback", __FILE__, __LINE__});
+}
+bool js_tarvo2dx_dragonbones_QZArmatureDisplay_addDBEventListener(se::CallState& s) {
+    return displayListener(s, {"js_tarvo2dx_dragonbones_QZArmatureDisplay_addDBEventListener", __FILE__, __LINE__},
+                           true);
+}
+bool js_tarvo2dx_dragonbones_QZArmatureDisplay_removeDBEventListener(se::CallState& s) {
+    return displayListener(
+        s, {"js_tarvo2dx_dragonbones_QZArmatureDisplay_removeDBEventListener", __FILE__, __LINE__}, false);
+}
+bool js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setDBEventCallback(se::CallState& s) {
+    return displaySetCallback<QZArmatureCacheDisplay>(
+        s, {"js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setDBEventCallback", __FILE__, __LINE__});
+}
+
+// The display's own typed array (null before the first debug drawing).
+bool js_tarvo2dx_dragonbones_QZArmatureDisplay_getDebugData(se::CallState& s) {
+    const se::bind::Site site{"js_tarvo2dx_dragonbones_QZArmatureDisplay_getDebugData", __FILE__, __LINE__};
+    QZArmatureDisplay* self = se::bind::nativeThis<QZArmatureDisplay>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (!s.args().empty()) {
+        se::bind::reportArgumentCount(site, s.args().size(), 0);
+        return false;
+    }
+    se::Object* data = self->getDebugData();
+    if (data == nullptr) {
+        s.rval().setNull();
+    } else {
+        s.rval().setObject(data);
+    }
+    return true;
+}
+
+void displayDispose(QZArmatureDisplay* self, bool disposeProxy) { self->dispose(disposeProxy); }
+void displayDbInit(QZArmatureDisplay* self, Armature* value) { self->dbInit(value); }
+void displayDbClear(QZArmatureDisplay* self) { self->dbClear(); }
+void displayDbUpdate(QZArmatureDisplay* self) { self->dbUpdate(); }
+void displayDbRender(QZArmatureDisplay* self) { self->dbRender(); }
+void displayDispatch(QZArmatureDisplay* self, std::string type, EventObject* value) {
+    self->dispatchDBEvent(type, value);
+}
+bool displayHasListener(QZArmatureDisplay* self, std::string type) { return self->hasDBEventListener(type); }
+Animation* displayGetAnimation(QZArmatureDisplay* self) { return self->getAnimation(); }
+Armature* displayGetArmature(QZArmatureDisplay* self) { return self->getArmature(); }
+void cacheDisplayRender(QZArmatureCacheDisplay* self, float dt) { self->render(dt); }
+void cacheDisplayUpdate(QZArmatureCacheDisplay* self, float dt) { self->update(dt); }
+void factoryRender(QZFactory* self, float dt) { self->render(dt); }
+void factoryUpdate(QZFactory* self, float dt) { self->update(dt); }
+
+const se::bind::Member kAttachUtilBaseMembers[] = {
+    DB_ROW_METHOD("associateAttachedNode", js_tarvo2dx_dragonbones_AttachUtilBase_associateAttachedNode,
+                  &AttachUtilBase::associateAttachedNode),
+};
+
+const se::bind::Member kRealTimeAttachUtilMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_dragonbones_RealTimeAttachUtil_constructor,
+                               js_tarvo2dx_dragonbones_RealTimeAttachUtil_class, RealTimeAttachUtil),
+    SE_ROW_FINALIZER(js_dragonBones_RealTimeAttachUtil_finalize, RealTimeAttachUtil),
+};
+
+const se::bind::Member kCacheModeAttachUtilMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_dragonbones_CacheModeAttachUtil_constructor,
+                               js_tarvo2dx_dragonbones_CacheModeAttachUtil_class, CacheModeAttachUtil),
+    SE_ROW_FINALIZER(js_dragonBones_CacheModeAttachUtil_finalize, CacheModeAttachUtil),
+};
+
+const se::bind::Member kBaseFactoryMembers[] = {
+    DB_ROW_METHOD("replaceSkin", js_tarvo2dx_dragonbones_BaseFactory_replaceSkin, &BaseFactory::replaceSkin),
+    DB_ROW_METHOD("replaceAnimation", js_tarvo2dx_dragonbones_BaseFactory_replaceAnimation,
+                  &BaseFactory::replaceAnimation, true),
+    DB_ROW_METHOD("getClock", js_tarvo2dx_dragonbones_BaseFactory_getClock, &BaseFactory::getClock),
+    DB_ROW_METHOD("removeDragonBonesData", js_tarvo2dx_dragonbones_BaseFactory_removeDragonBonesData,
+                  &BaseFactory::removeDragonBonesData, true),
+    DB_ROW_METHOD("removeTextureAtlasData", js_tarvo2dx_dragonbones_BaseFactory_removeTextureAtlasData,
+                  &BaseFactory::removeTextureAtlasData, true),
+    DB_ROW_GLUE("parseDragonBonesData", js_tarvo2dx_dragonbones_BaseFactory_parseDragonBonesData,
+                &baseFactoryParseDragonBonesData, std::string(), 1.0f),
+    DB_ROW_METHOD("clear", js_tarvo2dx_dragonbones_BaseFactory_clear, &BaseFactory::clear, true),
+    DB_ROW_METHOD("addDragonBonesData", js_tarvo2dx_dragonbones_BaseFactory_addDragonBonesData,
+                  &BaseFactory::addDragonBonesData, std::string()),
+    DB_ROW_METHOD("buildArmature", js_tarvo2dx_dragonbones_BaseFactory_buildArmature, &BaseFactory::buildArmature,
+                  std::string(), std::string(), std::string()),
+    DB_ROW_METHOD("addTextureAtlasData", js_tarvo2dx_dragonbones_BaseFactory_addTextureAtlasData,
+                  &BaseFactory::addTextureAtlasData, std::string()),
+    DB_ROW_METHOD("getArmatureData", js_tarvo2dx_dragonbones_BaseFactory_getArmatureData,
+                  &BaseFactory::getArmatureData, std::string()),
+    DB_ROW_METHOD("replaceSlotDisplay", js_tarvo2dx_dragonbones_BaseFactory_replaceSlotDisplay,
+                  &BaseFactory::replaceSlotDisplay, -1),
+    DB_ROW_GLUE("changeSkin", js_tarvo2dx_dragonbones_BaseFactory_changeSkin, &baseFactoryChangeSkin),
+    DB_ROW_METHOD("replaceDisplay", js_tarvo2dx_dragonbones_BaseFactory_replaceDisplay,
+                  &BaseFactory::replaceDisplay),
+    DB_ROW_METHOD("getDragonBonesData", js_tarvo2dx_dragonbones_BaseFactory_getDragonBonesData,
+                  &BaseFactory::getDragonBonesData),
+};
+
+const se::bind::Member kQZFactoryMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_tarvo2dx_dragonbones_QZFactory_constructor, js_tarvo2dx_dragonbones_QZFactory_class),
+    DB_ROW_METHOD("setTimeScale", js_tarvo2dx_dragonbones_QZFactory_setTimeScale, &QZFactory::setTimeScale),
+    DB_ROW_METHOD("getSoundEventManager", js_tarvo2dx_dragonbones_QZFactory_getSoundEventManager,
+                  &QZFactory::getSoundEventManager),
+    DB_ROW_GLUE("render", js_tarvo2dx_dragonbones_QZFactory_render, &factoryRender),
+    DB_ROW_METHOD("removeDragonBonesDataByUUID", js_tarvo2dx_dragonbones_QZFactory_removeDragonBonesDataByUUID,
+                  &QZFactory::removeDragonBonesDataByUUID, true),
+    DB_ROW_GLUE("update", js_tarvo2dx_dragonbones_QZFactory_update, &factoryUpdate),
+    DB_ROW_METHOD("remove", js_tarvo2dx_dragonbones_QZFactory_remove, &QZFactory::remove),
+    DB_ROW_METHOD("getTextureAtlasDataByIndex", js_tarvo2dx_dragonbones_QZFactory_getTextureAtlasDataByIndex,
+                  &QZFactory::getTextureAtlasDataByIndex),
+    SE_ROW_FUNC("getDragonBones", js_tarvo2dx_dragonbones_QZFactory_getDragonBones),
+    DB_ROW_METHOD("parseDragonBonesDataByPath", js_tarvo2dx_dragonbones_QZFactory_parseDragonBonesDataByPath,
+                  &QZFactory::parseDragonBonesDataByPath, std::string(), 1.0f),
+    DB_ROW_GLUE("add", js_tarvo2dx_dragonbones_QZFactory_add, &qzFactoryAdd),
+    DB_ROW_METHOD("buildArmatureDisplay", js_tarvo2dx_dragonbones_QZFactory_buildArmatureDisplay,
+                  &QZFactory::buildArmatureDisplay, std::string(), std::string(), std::string()),
+    SE_ROW_FUNC("stopSchedule", js_tarvo2dx_dragonbones_QZFactory_stopSchedule),
+    DB_ROW_METHOD("removeTextureAtlasDataByIndex", js_tarvo2dx_dragonbones_QZFactory_removeTextureAtlasDataByIndex,
+                  &QZFactory::removeTextureAtlasDataByIndex),
+    DB_ROW_METHOD("getTimeScale", js_tarvo2dx_dragonbones_QZFactory_getTimeScale, &QZFactory::getTimeScale),
+    DB_ROW_STATIC("isInit", js_tarvo2dx_dragonbones_QZFactory_isInit, &QZFactory::isInit),
+    SE_ROW_STATIC_FUNC("destroyFactory", js_tarvo2dx_dragonbones_QZFactory_destroyFactory),
+    DB_ROW_STATIC("getClock", js_tarvo2dx_dragonbones_QZFactory_getClock, &QZFactory::getClock),
+    SE_ROW_SINGLETON_GETTER("getInstance", js_tarvo2dx_dragonbones_QZFactory_getInstance, &qzFactoryGetInstance),
+    SE_ROW_FINALIZER_FUNC(js_dragonBones_QZFactory_finalize),
+};
+
+const se::bind::Member kQZArmatureDisplayMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_dragonbones_QZArmatureDisplay_constructor,
+                               js_tarvo2dx_dragonbones_QZArmatureDisplay_class, QZArmatureDisplay),
+    DB_ROW_GLUE("dbInit", js_tarvo2dx_dragonbones_QZArmatureDisplay_dbInit, &displayDbInit),
+    SE_ROW_FUNC("addDBEventListener", js_tarvo2dx_dragonbones_QZArmatureDisplay_addDBEventListener),
+    DB_ROW_METHOD("getRootDisplay", js_tarvo2dx_dragonbones_QZArmatureDisplay_getRootDisplay,
+                  &QZArmatureDisplay::getRootDisplay),
+    DB_ROW_METHOD("setAttachUtil", js_tarvo2dx_dragonbones_QZArmatureDisplay_setAttachUtil,
+                  &QZArmatureDisplay::setAttachUtil),
+    SE_ROW_FUNC("removeDBEventListener", js_tarvo2dx_dragonbones_QZArmatureDisplay_removeDBEventListener),
+    DB_ROW_METHOD("setEffect", js_tarvo2dx_dragonbones_QZArmatureDisplay_setEffect, &QZArmatureDisplay::setEffect),
+    DB_ROW_GLUE("dispose", js_tarvo2dx_dragonbones_QZArmatureDisplay_dispose, &displayDispose, true),
+    DB_ROW_METHOD("setOpacityModifyRGB", js_tarvo2dx_dragonbones_QZArmatureDisplay_setOpacityModifyRGB,
+                  &QZArmatureDisplay::setOpacityModifyRGB),
+    DB_ROW_GLUE("dbClear", js_tarvo2dx_dragonbones_QZArmatureDisplay_dbClear, &displayDbClear),
+    DB_ROW_GLUE("dispatchDBEvent", js_tarvo2dx_dragonbones_QZArmatureDisplay_dispatchDBEvent, &displayDispatch),
+    SE_ROW_FUNC("getDebugData", js_tarvo2dx_dragonbones_QZArmatureDisplay_getDebugData),
+    DB_ROW_GLUE("hasDBEventListener", js_tarvo2dx_dragonbones_QZArmatureDisplay_hasDBEventListener,
+                &displayHasListener),
+    DB_ROW_GLUE("dbUpdate", js_tarvo2dx_dragonbones_QZArmatureDisplay_dbUpdate, &displayDbUpdate),
+    SE_ROW_FUNC("setDBEventCallback", js_tarvo2dx_dragonbones_QZArmatureDisplay_setDBEventCallback),
+    DB_ROW_METHOD("setDebugBonesEnabled", js_tarvo2dx_dragonbones_QZArmatureDisplay_setDebugBonesEnabled,
+                  &QZArmatureDisplay::setDebugBonesEnabled),
+    DB_ROW_GLUE("getAnimation", js_tarvo2dx_dragonbones_QZArmatureDisplay_getAnimation, &displayGetAnimation),
+    DB_ROW_METHOD("setColor", js_tarvo2dx_dragonbones_QZArmatureDisplay_setColor, &QZArmatureDisplay::setColor),
+    DB_ROW_METHOD("bindNodeProxy", js_tarvo2dx_dragonbones_QZArmatureDisplay_bindNodeProxy,
+                  &QZArmatureDisplay::bindNodeProxy),
+    DB_ROW_METHOD("setBatchEnabled", js_tarvo2dx_dragonbones_QZArmatureDisplay_setBatchEnabled,
+                  &QZArmatureDisplay::setBatchEnabled),
+    DB_ROW_GLUE("dbRender", js_tarvo2dx_dragonbones_QZArmatureDisplay_dbRender, &displayDbRender),
+    DB_ROW_GLUE("armature", js_tarvo2dx_dragonbones_QZArmatureDisplay_armature, &displayGetArmature),
+    DB_ROW_METHOD("convertToRootSpace", js_tarvo2dx_dragonbones_QZArmatureDisplay_convertToRootSpace,
+                  &QZArmatureDisplay::convertToRootSpace),
+    SE_ROW_FACTORY("create", js_tarvo2dx_dragonbones_QZArmatureDisplay_create, &QZArmatureDisplay::create),
+    SE_ROW_FINALIZER(js_dragonBones_QZArmatureDisplay_finalize, QZArmatureDisplay),
+};
+
+const se::bind::Member kQZSlotMembers[] = {
+    DB_ROW_METHOD("getTexture", js_tarvo2dx_dragonbones_QZSlot_getTexture, &QZSlot::getTexture),
+    DB_ROW_METHOD("updateWorldMatrix", js_tarvo2dx_dragonbones_QZSlot_updateWorldMatrix, &QZSlot::updateWorldMatrix),
+};
+
+const se::bind::Member kArmatureCacheMgrMembers[] = {
+    DB_ROW_METHOD("removeArmatureCache", js_tarvo2dx_dragonbones_ArmatureCacheMgr_removeArmatureCache,
+                  &ArmatureCacheMgr::removeArmatureCache),
+    DB_ROW_METHOD("buildArmatureCache", js_tarvo2dx_dragonbones_ArmatureCacheMgr_buildArmatureCache,
+                  &ArmatureCacheMgr::buildArmatureCache),
+    SE_ROW_SINGLETON_DESTROYER("destroyInstance", js_tarvo2dx_dragonbones_ArmatureCacheMgr_destroyInstance,
+                               ArmatureCacheMgr, &ArmatureCacheMgr::destroyInstance),
+    SE_ROW_SINGLETON_GETTER("getInstance", js_tarvo2dx_dragonbones_ArmatureCacheMgr_getInstance,
+                            &ArmatureCacheMgr::getInstance),
+    SE_ROW_FINALIZER(js_dragonBones_ArmatureCacheMgr_finalize, ArmatureCacheMgr),
+};
+
+const se::bind::Member kQZArmatureCacheDisplayMembers[] = {
+    SE_ROW_CONSTRUCTOR(js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_constructor,
+                       js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_class, QZArmatureCacheDisplay, std::string,
+                       std::string, std::string, bool),
+    DB_ROW_METHOD("setTimeScale", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setTimeScale,
+                  &QZArmatureCacheDisplay::setTimeScale),
+    DB_ROW_GLUE("render", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_render, &cacheDisplayRender),
+    DB_ROW_METHOD("addDBEventListener", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_addDBEventListener,
+                  &QZArmatureCacheDisplay::addDBEventListener),
+    DB_ROW_METHOD("setAttachUtil", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setAttachUtil,
+                  &QZArmatureCacheDisplay::setAttachUtil),
+    DB_ROW_METHOD("removeDBEventListener", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_removeDBEventListener,
+                  &QZArmatureCacheDisplay::removeDBEventListener),
+    DB_ROW_METHOD("onEnable", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_onEnable,
+                  &QZArmatureCacheDisplay::onEnable),
+    DB_ROW_METHOD("setEffect", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setEffect,
+                  &QZArmatureCacheDisplay::setEffect),
+    DB_ROW_METHOD("dispose", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_dispose,
+                  &QZArmatureCacheDisplay::dispose),
+    DB_ROW_METHOD("setOpacityModifyRGB", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setOpacityModifyRGB,
+                  &QZArmatureCacheDisplay::setOpacityModifyRGB),
+    DB_ROW_METHOD("dispatchDBEvent", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_dispatchDBEvent,
+                  &QZArmatureCacheDisplay::dispatchDBEvent),
+    DB_ROW_METHOD("beginSchedule", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_beginSchedule,
+                  &QZArmatureCacheDisplay::beginSchedule),
+    DB_ROW_METHOD("updateAllAnimationCache", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_updateAllAnimationCache,
+                  &QZArmatureCacheDisplay::updateAllAnimationCache),
+    DB_ROW_GLUE("update", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_update, &cacheDisplayUpdate),
+    DB_ROW_METHOD("playAnimation", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_playAnimation,
+                  &QZArmatureCacheDisplay::playAnimation),
+    SE_ROW_FUNC("setDBEventCallback", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setDBEventCallback),
+    DB_ROW_METHOD("updateAnimationCache", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_updateAnimationCache,
+                  &QZArmatureCacheDisplay::updateAnimationCache),
+    DB_ROW_METHOD("getTimeScale", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_getTimeScale,
+                  &QZArmatureCacheDisplay::getTimeScale),
+    DB_ROW_METHOD("getAnimation", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_getAnimation,
+                  &QZArmatureCacheDisplay::getAnimation),
+    DB_ROW_METHOD("onDisable", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_onDisable,
+                  &QZArmatureCacheDisplay::onDisable),
+    DB_ROW_METHOD("setColor", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setColor,
+                  &QZArmatureCacheDisplay::setColor),
+    DB_ROW_METHOD("bindNodeProxy", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_bindNodeProxy,
+                  &QZArmatureCacheDisplay::bindNodeProxy),
+    DB_ROW_METHOD("setBatchEnabled", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_setBatchEnabled,
+                  &QZArmatureCacheDisplay::setBatchEnabled),
+    DB_ROW_METHOD("armature", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_armature,
+                  &QZArmatureCacheDisplay::getArmature),
+    DB_ROW_METHOD("stopSchedule", js_tarvo2dx_dragonbones_QZArmatureCacheDisplay_stopSchedule,
+                  &QZArmatureCacheDisplay::stopSchedule),
+    SE_ROW_FINALIZER(js_dragonBones_QZArmatureCacheDisplay_finalize, QZArmatureCacheDisplay),
+};
+
+// The caches scripts receive: no members; the finalizer gives back the
+// script object's reference.
+const se::bind::Member kArmatureCacheMembers[] = {
+    SE_ROW_FINALIZER(js_dragonBones_ArmatureCache_finalize, ArmatureCache),
+};
+
+}  // namespace
+
+bool dbjs::heldByFactory(const void* object) {
+    if (QZFactory::isInit() && registryHolds(QZFactory::getFactory(), object)) {
+        return true;
+    }
+    for (BaseFactory* factory : scriptFactories()) {
+        if (registryHolds(factory, object)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 template <typename T, size_t N>
 void defineDb(const char* name, se::Object* ns, se::Object* parentProto, const se::bind::Member (&rows)[N],
               se::ScriptClass** cls, se::Object** proto) {
@@ -874,12 +1298,12 @@ void defineEmpty(const char* name, se::Object* ns, se::Object* parentProto, se::
 
 bool register_all_tarvo2dx_dragonbones(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "dragonBones");
-    // The order of the script classes; the engine classes take the places
-    // noted between them.
+    // The order of the script classes.
     DB_DEFINE_(BaseObject, nullptr, kBaseObjectMembers);                                  // 1
     DB_DEFINE_(TransformObject, DB_PROTO_(BaseObject), kTransformObjectMembers);          // 2
     DB_DEFINE_(Slot, DB_PROTO_(TransformObject), kSlotMembers);                           // 3
-    // 4 AttachUtilBase, 5 RealTimeAttachUtil
+    DB_DEFINE_(AttachUtilBase, nullptr, kAttachUtilBaseMembers);                          // 4
+    DB_DEFINE_(RealTimeAttachUtil, DB_PROTO_(AttachUtilBase), kRealTimeAttachUtilMembers);  // 5
     DB_DEFINE_(Matrix, nullptr, kMatrixMembers);                                          // 6
     DB_DEFINE_(BoundingBoxData, DB_PROTO_(BaseObject), kBoundingBoxDataMembers);          // 7
     DB_DEFINE_(PolygonBoundingBoxData, DB_PROTO_(BoundingBoxData), kPolygonBoundingBoxDataMembers);  // 8
@@ -887,27 +1311,29 @@ bool register_all_tarvo2dx_dragonbones(se::Object* global) {
     DB_DEFINE_(Animation, DB_PROTO_(BaseObject), kAnimationMembers);                      // 10
     DB_DEFINE_(TextureData, DB_PROTO_(BaseObject), kTextureDataMembers);                  // 11
     DB_DEFINE_EMPTY_(QZTextureData, DB_PROTO_(TextureData));                              // 12
-    // 13 BaseFactory, 14 QZFactory
+    DB_DEFINE_(BaseFactory, nullptr, kBaseFactoryMembers);                                // 13
+    DB_DEFINE_(QZFactory, DB_PROTO_(BaseFactory), kQZFactoryMembers);                     // 14
     DB_DEFINE_(WorldClock, nullptr, kWorldClockMembers);                                  // 15
     DB_DEFINE_(TextureAtlasData, DB_PROTO_(BaseObject), kTextureAtlasDataMembers);        // 16
-    // 17 QZArmatureDisplay
+    DB_DEFINE_(QZArmatureDisplay, nullptr, kQZArmatureDisplayMembers);                    // 17
     DB_DEFINE_(AnimationState, DB_PROTO_(BaseObject), kAnimationStateMembers);            // 18
     DB_DEFINE_(BoneData, DB_PROTO_(BaseObject), kBoneDataMembers);                        // 19
     DB_DEFINE_(EllipseBoundingBoxData, DB_PROTO_(BoundingBoxData), kEllipseBoundingBoxDataMembers);  // 20
     DB_DEFINE_(ArmatureData, DB_PROTO_(BaseObject), kArmatureDataMembers);                // 21
     DB_DEFINE_(QZTextureAtlasData, DB_PROTO_(TextureAtlasData), kQZTextureAtlasDataMembers);  // 22
-    // 23 QZSlot
+    DB_DEFINE_(QZSlot, DB_PROTO_(Slot), kQZSlotMembers);                                  // 23
     DB_DEFINE_(Armature, DB_PROTO_(BaseObject), kArmatureMembers);                        // 24
     DB_DEFINE_(Bone, DB_PROTO_(TransformObject), kBoneMembers);                           // 25
     DB_DEFINE_(UserData, DB_PROTO_(BaseObject), kUserDataMembers);                        // 26
     DB_DEFINE_(RectangleBoundingBoxData, DB_PROTO_(BoundingBoxData), kRectangleBoundingBoxDataMembers);  // 27
-    // 28 CacheModeAttachUtil, 29 ArmatureCacheMgr
+    DB_DEFINE_(CacheModeAttachUtil, DB_PROTO_(AttachUtilBase), kCacheModeAttachUtilMembers);  // 28
+    DB_DEFINE_(ArmatureCacheMgr, nullptr, kArmatureCacheMgrMembers);                      // 29
     DB_DEFINE_(SkinData, DB_PROTO_(BaseObject), kSkinDataMembers);                        // 30
     DB_DEFINE_(EventObject, DB_PROTO_(BaseObject), kEventObjectMembers);                  // 31
     DB_DEFINE_(SlotData, DB_PROTO_(BaseObject), kSlotDataMembers);                        // 32
     DB_DEFINE_(DragonBonesData, DB_PROTO_(BaseObject), kDragonBonesDataMembers);          // 33
     DB_DEFINE_(AnimationData, nullptr, kAnimationDataMembers);                            // 34
-    // 35 QZArmatureCacheDisplay
+    DB_DEFINE_(QZArmatureCacheDisplay, nullptr, kQZArmatureCacheDisplayMembers);          // 35
 
     // Handles of the types scripts only pass around.
     DB_DEFINE_EMPTY_(AnimationConfig, nullptr);
@@ -921,6 +1347,7 @@ bool register_all_tarvo2dx_dragonbones(se::Object* global) {
     DB_DEFINE_EMPTY_(TimelineData, nullptr);
     DB_DEFINE_(ColorTransform, nullptr, kColorTransformMembers);
     DB_DEFINE_(Rectangle, nullptr, kRectangleMembers);
+    DB_DEFINE_(ArmatureCache, nullptr, kArmatureCacheMembers);
     ns->decRef();
     return true;
 }

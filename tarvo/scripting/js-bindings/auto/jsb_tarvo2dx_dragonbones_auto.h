@@ -1,9 +1,11 @@
 // The script namespace `dragonBones`: the classes of the DragonBones runtime
 // (pools, clock and events, geometry, skeleton data, armatures, bones and
 // slots, animation, texture atlases, bounding boxes) and the small handle
-// classes of the runtime types scripts only pass around. The engine classes
-// (factories, displays, engine slot, armature cache, attach utilities) join
-// at their places in the registration order (see the .cpp).
+// classes of the runtime types scripts only pass around; the engine classes
+// (factories, displays, engine slot, cache manager and cached display,
+// attach utilities) at their places in the registration order (see the
+// .cpp), and a class of its own for the armature caches scripts receive
+// (its finalizer gives back the reference the script object holds).
 //
 // Needs: the DragonBones runtime, the binding rows of jsb_binding.h and the
 // conversions of jsb_dragonbones_conversions.h. Registered at every start of
@@ -50,6 +52,22 @@ DB_CLASS_GLOBALS_(ConstraintData)
 DB_CLASS_GLOBALS_(TimelineData)
 DB_CLASS_GLOBALS_(ColorTransform)
 DB_CLASS_GLOBALS_(Rectangle)
+DB_CLASS_GLOBALS_(AttachUtilBase)
+DB_CLASS_GLOBALS_(RealTimeAttachUtil)
+DB_CLASS_GLOBALS_(BaseFactory)
+DB_CLASS_GLOBALS_(QZFactory)
+DB_CLASS_GLOBALS_(QZArmatureDisplay)
+DB_CLASS_GLOBALS_(QZSlot)
+DB_CLASS_GLOBALS_(CacheModeAttachUtil)
+DB_CLASS_GLOBALS_(ArmatureCacheMgr)
+DB_CLASS_GLOBALS_(QZArmatureCacheDisplay)
+DB_CLASS_GLOBALS_(ArmatureCache)
+
+namespace dbjs {
+// Whether a factory's registry (the engine factory's or a script-made
+// factory's) holds `object` (a DragonBonesData or TextureAtlasData).
+bool heldByFactory(const void* object);
+}  // namespace dbjs
 
 // Makes (or reuses) global.dragonBones and registers the classes in order.
 // Always true.

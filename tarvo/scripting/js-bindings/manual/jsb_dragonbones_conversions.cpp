@@ -150,6 +150,10 @@ void setRuntimeOwner(const RuntimeOwner& owner) {
     s_owner = owner;
 }
 
+bool hasRuntimeOwner() {
+    return s_owner.exists != nullptr;
+}
+
 void cleanupHook() {
     if (s_owner.exists == nullptr || !s_owner.exists()) {
         return;

@@ -133,9 +133,9 @@ void onWorldClockDestroyed(dragonBones::WorldClock* clock);
 
 // ---- the owner of the shared runtime -----------------------------------------
 
-// Who owns the process's DragonBones runtime for script (the engine factory
-// installs itself; test runners install their scene). The clean-up hook runs
-// only while `exists` answers true.
+// Who owns the process's DragonBones runtime for script (the manual module
+// installs the engine factory unless a test runner set its own first). The
+// clean-up hook runs only while `exists` answers true.
 struct RuntimeOwner {
     bool (*exists)() = nullptr;
     // Drops what holds runtime objects outside the pools (armature caches)
@@ -145,6 +145,10 @@ struct RuntimeOwner {
     void (*destroy)() = nullptr;
 };
 void setRuntimeOwner(const RuntimeOwner& owner);
+bool hasRuntimeOwner();
+// The engine factory as owner (installed by the manual module when no other
+// owner was set first).
+RuntimeOwner engineRuntimeOwner();
 
 // The after-clean-up hook: with a runtime owner, every live runtime object
 // goes back to its pool, the pools are emptied, the owner destroyed, and

@@ -2,6 +2,8 @@
 
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
+#include "editor-support/dragonbones/engine/ArmatureCache.h"
+#include "editor-support/dragonbones/engine/QZFactory.h"
 
 #include <map>
 #include <string>
@@ -298,6 +300,56 @@ bool js_tarvo2dx_dragonbones_Slot_setDisplay(se::CallState& s) {
     return true;
 }
 
+// ---- BaseFactory -------------------------------------------------------------------
+
+// parseTextureAtlasData(rawData, texture [, name [, scale]]): the texture is
+// a middleware Texture2D (class-checked) or null.
+bool js_tarvo2dx_dragonbones_BaseFactory_parseTextureAtlasData(se::CallState& s) {
+    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_BaseFactory_parseTextureAtlasData);
+    BaseFactory* factory = self<BaseFactory>(s, site);
+    if (factory == nullptr) {
+        return false;
+    }
+    const size_t count = s.args().size();
+    if (count < 2 || count > 4) {
+        se::bind::reportArgumentCount(site, count, 4);
+        return false;
+    }
+    std::string rawData;
+    std::string name;
+    float scale = 1.0f;
+    tarvo2d::middleware::Texture2D* texture = nullptr;
+    bool ok = seval_to_std_string(s.args()[0], &rawData);
+    ok = scriptValueToNativePtr(s.args()[1], &texture) && ok;
+    if (count >= 3) {
+        ok = seval_to_std_string(s.args()[2], &name) && ok;
+    }
+    if (count == 4) {
+        ok = s.args()[3].isNumber() && seval_to_float(s.args()[3], &scale) && ok;
+    }
+    if (!dbjs::require(ok, site)) {
+        return false;
+    }
+    TextureAtlasData* atlas = factory->parseTextureAtlasData(rawData.c_str(), texture, name, scale);
+    return dbjs::require(dbjs::nativePtrToRootedScriptValue(atlas, &s.rval()), site);
+}
+
+// The engine factory owns the script runtime: the clean-up hook stops its
+// schedule, destroys the cache manager (its caches hold armatures) before
+// the live objects go back to their pools, and destroys the factory.
+dbjs::RuntimeOwner engineOwner() {
+    dbjs::RuntimeOwner owner;
+    owner.exists = [] { return QZFactory::isInit(); };
+    owner.releaseHolders = [] { ArmatureCacheMgr::destroyInstance(); };
+    owner.stopSchedule = [] {
+        if (QZFactory::isInit()) {
+            QZFactory::getFactory()->stopSchedule();
+        }
+    };
+    owner.destroy = [] { QZFactory::destroyFactory(); };
+    return owner;
+}
+
 // ---- tables (added to the prototypes in this order) ----------------------------------
 
 const se::bind::Member kSlotMatrix[] = {
@@ -324,6 +376,9 @@ const se::bind::Member kArmatureDataRows[] = {
 const se::bind::Member kDragonBonesDataRows[] = {
     SE_ROW_GETTER_FUNC("armatureNames", js_tarvo2dx_dragonbones_DragonBonesData_get_armatureNames),
 };
+const se::bind::Member kBaseFactoryRows[] = {
+    SE_ROW_FUNC("parseTextureAtlasData", js_tarvo2dx_dragonbones_BaseFactory_parseTextureAtlasData),
+};
 const se::bind::Member kSlotRows[] = {
     SE_ROW_PROPERTY_FUNCS("displayIndex", js_tarvo2dx_dragonbones_Slot_get_displayIndex,
                           js_tarvo2dx_dragonbones_Slot_set_displayIndex),
@@ -333,6 +388,8 @@ const se::bind::Member kSlotRows[] = {
 
 }  // namespace
 
+dbjs::RuntimeOwner dbjs::engineRuntimeOwner() { return engineOwner(); }
+
 bool register_all_dragonbones_manual(se::Object*) {
     se::bind::defineFunctions(js_tarvo2dx_dragonbones_Slot_proto, kSlotMatrix);
     se::bind::defineFunctions(js_tarvo2dx_dragonbones_Animation_proto, kAnimationRows);
@@ -340,7 +397,10 @@ bool register_all_dragonbones_manual(se::Object*) {
     se::bind::defineFunctions(js_tarvo2dx_dragonbones_ArmatureData_proto, kArmatureDataRows);
     se::bind::defineFunctions(js_tarvo2dx_dragonbones_DragonBonesData_proto, kDragonBonesDataRows);
     se::bind::defineFunctions(js_tarvo2dx_dragonbones_Slot_proto, kSlotRows);
-    // BaseFactory.parseTextureAtlasData joins with the factory classes.
+    se::bind::defineFunctions(js_tarvo2dx_dragonbones_BaseFactory_proto, kBaseFactoryRows);
+    if (!dbjs::hasRuntimeOwner()) {
+        dbjs::setRuntimeOwner(engineOwner());
+    }
     BaseObject::setDestroyCallback(&dbjs::onRuntimeObjectDestroyed);
     WorldClock::onDestroy = &dbjs::onWorldClockDestroyed;
     se::ScriptEngine::getInstance()->addAfterCleanupHook(&dbjs::cleanupHook);

@@ -1,9 +1,13 @@
 // The hand-written members of the `dragonBones` classes (maps and lists of
 // runtime objects, the untyped display and texture pointers, the slot's
-// display index and matrix) and the two lifetime hooks: the runtime's
+// display index and matrix, the factories' parseTextureAtlasData with its
+// middleware texture) and the two lifetime hooks: the runtime's
 // object-destroy callback, which detaches the script object of every pooled
 // or destroyed runtime object, and the after-clean-up hook that returns the
-// script runtime's objects to their pools.
+// script runtime's objects to their pools. Unless another owner was set
+// first (a test runner), the engine factory is installed as the runtime's
+// owner: the hook stops its schedule, destroys the armature cache manager,
+// returns every live object and destroys the factory.
 //
 // Needs: register_all_tarvo2dx_dragonbones run first in the same start.
 // Threads: the engine thread only.
