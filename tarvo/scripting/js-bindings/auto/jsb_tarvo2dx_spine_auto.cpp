@@ -101,7 +101,8 @@ void releaseScriptAttachments() {
 // The engine side goes before the script engine: the registry's destroy
 // callback is cleared, the nodes and players script objects own are released
 // (no listener reaches script: the engine is cleaning up), then the cache
-// manager is destroyed; the skeleton-data registry is deleted last.
+// manager is destroyed; the skeleton-data registry is deleted last (by
+// js_register_spine_manual's hook, which runs after this one).
 void releaseEngineSide();
 
 void onBeforeCleanup() {
@@ -2607,8 +2608,9 @@ const se::bind::Member kSkeletonCacheMembers[] = {
 namespace spinebind {
 namespace {
 
-// Detaches every script object of `cls` (and derived classes) and gives
-// back the reference each owned.
+// Detaches every script object of `cls` (and derived classes, whose native
+// objects derive from T) and gives back the reference each owned.
+template <typename T>
 void releaseOwnedObjectsOf(se::ScriptClass* cls) {
     if (cls == nullptr || !se::NativeObjectMap::isValid()) {
         return;
@@ -2621,23 +2623,22 @@ void releaseOwnedObjectsOf(se::ScriptClass* cls) {
     }
     for (void* ptr : found) {
         se::bind::detachNativeObject(ptr);
-        static_cast<tarvo2d::Ref*>(ptr)->release();
+        static_cast<T*>(ptr)->release();
     }
 }
 
 void releaseEngineSide() {
     spine::SkeletonDataMgr::getInstance()->setDestroyCallback(nullptr);
-    // Each pointer is the complete object, whose first base is the Ref.
-    releaseOwnedObjectsOf(jsb_spine_SkeletonRenderer_class);
-    releaseOwnedObjectsOf(jsb_spine_SkeletonCacheAnimation_class);
-    releaseOwnedObjectsOf(jsb_spine_SkeletonCache_class);
-    releaseOwnedObjectsOf(jsb_spine_RealTimeAttachUtil_class);
-    releaseOwnedObjectsOf(jsb_spine_CacheModeAttachUtil_class);
+    releaseOwnedObjectsOf<spine::SkeletonRenderer>(jsb_spine_SkeletonRenderer_class);
+    releaseOwnedObjectsOf<spine::SkeletonCacheAnimation>(jsb_spine_SkeletonCacheAnimation_class);
+    releaseOwnedObjectsOf<spine::SkeletonCache>(jsb_spine_SkeletonCache_class);
+    releaseOwnedObjectsOf<spine::AttachUtilBase>(jsb_spine_AttachUtilBase_class);
     s_delivering.clear();
     se::bind::detachObjectsOfClass(jsb_spine_SkeletonCacheMgr_class);
     spine::SkeletonCacheMgr::destroyInstance();
+    // The skeleton-data registry is deleted after this, by the hand-written
+    // module's clean-up hook (which gives back the references scripts hold).
     se::bind::detachObjectsOfClass(jsb_spine_SkeletonDataMgr_class);
-    spine::SkeletonDataMgr::destroyInstance();
 }
 
 }  // namespace

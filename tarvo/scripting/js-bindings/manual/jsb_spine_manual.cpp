@@ -73,6 +73,20 @@ private:
 
 TextureMap* s_pendingTextures = nullptr;
 
+// References on registry entries that scripts took (initSkeletonData,
+// retainSkeletonData), per uuid. disposeSkeletonData gives back only these,
+// so a script cannot free data a skeleton node still uses; what scripts
+// still hold is given back when the script engine cleans up.
+std::unordered_map<std::string, int> s_scriptHolds;
+
+spine::SkeletonData* retainForScript(spine::SkeletonDataMgr* registry, const std::string& uuid) {
+    spine::SkeletonData* data = registry->retainSkeletonData(uuid);
+    if (data != nullptr) {
+        ++s_scriptHolds[uuid];
+    }
+    return data;
+}
+
 tarvo2d::middleware::Texture2D* lookupPageTexture(const char* path) {
     if (s_pendingTextures == nullptr || path == nullptr) {
         return nullptr;
@@ -114,7 +128,7 @@ bool js_register_spine_initSkeletonData(se::CallState& s) {
     }
     spine::SkeletonDataMgr* registry = spine::SkeletonDataMgr::getInstance();
     if (registry->hasSkeletonData(uuid)) {
-        return spinebind::toScript(registry->retainSkeletonData(uuid), &s.rval());
+        return spinebind::toScript(retainForScript(registry, uuid), &s.rval());
     }
     std::string skeletonText;
     std::string atlasText;
@@ -184,6 +198,7 @@ bool js_register_spine_initSkeletonData(se::CallState& s) {
         return true;
     }
     registry->registerSkeletonData(uuid, data, atlas, loader, textures.indexes());
+    s_scriptHolds[uuid] = 1;  // the new entry's one reference
     return spinebind::toScript(data, &s.rval());
 }
 
@@ -220,7 +235,7 @@ bool js_register_spine_retainSkeletonData(se::CallState& s) {
     }
     spine::SkeletonDataMgr* registry = spine::SkeletonDataMgr::getInstance();
     if (registry->hasSkeletonData(uuid)) {
-        return spinebind::toScript(registry->retainSkeletonData(uuid), &s.rval());
+        return spinebind::toScript(retainForScript(registry, uuid), &s.rval());
     }
     return true;
 }
@@ -236,13 +251,29 @@ bool js_register_spine_disposeSkeletonData(se::CallState& s) {
         return false;
     }
     spine::SkeletonDataMgr* registry = spine::SkeletonDataMgr::getInstance();
-    if (registry->hasSkeletonData(uuid)) {
+    auto held = s_scriptHolds.find(uuid);
+    if (registry->hasSkeletonData(uuid) && held != s_scriptHolds.end()) {
+        if (--held->second <= 0) {
+            s_scriptHolds.erase(held);
+        }
         registry->releaseSkeletonData(uuid);
     }
     return true;
 }
 
-void deleteRegistry() { spine::SkeletonDataMgr::destroyInstance(); }
+// The registry goes with the script engine; the references scripts still
+// hold are given back first (its destructor gives back each entry's first).
+void deleteRegistry() {
+    std::unordered_map<std::string, int> holds;
+    holds.swap(s_scriptHolds);
+    spine::SkeletonDataMgr* registry = spine::SkeletonDataMgr::getInstance();
+    for (auto& entry : holds) {
+        for (int i = 1; i < entry.second && registry->hasSkeletonData(entry.first); ++i) {
+            registry->releaseSkeletonData(entry.first);
+        }
+    }
+    spine::SkeletonDataMgr::destroyInstance();
+}
 
 }  // namespace
 
