@@ -423,3 +423,4 @@
 
 // The text panel (title, launch count, frame rate) draws after the sprites.
 require('src/text.js');
+require('src/spine.js');
