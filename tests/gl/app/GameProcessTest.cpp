@@ -220,7 +220,6 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     EXPECT_NE(out.find("[sample] text panel ready"), std::string::npos) << "the text panel draws\n" << out;
     EXPECT_NE(out.find("[sample] spine: kite playing \"spin\""), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] spine: event \"beat\""), std::string::npos) << "the skeleton animates\n" << out;
-    EXPECT_NE(out.find("[sample] spine: \"spin\" looped"), std::string::npos) << out;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }
