@@ -306,3 +306,17 @@ test('[lifetime] nodes left alive at clean-up: no listener runs during it', func
   globalThis.keptPlayer = new spine.SkeletonCacheAnimation(heroData(), true);
   globalThis.keptCache = spine.SkeletonCacheMgr.getInstance().buildSkeletonCache(heroData());
 });
+
+test('[disposeSkeletonData] gives back only what scripts took: a node keeps its data', function () {
+  var uuid = heroData();
+  var node = heroNode(uuid);
+  for (var i = 0; i < 4; ++i) spine.disposeSkeletonData(uuid);
+  node.setAnimation(0, 'all', true);
+  node.update(0.3);
+  assertEqual(node.getSkeleton().getData().getAnimations().length, 2);
+  assert(node.findBone('b') !== null, 'bones of the data');
+  // The node's own reference keeps the entry registered.
+  var again = spine.retainSkeletonData(uuid);
+  assert(again === node.getSkeleton().getData(), 'the same data');
+  spine.disposeSkeletonData(uuid);
+});
