@@ -4,12 +4,19 @@
 // binding called the same way (a row whose body does nothing: the floor of
 // any bound call). Each benchmark reports spine_ns, empty_ns and
 // ratio = spine / empty.
+//
+// BM_AnimatedNodesWithListeners: 60 frames of 200 animated skeleton nodes
+// (the "hero" fixture's looping "all", three events and a completion per
+// second) whose six node-wide listeners call a script function, against the
+// same 200 nodes without listeners; reports listened_ms, plain_ms and
+// ratio = listened / plain.
 #include <benchmark/benchmark.h>
 
 #include "support/EngineSupport.h"
 #include "base/Ref.h"
 #include "editor-support/spine/Spine.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
+#include "scripting/js-bindings/manual/jsb_spine_manual.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <chrono>
@@ -59,7 +66,7 @@ struct Fixture {
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
-        enginetest::start({js_register_tarvo2dx_spine_all, registerBench});
+        enginetest::start({js_register_tarvo2dx_spine_all, js_register_spine_manual, registerBench});
         static Fixture fixture;
         const std::string atlas = readFixture("hero.atlas");
         fixture.atlas = new spine::Atlas(atlas.data(), (int)atlas.size(), "", &fixture.textures, false);
@@ -78,6 +85,21 @@ se::ScriptEngine* engine() {
             "function getBone(n) { var s = 0; for (var i = 0; i < n; ++i) if (slot.getBone() === bone) ++s; return s; }"
             "var emptyBinding = new Empty();"
             "function empty(n) { var s = 0; for (var i = 0; i < n; ++i) if (emptyBinding.empty() === undefined) ++s; return s; }");
+        instance->getGlobalObject()->setProperty("heroJson", se::Value(readFixture("hero.json")));
+        instance->getGlobalObject()->setProperty("heroAtlas", se::Value(readFixture("hero.atlas")));
+        instance->evalString(
+            "spine.initSkeletonData('bench-hero', heroJson, heroAtlas, {}, 1);"
+            "var heard = 0; function listener() { ++heard; }"
+            "function makeNodes(listened) { var nodes = [];"
+            "  for (var i = 0; i < 200; ++i) { var n = new spine.SkeletonAnimation();"
+            "    spine.initSkeletonRenderer(n, 'bench-hero');"
+            "    if (listened) { n.setStartListener(listener); n.setInterruptListener(listener); n.setEndListener(listener);"
+            "      n.setDisposeListener(listener); n.setCompleteListenerNative(listener); n.setEventListener(listener); }"
+            "    n.setAnimation(0, 'all', true); n.update(i / 200); nodes.push(n); }"
+            "  return nodes; }"
+            "var listenedNodes = makeNodes(true), plainNodes = makeNodes(false);"
+            "function frames(nodes, count) { for (var k = 0; k < count; ++k)"
+            "  for (var i = 0; i < nodes.length; ++i) nodes[i].update(1 / 60); }");
         return instance;
     }();
     return e;
@@ -110,11 +132,27 @@ void versusEmpty(benchmark::State& state, const char* function) {
     state.counters["ratio"] = spineTotal / emptyTotal;
 }
 
+void BM_AnimatedNodesWithListeners(benchmark::State& state) {
+    engine();
+    timeEval("frames(listenedNodes, 60); frames(plainNodes, 60)");  // warm up
+    double listened = 0;
+    double plain = 0;
+    for (auto _ : state) {
+        listened += timeEval("frames(listenedNodes, 60)");
+        plain += timeEval("frames(plainNodes, 60)");
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["listened_ms"] = listened / runs / 1e6;
+    state.counters["plain_ms"] = plain / runs / 1e6;
+    state.counters["ratio"] = listened / plain;
+}
+
 void BM_BoneGetWorldX(benchmark::State& state) { versusEmpty(state, "worldX"); }
 void BM_SlotGetBone(benchmark::State& state) { versusEmpty(state, "getBone"); }
 
 BENCHMARK(BM_BoneGetWorldX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlotGetBone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimatedNodesWithListeners)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -188,6 +188,9 @@
         premultipliedTexture = !!image.premultiplyAlpha;
         try {
             nativeScene = makeNativeScene(image);
+            // Other files of the sample draw with raw GL only without it: raw GL
+            // calls between frames would leave the renderer's cached GL state wrong.
+            window.sampleDrawsNatively = !!nativeScene;
         } catch (e) {
             console.log('[sample] native renderer unavailable, drawing through __gl: ' + e);
             nativeScene = null;
@@ -695,3 +698,6 @@ require('src/text.js');
 
 // The knight armature plays on the DragonBones runtime.
 require('src/armature.js');
+
+// The kite skeleton plays on the Spine runtime.
+require('src/spine.js');

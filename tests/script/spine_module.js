@@ -6,16 +6,22 @@
 function has(log, text) { assert(log.indexOf(text) >= 0, 'missing "' + text + '" in: ' + log); }
 function hasNot(log, text) { assert(log.indexOf(text) < 0, 'unexpected "' + text + '" in: ' + log); }
 
-// The module's runtime classes in registration order, with their script
-// parents and the number of prototype functions each defines.
+// The module's 60 classes in registration order, with their script parents,
+// the number of prototype functions each defines, and whether `new` makes a
+// native object. Position 16 is the skeleton node class, installed as
+// `Skeleton` and then shadowed by the runtime skeleton class (position 47).
 var kClasses = [
-  ['Slot', null, 12], ['ConstraintData', null, 5], ['Polygon', null, 0], ['Attachment', null, 5],
-  ['VertexAttachment', 'Attachment', 7], ['VertexEffect', null, 0], ['JitterVertexEffect', 'VertexEffect', 4],
+  ['Slot', null, 12], ['AttachUtilBase', null, 1], ['RealTimeAttachUtil', 'AttachUtilBase', 0],
+  ['ConstraintData', null, 5], ['Polygon', null, 0], ['SkeletonCacheAnimation', null, 33], ['Attachment', null, 5],
+  ['VertexAttachment', 'Attachment', 7], ['SkeletonDataMgr', null, 1], ['VertexEffect', null, 0],
+  ['JitterVertexEffect', 'VertexEffect', 4], ['SkeletonCacheMgr', null, 2],
   ['Timeline', null, 1], ['CurveTimeline', 'Timeline', 7], ['IkConstraintTimeline', 'CurveTimeline', 2],
+  ['Skeleton (node)', null, 39],
   ['Animation', null, 5], ['MeshAttachment', 'VertexAttachment', 42], ['TranslateTimeline', 'CurveTimeline', 2],
   ['ShearTimeline', 'TranslateTimeline', 1], ['AttachmentTimeline', 'Timeline', 7],
   ['PathConstraintMixTimeline', 'CurveTimeline', 1], ['PathConstraintPositionTimeline', 'CurveTimeline', 2],
-  ['PathConstraintSpacingTimeline', 'PathConstraintPositionTimeline', 1], ['IkConstraintData', 'ConstraintData', 15],
+  ['PathConstraintSpacingTimeline', 'PathConstraintPositionTimeline', 1], ['SkeletonAnimation', 'Skeleton (node)', 25],
+  ['IkConstraintData', 'ConstraintData', 15],
   ['SwirlVertexEffect', 'VertexEffect', 12], ['AnimationStateData', null, 5], ['PointAttachment', 'Attachment', 7],
   ['AnimationState', null, 15], ['TrackEntry', null, 40], ['BoneData', null, 23],
   ['ScaleTimeline', 'TranslateTimeline', 1], ['SkeletonData', null, 41], ['PathAttachment', 'VertexAttachment', 6],
@@ -25,10 +31,16 @@ var kClasses = [
   ['PathConstraint', null, 17], ['TransformConstraintTimeline', 'CurveTimeline', 2], ['Bone', null, 58],
   ['EventTimeline', 'Timeline', 5], ['Skeleton', null, 39], ['TwoColorTimeline', 'CurveTimeline', 4],
   ['Color', null, 1], ['DrawOrderTimeline', 'Timeline', 3], ['RegionAttachment', 'Attachment', 34],
-  ['IkConstraint', null, 18], ['RotateTimeline', 'CurveTimeline', 5], ['SlotData', null, 11], ['Skin', null, 10],
+  ['IkConstraint', null, 18], ['RotateTimeline', 'CurveTimeline', 5], ['SlotData', null, 11],
+  ['CacheModeAttachUtil', 'AttachUtilBase', 0], ['Skin', null, 10],
   ['VertexEffectDelegate', null, 8], ['EventData', null, 13], ['Event', null, 12],
   ['PathConstraintData', 'ConstraintData', 19],
 ];
+// The skeleton node class, reachable as the parent of SkeletonAnimation.
+function classOf(name) {
+  return name === 'Skeleton (node)' ? Object.getPrototypeOf(spine.SkeletonAnimation.prototype).constructor : spine[name];
+}
+var kManualFunctions = ['initSkeletonRenderer', 'initSkeletonData', 'retainSkeletonData', 'disposeSkeletonData'];
 
 function ownFunctions(proto) {
   return Object.getOwnPropertyNames(proto).filter(function (n) {
@@ -38,23 +50,32 @@ function ownFunctions(proto) {
   });
 }
 
-test('[module] the runtime classes are registered in their fixed order', function () {
+test('[module] the 60 classes are registered in their fixed order, then the four functions', function () {
+  assertEqual(kClasses.length, 60);
+  // The namespace keeps the first place of a name: `Skeleton` sits at the
+  // node class's place (16th) and names the runtime skeleton class.
+  var expected = kClasses.map(function (row) { return row[0] === 'Skeleton (node)' ? 'Skeleton' : row[0]; })
+      .filter(function (name, i, all) { return all.indexOf(name) === i; }).concat(kManualFunctions);
   var names = Object.keys(spine);
-  assertEqual(names.length, kClasses.length);
-  for (var i = 0; i < kClasses.length; ++i) assertEqual(names[i], kClasses[i][0], 'position ' + i);
+  assertEqual(names.length, expected.length);
+  for (var i = 0; i < expected.length; ++i) assertEqual(names[i], expected[i], 'position ' + i);
+  assert(classOf('Skeleton (node)') !== spine.Skeleton, 'the node class is shadowed');
+  assertEqual(typeof classOf('Skeleton (node)').prototype.setSkin, 'function');
+  assertEqual(spine.Skeleton.prototype.setSkin, spine.Skeleton.prototype.setSkin);
+  kManualFunctions.forEach(function (name) { assertEqual(typeof spine[name], 'function', name); });
 });
 
 test('[module] parents, member counts and totals', function () {
   var functions = 0;
   kClasses.forEach(function (row) {
-    var cls = spine[row[0]];
+    var cls = classOf(row[0]);
     assertEqual(typeof cls, 'function', row[0]);
     var parent = Object.getPrototypeOf(cls.prototype);
-    assert(parent === (row[1] ? spine[row[1]].prototype : Object.prototype), row[0] + ' parent');
+    assert(parent === (row[1] ? classOf(row[1]).prototype : Object.prototype), row[0] + ' parent');
     assertEqual(ownFunctions(cls.prototype).length, row[2], row[0] + ' functions');
     functions += row[2];
   });
-  assertEqual(functions, 581);
+  assertEqual(functions, 682);
   // Statics and properties.
   assertEqual(typeof spine.Bone.isYDown, 'function');
   assertEqual(typeof spine.Bone.setYDown, 'function');

@@ -20,6 +20,7 @@
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
+#include "scripting/js-bindings/manual/jsb_spine_manual.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_manual.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
@@ -121,7 +122,7 @@ const NativeModuleTable& nativeModuleTable() {
         {"register_all_socketio", register_all_socketio},
         {"register_all_tarvo2dx_editor_support", register_all_tarvo2dx_editor_support},
         {"js_register_tarvo2dx_spine_all", js_register_tarvo2dx_spine_all},
-        {"js_register_spine_manual", nullptr},
+        {"js_register_spine_manual", js_register_spine_manual},
         {"register_all_tarvo2dx_dragonbones", register_all_tarvo2dx_dragonbones},
         {"register_all_dragonbones_manual", register_all_dragonbones_manual},
         {"register_all_tarvo2dx_particle", register_all_tarvo2dx_particle},

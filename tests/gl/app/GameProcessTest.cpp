@@ -232,6 +232,8 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     int r = -1, g = -1, b = -1;
     ASSERT_EQ(std::sscanf(out.c_str() + panel + panelLine.size(), "%d,%d,%d", &r, &g, &b), 3) << out;
     EXPECT_TRUE(r < 10 && g < 14 && b < 36 && b > 0) << r << "," << g << "," << b << "\n" << out;
+    EXPECT_NE(out.find("[sample] spine: kite playing \"spin\""), std::string::npos) << out;
+    EXPECT_NE(out.find("[sample] spine: event \"beat\""), std::string::npos) << "the skeleton animates\n" << out;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }

@@ -13,6 +13,8 @@
 //   spineTest.free(object)                    deletes a data, skeleton, state or bounds made here
 //   spineTest.tracked()                       script-made attachments and references held
 //   spineTest.liveWrappers()                  live script-object wrappers
+//   spineTest.fixture(name)                   text of a file of tests/fixtures/spine
+//   spineTest.fixturePath(name)               its path
 //
 // What a file leaves is deleted before the engine cleans up. Several files
 // (or one file twice) run in engines started one after another.
@@ -20,6 +22,7 @@
 
 #include "editor-support/spine/Spine.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
+#include "scripting/js-bindings/manual/jsb_spine_manual.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <cstdio>
@@ -227,6 +230,18 @@ bool js_spineTest_liveWrappers(se::CallState& s) {
     return true;
 }
 
+bool js_spineTest_fixture(se::CallState& s) {
+    if (s.args().size() != 1) return false;
+    s.rval().setString(readFixture(s.args()[0].toDisplayString()));
+    return true;
+}
+
+bool js_spineTest_fixturePath(se::CallState& s) {
+    if (s.args().size() != 1) return false;
+    s.rval().setString(std::string(TARVO_TEST_FIXTURES) + "/spine/" + s.args()[0].toDisplayString());
+    return true;
+}
+
 bool registerSpineTest(se::Object* global) {
     static const se::bind::Member kFunctions[] = {
         SE_ROW_FUNC("loadData", js_spineTest_loadData),
@@ -238,6 +253,8 @@ bool registerSpineTest(se::Object* global) {
         SE_ROW_FUNC("free", js_spineTest_free),
         SE_ROW_FUNC("tracked", js_spineTest_tracked),
         SE_ROW_FUNC("liveWrappers", js_spineTest_liveWrappers),
+        SE_ROW_FUNC("fixture", js_spineTest_fixture),
+        SE_ROW_FUNC("fixturePath", js_spineTest_fixturePath),
     };
     se::Object* obj = se::Object::createPlainObject();
     se::bind::defineFunctions(obj, kFunctions);
@@ -262,6 +279,7 @@ int main(int argc, char** argv) {
             [] {
                 se::ScriptEngine* engine = se::ScriptEngine::getInstance();
                 engine->addRegisterCallback(js_register_tarvo2dx_spine_all);
+                engine->addRegisterCallback(js_register_spine_manual);
                 engine->addRegisterCallback(registerSpineTest);
             },
             [] { freeAll(); }, &totals);

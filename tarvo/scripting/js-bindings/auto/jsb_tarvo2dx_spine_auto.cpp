@@ -5,9 +5,24 @@
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
 
 #include "editor-support/spine/Spine.h"
+#include "editor-support/spine/AttachUtil.h"
+#include "editor-support/spine/SkeletonAnimation.h"
+#include "editor-support/spine/SkeletonCache.h"
+#include "editor-support/spine/SkeletonCacheAnimation.h"
+#include "editor-support/spine/SkeletonDataMgr.h"
+#include "editor-support/spine/Tarvo2dExtension.h"
 #include "editor-support/spine/VertexEffectDelegate.h"
+#include "renderer/core/Effect.h"
+#include "renderer/scene/NodeProxy.h"
+#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+#include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -29,41 +44,19 @@ std::unordered_set<void*> s_scriptCopies;
 // them, so they stay until the engine cleans up (one reference each).
 std::unordered_set<void*> s_retired;
 
+// Detaches the script object of a freed block. Finalizers run in the
+// engine's second pass, where script objects may be touched, so this is done
+// at once also during garbage collection (a later call through the object
+// then reports "Invalid Native Object" instead of reaching freed memory).
 void detach(void* ptr) {
     if (se::NativeObjectMap::isValid()) {
         se::bind::detachNativeObject(ptr);
     }
 }
 
-// The process's allocation hook, forwarding to the one it replaced and
-// telling the bindings about every block before it is freed.
-class DetachingExtension : public spine::SpineExtension {
-public:
-    explicit DetachingExtension(spine::SpineExtension* inner) : _inner(inner) {}
-    void* allocate(size_t size, const char* file, int line) override { return _inner->allocate(size, file, line); }
-    void* allocateZeroed(size_t size, const char* file, int line) override {
-        return _inner->allocateZeroed(size, file, line);
-    }
-    void* reallocate(void* ptr, size_t size, const char* file, int line) override {
-        return _inner->reallocate(ptr, size, file, line);
-    }
-    void freeMemory(void* ptr, const char* file, int line) override {
-        onRuntimeFree(ptr);
-        _inner->freeMemory(ptr, file, line);
-    }
-    char* readWholeFile(const spine::String& path, int* length) override { return _inner->readWholeFile(path, length); }
-
-private:
-    spine::SpineExtension* _inner;
-};
-
-void installFreeHook() {
-    static DetachingExtension* s_hook = nullptr;
-    if (s_hook == nullptr) {
-        s_hook = new DetachingExtension(spine::SpineExtension::getInstance());
-        spine::SpineExtension::setInstance(s_hook);
-    }
-}
+// The engine extension's free notification (installed once per engine
+// start; the extension calls it on the thread that installed it).
+void installFreeHook() { spine::setObjectFreeCallback(onRuntimeFree); }
 
 // Script-made attachments that no skin holds, and script references, are
 // given back before the engine's objects go.
@@ -105,7 +98,15 @@ void releaseScriptAttachments() {
     }
 }
 
+// The engine side goes before the script engine: the registry's destroy
+// callback is cleared, the nodes and players script objects own are released
+// (no listener reaches script: the engine is cleaning up), then the cache
+// manager is destroyed; the skeleton-data registry is deleted last (by
+// js_register_spine_manual's hook, which runs after this one).
+void releaseEngineSide();
+
 void onBeforeCleanup() {
+    releaseEngineSide();
     releaseScriptAttachments();
     s_interiorColors.clear();
 }
@@ -1674,6 +1675,1016 @@ const se::bind::Member kPathConstraintDataMembers[] = {
 
 }  // namespace
 
+// ---- engine-support classes ----------------------------------------------------------
+
+namespace spinebind {
+namespace {
+
+// The engine-support classes, remade at every engine start.
+
+se::ScriptClass* jsb_spine_SkeletonRenderer_class = nullptr;
+se::Object* jsb_spine_SkeletonRenderer_proto = nullptr;
+se::ScriptClass* jsb_spine_SkeletonAnimation_class = nullptr;
+se::Object* jsb_spine_SkeletonAnimation_proto = nullptr;
+se::ScriptClass* jsb_spine_SkeletonCacheAnimation_class = nullptr;
+se::Object* jsb_spine_SkeletonCacheAnimation_proto = nullptr;
+se::ScriptClass* jsb_spine_SkeletonCacheMgr_class = nullptr;
+se::Object* jsb_spine_SkeletonCacheMgr_proto = nullptr;
+se::ScriptClass* jsb_spine_SkeletonDataMgr_class = nullptr;
+se::Object* jsb_spine_SkeletonDataMgr_proto = nullptr;
+se::ScriptClass* jsb_spine_AttachUtilBase_class = nullptr;
+se::Object* jsb_spine_AttachUtilBase_proto = nullptr;
+se::ScriptClass* jsb_spine_RealTimeAttachUtil_class = nullptr;
+se::Object* jsb_spine_RealTimeAttachUtil_proto = nullptr;
+se::ScriptClass* jsb_spine_CacheModeAttachUtil_class = nullptr;
+se::Object* jsb_spine_CacheModeAttachUtil_proto = nullptr;
+se::ScriptClass* jsb_spine_SkeletonCache_class = nullptr;
+
+
+// Guarded with trailing defaults (count between the required and the full
+// number of arguments).
+template <auto F>
+struct GuardedDefaults;
+
+template <typename C, typename R, typename... A, Checked<R> (*F)(C*, A...)>
+struct GuardedDefaults<F> {
+    template <typename... D>
+    static bool call(se::CallState& s, const Site& site, D... defaults) {
+        C* self = se::bind::nativeThis<C>(s, site);
+        if (self == nullptr) {
+            return false;
+        }
+        Checked<R> result;
+        if (!se::bind::invoke<void, A...>(
+                s, site, [self, &result](auto&... a) { result = F(self, a...); }, std::make_tuple(defaults...))) {
+            return false;
+        }
+        if (!result.ok) {
+            se::bind::reportBadArguments(site);
+            return false;
+        }
+        return storeChecked(result, s, site);
+    }
+};
+
+// A script function a native object calls back. The function is kept alive
+// through the owner's script object (property "__spineListeners", and the
+// owner's native-reference list), not rooted: once the owner's script object
+// is gone the function may go too. A call reaches script only while the
+// owner still has its script object and the engine is running normally
+// (never during garbage collection or clean-up).
+class ScriptCallback {
+public:
+    ScriptCallback(void* owner, se::Object* function)
+        : _owner(owner), _function(function), _vmId(se::ScriptEngine::getInstance()->getVMId()) {
+        _function->incRef();
+    }
+    ~ScriptCallback() {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (engine->isValid() && engine->getVMId() == _vmId) {
+            _function->decRef();
+        }
+    }
+    ScriptCallback(const ScriptCallback&) = delete;
+    ScriptCallback& operator=(const ScriptCallback&) = delete;
+
+    // The owner's script object when a call may reach script now.
+    se::Object* receiver() const {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (!engine->isValid() || engine->isInCleanup() || engine->isInGarbageCollection() ||
+            engine->getVMId() != _vmId) {
+            return nullptr;
+        }
+        auto it = se::NativeObjectMap::find(_owner);
+        return it == se::NativeObjectMap::end() ? nullptr : it->second;
+    }
+    void call(se::Object* self, const se::ValueList& args) const {
+        se::ScriptEngine::getInstance()->clearException();
+        _function->incRef();
+        if (!_function->call(args, self)) {
+            se::ScriptEngine::getInstance()->clearException();
+        }
+        _function->decRef();
+    }
+    void* owner() const { return _owner; }
+
+private:
+    void* _owner;
+    se::Object* _function;
+    uint32_t _vmId;
+};
+
+// Nesting depth of listener calls per native owner: state-freeing calls made
+// from inside one wait until the owner's deliveries are over.
+std::unordered_map<void*, int> s_delivering;
+
+struct DeliveryScope {
+    explicit DeliveryScope(void* owner) : _owner(owner) { ++s_delivering[owner]; }
+    ~DeliveryScope() {
+        auto it = s_delivering.find(_owner);
+        if (it != s_delivering.end() && --it->second <= 0) {
+            s_delivering.erase(it);
+        }
+    }
+    void* _owner;
+};
+
+bool isDelivering(void* owner) { return s_delivering.count(owner) != 0; }
+
+// Keeps `function` (or nothing) under `key` on the owner's script object and
+// lets the function held there before go.
+void holdThroughOwner(se::Object* owner, const std::string& key, se::Object* function) {
+    se::Value holder;
+    if (!owner->getProperty("__spineListeners", &holder) || !holder.isObject()) {
+        if (function == nullptr) {
+            return;
+        }
+        se::Object* created = se::Object::createPlainObject();
+        holder.setObject(created);
+        created->decRef();
+        owner->setProperty("__spineListeners", holder);
+    }
+    se::Value previous;
+    if (holder.toObject()->getProperty(key.c_str(), &previous) && previous.isObject()) {
+        if (function != nullptr && previous.toObject()->strictEquals(function)) {
+            return;
+        }
+        owner->detachObject(previous.toObject());
+    }
+    if (function != nullptr) {
+        holder.toObject()->setProperty(key.c_str(), se::Value(function));
+        owner->attachObject(function);
+    } else {
+        holder.toObject()->deleteProperty(key.c_str());
+    }
+}
+
+// The callback for `value` set through `self` (null for a value that is not
+// a function), the function held through the owner under `key`.
+std::shared_ptr<ScriptCallback> makeCallback(se::CallState& s, void* owner, const std::string& key,
+                                             const se::Value& value) {
+    se::Object* self = s.thisObject();
+    const bool callable = value.isObject() && value.toObject()->isFunction();
+    if (self != nullptr) {
+        holdThroughOwner(self, key, callable ? value.toObject() : nullptr);
+    }
+    if (!callable) {
+        return nullptr;
+    }
+    return std::make_shared<ScriptCallback>(owner, value.toObject());
+}
+
+std::string entryKey(const char* kind, spine::TrackEntry* entry) {
+    char key[64];
+    snprintf(key, sizeof(key), "track:%p:%s", static_cast<void*>(entry), kind);
+    return key;
+}
+
+// The listener thunks: native arguments to script values, then the call.
+std::function<void(spine::TrackEntry*)> entryThunk(std::shared_ptr<ScriptCallback> cb) {
+    if (!cb) {
+        return {};
+    }
+    return [cb](spine::TrackEntry* entry) {
+        se::Object* self = cb->receiver();
+        if (self == nullptr) {
+            return;
+        }
+        DeliveryScope scope(cb->owner());
+        v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
+        se::ValueList args(1);
+        toScript(entry, &args[0]);
+        cb->call(self, args);
+    };
+}
+std::function<void(spine::TrackEntry*, spine::Event*)> eventThunk(std::shared_ptr<ScriptCallback> cb) {
+    if (!cb) {
+        return {};
+    }
+    return [cb](spine::TrackEntry* entry, spine::Event* event) {
+        se::Object* self = cb->receiver();
+        if (self == nullptr) {
+            return;
+        }
+        DeliveryScope scope(cb->owner());
+        v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
+        se::ValueList args(2);
+        toScript(entry, &args[0]);
+        toScript(event, &args[1]);
+        cb->call(self, args);
+    };
+}
+std::function<void(std::string)> nameThunk(std::shared_ptr<ScriptCallback> cb) {
+    if (!cb) {
+        return {};
+    }
+    return [cb](std::string name) {
+        se::Object* self = cb->receiver();
+        if (self == nullptr) {
+            return;
+        }
+        DeliveryScope scope(cb->owner());
+        v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
+        se::ValueList args(1);
+        args[0].setString(name);
+        cb->call(self, args);
+    };
+}
+std::function<void(int)> indexThunk(std::shared_ptr<ScriptCallback> cb) {
+    if (!cb) {
+        return {};
+    }
+    return [cb](int index) {
+        se::Object* self = cb->receiver();
+        if (self == nullptr) {
+            return;
+        }
+        v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
+        se::ValueList args(1);
+        args[0].setInt32(index);
+        cb->call(self, args);
+    };
+}
+
+// Runs `op` on `node` now, or, while a listener of the node is running (the
+// animation state is delivering events), once the frame's deliveries are
+// over; the node is kept alive until then.
+template <typename Node, typename Op>
+void runOutsideDelivery(Node* node, Op op) {
+    if (!isDelivering(node)) {
+        op(node);
+        return;
+    }
+    node->retain();
+    CleanupTask::pushTaskToAutoReleasePool([node, op]() {
+        op(node);
+        node->release();
+    });
+}
+
+bool countIs(se::CallState& s, const se::bind::Site& site, size_t expected) {
+    if (s.args().size() != expected) {
+        se::bind::reportArgumentCount(site, s.args().size(), expected);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace spinebind
+
+namespace se {
+namespace bind {
+
+// Skeleton nodes, and the skeleton cache (which has no class of its own):
+// one script object that owns one reference.
+se::ScriptClass* spineSkeletonCacheClass();
+
+template <>
+struct Ret<spine::SkeletonAnimation*> {
+    static bool to(spine::SkeletonAnimation* v, Value* out) {
+        if (v == nullptr) {
+            out->setNull();
+            return true;
+        }
+        return wrapWithClass(v, ClassTypeRegistry::findClassOf<spine::SkeletonAnimation>(), out);
+    }
+};
+template <>
+struct Ret<spine::SkeletonCache*> {
+    static bool to(spine::SkeletonCache* v, Value* out) {
+        if (v == nullptr) {
+            out->setNull();
+            return true;
+        }
+        return wrapWithClass(v, spineSkeletonCacheClass(), out);
+    }
+};
+
+}  // namespace bind
+}  // namespace se
+
+namespace spinebind {
+namespace {
+
+using se::bind::Site;
+
+// ---- skeleton renderer ----
+
+// Ownership flags from script are never taken: every skeleton, skeleton
+// data and atlas a script can name already has an owner.
+bool rendererFromArgs(se::CallState& s, spine::SkeletonRenderer** made) {
+    const se::ValueList& a = s.args();
+    const size_t n = a.size();
+    if (n == 0) {
+        *made = new spine::SkeletonRenderer();
+        return true;
+    }
+    if (n > 4) {
+        return false;
+    }
+    spine::Skeleton* skeleton = nullptr;
+    if (scriptValueToNativePtr(a[0], &skeleton)) {
+        if (skeleton == nullptr) {
+            *made = new spine::SkeletonRenderer();
+        } else {
+            *made = new spine::SkeletonRenderer(skeleton, false, false, false);
+        }
+        return true;
+    }
+    if (n == 1 || n == 4) {
+        return false;
+    }
+    std::string path;
+    seval_to_std_string(a[0], &path);
+    float scale = 1.0f;
+    if (n == 3 && !seval_to_float(a[2], &scale)) {
+        return false;
+    }
+    if (a[1].isObject() || a[1].isNullOrUndefined()) {
+        return false;  // no script object is an atlas
+    }
+    std::string atlasPath;
+    seval_to_std_string(a[1], &atlasPath);
+    *made = new spine::SkeletonRenderer(path, atlasPath, scale);
+    return true;
+}
+
+bool js_tarvo2dx_spine_SkeletonRenderer_constructor(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonRenderer_constructor", __FILE__, __LINE__};
+    se::Object* self = s.thisObject();
+    spine::SkeletonRenderer* made = nullptr;
+    if (self == nullptr || !rendererFromArgs(s, &made)) {
+        se::bind::reportNoOverload(site, s.args().size());
+        return false;
+    }
+    self->setPrivateData(made);
+    return true;
+}
+
+Checked<void> rendererInitWithSkeleton(spine::SkeletonRenderer* self, spine::Skeleton* skeleton, bool, bool, bool) {
+    if (skeleton == nullptr) {
+        return refuse<void>();
+    }
+    runOutsideDelivery(self, [skeleton](spine::SkeletonRenderer* node) { node->initWithSkeleton(skeleton); });
+    return accept();
+}
+Checked<void> rendererInitWithJsonFile(spine::SkeletonRenderer* self, std::string path, std::string atlas,
+                                       float scale) {
+    runOutsideDelivery(self, [path, atlas, scale](spine::SkeletonRenderer* node) {
+        node->initWithJsonFile(path, atlas, scale);
+    });
+    return accept();
+}
+Checked<void> rendererInitWithBinaryFile(spine::SkeletonRenderer* self, std::string path, std::string atlas,
+                                         float scale) {
+    runOutsideDelivery(self, [path, atlas, scale](spine::SkeletonRenderer* node) {
+        node->initWithBinaryFile(path, atlas, scale);
+    });
+    return accept();
+}
+Checked<void> rendererInitWithUUID(spine::SkeletonRenderer* self, std::string uuid) {
+    runOutsideDelivery(self, [uuid](spine::SkeletonRenderer* node) { node->initWithUUID(uuid); });
+    return accept();
+}
+Checked<void> rendererInitialize(spine::SkeletonRenderer* self) {
+    runOutsideDelivery(self, [](spine::SkeletonRenderer* node) { node->initialize(); });
+    return accept();
+}
+Checked<void> rendererSetColor(spine::SkeletonRenderer* self, tarvo2d::Color4B c) {
+    self->setColor(c.r, c.g, c.b, c.a);
+    return accept();
+}
+Checked<tarvo2d::Rect> rendererGetBoundingBox(spine::SkeletonRenderer* self) {
+    const spine::SkeletonRect r = self->getBoundingBox();
+    return accept(tarvo2d::Rect(r.x, r.y, r.width, r.height));
+}
+
+bool js_tarvo2dx_spine_SkeletonRenderer_getDebugData(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonRenderer_getDebugData", __FILE__, __LINE__};
+    auto* self = se::bind::nativeThis<spine::SkeletonRenderer>(s, site);
+    if (self == nullptr || !countIs(s, site, 0)) {
+        return false;
+    }
+    se::Object* data = self->getDebugData();
+    if (data == nullptr) {
+        s.rval().setNull();
+    } else {
+        s.rval().setObject(data);
+    }
+    return true;
+}
+
+// initWithSkeleton takes 1 to 4 arguments (the flags are read and ignored).
+bool js_tarvo2dx_spine_SkeletonRenderer_initWithSkeleton(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonRenderer_initWithSkeleton", __FILE__, __LINE__};
+    auto* self = se::bind::nativeThis<spine::SkeletonRenderer>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (s.args().empty() || s.args().size() > 4) {
+        se::bind::reportArgumentCount(site, s.args().size(), 4);
+        return false;
+    }
+    spine::Skeleton* skeleton = nullptr;
+    if (!scriptValueToNativePtr(s.args()[0], &skeleton) || skeleton == nullptr) {
+        se::bind::reportBadArguments(site);
+        return false;
+    }
+    rendererInitWithSkeleton(self, skeleton, false, false, false);
+    return true;
+}
+
+template <Checked<void> (*F)(spine::SkeletonRenderer*, std::string, std::string, float)>
+bool initWithFile(se::CallState& s, const Site& site) {
+    auto* self = se::bind::nativeThis<spine::SkeletonRenderer>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    const size_t n = s.args().size();
+    if (n != 2 && n != 3) {
+        se::bind::reportArgumentCount(site, n, 3);
+        return false;
+    }
+    std::string path;
+    std::string atlas;
+    seval_to_std_string(s.args()[0], &path);
+    seval_to_std_string(s.args()[1], &atlas);
+    float scale = 1.0f;
+    if (n == 3 && !seval_to_float(s.args()[2], &scale)) {
+        se::bind::reportBadArguments(site);
+        return false;
+    }
+    F(self, path, atlas, scale);
+    return true;
+}
+bool js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile(se::CallState& s) {
+    return initWithFile<rendererInitWithJsonFile>(
+        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile", __FILE__, __LINE__});
+}
+bool js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile(se::CallState& s) {
+    return initWithFile<rendererInitWithBinaryFile>(
+        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile", __FILE__, __LINE__});
+}
+
+// setSkin and setAttachment are overloaded natively: any other count is the
+// single-count message.
+bool js_tarvo2dx_spine_SkeletonRenderer_setSkin(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonRenderer_setSkin", __FILE__, __LINE__};
+    auto* self = se::bind::nativeThis<spine::SkeletonRenderer>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (s.args().size() != 1) {
+        se::bind::reportNoOverload(site, s.args().size());
+        return false;
+    }
+    std::string name;
+    seval_to_std_string(s.args()[0], &name);
+    self->setSkin(name);
+    return true;
+}
+bool js_tarvo2dx_spine_SkeletonRenderer_setAttachment(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonRenderer_setAttachment", __FILE__, __LINE__};
+    auto* self = se::bind::nativeThis<spine::SkeletonRenderer>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (s.args().size() != 2) {
+        se::bind::reportNoOverload(site, s.args().size());
+        return false;
+    }
+    std::string slot;
+    std::string name;
+    seval_to_std_string(s.args()[0], &slot);
+    seval_to_std_string(s.args()[1], &name);
+    s.rval().setBoolean(self->setAttachment(slot, name));
+    return true;
+}
+
+// ---- skeleton animation ----
+
+Checked<void> animationSetStateData(spine::SkeletonAnimation* self, spine::AnimationStateData* data) {
+    if (data == nullptr) {
+        return refuse<void>();
+    }
+    runOutsideDelivery(self, [data](spine::SkeletonAnimation* node) { node->setAnimationStateData(data); });
+    return accept();
+}
+Checked<spine::TrackEntry*> animationSetAnimation(spine::SkeletonAnimation* self, int track, std::string name,
+                                                  bool loop) {
+    if (track < 0 || static_cast<size_t>(track) >= spine::AnimationState::kMaxTracks) {
+        return refuse<spine::TrackEntry*>();
+    }
+    return accept(self->setAnimation(track, name, loop));
+}
+Checked<spine::TrackEntry*> animationAddAnimation(spine::SkeletonAnimation* self, int track, std::string name,
+                                                  bool loop, float delay) {
+    if (track < 0 || static_cast<size_t>(track) >= spine::AnimationState::kMaxTracks) {
+        return refuse<spine::TrackEntry*>();
+    }
+    return accept(self->addAnimation(track, name, loop, delay));
+}
+Checked<spine::TrackEntry*> animationSetEmpty(spine::SkeletonAnimation* self, int track, float mix) {
+    if (track < 0 || static_cast<size_t>(track) >= spine::AnimationState::kMaxTracks) {
+        return refuse<spine::TrackEntry*>();
+    }
+    return accept(self->setEmptyAnimation(track, mix));
+}
+Checked<spine::TrackEntry*> animationAddEmpty(spine::SkeletonAnimation* self, int track, float mix, float delay) {
+    if (track < 0 || static_cast<size_t>(track) >= spine::AnimationState::kMaxTracks) {
+        return refuse<spine::TrackEntry*>();
+    }
+    return accept(self->addEmptyAnimation(track, mix, delay));
+}
+Checked<spine::TrackEntry*> animationGetCurrent(spine::SkeletonAnimation* self, int track) {
+    if (track < 0 || static_cast<size_t>(track) >= spine::AnimationState::kMaxTracks) {
+        return refuse<spine::TrackEntry*>();
+    }
+    return accept(self->getCurrent(track));
+}
+Checked<void> animationClearTrack(spine::SkeletonAnimation* self, int track) {
+    if (track < 0 || static_cast<size_t>(track) >= spine::AnimationState::kMaxTracks) {
+        return refuse<void>();
+    }
+    self->clearTrack(track);
+    return accept();
+}
+
+bool animationNew(se::CallState& s) {
+    se::Object* self = s.thisObject();
+    if (self == nullptr) {
+        return false;
+    }
+    auto* node = new (std::nothrow) spine::SkeletonAnimation();
+    if (node == nullptr) {
+        return false;
+    }
+    self->setPrivateData(node);
+    return true;
+}
+bool js_tarvo2dx_spine_SkeletonAnimation_constructor(se::CallState& s) { return animationNew(s); }
+
+template <spine::SkeletonAnimation* (*F)(const std::string&, const std::string&, float)>
+bool createFromFiles(se::CallState& s, const Site& site) {
+    const size_t n = s.args().size();
+    if (n != 2 && n != 3) {
+        se::bind::reportNoOverload(site, n);
+        return false;
+    }
+    std::string path;
+    std::string atlas;
+    seval_to_std_string(s.args()[0], &path);
+    seval_to_std_string(s.args()[1], &atlas);
+    float scale = 1.0f;
+    if (n == 3 && !seval_to_float(s.args()[2], &scale)) {
+        se::bind::reportNoOverload(site, n);
+        return false;
+    }
+    return se::bind::Ret<spine::SkeletonAnimation*>::to(F(path, atlas, scale), &s.rval());
+}
+spine::SkeletonAnimation* createJson(const std::string& path, const std::string& atlas, float scale) {
+    return spine::SkeletonAnimation::createWithJsonFile(path, atlas, scale);
+}
+spine::SkeletonAnimation* createBinary(const std::string& path, const std::string& atlas, float scale) {
+    return spine::SkeletonAnimation::createWithBinaryFile(path, atlas, scale);
+}
+bool js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile(se::CallState& s) {
+    return createFromFiles<createJson>(
+        s, Site{"js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile", __FILE__, __LINE__});
+}
+bool js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile(se::CallState& s) {
+    return createFromFiles<createBinary>(
+        s, Site{"js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile", __FILE__, __LINE__});
+}
+bool js_tarvo2dx_spine_SkeletonAnimation_create(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonAnimation_create", __FILE__, __LINE__};
+    if (!countIs(s, site, 0)) {
+        return false;
+    }
+    return se::bind::Ret<spine::SkeletonAnimation*>::to(spine::SkeletonAnimation::create(), &s.rval());
+}
+
+// Global listener setters: exactly one argument; a function installs it,
+// anything else clears the slot.
+template <typename Setter, typename Thunk>
+bool setGlobalListener(se::CallState& s, const Site& site, const char* key, Setter setter, Thunk thunk) {
+    auto* self = se::bind::nativeThis<spine::SkeletonAnimation>(s, site);
+    if (self == nullptr || !countIs(s, site, 1)) {
+        return false;
+    }
+    setter(self, thunk(makeCallback(s, self, key, s.args()[0])));
+    return true;
+}
+// Per-track setters: the entry (a live track entry), then the function.
+template <typename Setter, typename Thunk>
+bool setTrackListener(se::CallState& s, const Site& site, const char* kind, Setter setter, Thunk thunk) {
+    auto* self = se::bind::nativeThis<spine::SkeletonAnimation>(s, site);
+    if (self == nullptr || !countIs(s, site, 2)) {
+        return false;
+    }
+    spine::TrackEntry* entry = nullptr;
+    if (!scriptValueToNativePtr(s.args()[0], &entry) || entry == nullptr) {
+        se::bind::reportBadArguments(site);
+        return false;
+    }
+    setter(self, entry, thunk(makeCallback(s, self, entryKey(kind, entry), s.args()[1])));
+    return true;
+}
+
+#define SP_GLOBAL_LISTENER(method, key, thunk)                                                              \
+    bool js_tarvo2dx_spine_SkeletonAnimation_##method(se::CallState& s) {                                   \
+        return setGlobalListener(                                                                           \
+            s, Site{"js_tarvo2dx_spine_SkeletonAnimation_" #method, __FILE__, __LINE__}, key,               \
+            [](spine::SkeletonAnimation* n, auto l) { n->method(l); }, thunk);                               \
+    }
+#define SP_TRACK_LISTENER(method, key, thunk)                                                               \
+    bool js_tarvo2dx_spine_SkeletonAnimation_##method(se::CallState& s) {                                   \
+        return setTrackListener(                                                                            \
+            s, Site{"js_tarvo2dx_spine_SkeletonAnimation_" #method, __FILE__, __LINE__}, key,               \
+            [](spine::SkeletonAnimation* n, spine::TrackEntry* e, auto l) { n->method(e, l); }, thunk);      \
+    }
+SP_GLOBAL_LISTENER(setStartListener, "start", entryThunk)
+SP_GLOBAL_LISTENER(setInterruptListener, "interrupt", entryThunk)
+SP_GLOBAL_LISTENER(setEndListener, "end", entryThunk)
+SP_GLOBAL_LISTENER(setDisposeListener, "dispose", entryThunk)
+SP_GLOBAL_LISTENER(setCompleteListener, "complete", entryThunk)
+SP_GLOBAL_LISTENER(setEventListener, "event", eventThunk)
+SP_TRACK_LISTENER(setTrackStartListener, "start", entryThunk)
+SP_TRACK_LISTENER(setTrackInterruptListener, "interrupt", entryThunk)
+SP_TRACK_LISTENER(setTrackEndListener, "end", entryThunk)
+SP_TRACK_LISTENER(setTrackDisposeListener, "dispose", entryThunk)
+SP_TRACK_LISTENER(setTrackCompleteListener, "complete", entryThunk)
+SP_TRACK_LISTENER(setTrackEventListener, "event", eventThunk)
+#undef SP_GLOBAL_LISTENER
+#undef SP_TRACK_LISTENER
+
+// ---- cached animation ----
+
+bool js_tarvo2dx_spine_SkeletonCacheAnimation_constructor(se::CallState& s) {
+    se::Object* self = s.thisObject();
+    if (self == nullptr) {
+        return false;
+    }
+    std::string uuid = "undefined";
+    bool share = false;
+    if (!s.args().empty()) {
+        seval_to_std_string(s.args()[0], &uuid);
+    }
+    if (s.args().size() > 1) {
+        seval_to_boolean(s.args()[1], &share);
+    }
+    self->setPrivateData(new spine::SkeletonCacheAnimation(uuid, share));
+    return true;
+}
+
+template <typename Setter>
+bool setCacheListener(se::CallState& s, const Site& site, const char* key, Setter setter) {
+    auto* self = se::bind::nativeThis<spine::SkeletonCacheAnimation>(s, site);
+    if (self == nullptr || !countIs(s, site, 1)) {
+        return false;
+    }
+    setter(self, nameThunk(makeCallback(s, self, key, s.args()[0])));
+    return true;
+}
+#define SP_CACHE_LISTENER(method, key)                                                                       \
+    bool js_tarvo2dx_spine_SkeletonCacheAnimation_##method(se::CallState& s) {                               \
+        return setCacheListener(s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_" #method, __FILE__, __LINE__}, \
+                                key, [](spine::SkeletonCacheAnimation* n, auto l) { n->method(l); });       \
+    }
+SP_CACHE_LISTENER(setStartListener, "start")
+SP_CACHE_LISTENER(setEndListener, "end")
+SP_CACHE_LISTENER(setCompleteListener, "complete")
+#undef SP_CACHE_LISTENER
+
+Checked<void> cacheSetColor(spine::SkeletonCacheAnimation* self, tarvo2d::Color4B c) {
+    self->setColor(c.r, c.g, c.b, c.a);
+    return accept();
+}
+bool js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin", __FILE__, __LINE__};
+    auto* self = se::bind::nativeThis<spine::SkeletonCacheAnimation>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (s.args().size() != 1) {
+        se::bind::reportNoOverload(site, s.args().size());
+        return false;
+    }
+    std::string name;
+    seval_to_std_string(s.args()[0], &name);
+    self->setSkin(name);
+    return true;
+}
+bool js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment", __FILE__, __LINE__};
+    auto* self = se::bind::nativeThis<spine::SkeletonCacheAnimation>(s, site);
+    if (self == nullptr) {
+        return false;
+    }
+    if (s.args().size() != 2) {
+        se::bind::reportNoOverload(site, s.args().size());
+        return false;
+    }
+    std::string slot;
+    std::string name;
+    seval_to_std_string(s.args()[0], &slot);
+    seval_to_std_string(s.args()[1], &name);
+    s.rval().setBoolean(self->setAttachment(slot, name));
+    return true;
+}
+
+// ---- managers ----
+
+// The cache manager is never owned by a script object.
+bool js_spine_SkeletonCacheMgr_finalize(se::CallState&) { return true; }
+
+bool js_tarvo2dx_spine_SkeletonDataMgr_setDestroyCallback(se::CallState& s) {
+    const Site site{"js_tarvo2dx_spine_SkeletonDataMgr_setDestroyCallback", __FILE__, __LINE__};
+    auto* self = se::bind::nativeThis<spine::SkeletonDataMgr>(s, site);
+    if (self == nullptr || !countIs(s, site, 1)) {
+        return false;
+    }
+    self->setDestroyCallback(indexThunk(makeCallback(s, self, "destroy", s.args()[0])));
+    return true;
+}
+
+Checked<void> attachAssociate(spine::AttachUtilBase* self, spine::Skeleton* skeleton,
+                              tarvo2d::renderer::NodeProxy* node) {
+    self->associateAttachedNode(skeleton, node);
+    return accept();
+}
+
+// ---- tables ----
+
+#define SP_R(name) SE_ROW_METHOD(#name, js_tarvo2dx_spine_SkeletonRenderer_##name, &spine::SkeletonRenderer::name)
+#define SP_RG(name, fn) SP_G(SkeletonRenderer, name, fn)
+#define SP_A(name) SE_ROW_METHOD(#name, js_tarvo2dx_spine_SkeletonAnimation_##name, &spine::SkeletonAnimation::name)
+#define SP_AG(name, fn) SP_G(SkeletonAnimation, name, fn)
+#define SP_C(name) \
+    SE_ROW_METHOD(#name, js_tarvo2dx_spine_SkeletonCacheAnimation_##name, &spine::SkeletonCacheAnimation::name)
+
+const se::bind::Member kSkeletonRendererMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_tarvo2dx_spine_SkeletonRenderer_constructor, jsb_spine_SkeletonRenderer_class),
+    SP_R(beginSchedule),
+    SP_R(bindNodeProxy),
+    SE_ROW_METHOD("findBone", js_tarvo2dx_spine_SkeletonRenderer_findBone, &spine::SkeletonRenderer::findBone),
+    SE_ROW_METHOD("findSlot", js_tarvo2dx_spine_SkeletonRenderer_findSlot, &spine::SkeletonRenderer::findSlot),
+    SE_ROW_METHOD("getAttachment", js_tarvo2dx_spine_SkeletonRenderer_getAttachment,
+                  &spine::SkeletonRenderer::getAttachment),
+    SP_RG(getBoundingBox, rendererGetBoundingBox),
+    SE_ROW_FUNC("getDebugData", js_tarvo2dx_spine_SkeletonRenderer_getDebugData),
+    SP_R(getSkeleton),
+    SP_R(getTimeScale),
+    SE_ROW_FUNC("initWithBinaryFile", js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile),
+    SE_ROW_FUNC("initWithJsonFile", js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile),
+    SE_ROW_FUNC("initWithSkeleton", js_tarvo2dx_spine_SkeletonRenderer_initWithSkeleton),
+    SP_RG(initWithUUID, rendererInitWithUUID),
+    SP_RG(initialize, rendererInitialize),
+    SP_R(isOpacityModifyRGB),
+    SP_R(onDisable),
+    SP_R(onEnable),
+    SP_R(paused),
+    SP_R(render),
+    SP_R(setAttachUtil),
+    SE_ROW_FUNC("setAttachment", js_tarvo2dx_spine_SkeletonRenderer_setAttachment),
+    SP_R(setBatchEnabled),
+    SP_R(setBonesToSetupPose),
+    SP_RG(setColor, rendererSetColor),
+    SP_R(setDebugBonesEnabled),
+    SP_R(setDebugMeshEnabled),
+    SP_R(setDebugSlotsEnabled),
+    SP_R(setEffect),
+    SP_R(setOpacityModifyRGB),
+    SE_ROW_FUNC("setSkin", js_tarvo2dx_spine_SkeletonRenderer_setSkin),
+    SP_R(setSlotsRange),
+    SP_R(setSlotsToSetupPose),
+    SP_R(setTimeScale),
+    SP_R(setToSetupPose),
+    SP_R(setUseTint),
+    SP_R(setVertexEffectDelegate),
+    SP_R(stopSchedule),
+    SP_R(update),
+    SP_R(updateWorldTransform),
+    SE_ROW_FINALIZER(js_spine_SkeletonRenderer_finalize, spine::SkeletonRenderer),
+};
+
+const se::bind::Member kSkeletonAnimationMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_tarvo2dx_spine_SkeletonAnimation_constructor, jsb_spine_SkeletonAnimation_class),
+    ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, "ctor",
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {
+                               ::se::bind::invokeCtorMethod(info, animationNew, jsb_spine_SkeletonAnimation_class,
+                                                            jsb_spine_SkeletonAnimation_class->getFinalizeFunction(),
+                                                            "js_tarvo2dx_spine_SkeletonAnimation_ctor", __FILE__,
+                                                            __LINE__);
+                           }),
+    SP_AG(setAnimationStateData, animationSetStateData),
+    SE_ROW_METHOD("setMix", js_tarvo2dx_spine_SkeletonAnimation_setMix, &spine::SkeletonAnimation::setMix),
+    SP_AG(setAnimation, animationSetAnimation),
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, "addAnimation", js_tarvo2dx_spine_SkeletonAnimation_addAnimation,
+               (::spinebind::GuardedDefaults<&::spinebind::animationAddAnimation>::call(s, site, 0.0f))),
+    SP_AG(setEmptyAnimation, animationSetEmpty),
+    SP_A(setEmptyAnimations),
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, "addEmptyAnimation",
+               js_tarvo2dx_spine_SkeletonAnimation_addEmptyAnimation,
+               (::spinebind::GuardedDefaults<&::spinebind::animationAddEmpty>::call(s, site, 0.0f))),
+    SE_ROW_METHOD("findAnimation", js_tarvo2dx_spine_SkeletonAnimation_findAnimation,
+                  &spine::SkeletonAnimation::findAnimation),
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, "getCurrent", js_tarvo2dx_spine_SkeletonAnimation_getCurrent,
+               (::spinebind::GuardedDefaults<&::spinebind::animationGetCurrent>::call(s, site, 0))),
+    SP_A(clearTracks),
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, "clearTrack", js_tarvo2dx_spine_SkeletonAnimation_clearTrack,
+               (::spinebind::GuardedDefaults<&::spinebind::animationClearTrack>::call(s, site, 0))),
+    SE_ROW_FUNC("setStartListener", js_tarvo2dx_spine_SkeletonAnimation_setStartListener),
+    SE_ROW_FUNC("setInterruptListener", js_tarvo2dx_spine_SkeletonAnimation_setInterruptListener),
+    SE_ROW_FUNC("setEndListener", js_tarvo2dx_spine_SkeletonAnimation_setEndListener),
+    SE_ROW_FUNC("setDisposeListener", js_tarvo2dx_spine_SkeletonAnimation_setDisposeListener),
+    SE_ROW_FUNC("setCompleteListenerNative", js_tarvo2dx_spine_SkeletonAnimation_setCompleteListener),
+    SE_ROW_FUNC("setEventListener", js_tarvo2dx_spine_SkeletonAnimation_setEventListener),
+    SE_ROW_FUNC("setTrackStartListener", js_tarvo2dx_spine_SkeletonAnimation_setTrackStartListener),
+    SE_ROW_FUNC("setTrackInterruptListener", js_tarvo2dx_spine_SkeletonAnimation_setTrackInterruptListener),
+    SE_ROW_FUNC("setTrackEndListener", js_tarvo2dx_spine_SkeletonAnimation_setTrackEndListener),
+    SE_ROW_FUNC("setTrackDisposeListener", js_tarvo2dx_spine_SkeletonAnimation_setTrackDisposeListener),
+    SE_ROW_FUNC("setTrackCompleteListenerNative", js_tarvo2dx_spine_SkeletonAnimation_setTrackCompleteListener),
+    SE_ROW_FUNC("setTrackEventListener", js_tarvo2dx_spine_SkeletonAnimation_setTrackEventListener),
+    SP_A(getState),
+    SE_ROW_STATIC_FUNC("create", js_tarvo2dx_spine_SkeletonAnimation_create),
+    SE_ROW_STATIC_FUNC("createWithJsonFile", js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile),
+    SE_ROW_STATIC_FUNC("createWithBinaryFile", js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile),
+    SE_ROW_STATIC("setGlobalTimeScale", js_tarvo2dx_spine_SkeletonAnimation_setGlobalTimeScale,
+                  &spine::SkeletonAnimation::setGlobalTimeScale),
+    SE_ROW_FINALIZER(js_spine_SkeletonAnimation_finalize, spine::SkeletonAnimation),
+};
+
+const se::bind::Member kSkeletonCacheAnimationMembers[] = {
+    SE_ROW_CONSTRUCTOR_FUNC(js_tarvo2dx_spine_SkeletonCacheAnimation_constructor,
+                            jsb_spine_SkeletonCacheAnimation_class),
+    SP_C(update),
+    SP_C(beginSchedule),
+    SP_C(stopSchedule),
+    SP_C(onEnable),
+    SP_C(onDisable),
+    SE_ROW_METHOD_DEFAULTS("addAnimation", js_tarvo2dx_spine_SkeletonCacheAnimation_addAnimation,
+                           &spine::SkeletonCacheAnimation::addAnimation, 0.0f),
+    SP_C(setAnimation),
+    SP_C(findAnimation),
+    SE_ROW_FUNC("setSkin", js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin),
+    SE_ROW_FUNC("setAttachment", js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment),
+    SP_C(updateAllAnimationCache),
+    SP_C(updateAnimationCache),
+    SP_C(getSkeleton),
+    SP_C(findBone),
+    SP_C(findSlot),
+    SP_C(getAttachment),
+    SP_C(setToSetupPose),
+    SP_C(setBonesToSetupPose),
+    SP_C(setSlotsToSetupPose),
+    SP_G(SkeletonCacheAnimation, setColor, cacheSetColor),
+    SP_C(setOpacityModifyRGB),
+    SP_C(isOpacityModifyRGB),
+    SP_C(setBatchEnabled),
+    SP_C(setUseTint),
+    SP_C(setTimeScale),
+    SP_C(getTimeScale),
+    SP_C(paused),
+    SP_C(bindNodeProxy),
+    SP_C(setEffect),
+    SP_C(setAttachUtil),
+    SE_ROW_FUNC("setStartListener", js_tarvo2dx_spine_SkeletonCacheAnimation_setStartListener),
+    SE_ROW_FUNC("setEndListener", js_tarvo2dx_spine_SkeletonCacheAnimation_setEndListener),
+    SE_ROW_FUNC("setCompleteListener", js_tarvo2dx_spine_SkeletonCacheAnimation_setCompleteListener),
+    SE_ROW_FINALIZER(js_spine_SkeletonCacheAnimation_finalize, spine::SkeletonCacheAnimation),
+};
+
+const se::bind::Member kSkeletonCacheMgrMembers[] = {
+    SE_ROW_SINGLETON_GETTER("getInstance", js_tarvo2dx_spine_SkeletonCacheMgr_getInstance,
+                            &spine::SkeletonCacheMgr::getInstance),
+    SE_ROW_SINGLETON_DESTROYER("destroyInstance", js_tarvo2dx_spine_SkeletonCacheMgr_destroyInstance,
+                               spine::SkeletonCacheMgr, &spine::SkeletonCacheMgr::destroyInstance),
+    SE_ROW_METHOD("buildSkeletonCache", js_tarvo2dx_spine_SkeletonCacheMgr_buildSkeletonCache,
+                  &spine::SkeletonCacheMgr::buildSkeletonCache),
+    SE_ROW_METHOD("removeSkeletonCache", js_tarvo2dx_spine_SkeletonCacheMgr_removeSkeletonCache,
+                  &spine::SkeletonCacheMgr::removeSkeletonCache),
+    SE_ROW_FINALIZER_FUNC(js_spine_SkeletonCacheMgr_finalize),
+};
+
+const se::bind::Member kSkeletonDataMgrMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_spine_SkeletonDataMgr_constructor, jsb_spine_SkeletonDataMgr_class,
+                               spine::SkeletonDataMgr),
+    SE_ROW_SINGLETON_GETTER("getInstance", js_tarvo2dx_spine_SkeletonDataMgr_getInstance,
+                            &spine::SkeletonDataMgr::getInstance),
+    SE_ROW_FUNC("setDestroyCallback", js_tarvo2dx_spine_SkeletonDataMgr_setDestroyCallback),
+    SE_ROW_FINALIZER(js_spine_SkeletonDataMgr_finalize, spine::SkeletonDataMgr),
+};
+
+const se::bind::Member kAttachUtilBaseMembers[] = {
+    SP_G(AttachUtilBase, associateAttachedNode, attachAssociate),
+};
+const se::bind::Member kRealTimeAttachUtilMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_spine_RealTimeAttachUtil_constructor, jsb_spine_RealTimeAttachUtil_class,
+                               spine::RealTimeAttachUtil),
+    SE_ROW_FINALIZER(js_spine_RealTimeAttachUtil_finalize, spine::RealTimeAttachUtil),
+};
+const se::bind::Member kCacheModeAttachUtilMembers[] = {
+    SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_spine_CacheModeAttachUtil_constructor,
+                               jsb_spine_CacheModeAttachUtil_class, spine::CacheModeAttachUtil),
+    SE_ROW_FINALIZER(js_spine_CacheModeAttachUtil_finalize, spine::CacheModeAttachUtil),
+};
+// The skeleton cache handed out by buildSkeletonCache: no members, not on
+// the namespace; its script object owns one reference.
+const se::bind::Member kSkeletonCacheMembers[] = {
+    SE_ROW_FINALIZER(js_spine_SkeletonCache_finalize, spine::SkeletonCache),
+};
+
+#undef SP_R
+#undef SP_RG
+#undef SP_A
+#undef SP_AG
+#undef SP_C
+
+}  // namespace
+}  // namespace spinebind
+
+namespace spinebind {
+namespace {
+
+// Detaches every script object of `cls` (and derived classes, whose native
+// objects derive from T) and gives back the reference each owned.
+template <typename T>
+void releaseOwnedObjectsOf(se::ScriptClass* cls) {
+    if (cls == nullptr || !se::NativeObjectMap::isValid()) {
+        return;
+    }
+    std::vector<void*> found;
+    for (auto it = se::NativeObjectMap::begin(); it != se::NativeObjectMap::end(); ++it) {
+        if (se::detail::isObjectOfClass(it->second, cls)) {
+            found.push_back(it->first);
+        }
+    }
+    for (void* ptr : found) {
+        se::bind::detachNativeObject(ptr);
+        static_cast<T*>(ptr)->release();
+    }
+}
+
+void releaseEngineSide() {
+    spine::SkeletonDataMgr::getInstance()->setDestroyCallback(nullptr);
+    releaseOwnedObjectsOf<spine::SkeletonRenderer>(jsb_spine_SkeletonRenderer_class);
+    releaseOwnedObjectsOf<spine::SkeletonCacheAnimation>(jsb_spine_SkeletonCacheAnimation_class);
+    releaseOwnedObjectsOf<spine::SkeletonCache>(jsb_spine_SkeletonCache_class);
+    releaseOwnedObjectsOf<spine::AttachUtilBase>(jsb_spine_AttachUtilBase_class);
+    s_delivering.clear();
+    se::bind::detachObjectsOfClass(jsb_spine_SkeletonCacheMgr_class);
+    spine::SkeletonCacheMgr::destroyInstance();
+    // The skeleton-data registry is deleted after this, by the hand-written
+    // module's clean-up hook (which gives back the references scripts hold).
+    se::bind::detachObjectsOfClass(jsb_spine_SkeletonDataMgr_class);
+}
+
+}  // namespace
+}  // namespace spinebind
+
+se::ScriptClass* se::bind::spineSkeletonCacheClass() { return spinebind::jsb_spine_SkeletonCache_class; }
+
+// ---- engine-support class registers ----
+
+#define SPINE_ENGINE_REGISTER(Cls, scriptName, parentProto)                                                  \
+    bool js_register_tarvo2dx_spine_##Cls(se::Object* ns) {                                                \
+        se::bind::defineClass<spine::Cls>(scriptName, ns, parentProto, spinebind::k##Cls##Members,         \
+                                          &spinebind::jsb_spine_##Cls##_class, &spinebind::jsb_spine_##Cls##_proto); \
+        return true;                                                                                        \
+    }
+SPINE_ENGINE_REGISTER(SkeletonRenderer, "Skeleton", nullptr)
+SPINE_ENGINE_REGISTER(AttachUtilBase, "AttachUtilBase", nullptr)
+SPINE_ENGINE_REGISTER(RealTimeAttachUtil, "RealTimeAttachUtil", spinebind::jsb_spine_AttachUtilBase_proto)
+SPINE_ENGINE_REGISTER(CacheModeAttachUtil, "CacheModeAttachUtil", spinebind::jsb_spine_AttachUtilBase_proto)
+SPINE_ENGINE_REGISTER(SkeletonCacheAnimation, "SkeletonCacheAnimation", nullptr)
+SPINE_ENGINE_REGISTER(SkeletonDataMgr, "SkeletonDataMgr", nullptr)
+#undef SPINE_ENGINE_REGISTER
+
+bool js_register_tarvo2dx_spine_SkeletonCacheMgr(se::Object* ns) {
+    se::bind::defineClass<spine::SkeletonCacheMgr>("SkeletonCacheMgr", ns, nullptr, spinebind::kSkeletonCacheMgrMembers,
+                                                   &spinebind::jsb_spine_SkeletonCacheMgr_class,
+                                                   &spinebind::jsb_spine_SkeletonCacheMgr_proto);
+    // The hidden class of the caches it hands out: installed on a namespace
+    // no script can reach.
+    se::Object* hidden = se::Object::createPlainObject();
+    spinebind::jsb_spine_SkeletonCache_class = nullptr;
+    se::bind::defineClass<spine::SkeletonCache>("SkeletonCache", hidden, nullptr, spinebind::kSkeletonCacheMembers,
+                                                &spinebind::jsb_spine_SkeletonCache_class, nullptr);
+    hidden->decRef();
+    return true;
+}
+
+bool js_register_tarvo2dx_spine_SkeletonAnimation(se::Object* ns) {
+    se::bind::defineClass<spine::SkeletonAnimation>("SkeletonAnimation", ns, spinebind::jsb_spine_SkeletonRenderer_proto,
+                                                    spinebind::kSkeletonAnimationMembers,
+                                                    &spinebind::jsb_spine_SkeletonAnimation_class,
+                                                    &spinebind::jsb_spine_SkeletonAnimation_proto);
+    defineClassExtend("spine", "SkeletonAnimation");
+    return true;
+}
+
 // ---- class registers --------------------------------------------------------------
 
 // js_register_tarvo2dx_spine_<Class>(ns): the class on `ns` with the parent's
@@ -1763,21 +2774,21 @@ struct SpineClassPlace {
 };
 const SpineClassPlace kSpineClassOrder[] = {
     {"Slot", js_register_tarvo2dx_spine_Slot},
-    {"AttachUtilBase", nullptr},
-    {"RealTimeAttachUtil", nullptr},
+    {"AttachUtilBase", js_register_tarvo2dx_spine_AttachUtilBase},
+    {"RealTimeAttachUtil", js_register_tarvo2dx_spine_RealTimeAttachUtil},
     {"ConstraintData", js_register_tarvo2dx_spine_ConstraintData},
     {"Polygon", js_register_tarvo2dx_spine_Polygon},
-    {"SkeletonCacheAnimation", nullptr},
+    {"SkeletonCacheAnimation", js_register_tarvo2dx_spine_SkeletonCacheAnimation},
     {"Attachment", js_register_tarvo2dx_spine_Attachment},
     {"VertexAttachment", js_register_tarvo2dx_spine_VertexAttachment},
-    {"SkeletonDataMgr", nullptr},
+    {"SkeletonDataMgr", js_register_tarvo2dx_spine_SkeletonDataMgr},
     {"VertexEffect", js_register_tarvo2dx_spine_VertexEffect},
     {"JitterVertexEffect", js_register_tarvo2dx_spine_JitterVertexEffect},
-    {"SkeletonCacheMgr", nullptr},
+    {"SkeletonCacheMgr", js_register_tarvo2dx_spine_SkeletonCacheMgr},
     {"Timeline", js_register_tarvo2dx_spine_Timeline},
     {"CurveTimeline", js_register_tarvo2dx_spine_CurveTimeline},
     {"IkConstraintTimeline", js_register_tarvo2dx_spine_IkConstraintTimeline},
-    {"Skeleton (SkeletonRenderer)", nullptr},
+    {"Skeleton (SkeletonRenderer)", js_register_tarvo2dx_spine_SkeletonRenderer},
     {"Animation", js_register_tarvo2dx_spine_Animation},
     {"MeshAttachment", js_register_tarvo2dx_spine_MeshAttachment},
     {"TranslateTimeline", js_register_tarvo2dx_spine_TranslateTimeline},
@@ -1786,7 +2797,7 @@ const SpineClassPlace kSpineClassOrder[] = {
     {"PathConstraintMixTimeline", js_register_tarvo2dx_spine_PathConstraintMixTimeline},
     {"PathConstraintPositionTimeline", js_register_tarvo2dx_spine_PathConstraintPositionTimeline},
     {"PathConstraintSpacingTimeline", js_register_tarvo2dx_spine_PathConstraintSpacingTimeline},
-    {"SkeletonAnimation", nullptr},
+    {"SkeletonAnimation", js_register_tarvo2dx_spine_SkeletonAnimation},
     {"IkConstraintData", js_register_tarvo2dx_spine_IkConstraintData},
     {"SwirlVertexEffect", js_register_tarvo2dx_spine_SwirlVertexEffect},
     {"AnimationStateData", js_register_tarvo2dx_spine_AnimationStateData},
@@ -1816,7 +2827,7 @@ const SpineClassPlace kSpineClassOrder[] = {
     {"IkConstraint", js_register_tarvo2dx_spine_IkConstraint},
     {"RotateTimeline", js_register_tarvo2dx_spine_RotateTimeline},
     {"SlotData", js_register_tarvo2dx_spine_SlotData},
-    {"CacheModeAttachUtil", nullptr},
+    {"CacheModeAttachUtil", js_register_tarvo2dx_spine_CacheModeAttachUtil},
     {"Skin", js_register_tarvo2dx_spine_Skin},
     {"VertexEffectDelegate", js_register_tarvo2dx_spine_VertexEffectDelegate},
     {"EventData", js_register_tarvo2dx_spine_EventData},

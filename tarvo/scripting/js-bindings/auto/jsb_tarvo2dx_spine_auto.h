@@ -20,10 +20,18 @@
 // script `reference`s, are given back when the script engine cleans up.
 // `spine.VertexEffectDelegate` objects made by script own one reference.
 //
-// The engine-support classes (skeleton renderer, animation node, cached
-// animation, cache and data managers, attach utilities) have their places
-// in the registration order (kSpineClassOrder in the .cpp) and are added by
-// the engine-support bindings.
+// The engine-support classes: the skeleton node (registered 16th as
+// `Skeleton` and shadowed by the runtime skeleton class, 47th; it stays the
+// parent of `spine.SkeletonAnimation`), SkeletonAnimation (listener setters;
+// the complete setters are named "...Native"), SkeletonCacheAnimation, the
+// two managers (singleton script objects; destroying one detaches them) and
+// the attach utilities. Nodes, players and utilities made by script own one
+// reference; `buildSkeletonCache` gives an object of a hidden class that
+// owns one reference on the cache. Listener functions are kept through the
+// owner's script object (not rooted), a replaced one is let go, and a
+// listener never reaches script during garbage collection or clean-up. A
+// listener that replaces its node's animation state while that state is
+// delivering events gets the change after the frame's deliveries.
 //
 // Needs: the script engine started (register callback); the class-type
 // registry. Threads: the engine (main) thread only.
@@ -64,8 +72,7 @@ bool colorToScript(void* ownerMostDerived, spine::Color* color, se::Value* out);
 // What the runtime's free hook does for a block about to be freed: the
 // script objects of the block (and the colours bound inside it) are
 // detached. Installed by the module register on the process's allocation
-// hook (once); the engine's own allocation hook calls it when it replaces
-// that one.
+// hook: the engine extension's object-free callback.
 void onRuntimeFree(void* block);
 
 // Number of script-made attachments (copies, linked meshes) that no skin

@@ -1,0 +1,322 @@
+// The engine classes of the `spine` module: the skeleton node (the shadowed
+// `Skeleton` class) and SkeletonAnimation with its listeners, the cached
+// animation, the cache and data managers, the attach utilities, and the
+// hand-written skeleton-data functions. Skeleton data comes from the "hero"
+// fixture through spine.initSkeletonData ("all": 1 s with events hit 0.25,
+// sound 0.75, hit 1; "short": 0.5 s with hit 0.4).
+
+function has(log, text) { assert(log.indexOf(text) >= 0, 'missing "' + text + '" in: ' + log); }
+function hasNot(log, text) { assert(log.indexOf(text) < 0, 'unexpected "' + text + '" in: ' + log); }
+var NodeClass = Object.getPrototypeOf(spine.SkeletonAnimation.prototype).constructor;
+var uuidCount = 0;
+function heroData() {
+  var uuid = 'hero-' + (++uuidCount);
+  var data = spine.initSkeletonData(uuid, spineTest.fixture('hero.json'), spineTest.fixture('hero.atlas'), {}, 1);
+  assert(data instanceof spine.SkeletonData, 'hero data');
+  return uuid;
+}
+function heroNode(uuid) {
+  var node = new spine.SkeletonAnimation();
+  spine.initSkeletonRenderer(node, uuid || heroData());
+  return node;
+}
+function name(entry) { var a = entry.getAnimation(); return a ? a.getName() : '-'; }
+function recordAll(node, log, prefix) {
+  prefix = prefix || '';
+  node.setStartListener(function (e) { log.push(prefix + 'start:' + name(e)); });
+  node.setInterruptListener(function (e) { log.push(prefix + 'interrupt:' + name(e)); });
+  node.setEndListener(function (e) { log.push(prefix + 'end:' + name(e)); });
+  node.setDisposeListener(function (e) { log.push(prefix + 'dispose:' + name(e)); });
+  node.setCompleteListenerNative(function (e) { log.push(prefix + 'complete:' + name(e)); });
+  node.setEventListener(function (e, ev) { log.push(prefix + 'event:' + name(e) + ':' + ev.getData().getName()); });
+}
+
+test('[module] constructors and statics of the engine classes', function () {
+  // Classes with a constructor make native objects; the others do not.
+  [[NodeClass, 'getTimeScale'], [spine.SkeletonAnimation, 'getTimeScale'],
+   [spine.SkeletonCacheAnimation, 'getTimeScale'], [spine.RealTimeAttachUtil, 'associateAttachedNode'],
+   [spine.CacheModeAttachUtil, 'associateAttachedNode']].forEach(function (row) {
+    var log = captureLog(function () { new row[0](1, 2)[row[1]](null, null); });
+    hasNot(log, 'Invalid Native Object');
+  });
+  var log = captureLog(function () {
+    new spine.SkeletonCacheMgr().buildSkeletonCache('x');
+    new spine.AttachUtilBase().associateAttachedNode(null, null);
+  });
+  has(log, 'js_tarvo2dx_spine_SkeletonCacheMgr_buildSkeletonCache : Invalid Native Object');
+  has(log, 'js_tarvo2dx_spine_AttachUtilBase_associateAttachedNode : Invalid Native Object');
+  ['create', 'createWithBinaryFile', 'createWithJsonFile', 'setGlobalTimeScale'].forEach(function (n) {
+    assertEqual(typeof spine.SkeletonAnimation[n], 'function', n);
+  });
+  ['getInstance', 'destroyInstance'].forEach(function (n) { assertEqual(typeof spine.SkeletonCacheMgr[n], 'function'); });
+  assertEqual(typeof spine.SkeletonDataMgr.getInstance, 'function');
+  assertEqual(spine.SkeletonAnimation.prototype.setCompleteListener, undefined);
+  assertEqual(spine.SkeletonAnimation.prototype.setTrackCompleteListener, undefined);
+  assertEqual(typeof spine.SkeletonAnimation.prototype.ctor, 'function');
+  assert(new spine.SkeletonAnimation() instanceof NodeClass);
+});
+
+test('[initSkeletonData] once per uuid; retain, dispose and the failure lines', function () {
+  var uuid = heroData();
+  var again = spine.initSkeletonData(uuid, 1, 2, 3, 4);  // a known uuid ignores the rest
+  assert(again === spine.retainSkeletonData(uuid), 'one script object');
+  assertEqual(again.getAnimations().length, 2);
+  var log = captureLog(function () {
+    assertEqual(spine.initSkeletonData('bad', '{}', '', {page: 3}, 1), undefined);
+    assertEqual(spine.initSkeletonData('bad', '{}', '', {}, 'x'), undefined);
+    assertEqual(spine.initSkeletonData('bad', '{}', ''), undefined);
+    assertEqual(spine.disposeSkeletonData(uuid, 2), undefined);
+    assertEqual(spine.initSkeletonRenderer(5, uuid), undefined);
+  });
+  has(log, 'js_register_spine_initSkeletonData: Invalid textures!');
+  has(log, 'js_register_spine_initSkeletonData: Invalid scale!');
+  has(log, 'wrong number of arguments: 3, was expecting 5');
+  has(log, 'wrong number of arguments: 2, was expecting 1');
+  has(log, 'js_register_spine_initSkeletonRenderer: Converting SpineRenderer failed!');
+  has(log, '[ERROR] Failed to invoke js_register_spine_initSkeletonData');
+  // A missing binary file and unparsable JSON are no errors: undefined, no entry.
+  log = captureLog(function () {
+    assertEqual(spine.initSkeletonData('missing', '/no/such/file.skel', '', {}, 1), undefined);
+    assertEqual(spine.initSkeletonData('broken', '{not json', '', {}, 1), undefined);
+  });
+  hasNot(log, 'Failed to invoke');
+  assertEqual(spine.retainSkeletonData('missing'), undefined);
+  assertEqual(spine.retainSkeletonData('broken'), undefined);
+  assertEqual(spine.disposeSkeletonData('never registered'), undefined);
+  for (var i = 0; i < 3; ++i) spine.disposeSkeletonData(uuid);  // init, init again, retain
+  assertEqual(spine.retainSkeletonData(uuid), undefined);
+  // Data the registry freed is detached from its script object.
+  log = captureLog(function () { again.getAnimations(); });
+  has(log, 'Invalid Native Object');
+});
+
+test('[SkeletonAnimation] listener order: per-track before global, end then dispose', function () {
+  var node = heroNode();
+  var log = [];
+  recordAll(node, log);
+  var entry = node.setAnimation(0, 'short', false);
+  assertEqual(log.join(' '), 'start:short');
+  node.setTrackCompleteListenerNative(entry, function (e) { log.push('track-complete:' + name(e)); });
+  node.setTrackEndListener(entry, function (e) { log.push('track-end:' + name(e)); });
+  node.setTrackDisposeListener(entry, function (e) { log.push('track-dispose:' + name(e)); });
+  node.setTrackEventListener(entry, function (e, ev) { log.push('track-event:' + ev.getData().getName()); });
+  log.length = 0;
+  node.update(0.45);
+  assertEqual(log.join(' '), 'track-event:hit event:short:hit');
+  log.length = 0;
+  node.update(0.1);
+  assertEqual(log.join(' '), 'track-complete:short complete:short');
+  log.length = 0;
+  node.setAnimation(0, 'all', false);
+  assertEqual(log.join(' '), 'interrupt:short start:all');
+  log.length = 0;
+  node.update(0.01);  // the interrupted entry mixes out, then ends
+  node.update(0.01);
+  assertEqual(log.join(' '), 'track-end:short end:short track-dispose:short dispose:short');
+  assert(node.getCurrent() === node.getCurrent(0));
+  assertEqual(node.getCurrent(5), null);
+});
+
+test('[SkeletonAnimation] replaced and cleared listeners; `this` is the node', function () {
+  var node = heroNode();
+  var calls = [];
+  node.setEndListener(function () { calls.push('first'); });
+  node.setEndListener(function () { calls.push('second'); assert(this === node, 'this'); });
+  node.setAnimation(0, 'short', false);
+  node.setAnimation(0, 'all', false);  // interrupts 'short', which ends after its mix
+  node.update(0.01);
+  node.update(0.01);
+  assertEqual(calls.join(' '), 'second');
+  ['a', 5, {}, null].forEach(function (v) { assertEqual(node.setEndListener(v), undefined); });
+  calls.length = 0;
+  node.setAnimation(0, 'short', false);
+  assertEqual(calls.length, 0);
+  var log = captureLog(function () {
+    node.setStartListener();
+    node.setTrackEndListener(5, function () {});
+    node.setTrackEndListener(null, function () {});
+    node.setAnimation(0, 'nope', false);
+    node.setAnimation(-1, 'short', false);
+    node.setAnimation(1e9, 'short', false);
+    node.addAnimation(0, 'short', false, 'x');
+  });
+  has(log, 'js_tarvo2dx_spine_SkeletonAnimation_setStartListener');
+  has(log, 'wrong number of arguments: 0, was expecting 1');
+  has(log, 'js_tarvo2dx_spine_SkeletonAnimation_setTrackEndListener : Error processing arguments');
+  has(log, 'Spine: Animation not found: nope');
+  has(log, 'js_tarvo2dx_spine_SkeletonAnimation_setAnimation : Error processing arguments');
+  has(log, 'js_tarvo2dx_spine_SkeletonAnimation_addAnimation : Error processing arguments');
+});
+
+test('[SkeletonAnimation] a listener that replaces the animation state while it is delivering', function () {
+  var node = heroNode();
+  var otherData = spine.retainSkeletonData(heroData());
+  var entry = node.setAnimation(0, 'short', false);
+  var stateData = node.getState().getData();
+  var events = 0;
+  node.setCompleteListenerNative(function () {
+    // The state that is delivering stays until its deliveries are over.
+    node.setAnimationStateData(stateData);
+    node.initialize();
+    node.clearTracks();
+    node.setAnimation(0, 'all', true);
+  });
+  node.setEventListener(function () { ++events; });
+  node.update(0.6);
+  assert(events >= 1, 'events delivered');
+  assert(node.getState() !== null, 'a state');
+  assert(otherData instanceof spine.SkeletonData);
+});
+
+test('[SkeletonAnimation] node without skeleton data; ctor on a subclass object', function () {
+  var node = new spine.SkeletonAnimation();
+  assertEqual(node.setAnimation(0, 'short', false), null);
+  assertEqual(node.getState(), null);
+  assertEqual(node.findAnimation('short'), null);
+  node.clearTracks();
+  node.setEmptyAnimations(0.1);
+  var sub = Object.create(spine.SkeletonAnimation.prototype);
+  sub.ctor();
+  assertEqual(sub.getState(), null);
+  assertEqual(sub.getTimeScale(), 1);
+  var log = captureLog(function () { sub.ctor(); });
+  has(log, 'Failed to invoke js_tarvo2dx_spine_SkeletonAnimation_ctor');
+});
+
+test('[Skeleton node] constructor forms and members', function () {
+  var uuid = heroData();
+  var log = captureLog(function () {
+    var bad = new NodeClass(5);
+    assertEqual(bad.getSkeleton(), undefined);
+    var bad5 = new NodeClass(null, 1, 2, 3, 4);
+  });
+  has(log, 'js_tarvo2dx_spine_SkeletonRenderer_constructor');
+  has(log, 'wrong number of arguments: 1');
+  has(log, 'wrong number of arguments: 5');
+  var holder = heroNode(uuid);
+  var skeleton = holder.getSkeleton();
+  assert(skeleton instanceof spine.Skeleton);
+  // Ownership flags from script are not taken: the skeleton stays its owner's.
+  var node = new NodeClass(skeleton, true, true, true);
+  assert(node.getSkeleton() === skeleton);
+  node.initWithSkeleton(skeleton, true);
+  assert(node.findBone('root') === skeleton.findBone('root'));
+  assertEqual(node.findSlot('nope'), null);
+  assertEqual(typeof node.setAttachment('nope', 'nope'), 'boolean');
+  node.setTimeScale(2);
+  assertEqual(node.getTimeScale(), 2);
+  node.setColor({r: 255, g: 0, b: 0, a: 255});
+  var box = node.getBoundingBox();
+  assertEqual(typeof box.width, 'number');
+  assertEqual(node.getDebugData(), null);
+  log = captureLog(function () {
+    node.setSkin('a', 'b');
+    node.setAttachment('a');
+    node.initWithSkeleton();
+    node.bindNodeProxy(5);
+    node.setColor(3);
+  });
+  has(log, 'js_tarvo2dx_spine_SkeletonRenderer_setSkin');
+  has(log, 'wrong number of arguments: 2');
+  has(log, 'wrong number of arguments: 0, was expecting 4');
+  has(log, 'js_tarvo2dx_spine_SkeletonRenderer_bindNodeProxy : Error processing arguments');
+});
+
+test('[SkeletonCacheMgr, SkeletonDataMgr] singletons, caches and destroy', function () {
+  var mgr = spine.SkeletonCacheMgr.getInstance();
+  assert(mgr === spine.SkeletonCacheMgr.getInstance(), 'same object');
+  var uuid = heroData();
+  var cache = mgr.buildSkeletonCache(uuid);
+  assert(cache !== null && typeof cache === 'object', 'a cache object');
+  assert(!(cache instanceof spine.SkeletonAnimation), 'hidden class');
+  assert(mgr.buildSkeletonCache(uuid) === cache, 'one object per cache');
+  mgr.removeSkeletonCache(uuid);
+  var log = captureLog(function () { spine.SkeletonCacheMgr.destroyInstance(1); });
+  has(log, 'wrong number of arguments: 1, was expecting 0');
+  spine.SkeletonCacheMgr.destroyInstance();
+  log = captureLog(function () { mgr.buildSkeletonCache(uuid); });
+  has(log, 'Invalid Native Object');
+  var fresh = spine.SkeletonCacheMgr.getInstance();
+  assert(fresh !== mgr, 'a new manager');
+  cache = null;
+  collectGarbage();
+
+  var registry = spine.SkeletonDataMgr.getInstance();
+  assert(registry === spine.SkeletonDataMgr.getInstance());
+  var own = new spine.SkeletonDataMgr();
+  var calls = 0;
+  own.setDestroyCallback(function () { ++calls; });
+  registry.setDestroyCallback(null);
+  assertEqual(registry.setDestroyCallback(function (i) { ++calls; }), undefined);
+  spine.disposeSkeletonData(uuid);
+  assertEqual(calls, 0);  // no textures were handed in
+});
+
+test('[SkeletonCacheAnimation] players, listeners and shared skeletons', function () {
+  var uuid = heroData();
+  var a = new spine.SkeletonCacheAnimation(uuid, true);
+  var b = new spine.SkeletonCacheAnimation(uuid, true);
+  assert(a.getSkeleton() !== null, 'a skeleton');
+  assert(a.getSkeleton() === b.getSkeleton(), 'shared');
+  var log = [];
+  a.setStartListener(function (n) { log.push('start:' + n); });
+  a.setEndListener(function (n) { log.push('end:' + n); });
+  a.setCompleteListener(function (n) { log.push('complete:' + n); assert(this === a); });
+  a.setAnimation('short', false);
+  a.update(0.1);
+  a.update(0.6);
+  assertEqual(log.join(' '), 'start:short end:short complete:short');
+  var text = captureLog(function () {
+    a.setSkin('a', 'b');
+    a.setAttachment('a');
+    a.update('x');
+  });
+  has(text, 'wrong number of arguments: 2');
+  has(text, 'wrong number of arguments: 1');
+  has(text, 'js_tarvo2dx_spine_SkeletonCacheAnimation_update : Error processing arguments');
+  var none = new spine.SkeletonCacheAnimation();
+  assertEqual(none.getSkeleton(), null);
+});
+
+test('[lifetime] nodes with listeners are collected; wrappers stay bounded', function () {
+  var uuid = heroData();
+  var before = spineTest.liveWrappers();
+  (function () {
+    for (var i = 0; i < 30; ++i) {
+      var node = heroNode(uuid);
+      recordAll(node, []);
+      var entry = node.setAnimation(0, 'all', true);
+      node.setTrackEndListener(entry, function () {});
+      node.update(0.3);
+      new spine.RealTimeAttachUtil();
+      new spine.SkeletonCacheAnimation(uuid, false).setStartListener(function () {});
+    }
+  })();
+  collectGarbage();
+  collectGarbage();
+  assert(spineTest.liveWrappers() <= before + 40, 'wrappers ' + before + ' -> ' + spineTest.liveWrappers());
+});
+
+test('[lifetime] nodes left alive at clean-up: no listener runs during it', function () {
+  var node = heroNode();
+  var entry = node.setAnimation(0, 'all', true);
+  node.setTrackEndListener(entry, function () { throw new Error('called during clean-up'); });
+  node.setEndListener(function () { throw new Error('called during clean-up'); });
+  globalThis.keptNode = node;
+  globalThis.keptPlayer = new spine.SkeletonCacheAnimation(heroData(), true);
+  globalThis.keptCache = spine.SkeletonCacheMgr.getInstance().buildSkeletonCache(heroData());
+});
+
+test('[disposeSkeletonData] gives back only what scripts took: a node keeps its data', function () {
+  var uuid = heroData();
+  var node = heroNode(uuid);
+  for (var i = 0; i < 4; ++i) spine.disposeSkeletonData(uuid);
+  node.setAnimation(0, 'all', true);
+  node.update(0.3);
+  assertEqual(node.getSkeleton().getData().getAnimations().length, 2);
+  assert(node.findBone('b') !== null, 'bones of the data');
+  // The node's own reference keeps the entry registered.
+  var again = spine.retainSkeletonData(uuid);
+  assert(again === node.getSkeleton().getData(), 'the same data');
+  spine.disposeSkeletonData(uuid);
+});
