@@ -19,6 +19,11 @@
 'use strict';
 const http = require('http');
 const server = http.createServer();
+// A client that resets its connection (a test ending, a client closed
+// without a goodbye) makes the TCP socket emit "error"; 0.9 listens for none
+// on upgraded sockets, and an unhandled one would end this peer for every
+// later test. The reset is the client's business: note it and go on.
+server.on('connection', (tcp) => tcp.on('error', (e) => process.stderr.write(`peer: ${e.message}\n`)));
 const io = require('socket.io-legacy').listen(server, { log: false });
 io.set('transports', ['websocket']);
 io.set('heartbeat timeout', 2);
