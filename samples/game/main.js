@@ -266,6 +266,17 @@
     // the stars, and `native` is set; otherwise the panel draws itself.
     var overlays = window.sampleOverlays = window.sampleOverlays || [];
 
+    // Scene parts that the sample's other files add (src/spine.js's kite,
+    // src/armature.js's knight): each {name, attach: function (R, index, node),
+    // frame: function (R, sec)}. When the native scene is made each part gets
+    // a node of its own under the root (after the stars, before the panels):
+    // `attach` receives the scene's shared objects (R: device, forward
+    // renderer, vertex format, node arrays R.u), the node's index in those
+    // arrays and its renderer.NodeProxy, and puts its drawing on the node;
+    // `frame`, when given, runs before every native frame. Without the native
+    // renderer the parts are never attached.
+    var sceneParts = window.sampleSceneParts = window.sampleSceneParts || [];
+
     var SPRITE_VERT =
         'attribute vec2 a_position;\n' +
         'attribute vec2 a_uv0;\n' +
@@ -328,7 +339,8 @@
 
         // Node 0 the root, 1 the camera, 2 the particle emitter, then one per sprite.
         var sprites = drifters.concat([player]);
-        var n = 3 + sprites.length + overlays.length;
+        var firstPart = 3 + sprites.length, firstPanel = firstPart + sceneParts.length;
+        var n = firstPanel + overlays.length;
         var u = R.u = {dirty: new Uint32Array(n).fill(0x80 | 0x4 | 0x20), trs: new Float32Array(n * 10),
                        local: new Float32Array(n * 16), world: new Float32Array(n * 16),
                        parent: new Int32Array(n * 2).fill(-1), z: new Int32Array(n), mask: new Int32Array(n).fill(1),
@@ -413,10 +425,24 @@
             u.opacity[index] = Math.round(sprites[k].tint[3] * 255);
             R.sprites.push({sprite: sprites[k], index: index, node: node, assembler: a, list: list, vertices: v});
         }
+        // The parts: a node each, after the stars; a part that fails stays out.
+        R.parts = [];
+        for (var pi = 0; pi < sceneParts.length; ++pi) {
+            var part = sceneParts[pi], pat = firstPart + pi;
+            var partNode = new renderer.NodeProxy(0, pat, part.name, part.name);
+            u.parent.set([0, 0], pat * 2);
+            partNode.notifyUpdateParent();
+            try {
+                part.attach(R, pat, partNode);
+                R.parts.push(part);
+            } catch (e) {
+                console.log('[sample] ' + part.name + ' is not drawn: ' + e);
+            }
+        }
         // The panels: one texture, material and sprite each, after the stars.
         R.overlays = [];
         for (var o = 0; o < overlays.length; ++o) {
-            var panel = overlays[o], at = 3 + sprites.length + o;
+            var panel = overlays[o], at = firstPanel + o;
             var tex = new gfx.Texture2D();
             tex.init(R.dev, {width: panel.width, height: panel.height, images: [panel.pixels],
                              glInternalFormat: GL.RGBA, glFormat: GL.RGBA, glType: GL.UNSIGNED_BYTE,
@@ -487,6 +513,11 @@
         }
         if (R.particles) {
             R.particles.setSourcePos(player.x, H - player.y, 0);
+        }
+        for (var k = 0; k < R.parts.length; ++k) {
+            if (R.parts[k].frame) {
+                R.parts[k].frame(R, sec);
+            }
         }
         R.flow.render(R.root, sec, R.camera);
     }
@@ -671,10 +702,26 @@
         console.log('[sample] launched with a URL of ' + url.length + ' characters');
     };
 
-    // Headless runs (scripts/run.sh under Xvfb) can ask for a bounded run.
+    // Things a bounded run waits for before it ends (the skeleton's first
+    // event, ...): sampleAwait(what) registers one and returns the function
+    // that marks it done.
+    var awaited = {};
+    window.sampleAwait = function (what) {
+        awaited[what] = true;
+        return function () { delete awaited[what]; };
+    };
+
+    // Headless runs (scripts/run.sh under Xvfb) can ask for a bounded run: it
+    // ends once its time has passed and nothing awaited is left, or at the
+    // latest 15 seconds later (slow machines, sanitizer builds).
     if (typeof window.__sampleRunSeconds === 'number') {
         qz.onFrame(function (now) {
-            if (now > window.__sampleRunSeconds * 1000) {
+            var left = Object.keys(awaited);
+            var limit = window.__sampleRunSeconds * 1000;
+            if (now > limit && (left.length === 0 || now > limit + 15000)) {
+                if (left.length) {
+                    console.log('[sample] bounded run ends still waiting for: ' + left.join(', '));
+                }
                 // What the last frame shows under the player's star.
                 var px = new Uint8Array(4);
                 gl.readPixels(Math.round(player.x), Math.round(screen.height - player.y), 1, 1, 0x1908, 0x1401, px);

@@ -35,6 +35,7 @@
     node.stopSchedule();  // advanced below, once per frame
     var loops = 0;
     var beats = 0;
+    var firstBeat = window.sampleAwait ? window.sampleAwait('the kite\'s first event') : function () {};
     node.setCompleteListenerNative(function (entry) {
         if (++loops === 1) {
             console.log('[sample] spine: "' + entry.getAnimation().getName() + '" looped');
@@ -43,6 +44,7 @@
     node.setEventListener(function (entry, event) {
         if (++beats === 1) {
             console.log('[sample] spine: event "' + event.getData().getName() + '"');
+            firstBeat();
         }
     });
     node.setAnimation(0, 'spin', true);

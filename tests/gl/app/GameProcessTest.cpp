@@ -214,7 +214,9 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     const char* lsan = std::getenv("LSAN_OPTIONS");
     game.setEnvironment("LSAN_OPTIONS", std::string(lsan != nullptr ? lsan : "") + ":detect_leaks=0");
     game.setEnvironment("ALSOFT_DRIVERS", "null");  // no sound card: OpenAL Soft's null output
-    EXPECT_TRUE(exitedWithZero(game.run({}, 20000))) << game.output();
+    // The run ends once what the sample awaits has happened (up to 15 s
+    // past its time on a slow machine).
+    EXPECT_TRUE(exitedWithZero(game.run({}, 30000))) << game.output();
     const std::string out = game.output();
     EXPECT_NE(out.find("[sample] main.js started"), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] star.png loaded"), std::string::npos) << out;
@@ -234,7 +236,7 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     EXPECT_TRUE(r < 10 && g < 14 && b < 36 && b > 0) << r << "," << g << "," << b << "\n" << out;
     EXPECT_NE(out.find("[sample] spine: kite playing \"spin\""), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] spine: event \"beat\""), std::string::npos) << "the skeleton animates\n" << out;
-    for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load"}) {
+    for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load", "still waiting"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }
 }
@@ -264,7 +266,7 @@ TEST(Game, PackagedSampleRunsOutsideTheCheckout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     maps = readFile("/proc/" + std::to_string(pid) + "/maps");
-    const int status = waitExit(pid, 20000);
+    const int status = waitExit(pid, 30000);
     EXPECT_TRUE(exitedWithZero(status)) << game.output();
 
     ASSERT_FALSE(maps.empty());
