@@ -188,8 +188,8 @@
         premultipliedTexture = !!image.premultiplyAlpha;
         try {
             nativeScene = makeNativeScene(image);
-            // Other files of the sample draw with raw GL only without it: raw GL
-            // calls between frames would leave the renderer's cached GL state wrong.
+            // Other files of the sample draw themselves with raw GL only
+            // without it; with it they are parts of its scene.
             window.sampleDrawsNatively = !!nativeScene;
         } catch (e) {
             console.log('[sample] native renderer unavailable, drawing through __gl: ' + e);

@@ -248,3 +248,36 @@ test('proxies stay with the pool and the flow they joined, not the newest ones',
   b.flow.render(green.node, 0.016, b.camera);
   assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
 });
+
+test('script GL calls between frames leave the next frame as it was', function() {
+  var w = world(2);
+  var root = sprite(w, 0, [0, 0, 8, 8], 0xff0000ff);
+  var GLC = {CULL_FACE: 0x0B44, FRONT_AND_BACK: 0x0408, DEPTH_TEST: 0x0B71, NEVER: 0x0200, BLEND: 0x0BE2,
+             ZERO: 0, SCISSOR_TEST: 0x0C11, STENCIL_TEST: 0x0B90, FRAMEBUFFER: 0x8D40};
+  // Each row changes GL state the device had set (or relies on) to one
+  // that would hide the sprite or send it elsewhere.
+  var meddling = [
+    ['no program', function() { __gl.useProgram(null); }],
+    ['every face culled', function() { __gl.enable(GLC.CULL_FACE); __gl.cullFace(GLC.FRONT_AND_BACK); }],
+    ['depth test that never passes', function() { __gl.enable(GLC.DEPTH_TEST); __gl.depthFunc(GLC.NEVER); }],
+    ['blending to nothing', function() { __gl.enable(GLC.BLEND); __gl.blendFunc(GLC.ZERO, GLC.ZERO); }],
+    ['colour writes off', function() { __gl.colorMask(false, false, false, false); }],
+    ['a one-pixel scissor', function() { __gl.enable(GLC.SCISSOR_TEST); __gl.scissor(0, 0, 1, 1); }],
+    ['a stencil test that never passes', function() { __gl.enable(GLC.STENCIL_TEST); __gl.stencilFunc(GLC.NEVER, 0, 0xff); }],
+    ['a one-pixel viewport', function() { __gl.viewport(0, 0, 1, 1); }],
+    ['attribute arrays off', function() { for (var i = 0; i < 4; ++i) __gl.disableVertexAttribArray(i); }],
+    ['the window frame buffer bound', function() { __gl.bindFramebuffer(GLC.FRAMEBUFFER, null); }],
+  ];
+  w.flow.render(root.node, 0.016, w.camera);
+  assertEqual(__describe(pixel(w, 36, 36)), '[255,0,0,255]', 'before any script GL call');
+  meddling.forEach(function(c) {
+    c[1]();
+    // The clear of the next frame must show too: paint the target first.
+    w.camera.setColor(0, 0, 1, 1);
+    w.flow.render(root.node, 0.016, w.camera);
+    assertEqual(__describe(pixel(w, 36, 36)), '[255,0,0,255]', c[0] + ': the sprite');
+    assertEqual(__describe(pixel(w, 10, 50)), '[0,0,255,255]', c[0] + ': the clear colour');
+    w.camera.setColor(0, 0, 0, 1);
+    w.flow.render(root.node, 0.016, w.camera);
+  });
+});

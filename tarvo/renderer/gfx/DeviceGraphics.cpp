@@ -74,27 +74,8 @@ DeviceGraphics::DeviceGraphics() {
            _caps.maxVertexTextures, _caps.maxFragUniforms, _caps.maxTextureUnits,
            _caps.maxVertexAttributes, _caps.maxDrawBuffers, _caps.maxColorAttachments);
 
-    // GL into the state of a reset GraphicsState.
-    gl().Disable(GL_BLEND);
-    gl().BlendFunc(GL_ONE, GL_ZERO);
-    gl().BlendEquation(GL_FUNC_ADD);
-    gl().BlendColor(1, 1, 1, 1);
-    gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl().Enable(GL_CULL_FACE);
-    gl().CullFace(GL_BACK);
-    gl().Disable(GL_DEPTH_TEST);
-    gl().DepthFunc(GL_LESS);
-    gl().DepthMask(GL_FALSE);
-    gl().Disable(GL_POLYGON_OFFSET_FILL);
-    gl().DepthRange(0, 1);
-    gl().Disable(GL_STENCIL_TEST);
-    gl().StencilFunc(GL_ALWAYS, 0, 0xFF);
-    gl().StencilMask(0xFF);
-    gl().StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    gl().ClearDepth(1);
-    gl().ClearColor(0, 0, 0, 0);
-    gl().ClearStencil(0);
-    gl().Disable(GL_SCISSOR_TEST);
+    writeResetState();
+    _outsideCallsSeen = GLStateCache::outsideCallsMark();
 
     const size_t attributes = _caps.maxVertexAttributes > 0 ? _caps.maxVertexAttributes : 0;
     _enabledAttributes.assign(attributes, 0);
@@ -127,6 +108,45 @@ DeviceGraphics::~DeviceGraphics() {
     }
     _uniformSlots.clear();
     _uniformValues.clear();
+}
+
+void DeviceGraphics::writeResetState() {
+    gl().Disable(GL_BLEND);
+    gl().BlendFunc(GL_ONE, GL_ZERO);
+    gl().BlendEquation(GL_FUNC_ADD);
+    gl().BlendColor(1, 1, 1, 1);
+    gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl().Enable(GL_CULL_FACE);
+    gl().CullFace(GL_BACK);
+    gl().Disable(GL_DEPTH_TEST);
+    gl().DepthFunc(GL_LESS);
+    gl().DepthMask(GL_FALSE);
+    gl().Disable(GL_POLYGON_OFFSET_FILL);
+    gl().DepthRange(0, 1);
+    gl().Disable(GL_STENCIL_TEST);
+    gl().StencilFunc(GL_ALWAYS, 0, 0xFF);
+    gl().StencilMask(0xFF);
+    gl().StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    gl().ClearDepth(1);
+    gl().ClearColor(0, 0, 0, 0);
+    gl().ClearStencil(0);
+    gl().Disable(GL_SCISSOR_TEST);
+}
+
+void DeviceGraphics::resyncAfterOutsideCalls() {
+    _outsideCallsSeen = GLStateCache::outsideCallsMark();
+    writeResetState();
+    _currentState->reset();
+    // Every attribute array off (the cache skips those it knows are off);
+    // the next draw enables what its program reads.
+    for (size_t i = 0; i < _enabledAttributes.size() && i < GLStateCache::kMaxVertexAttributes; ++i) {
+        GLStateCache::disableVertexAttribArray(static_cast<GLuint>(i));
+        _enabledAttributes[i] = 0;
+    }
+    _enabledAttributeCount = 0;
+    _vx = _vy = _vw = _vh = -1;
+    _sx = _sy = _sw = _sh = -1;
+    gl().BindFramebuffer(GL_FRAMEBUFFER, _frameBuffer ? _frameBuffer->getHandle() : _defaultFrameBuffer);
 }
 
 // --- state setters -----------------------------------------------------------
@@ -389,6 +409,7 @@ const DeviceGraphics::Uniform* DeviceGraphics::getUniform(size_t nameHash) const
 // --- immediate operations -----------------------------------------------------------
 
 void DeviceGraphics::setViewport(int x, int y, int w, int h) {
+    syncWithOutsideCalls();
     if (_vx == x && _vy == y && _vw == w && _vh == h) {
         return;
     }
@@ -400,6 +421,7 @@ void DeviceGraphics::setViewport(int x, int y, int w, int h) {
 }
 
 void DeviceGraphics::setScissor(int x, int y, int w, int h) {
+    syncWithOutsideCalls();
     if (_sx == x && _sy == y && _sw == w && _sh == h) {
         return;
     }
@@ -425,6 +447,7 @@ void attach(GLenum attachment, RenderTarget* target) {
 }  // namespace
 
 void DeviceGraphics::setFrameBuffer(FrameBuffer* frameBuffer) {
+    syncWithOutsideCalls();
     if (frameBuffer == _frameBuffer) {
         return;
     }
@@ -471,6 +494,7 @@ void DeviceGraphics::restoreStencilWriteMask() {
 }
 
 void DeviceGraphics::clear(uint8_t flags, const float* color, double depth, int32_t stencil) {
+    syncWithOutsideCalls();
     static const float kBlack[4] = {0, 0, 0, 0};
     if (color == nullptr) {
         color = kBlack;
@@ -879,6 +903,7 @@ bool DeviceGraphics::drawable(int base, int count) const {
 }
 
 void DeviceGraphics::draw(int base, int count) {
+    syncWithOutsideCalls();
     GraphicsState& n = *_nextState;
     if (n.program == nullptr) {
         gfxLog("W/renderer (%d): Draw without a program skipped.\n", __LINE__);

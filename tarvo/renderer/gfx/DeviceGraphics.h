@@ -8,6 +8,11 @@
 // It also owns the viewport and scissor caches, the current frame buffer, the
 // GL limits read at start and the table of named uniform values.
 //
+// GL state changed by calls made around the device (the script GL context
+// marks them in the GL state cache) is not trusted: before the next frame
+// buffer, viewport, scissor, clear or draw call the device puts GL back into
+// its reset state and forgets its record, so that draw sets everything again.
+//
 // Needs: a current GL context with GLEW initialised before `getInstance`
 // (all GL calls go through the renderer's GL dispatch table; buffer, attribute,
 // viewport and scissor calls through the GL state cache).
@@ -15,6 +20,7 @@
 #pragma once
 
 #include "base/Ref.h"
+#include "renderer/gfx/GLStateCache.h"
 #include "renderer/gfx/GraphicsState.h"
 #include "renderer/gfx/Program.h"
 
@@ -218,6 +224,18 @@ private:
     bool drawable(int base, int count) const;
     void refuseTextureSlot(size_t nameHash, int slot) const;
 
+    // GL into the state of a reset GraphicsState.
+    static void writeResetState();
+    // After GL calls made around the device: GL back to the reset state, the
+    // device's record of it (committed state, attributes, viewport and
+    // scissor, frame buffer binding) made to match.
+    void syncWithOutsideCalls() {
+        if (_outsideCallsSeen != GLStateCache::outsideCallsMark()) {
+            resyncAfterOutsideCalls();
+        }
+    }
+    void resyncAfterOutsideCalls();
+
     void commitBlendStates();
     void writeBlendFuncAndEquation();
     void sendBlendColor();
@@ -234,6 +252,7 @@ private:
     int32_t _vx = 0, _vy = 0, _vw = 0, _vh = 0;
     int32_t _sx = 0, _sy = 0, _sw = 0, _sh = 0;
     uint32_t _drawCalls = 0;
+    uint32_t _outsideCallsSeen = 0;
     GLuint _defaultFrameBuffer = 0;
     Capabilities _caps;
     FrameBuffer* _frameBuffer = nullptr;

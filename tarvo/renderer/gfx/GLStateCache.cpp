@@ -26,6 +26,7 @@ struct State {
     GLuint defaultFramebuffer = 0;
     bool redirectActive = false;
     GLuint mainFramebuffer = 0;
+    uint32_t outsideCalls = 0;
 };
 
 State& state() {
@@ -89,7 +90,12 @@ void invalidate() {
     s.unpackAlignment = -1;
     s.flipY = false;
     s.premultiplyAlpha = false;
+    ++s.outsideCalls;
 }
+
+void noteOutsideCalls() { ++state().outsideCalls; }
+
+uint32_t outsideCallsMark() { return state().outsideCalls; }
 
 void activeTexture(GLenum unit) {
     const uint32_t index = unit - GL_TEXTURE0;

@@ -10,7 +10,10 @@
 //
 // GL calls made around the cache are not seen by it; `invalidate` forgets
 // what GL may have been told behind its back (the frame loop calls it before
-// every launch).
+// every launch). Callers that issue GL state calls of their own (the script
+// GL context) call `noteOutsideCalls`, so that the graphics device, which
+// keeps its own record of blend, depth, program and the like, writes its
+// state again before it next draws.
 //
 // Needs: a current GL context (calls go through the renderer's GL dispatch
 // table). Threads: the GL context thread only; no locks.
@@ -55,6 +58,12 @@ void initTextureUnits();
 // Forgets buffer, vertex-array, attribute and unpack-alignment state and turns
 // the emulated pixel-store flags off. Texture-unit records are kept.
 void invalidate();
+
+// Marks that GL state may have been changed by calls the graphics device
+// did not make; `outsideCallsMark` changes with every such mark (and with
+// `invalidate`).
+void noteOutsideCalls();
+uint32_t outsideCallsMark();
 
 // Records the unit (when below 32) and always calls glActiveTexture.
 void activeTexture(GLenum unit);

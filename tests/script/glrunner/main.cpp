@@ -27,6 +27,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_renderer_manual.h"
+#include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -69,12 +70,17 @@ bool registerRunnerFunctions(se::Object* global) {
         SE_ROW_FUNC("middlewareTexParameters", js_glrunner_middlewareTexParameters),
     };
     se::bind::defineFunctions(global, kGlobalFunctions);
+    // The script GL context (`__gl`), as the game has it beside the renderer.
+    se::Object* glContext = se::Object::createPlainObject();
+    global->setProperty("__gl", se::Value(glContext));
+    glContext->decRef();
     return true;
 }
 
 void prepareFile() {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     engine->addRegisterCallback(registerRunnerFunctions);
+    engine->addRegisterCallback(register_all_webgl);
     engine->addRegisterCallback(register_all_gfx);
     engine->addRegisterCallback(register_all_gfx_manual);
     engine->addRegisterCallback(register_all_renderer);

@@ -1848,7 +1848,14 @@ bool JSB_glGetVertexAttribOffset(se::CallState& s) {
 
 // ---- registration --------------------------------------------------------------------------
 
-#define WEBGL_FN(script, body) SE_ROW_FUNC(script, body)
+// Every call may change GL state behind the graphics device's back: it is
+// marked in the GL state cache before the body runs.
+#define WEBGL_FN(script, body)                                                                    \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, script,                             \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
+                               GLStateCache::noteOutsideCalls();                                  \
+                               ::se::detail::invokeFunction(info, body, #body, __FILE__, __LINE__); \
+                           })
 
 // One row per `__gl` function (the body's name is its binding name).
 const se::bind::Member kFunctions[] = {
