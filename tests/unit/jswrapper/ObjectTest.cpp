@@ -226,7 +226,7 @@ TEST_F(ScriptObject, RootedObjectScope) {
 TEST_F(ScriptObject, AttachObjectCallsRegisterNativeRef) {
     se::Object* parent = se::Object::createPlainObject();
     se::Object* child = se::Object::createPlainObject();
-    EXPECT_FALSE(parent->attachObject(child));  // no jsb yet
+    EXPECT_FALSE(parent->detachObject(child));  // nothing attached
     eval("var refs = 0, self = null; var jsb = {registerNativeRef(o, c) { refs++; self = this; },"
          " unregisterNativeRef(o, c) { refs--; }}");
     EXPECT_TRUE(parent->attachObject(child));
@@ -236,6 +236,33 @@ TEST_F(ScriptObject, AttachObjectCallsRegisterNativeRef) {
     EXPECT_TRUE(eval("self === this").toBoolean());
     parent->decRef();
     child->decRef();
+}
+
+// Without the scripts' reference functions the owner itself keeps what is
+// attached to it: once per attach, until as many detaches.
+TEST_F(ScriptObject, AttachedChildLivesAsLongAsItsOwnerHoldsIt) {
+    eval("var owner = {}; var child = {tag: 7}; var weak = new WeakRef(child);");
+    se::Value owner = eval("owner");
+    se::Value child = eval("child");
+    ASSERT_TRUE(owner.isObject() && child.isObject());
+    EXPECT_FALSE(owner.toObject()->detachObject(child.toObject()));
+    EXPECT_TRUE(owner.toObject()->attachObject(child.toObject()));
+    EXPECT_TRUE(owner.toObject()->attachObject(child.toObject()));
+    eval("child = null;");
+    auto alive = [this] {
+        _engine->garbageCollect();
+        return eval("weak.deref() !== undefined").toBoolean();
+    };
+    EXPECT_TRUE(alive());
+    EXPECT_TRUE(owner.toObject()->detachObject(child.toObject()));
+    EXPECT_TRUE(alive()) << "attached twice, detached once";
+    EXPECT_TRUE(eval("Object.getOwnPropertyNames(owner).length === 0 && "
+                     "Object.getOwnPropertySymbols(owner).length === 0").toBoolean())
+        << "the list is not visible to scripts";
+    EXPECT_TRUE(owner.toObject()->detachObject(child.toObject()));
+    EXPECT_FALSE(owner.toObject()->detachObject(child.toObject()));
+    child.setUndefined();
+    EXPECT_FALSE(alive());
 }
 
 }  // namespace

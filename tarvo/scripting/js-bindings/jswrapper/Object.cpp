@@ -587,18 +587,62 @@ bool Object::callNativeRefFunction(const char* name, Object* self, Object* child
         return false;
     }
     Value jsbVal;
-    if (!global->getProperty("jsb", &jsbVal) || !jsbVal.isObject()) {
-        return false;
-    }
     Value funcVal;
-    if (!jsbVal.toObject()->getProperty(name, &funcVal) || !funcVal.isObject() || !funcVal.toObject()->isFunction()) {
-        return false;
+    if (!global->getProperty("jsb", &jsbVal) || !jsbVal.isObject() ||
+        !jsbVal.toObject()->getProperty(name, &funcVal) || !funcVal.isObject() ||
+        !funcVal.toObject()->isFunction()) {
+        // The scripts keep no references of their own: the owner holds its
+        // children in a list only native code sees.
+        return self->holdChild(child, std::strcmp(name, "registerNativeRef") == 0);
     }
     ValueList args;
     args.push_back(Value(self));
     args.push_back(Value(child));
     funcVal.toObject()->call(args, global);
     return true;
+}
+
+bool Object::holdChild(Object* child, bool hold) {
+    if (!hasHandle() || !child->hasHandle()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::Local<v8::Private> key =
+        v8::Private::ForApi(s_isolate, v8::String::NewFromUtf8Literal(s_isolate, "__qz_attached_objects"));
+    v8::Local<v8::Object> owner = getHandle();
+    v8::Local<v8::Value> listValue;
+    v8::Local<v8::Array> list;
+    if (owner->GetPrivate(context, key).ToLocal(&listValue) && listValue->IsArray()) {
+        list = listValue.As<v8::Array>();
+    } else if (!hold) {
+        return false;
+    } else {
+        list = v8::Array::New(s_isolate);
+        if (!owner->SetPrivate(context, key, list).FromMaybe(false)) {
+            return false;
+        }
+    }
+    const uint32_t length = list->Length();
+    if (hold) {
+        return list->Set(context, length, child->getHandle()).FromMaybe(false);
+    }
+    // One hold given back: the last entry moves into its place.
+    v8::Local<v8::Value> entry;
+    for (uint32_t i = length; i-- > 0;) {
+        if (!list->Get(context, i).ToLocal(&entry) || !entry->StrictEquals(child->getHandle())) {
+            continue;
+        }
+        v8::Local<v8::Value> last;
+        if (i + 1 != length && list->Get(context, length - 1).ToLocal(&last)) {
+            list->Set(context, i, last).Check();
+        }
+        list->Set(context, v8::String::NewFromUtf8Literal(s_isolate, "length"),
+                  v8::Integer::NewFromUnsigned(s_isolate, length - 1))
+            .Check();
+        return true;
+    }
+    return false;
 }
 
 void Object::root() {

@@ -89,7 +89,10 @@ public:
     // Calls this object as a function; `thisObject` null passes undefined.
     bool call(const ValueList& args, Object* thisObject, Value* rval = nullptr);
 
-    // jsb.registerNativeRef / jsb.unregisterNativeRef (this, child).
+    // jsb.registerNativeRef / jsb.unregisterNativeRef (this, child) when the
+    // scripts define them; otherwise this object keeps `child` alive in a
+    // list scripts cannot see, once per attach, until the matching detach
+    // (or its own end). False when nothing was attached or detached.
     bool attachObject(Object* child);
     bool detachObject(Object* child);
 
@@ -155,6 +158,7 @@ private:
     void* lookUpPrivateData() const;
     static void clearBorrowedPool();
     static bool callNativeRefFunction(const char* name, Object* self, Object* child);
+    bool holdChild(Object* child, bool hold);
 
     ScriptClass* _cls = nullptr;
     HandleWrapper _obj;
