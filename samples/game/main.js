@@ -710,6 +710,9 @@
         awaited[what] = true;
         return function () { delete awaited[what]; };
     };
+    // Checks that a bounded run makes just before it closes (src/armature.js
+    // reads back a pixel of the knight, ...): push functions.
+    var atEnd = window.sampleAtEnd = window.sampleAtEnd || [];
 
     // Headless runs (scripts/run.sh under Xvfb) can ask for a bounded run: it
     // ends once its time has passed and nothing awaited is left, or at the
@@ -733,6 +736,13 @@
                     gl.readPixels(o.x + 4, screen.height - o.y - 5, 1, 1, 0x1908, 0x1401, px);
                     console.log('[sample] panel ' + i + (o.native ? ' (native)' : '') + ', pixel inside ' +
                                 px[0] + ',' + px[1] + ',' + px[2] + ',' + px[3]);
+                }
+                for (var k = 0; k < atEnd.length; ++k) {
+                    try {
+                        atEnd[k]();
+                    } catch (e) {
+                        console.log('[sample] an end-of-run check failed: ' + e);
+                    }
                 }
                 qz.sys.close();
             }

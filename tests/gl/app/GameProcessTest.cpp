@@ -236,6 +236,18 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     EXPECT_TRUE(r < 10 && g < 14 && b < 36 && b > 0) << r << "," << g << "," << b << "\n" << out;
     EXPECT_NE(out.find("[sample] spine: kite playing \"spin\""), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] spine: event \"beat\""), std::string::npos) << "the skeleton animates\n" << out;
+    // The knight armature plays and is drawn natively: where the sample reads
+    // back its tabard, the atlas's red (200,50,60) shows, not the dark blue.
+    EXPECT_NE(out.find("[sample] armature knight plays walk"), std::string::npos) << out;
+    const std::string knightLine = "[sample] armature: pixel at the knight's tabard ";
+    const size_t knight = out.find(knightLine);
+    EXPECT_NE(knight, std::string::npos) << out;
+    int kr = -1, kg = -1, kb = -1;
+    if (knight != std::string::npos) {
+        EXPECT_EQ(std::sscanf(out.c_str() + knight + knightLine.size(), "%d,%d,%d", &kr, &kg, &kb), 3) << out;
+    }
+    EXPECT_TRUE(std::abs(kr - 200) <= 12 && std::abs(kg - 50) <= 12 && std::abs(kb - 60) <= 12)
+        << kr << "," << kg << "," << kb << "\n" << out;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load", "still waiting"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }
