@@ -710,6 +710,9 @@
         awaited[what] = true;
         return function () { delete awaited[what]; };
     };
+    // And what the sample's other files check in a bounded run's last frame
+    // (src/spine.js reads the kite's pixel): functions run just before it closes.
+    var atEnd = window.sampleAtEnd = window.sampleAtEnd || [];
 
     // Headless runs (scripts/run.sh under Xvfb) can ask for a bounded run: it
     // ends once its time has passed and nothing awaited is left, or at the
@@ -733,6 +736,9 @@
                     gl.readPixels(o.x + 4, screen.height - o.y - 5, 1, 1, 0x1908, 0x1401, px);
                     console.log('[sample] panel ' + i + (o.native ? ' (native)' : '') + ', pixel inside ' +
                                 px[0] + ',' + px[1] + ',' + px[2] + ',' + px[3]);
+                }
+                for (var e = 0; e < atEnd.length; ++e) {
+                    atEnd[e]();
                 }
                 qz.sys.close();
             }

@@ -236,6 +236,19 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     EXPECT_TRUE(r < 10 && g < 14 && b < 36 && b > 0) << r << "," << g << "," << b << "\n" << out;
     EXPECT_NE(out.find("[sample] spine: kite playing \"spin\""), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] spine: event \"beat\""), std::string::npos) << "the skeleton animates\n" << out;
+    {
+        // The kite is drawn by the native renderer: the middle of its back
+        // (an opaque #e8365a diamond of spine/kite.png) shows at its centre,
+        // not the camera's dark blue (13,20,51).
+        EXPECT_NE(out.find("[sample] spine: kite drawn by the native renderer"), std::string::npos) << out;
+        const std::string kiteLine = "[sample] spine: native kite, pixel at its centre ";
+        const size_t kite = out.find(kiteLine);
+        ASSERT_NE(kite, std::string::npos) << out;
+        int kr = -1, kg = -1, kb = -1, ka = -1;
+        ASSERT_EQ(std::sscanf(out.c_str() + kite + kiteLine.size(), "%d,%d,%d,%d", &kr, &kg, &kb, &ka), 4) << out;
+        EXPECT_TRUE(std::abs(kr - 232) <= 3 && std::abs(kg - 54) <= 3 && std::abs(kb - 90) <= 3)
+            << kr << "," << kg << "," << kb << "," << ka << "\n" << out;
+    }
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load", "still waiting"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }
