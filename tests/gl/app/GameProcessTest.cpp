@@ -243,9 +243,10 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
         EXPECT_NE(out.find("[sample] spine: kite drawn by the native renderer"), std::string::npos) << out;
         const std::string kiteLine = "[sample] spine: native kite, pixel at its centre ";
         const size_t kite = out.find(kiteLine);
-        ASSERT_NE(kite, std::string::npos) << out;
         int kr = -1, kg = -1, kb = -1, ka = -1;
-        ASSERT_EQ(std::sscanf(out.c_str() + kite + kiteLine.size(), "%d,%d,%d,%d", &kr, &kg, &kb, &ka), 4) << out;
+        EXPECT_TRUE(kite != std::string::npos &&
+                    std::sscanf(out.c_str() + kite + kiteLine.size(), "%d,%d,%d,%d", &kr, &kg, &kb, &ka) == 4)
+            << out;
         EXPECT_TRUE(std::abs(kr - 232) <= 3 && std::abs(kg - 54) <= 3 && std::abs(kb - 90) <= 3)
             << kr << "," << kg << "," << kb << "," << ka << "\n" << out;
     }
