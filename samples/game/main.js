@@ -711,7 +711,8 @@
         return function () { delete awaited[what]; };
     };
     // Checks that a bounded run makes just before it closes (src/armature.js
-    // reads back a pixel of the knight, ...): push functions.
+    // reads back a pixel of the knight, src/spine.js one of the kite): push
+    // functions.
     var atEnd = window.sampleAtEnd = window.sampleAtEnd || [];
 
     // Headless runs (scripts/run.sh under Xvfb) can ask for a bounded run: it

@@ -320,3 +320,133 @@ test('[disposeSkeletonData] gives back only what scripts took: a node keeps its 
   assert(again === node.getSkeleton().getData(), 'the same data');
   spine.disposeSkeletonData(uuid);
 });
+
+// The registry's destroy callback, with the two-page "kite" fixture: the page
+// textures are middleware textures handed in by page name, each with its
+// texture index.
+function kitePages(firstIndex) {
+  var pages = {};
+  ['kite.png', 'kite2.png'].forEach(function (name, i) {
+    var texture = new middleware.Texture2D();
+    texture.setRealTextureIndex(firstIndex + i);
+    texture.setPixelsWide(32);
+    texture.setPixelsHigh(32);
+    pages[name] = texture;
+  });
+  return pages;
+}
+function kiteData(uuid, firstIndex) {
+  var data = spine.initSkeletonData(uuid, spineTest.fixture('kite.json'), spineTest.fixture('kite.atlas'),
+                                    kitePages(firstIndex), 1);
+  assert(data instanceof spine.SkeletonData, 'kite data ' + uuid);
+  return data;
+}
+
+test('[SkeletonDataMgr] destroy callback: once per page texture, when the last user lets go', function () {
+  var registry = spine.SkeletonDataMgr.getInstance();
+  var calls = [];
+  registry.setDestroyCallback(function (index) { calls.push(index); });
+  try {
+    // Two script holds (the load and a retain): the first dispose frees nothing.
+    kiteData('kite-held', 7);
+    assert(spine.retainSkeletonData('kite-held') instanceof spine.SkeletonData, 'retained');
+    spine.disposeSkeletonData('kite-held');
+    assertEqual(calls.join(), '');
+    spine.disposeSkeletonData('kite-held');
+    assertEqual(calls.join(), '7,8');  // each page's index once, in the order handed in
+    spine.disposeSkeletonData('kite-held');
+    assertEqual(spine.retainSkeletonData('kite-held'), undefined);
+    assertEqual(calls.join(), '7,8');
+
+  } finally {
+    registry.setDestroyCallback(null);
+  }
+});
+
+// A node that the garbage collector finalises lets its data go during the
+// collection, when no script may run: the indexes are told at the end of the
+// frame (the runner ends one after each case), so this takes two cases.
+var collectedNodeCalls = [];
+test('[SkeletonDataMgr] destroy callback for data a collected node held: not during the collection', function () {
+  spine.SkeletonDataMgr.getInstance().setDestroyCallback(function (index) { collectedNodeCalls.push(index); });
+  kiteData('kite-node', 20);
+  (function () {
+    var node = new spine.SkeletonAnimation();
+    spine.initSkeletonRenderer(node, 'kite-node');
+    spine.disposeSkeletonData('kite-node');
+    node.setAnimation(0, 'spin', true);
+    node.update(0.6);
+    assertEqual(node.getSkeleton().getData().getAnimations().length, 3);
+  })();
+  assertEqual(collectedNodeCalls.join(), '');  // the node still holds the data
+  for (var i = 0; i < 3; ++i) collectGarbage();
+  assertEqual(spine.retainSkeletonData('kite-node'), undefined);  // the node was collected
+  assertEqual(collectedNodeCalls.join(), '');
+});
+
+test('[SkeletonDataMgr] destroy callback for data a collected node held: once each, after the frame', function () {
+  var registry = spine.SkeletonDataMgr.getInstance();
+  assertEqual(collectedNodeCalls.join(), '20,21');
+  collectGarbage();
+  assertEqual(collectedNodeCalls.join(), '20,21');
+  // Told late only to the callback still set: one replaced after the
+  // collection hears nothing, nor does its successor.
+  var late = [];
+  registry.setDestroyCallback(function (index) { late.push('old:' + index); });
+  kiteData('kite-node-2', 80);
+  (function () {
+    var node = new spine.SkeletonAnimation();
+    spine.initSkeletonRenderer(node, 'kite-node-2');
+    spine.disposeSkeletonData('kite-node-2');
+  })();
+  for (var i = 0; i < 3; ++i) collectGarbage();
+  assertEqual(spine.retainSkeletonData('kite-node-2'), undefined);
+  registry.setDestroyCallback(function (index) { late.push('new:' + index); });
+  globalThis.lateDestroyCalls = late;
+});
+
+test('[SkeletonDataMgr] destroy callback replaced after the collection: the late indexes go nowhere', function () {
+  assertEqual(globalThis.lateDestroyCalls.join(), '');
+  spine.SkeletonDataMgr.getInstance().setDestroyCallback(null);
+});
+
+test('[SkeletonDataMgr] a replaced or cleared destroy callback is never called again', function () {
+  var registry = spine.SkeletonDataMgr.getInstance();
+  var first = [], second = [];
+  registry.setDestroyCallback(function (index) { first.push(index); });
+  registry.setDestroyCallback(function (index) { second.push(index); });
+  kiteData('kite-replaced', 30);
+  spine.disposeSkeletonData('kite-replaced');
+  assertEqual(first.join(), '');
+  assertEqual(second.join(), '30,31');
+  // Cleared by null and by values that are no function.
+  [null, undefined, 5, 'f', {}].forEach(function (value, k) {
+    registry.setDestroyCallback(function (index) { second.push(index); });
+    registry.setDestroyCallback(value);
+    kiteData('kite-cleared-' + k, 40 + k * 2);
+    spine.disposeSkeletonData('kite-cleared-' + k);
+  });
+  assertEqual(first.join() + '|' + second.join(), '|30,31');
+
+  // Replaced (or cleared) by the callback itself while it is being told:
+  // the page left over goes to the new callback (or to nobody).
+  var log = [];
+  registry.setDestroyCallback(function (index) {
+    log.push('old:' + index);
+    registry.setDestroyCallback(function (later) { log.push('new:' + later); });
+  });
+  kiteData('kite-self-replaced', 50);
+  spine.disposeSkeletonData('kite-self-replaced');
+  assertEqual(log.join(), 'old:50,new:51');
+  log.length = 0;
+  registry.setDestroyCallback(function (index) {
+    log.push('clearing:' + index);
+    registry.setDestroyCallback(null);
+  });
+  kiteData('kite-self-cleared', 60);
+  spine.disposeSkeletonData('kite-self-cleared');
+  assertEqual(log.join(), 'clearing:60');
+  kiteData('kite-after', 70);
+  spine.disposeSkeletonData('kite-after');
+  assertEqual(log.join(), 'clearing:60');
+});

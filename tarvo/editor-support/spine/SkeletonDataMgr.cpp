@@ -115,12 +115,16 @@ void SkeletonDataMgr::releaseInfo(const std::string& uuid, SkeletonDataInfo* inf
                 }
             }
         }
-        if (_destroyCallback) {
-            const std::vector<int> textures = info->texturesIndex;
-            DestroyCallback callback = _destroyCallback;
-            for (int index : textures) {
-                callback(index);
+        // Each index goes to the callback set at that moment: one that
+        // replaces or clears itself is not told the rest. The copy lets the
+        // running callback be replaced under it.
+        const std::vector<int> textures = info->texturesIndex;
+        for (int index : textures) {
+            if (!_destroyCallback) {
+                break;
             }
+            DestroyCallback callback = _destroyCallback;
+            callback(index);
         }
     }
     info->release();

@@ -3,7 +3,9 @@
 // they load (with its atlas, attachment loader and the engine texture
 // indexes of the atlas pages); renderers and caches borrow it by uuid. When
 // the last user lets go, the data is deleted and the destroy callback is
-// told, once per texture index, which textures the script side may free.
+// told, once per texture index, which textures the script side may free
+// (each index goes to the callback set when it is told: a callback replaced
+// or cleared while it runs hears no more).
 //
 // Registering a uuid that is still in use does not pull the data from under
 // its users: the old entry leaves the lookup but stays alive until the last

@@ -236,18 +236,27 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     EXPECT_TRUE(r < 10 && g < 14 && b < 36 && b > 0) << r << "," << g << "," << b << "\n" << out;
     EXPECT_NE(out.find("[sample] spine: kite playing \"spin\""), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] spine: event \"beat\""), std::string::npos) << "the skeleton animates\n" << out;
-    // The knight armature plays and is drawn natively: where the sample reads
-    // back its tabard, the atlas's red (200,50,60) shows, not the dark blue.
+    // The knight armature and the kite skeleton are drawn natively: where the
+    // sample reads each back, its picture's colour shows (the knight's tabard
+    // 200,50,60 of dragonbones/knight_tex.png; the middle of the kite's back,
+    // an opaque #e8365a diamond of spine/kite.png), not the camera's dark
+    // blue (13,20,51).
+    const auto colourNear = [&out](const std::string& line, int r0, int g0, int b0, int tolerance) {
+        const size_t at = out.find(line);
+        int r1 = -1, g1 = -1, b1 = -1;
+        if (at == std::string::npos ||
+            std::sscanf(out.c_str() + at + line.size(), "%d,%d,%d", &r1, &g1, &b1) != 3) {
+            return ::testing::AssertionFailure() << "no \"" << line << "\" line";
+        }
+        if (std::abs(r1 - r0) > tolerance || std::abs(g1 - g0) > tolerance || std::abs(b1 - b0) > tolerance) {
+            return ::testing::AssertionFailure() << line << r1 << "," << g1 << "," << b1;
+        }
+        return ::testing::AssertionSuccess();
+    };
     EXPECT_NE(out.find("[sample] armature knight plays walk"), std::string::npos) << out;
-    const std::string knightLine = "[sample] armature: pixel at the knight's tabard ";
-    const size_t knight = out.find(knightLine);
-    EXPECT_NE(knight, std::string::npos) << out;
-    int kr = -1, kg = -1, kb = -1;
-    if (knight != std::string::npos) {
-        EXPECT_EQ(std::sscanf(out.c_str() + knight + knightLine.size(), "%d,%d,%d", &kr, &kg, &kb), 3) << out;
-    }
-    EXPECT_TRUE(std::abs(kr - 200) <= 12 && std::abs(kg - 50) <= 12 && std::abs(kb - 60) <= 12)
-        << kr << "," << kg << "," << kb << "\n" << out;
+    EXPECT_TRUE(colourNear("[sample] armature: pixel at the knight's tabard ", 200, 50, 60, 12)) << out;
+    EXPECT_NE(out.find("[sample] spine: kite drawn by the native renderer"), std::string::npos) << out;
+    EXPECT_TRUE(colourNear("[sample] spine: native kite, pixel at its centre ", 232, 54, 90, 3)) << out;
     for (const char* fault : {"Uncaught Exception", "GL error", "failed", "did not load", "still waiting"}) {
         EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }

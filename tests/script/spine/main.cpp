@@ -16,11 +16,15 @@
 //   spineTest.fixture(name)                   text of a file of tests/fixtures/spine
 //   spineTest.fixturePath(name)               its path
 //
+// The `middleware` module is registered too: its Texture2D objects are the
+// page textures initSkeletonData takes.
+//
 // What a file leaves is deleted before the engine cleans up. Several files
 // (or one file twice) run in engines started one after another.
 #include "harness/ScriptHarness.h"
 
 #include "editor-support/spine/Spine.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
 #include "scripting/js-bindings/manual/jsb_spine_manual.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
@@ -278,6 +282,7 @@ int main(int argc, char** argv) {
             argv[i],
             [] {
                 se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+                engine->addRegisterCallback(register_all_tarvo2dx_editor_support);
                 engine->addRegisterCallback(js_register_tarvo2dx_spine_all);
                 engine->addRegisterCallback(js_register_spine_manual);
                 engine->addRegisterCallback(registerSpineTest);

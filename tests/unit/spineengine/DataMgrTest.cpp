@@ -36,6 +36,27 @@ TEST_F(SpineDataMgrTest, LastReleaseDestroysOncePerTextureIndexInOrder) {
     EXPECT_EQ(destroyed.size(), 3u);
 }
 
+TEST_F(SpineDataMgrTest, ACallbackReplacedOrClearedWhileRunningHearsNoMore) {
+    std::vector<std::string> heard;
+    mgr->setDestroyCallback([&](int index) {
+        heard.push_back("old " + std::to_string(index));
+        mgr->setDestroyCallback([&](int later) { heard.push_back("new " + std::to_string(later)); });
+    });
+    registerKite("u1", {1, 2, 3});
+    mgr->releaseSkeletonData("u1");
+    EXPECT_EQ(heard, (std::vector<std::string>{"old 1", "new 2", "new 3"}));
+    heard.clear();
+    mgr->setDestroyCallback([&](int index) {
+        heard.push_back("clearing " + std::to_string(index));
+        mgr->setDestroyCallback(nullptr);
+    });
+    registerKite("u2", {4, 5});
+    mgr->releaseSkeletonData("u2");
+    registerKite("u3", {6});
+    mgr->releaseSkeletonData("u3");
+    EXPECT_EQ(heard, (std::vector<std::string>{"clearing 4"}));
+}
+
 TEST_F(SpineDataMgrTest, UnknownUuidsRetainNothingAndReleaseNothing) {
     EXPECT_EQ(mgr->retainSkeletonData("nope"), nullptr);
     mgr->releaseSkeletonData("nope");

@@ -1890,19 +1890,37 @@ std::function<void(std::string)> nameThunk(std::shared_ptr<ScriptCallback> cb) {
         cb->call(self, args);
     };
 }
+void callWithIndex(const ScriptCallback& cb, int index) {
+    se::Object* self = cb.receiver();
+    if (self == nullptr) {
+        return;
+    }
+    v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
+    se::ValueList args(1);
+    args[0].setInt32(index);
+    cb.call(self, args);
+}
+// The registry's destroy callback. Data let go by a node that the garbage
+// collector finalised cannot reach script at once: the index is told at the
+// end of the frame instead, provided the callback is still the one set then
+// (the registry drops its copy when the callback is replaced or cleared, or
+// when the registry goes).
 std::function<void(int)> indexThunk(std::shared_ptr<ScriptCallback> cb) {
     if (!cb) {
         return {};
     }
     return [cb](int index) {
-        se::Object* self = cb->receiver();
-        if (self == nullptr) {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (engine->isValid() && engine->isInGarbageCollection() && !engine->isInCleanup()) {
+            std::weak_ptr<ScriptCallback> later = cb;
+            CleanupTask::pushTaskToAutoReleasePool([later, index]() {
+                if (std::shared_ptr<ScriptCallback> current = later.lock()) {
+                    callWithIndex(*current, index);
+                }
+            });
             return;
         }
-        v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(1);
-        args[0].setInt32(index);
-        cb->call(self, args);
+        callWithIndex(*cb, index);
     };
 }
 
