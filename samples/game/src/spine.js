@@ -311,7 +311,7 @@
         }
         node.update(Math.min(dt / 1000, 0.1));
         if (gl && !window.sampleDrawsNatively) {
-            // Raw GL calls would upset the native renderer's cached state.
+            // The bones stand in for the kite only without the native scene.
             drawBones();
         }
     });

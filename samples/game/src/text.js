@@ -168,7 +168,7 @@
             }
         }
         if (panel.native) {
-            return;  // main.js's renderer draws it, and raw GL calls would upset its state
+            return;  // main.js's renderer draws it
         }
         gl.activeTexture(GL.TEXTURE0);
         gl.bindTexture(GL.TEXTURE_2D, texture);
