@@ -106,20 +106,22 @@
         '    gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;\n' +
         '}\n';
 
-    function compileShader(type, source) {
-        var shader = gl.createShader(type);
-        gl.shaderSource(shader, source);
-        gl.compileShader(shader);
-        if (!gl.getShaderParameter(shader, GL.COMPILE_STATUS)) {
-            console.log('[sample] shader compile failed: ' + gl.getShaderInfoLog(shader));
-            return null;
+    // A GL program from two shader sources, or null with a log line that
+    // names `what`. The sample's other files use it too (sampleLinkProgram).
+    function linkProgram(vertexSource, fragmentSource, what) {
+        function compile(type, source) {
+            var shader = gl.createShader(type);
+            gl.shaderSource(shader, source);
+            gl.compileShader(shader);
+            if (!gl.getShaderParameter(shader, GL.COMPILE_STATUS)) {
+                console.log('[sample] ' + what + ' shader compile failed: ' + gl.getShaderInfoLog(shader));
+                gl.deleteShader(shader);
+                return null;
+            }
+            return shader;
         }
-        return shader;
-    }
-
-    function createProgram() {
-        var vs = compileShader(GL.VERTEX_SHADER, VERTEX_SHADER);
-        var fs = compileShader(GL.FRAGMENT_SHADER, FRAGMENT_SHADER);
+        var vs = compile(GL.VERTEX_SHADER, vertexSource);
+        var fs = compile(GL.FRAGMENT_SHADER, fragmentSource);
         if (!vs || !fs) {
             return null;
         }
@@ -131,11 +133,12 @@
         gl.deleteShader(vs);
         gl.deleteShader(fs);
         if (!gl.getProgramParameter(program, GL.LINK_STATUS)) {
-            console.log('[sample] program link failed: ' + gl.getProgramInfoLog(program));
+            console.log('[sample] ' + what + ' program link failed: ' + gl.getProgramInfoLog(program));
             return null;
         }
         return program;
     }
+    window.sampleLinkProgram = linkProgram;
 
     // ---- Renderer state ---------------------------------------------------
     var MAX_SPRITES = 32;
@@ -143,7 +146,7 @@
     var VERTEX_BYTES = FLOATS_PER_VERTEX * 4;
     var FLOATS_PER_SPRITE = 6 * FLOATS_PER_VERTEX;  // two triangles
 
-    var program = createProgram();
+    var program = linkProgram(VERTEX_SHADER, FRAGMENT_SHADER, 'sprite');
     var loc = null;
     var vertexBuffer = null;
     var vertices = new Float32Array(MAX_SPRITES * FLOATS_PER_SPRITE);

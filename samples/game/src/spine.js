@@ -43,11 +43,7 @@
         CLAMP_TO_EDGE: 0x812F,
         ONE: 1,
         SRC_ALPHA: 0x0302,
-        ONE_MINUS_SRC_ALPHA: 0x0303,
-        VERTEX_SHADER: 0x8B31,
-        FRAGMENT_SHADER: 0x8B30,
-        COMPILE_STATUS: 0x8B81,
-        LINK_STATUS: 0x8B82
+        ONE_MINUS_SRC_ALPHA: 0x0303
     };
     if (typeof spine === 'undefined' || !spine.SkeletonAnimation || typeof jsb === 'undefined') {
         console.log('[sample] spine: no skeleton support in this engine');
@@ -238,41 +234,13 @@
         'void main() {\n' +
         '    gl_FragColor = vec4(1.0, 0.75, 0.2, 1.0);\n' +
         '}\n';
-    function compile(type, source) {
-        var shader = gl.createShader(type);
-        gl.shaderSource(shader, source);
-        gl.compileShader(shader);
-        if (!gl.getShaderParameter(shader, GL.COMPILE_STATUS)) {
-            console.log('[sample] spine: shader compile failed: ' + gl.getShaderInfoLog(shader));
-            return null;
-        }
-        return shader;
-    }
-    function linkProgram() {
-        var vs = compile(GL.VERTEX_SHADER, VERTEX_SHADER);
-        var fs = compile(GL.FRAGMENT_SHADER, FRAGMENT_SHADER);
-        if (!vs || !fs) {
-            return null;
-        }
-        var linked = gl.createProgram();
-        gl.attachShader(linked, vs);
-        gl.attachShader(linked, fs);
-        gl.linkProgram(linked);
-        gl.deleteShader(vs);
-        gl.deleteShader(fs);
-        if (!gl.getProgramParameter(linked, GL.LINK_STATUS)) {
-            console.log('[sample] spine: program link failed: ' + gl.getProgramInfoLog(linked));
-            return null;
-        }
-        return linked;
-    }
     var lines = null;       // the raw GL drawing, made on its first frame
     var program = null;
     var aPosition = -1, uScreen = null, buffer = null;
 
     function drawBones() {
         if (!lines) {
-            program = linkProgram();
+            program = window.sampleLinkProgram(VERTEX_SHADER, FRAGMENT_SHADER, 'spine: bone');
             if (!program) {
                 gl = null;
                 return;

@@ -30,11 +30,7 @@
         NEAREST: 0x2600,
         CLAMP_TO_EDGE: 0x812F,
         RGBA: 0x1908,
-        UNSIGNED_BYTE: 0x1401,
-        VERTEX_SHADER: 0x8B31,
-        FRAGMENT_SHADER: 0x8B30,
-        COMPILE_STATUS: 0x8B81,
-        LINK_STATUS: 0x8B82
+        UNSIGNED_BYTE: 0x1401
     };
     var gl = __gl;
     if (typeof jsb === 'undefined' || !jsb.CanvasRenderingContext2D) {
@@ -103,31 +99,7 @@
         '    gl_FragColor = texture2D(u_texture, v_texCoord);\n' +
         '}\n';
 
-    function compile(type, source) {
-        var shader = gl.createShader(type);
-        gl.shaderSource(shader, source);
-        gl.compileShader(shader);
-        if (!gl.getShaderParameter(shader, GL.COMPILE_STATUS)) {
-            console.log('[sample] text shader compile failed: ' + gl.getShaderInfoLog(shader));
-            return null;
-        }
-        return shader;
-    }
-
-    var vs = compile(GL.VERTEX_SHADER, VS), fs = compile(GL.FRAGMENT_SHADER, FS);
-    var program = null;
-    if (vs && fs) {
-        program = gl.createProgram();
-        gl.attachShader(program, vs);
-        gl.attachShader(program, fs);
-        gl.linkProgram(program);
-        gl.deleteShader(vs);
-        gl.deleteShader(fs);
-        if (!gl.getProgramParameter(program, GL.LINK_STATUS)) {
-            console.log('[sample] text program link failed: ' + gl.getProgramInfoLog(program));
-            program = null;
-        }
-    }
+    var program = window.sampleLinkProgram(VS, FS, 'text');
     if (!program) {
         return;
     }
