@@ -485,36 +485,6 @@ bool XMLHttpRequest_overrideMimeType(se::CallState& s) {
     return true;
 }
 
-bool XMLHttpRequest_getMIMEType(se::CallState& s) {
-    XHR_SELF(XMLHttpRequest_getMIMEType)
-    s.rval().setString(self->getMimeType());
-    return true;
-}
-
-bool XMLHttpRequest_getReadyState(se::CallState& s) {
-    XHR_SELF(XMLHttpRequest_getReadyState)
-    s.rval().setInt32(self->getReadyState());
-    return true;
-}
-
-bool XMLHttpRequest_getStatus(se::CallState& s) {
-    XHR_SELF(XMLHttpRequest_getStatus)
-    s.rval().setUint16(self->getStatus());
-    return true;
-}
-
-bool XMLHttpRequest_getStatusText(se::CallState& s) {
-    XHR_SELF(XMLHttpRequest_getStatusText)
-    s.rval().setString(self->getStatusText());
-    return true;
-}
-
-bool XMLHttpRequest_getResponseText(se::CallState& s) {
-    XHR_SELF(XMLHttpRequest_getResponseText)
-    s.rval().setString(self->getResponseText());
-    return true;
-}
-
 bool XMLHttpRequest_getResponseXML(se::CallState& s) {
     XHR_SELF(XMLHttpRequest_getResponseXML)
     s.rval().setNull();
@@ -646,11 +616,11 @@ const se::bind::Member kXMLHttpRequestMembers[] = {
     SE_ROW_FUNC("getAllResponseHeaders", XMLHttpRequest_getAllResponseHeaders),
     SE_ROW_FUNC("getResponseHeader", XMLHttpRequest_getResonpseHeader),
     SE_ROW_FUNC("overrideMimeType", XMLHttpRequest_overrideMimeType),
-    SE_ROW_GETTER_FUNC("__mimeType", XMLHttpRequest_getMIMEType),
-    SE_ROW_GETTER_FUNC("readyState", XMLHttpRequest_getReadyState),
-    SE_ROW_GETTER_FUNC("status", XMLHttpRequest_getStatus),
-    SE_ROW_GETTER_FUNC("statusText", XMLHttpRequest_getStatusText),
-    SE_ROW_GETTER_FUNC("responseText", XMLHttpRequest_getResponseText),
+    SE_ROW_GETTER("__mimeType", XMLHttpRequest_getMIMEType, &XMLHttpRequest::getMimeType),
+    SE_ROW_GETTER("readyState", XMLHttpRequest_getReadyState, &XMLHttpRequest::getReadyState),
+    SE_ROW_GETTER("status", XMLHttpRequest_getStatus, &XMLHttpRequest::getStatus),
+    SE_ROW_GETTER("statusText", XMLHttpRequest_getStatusText, &XMLHttpRequest::getStatusText),
+    SE_ROW_GETTER("responseText", XMLHttpRequest_getResponseText, &XMLHttpRequest::getResponseText),
     SE_ROW_GETTER_FUNC("responseXML", XMLHttpRequest_getResponseXML),
     SE_ROW_GETTER_FUNC("response", XMLHttpRequest_getResponse),
     SE_ROW_PROPERTY_FUNCS("timeout", XMLHttpRequest_getTimeout, XMLHttpRequest_setTimeout),
