@@ -33,15 +33,9 @@ void main() {
 }
 )";
 
-const char* kFrag = R"(
-precision mediump float;
-varying vec4 v_color;
-void main() { gl_FragColor = v_color; }
-)";
-
 class ArmaturePixelTest : public GLFrameTest {
 protected:
-    ArmaturePixelTest() : GLFrameTest(kSize, "sprite", kVert, kFrag) {}
+    ArmaturePixelTest() : GLFrameTest(kSize, "sprite", kVert, kVertexColorFrag) {}
     void TearDown() override {
         if (display != nullptr) {
             display->dispose();

@@ -31,15 +31,9 @@ void main() {
 }
 )";
 
-const char* kFrag = R"(
-precision mediump float;
-varying vec4 v_color;
-void main() { gl_FragColor = v_color; }
-)";
-
 class SceneFrameTest : public GLFrameTest {
 protected:
-    SceneFrameTest() : GLFrameTest(kSize, "sprite", kVert, kFrag, 4) {}
+    SceneFrameTest() : GLFrameTest(kSize, "sprite", kVert, kVertexColorFrag, 4) {}
     void SetUp() override {
         GLFrameTest::SetUp();
         if (HasFatalFailure()) return;

@@ -22,21 +22,6 @@ namespace {
 
 constexpr int kSize = 64;
 
-const char* kVert = R"(
-attribute vec2 a_position;
-attribute vec2 a_uv0;
-attribute vec4 a_color;
-uniform mat4 qz_matWorld;
-uniform mat4 qz_matViewProj;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() {
-    v_uv = a_uv0;
-    v_color = a_color;
-    gl_Position = qz_matViewProj * qz_matWorld * vec4(a_position, 0.0, 1.0);
-}
-)";
-
 const char* kFrag = R"(
 varying vec2 v_uv;
 varying vec4 v_color;
@@ -55,7 +40,7 @@ middleware::Texture2D* lookup(const char* path) {
 
 class SpinePixelTest : public GLFrameTest {
 protected:
-    SpinePixelTest() : GLFrameTest(kSize, "spine", kVert, kFrag) {}
+    SpinePixelTest() : GLFrameTest(kSize, "spine", kTexturedVert, kFrag) {}
     void TearDown() override {
         releaseOwned();
         for (auto& page : s_pages) page.second->release();

@@ -8,6 +8,27 @@ namespace tarvo2d {
 namespace renderer {
 namespace testing {
 
+const char* const kTexturedVert = R"(
+attribute vec2 a_position;
+attribute vec2 a_uv0;
+attribute vec4 a_color;
+uniform mat4 qz_matWorld;
+uniform mat4 qz_matViewProj;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+    v_uv = a_uv0;
+    v_color = a_color;
+    gl_Position = qz_matViewProj * qz_matWorld * vec4(a_position, 0.0, 1.0);
+}
+)";
+
+const char* const kVertexColorFrag = R"(
+precision mediump float;
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+)";
+
 GLFrameTest::GLFrameTest(int size, const char* programName, const char* vert, const char* frag, int nodes)
     : targetSize(size), program{0, programName, vert, frag, {}}, nodeCount(nodes) {}
 

@@ -30,6 +30,12 @@ namespace tarvo2d {
 namespace renderer {
 namespace testing {
 
+// Sprite vertices through the world and view-projection matrices; the
+// texture coordinate reaches the fragment as `v_uv`, the colour as `v_color`.
+extern const char* const kTexturedVert;
+// The vertex colour as it stands.
+extern const char* const kVertexColorFrag;
+
 class GLFrameTest : public GLTest {
 protected:
     // A target `size` pixels square, drawn by the program `programName` of the

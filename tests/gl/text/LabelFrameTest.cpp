@@ -26,21 +26,6 @@ namespace {
 
 constexpr int kSize = 128;
 
-const char* kVert = R"(
-attribute vec2 a_position;
-attribute vec2 a_uv0;
-attribute vec4 a_color;
-uniform mat4 qz_matWorld;
-uniform mat4 qz_matViewProj;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() {
-    v_uv = a_uv0;
-    v_color = a_color;
-    gl_Position = qz_matViewProj * qz_matWorld * vec4(a_position, 0.0, 1.0);
-}
-)";
-
 // Glyph coverage of at least one half draws the vertex colour.
 const char* kFrag = R"(
 uniform sampler2D texture;
@@ -65,7 +50,7 @@ struct Box {
 
 class LabelFrameTest : public GLFrameTest {
 protected:
-    LabelFrameTest() : GLFrameTest(kSize, "label", kVert, kFrag) {}
+    LabelFrameTest() : GLFrameTest(kSize, "label", kTexturedVert, kFrag) {}
     void registerBindings() override {
         engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
         engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
