@@ -1,4 +1,4 @@
-#include "GLContext.h"
+#include "gl/support/GLContext.h"
 
 #include "renderer/gfx/FrameBuffer.h"
 #include "renderer/gfx/IndexBuffer.h"
@@ -17,12 +17,7 @@ using namespace tarvo2d;
 using namespace tarvo2d::renderer;
 using namespace tarvo2d::renderer::testing;
 
-GLFWwindow* GLContextEnvironment::s_window = nullptr;
-
 namespace {
-
-[[maybe_unused]] ::testing::Environment* const s_env =
-    ::testing::AddGlobalTestEnvironment(new GLContextEnvironment);
 
 constexpr int kSize = 32;
 

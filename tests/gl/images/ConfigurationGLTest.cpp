@@ -1,8 +1,6 @@
 // The GL probe of Configuration over a real context: a hidden GLFW window
 // (run under `xvfb-run -a`; Mesa's llvmpipe answers).
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
-#include <gtest/gtest.h>
+#include "gl/support/GLContext.h"
 
 #include <cstring>
 #include <string>
@@ -15,26 +13,14 @@
 namespace tarvo2d {
 namespace {
 
-class HiddenWindow : public ::testing::Environment {
+// The shared hidden window; the probe's instance goes before its context.
+class HiddenWindow : public renderer::testing::GLContextEnvironment {
 public:
-    void SetUp() override {
-        ASSERT_TRUE(glfwInit()) << "no display: run under xvfb-run -a";
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        s_window = glfwCreateWindow(32, 32, "configuration tests", nullptr, nullptr);
-        ASSERT_NE(s_window, nullptr);
-        glfwMakeContextCurrent(s_window);
-        glewExperimental = GL_TRUE;
-        ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
-        glGetError();  // GLEW may leave an error behind
-    }
     void TearDown() override {
         Configuration::destroyInstance();
-        if (s_window != nullptr) glfwDestroyWindow(s_window);
-        glfwTerminate();
+        GLContextEnvironment::TearDown();
     }
-    static GLFWwindow* s_window;
 };
-GLFWwindow* HiddenWindow::s_window = nullptr;
 
 [[maybe_unused]] ::testing::Environment* const s_environment =
     ::testing::AddGlobalTestEnvironment(new HiddenWindow);

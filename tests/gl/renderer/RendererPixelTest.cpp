@@ -2,7 +2,7 @@
 // camera placement, lights reaching the shaders as defines and uniforms,
 // a shadow map rendered and sampled, and stage order. Pixels are read back
 // from the camera's frame buffer.
-#include "gl/gfx/GLContext.h"
+#include "gl/support/GLContext.h"
 
 #include <gmock/gmock.h>
 
@@ -18,8 +18,6 @@
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/Scene.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -30,22 +28,9 @@ using namespace tarvo2d::renderer;
 using namespace tarvo2d::renderer::testing;
 using Parameter = Technique::Parameter;
 
-GLFWwindow* GLContextEnvironment::s_window = nullptr;
-
 namespace {
 
-// Mesa's software driver keeps a few allocations past the context's end and
-// is unloaded at exit, which leaves the leak checker frames it cannot name
-// (so its suppression of the driver cannot match). Keeping the driver
-// mapped lets those frames carry its name.
-[[maybe_unused]] void* const s_driver =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-
-[[maybe_unused]] ::testing::Environment* const s_env =
-    ::testing::AddGlobalTestEnvironment(new GLContextEnvironment);
-
 constexpr int kSize = 64;
-using Pixel = std::array<uint8_t, 4>;
 
 const char* kVert = R"(
 attribute vec3 a_position;
@@ -182,14 +167,7 @@ protected:
         EXPECT_EQ(log.out().find("E/"), std::string::npos) << log.out();
         scene.removeModels();
     }
-    Pixel pixel(int x, int y) {
-        Pixel p{};
-        glBindFramebuffer(GL_FRAMEBUFFER, fb->getHandle());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-        GLStateCache::invalidate();
-        return p;
-    }
+    Pixel pixel(int x, int y) { return readPixel(fb, x, y); }
 
     Texture2D* target = nullptr;
     FrameBuffer* fb = nullptr;

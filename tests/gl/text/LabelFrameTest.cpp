@@ -4,32 +4,17 @@
 // one input assembler per atlas texture, the render flow and the forward
 // renderer; pixels read back and checked by rule (where ink lands, its
 // colour, glyph runs, the shadow's offset), not by exact glyph pixels.
-#include "gl/gfx/GLContext.h"
+#include "gl/support/GLFrameFixture.h"
 
 #include "2d/LabelRenderer.h"
 #include "2d/TTFLabelAtlasCache.h"
-#include "editor-support/middleware/MiddlewareManager.h"
-#include "renderer/core/Effect.h"
-#include "renderer/core/ForwardRenderer.h"
 #include "renderer/core/Technique.h"
-#include "renderer/gfx/FrameBuffer.h"
-#include "renderer/gfx/RenderBuffer.h"
-#include "renderer/gfx/Texture2D.h"
-#include "renderer/scene/Camera.h"
-#include "renderer/scene/MemPool.h"
-#include "renderer/scene/ModelBatcher.h"
-#include "renderer/scene/NodeProxy.h"
-#include "renderer/scene/RenderFlow.h"
-#include "renderer/scene/Scene.h"
-#include "renderer/scene/assembler/CustomAssembler.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
-#include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,33 +22,9 @@ using namespace tarvo2d;
 using namespace tarvo2d::renderer;
 using namespace tarvo2d::renderer::testing;
 
-GLFWwindow* GLContextEnvironment::s_window = nullptr;
-
 namespace {
 
-[[maybe_unused]] void* const s_driver =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-
-[[maybe_unused]] ::testing::Environment* const s_env =
-    ::testing::AddGlobalTestEnvironment(new GLContextEnvironment);
-
 constexpr int kSize = 128;
-using Pixel = std::array<uint8_t, 4>;
-
-const char* kVert = R"(
-attribute vec2 a_position;
-attribute vec2 a_uv0;
-attribute vec4 a_color;
-uniform mat4 qz_matWorld;
-uniform mat4 qz_matViewProj;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() {
-    v_uv = a_uv0;
-    v_color = a_color;
-    gl_Position = qz_matViewProj * qz_matWorld * vec4(a_position, 0.0, 1.0);
-}
-)";
 
 // Glyph coverage of at least one half draws the vertex colour.
 const char* kFrag = R"(
@@ -87,113 +48,32 @@ struct Box {
     }
 };
 
-class LabelFrameTest : public GLTest {
+class LabelFrameTest : public GLFrameTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        engine = se::ScriptEngine::getInstance();
+    LabelFrameTest() : GLFrameTest(kSize, "label", kTexturedVert, kFrag) {}
+    void registerBindings() override {
         engine->addBeforeInitHook([] { ClassTypeRegistry::init(); });
         engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
         engine->addRegisterCallback(registerEngineClasses);
         engine->addRegisterCallback(registerEngineManualBindings);
-        ASSERT_TRUE(engine->start());
-        target = keep(new Texture2D());
-        Texture::Options options;
-        options.width = options.height = kSize;
-        options.glFormat = GL_RGBA;
-        options.minFilter = options.magFilter = Texture::Filter::NEAREST;
-        target->init(device, options);
-        fb = keep(new FrameBuffer());
-        fb->init(device, kSize, kSize);
-        fb->setColorBuffer(target, 0);
-        auto* depth = keep(new RenderBuffer());
-        depth->init(device, GL_DEPTH24_STENCIL8, kSize, kSize);
-        fb->setDepthStencilBuffer(depth);
-        std::vector<ProgramLib::Template> templates(1);
-        templates[0] = {0, "label", kVert, kFrag, {}};
-        forward = keep(new ForwardRenderer());
-        forward->init(device, templates, nullptr, kSize, kSize);
-        forward->setViewSize(kSize, kSize);
-        pool = new NodeMemPool();
-        flow = new RenderFlow(device, &scene, forward);
-        cameraNode = keep(new NodeProxy());
-        Mat4 m;
-        Mat4::createTranslation(0, 0, 10, &m);
-        cameraNode->setWorldMatrix(m);
-        camera = keep(new Camera());
-        camera->setNode(cameraNode);
-        camera->setType(Camera::ORTHO);
-        camera->setOrthoHeight(kSize / 2);
-        camera->setColor(0, 0, 0, 1);
-        camera->setStages({"opaque"});
-        camera->setFrameBuffer(fb);
-        scene.addCamera(camera);
-        eval(R"(
-            var n = 2;
-            var u = {dirty: new Uint32Array(n).fill(0x80 | 0x4 | 0x20), trs: new Float32Array(n * 10),
-                     local: new Float32Array(n * 16), world: new Float32Array(n * 16), parent: new Int32Array(n * 2),
-                     z: new Int32Array(n), mask: new Int32Array(n).fill(1), opacity: new Uint8Array(n).fill(255),
-                     is3D: new Uint8Array(n), node: new Float64Array(n), skew: new Float32Array(n * 2),
-                     data: new Uint16Array([0, n]), sign: new Uint16Array(n * 2).fill(1)};
-            for (var i = 0; i < n; ++i) u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);
-        )");
-        const char* names[NODE_SLOT_COUNT] = {"dirty", "trs",     "local", "world", "parent", "z",
-                                              "mask",  "opacity", "is3D",  "node",  "skew"};
-        std::vector<se::Object*> arrays;
-        for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) arrays.push_back(object(std::string("u.") + names[i]));
-        pool->updateNodeData(0, arrays.data());
-        se::Object* data = object("u.data");
-        se::Object* sign = object("u.sign");
-        pool->updateCommonData(0, data, sign);
-        for (se::Object* a : arrays) a->decRef();
-        data->decRef();
-        sign->decRef();
-        root = keep(new NodeProxy(0, 0, "root", "root"));
-        labelNode = keep(new NodeProxy(0, 1, "label", "label"));
-        eval("u.parent.set([0, 0], 2)");  // proxies start without a parent
-        labelNode->notifyUpdateParent();
-        root->updateLevel();
-        assembler = keep(new CustomAssembler());
-        labelNode->setAssembler(assembler);
-        Pass* pass = new Pass("label", nullptr);
-        pass->setStage("opaque");
-        Technique* technique = new Technique("t", {pass});
-        pass->release();
-        Effect* effect = keep(new Effect());
-        effect->init({technique});
-        technique->release();
+    }
+    void SetUp() override {
+        GLFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        rootWithChild("label");
+        Effect* base = effect(new Pass("label", nullptr));
         // Label quads run top-left, top-right, bottom-left, bottom-right:
         // both faces draw.
-        effect->setCullMode(GL_NONE);
-        variant = keep(new EffectVariant(effect));
+        base->setCullMode(GL_NONE);
+        variant = keep(new EffectVariant(base));
     }
     void TearDown() override {
+        // The script's label goes first, while the nodes and effect it uses stand.
         eval("r = null; comp = null");
         engine->cleanup();
-        for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->release();
-        owned.clear();
-        delete flow;
-        pool->release();
-        TTFLabelAtlasCache::getInstance()->purge(true);
-        middleware::MiddlewareManager::destroyInstance();
-        GLTest::TearDown();
+        GLFrameTest::TearDown();
     }
-    template <typename T>
-    T* keep(T* object) {
-        owned.push_back(object);
-        return object;
-    }
-    se::Value eval(const std::string& code) {
-        se::Value v;
-        EXPECT_TRUE(engine->evalString(code.c_str(), -1, &v, "label.js")) << code;
-        return v;
-    }
-    se::Object* object(const std::string& code) {
-        se::Value v = eval(code);
-        se::Object* o = v.toObject();
-        o->incRef();
-        return o;
-    }
+    void releaseBeforeMiddleware() override { TTFLabelAtlasCache::getInstance()->purge(true); }
     // A script label renderer bound to the label node and the effect.
     LabelRenderer* makeLabel(const std::string& setup) {
         eval(R"(
@@ -210,7 +90,7 @@ protected:
         )" + setup);
         se::Value r = eval("r");
         auto* label = static_cast<LabelRenderer*>(r.toObject()->getPrivateData());
-        label->bindNodeProxy(labelNode);
+        label->bindNodeProxy(child);
         label->setEffect(variant);
         return label;
     }
@@ -220,11 +100,7 @@ protected:
     }
     // Ink of exactly `color` read back from the target (rows bottom-up).
     Box ink(Pixel color, std::vector<int>* columns = nullptr) {
-        std::vector<uint8_t> pixels(kSize * kSize * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, fb->getHandle());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        GLStateCache::invalidate();
+        const std::vector<uint8_t> pixels = readBack();
         Box box;
         if (columns != nullptr) columns->assign(kSize, 0);
         for (int y = 0; y < kSize; ++y) {
@@ -246,20 +122,7 @@ protected:
         return count;
     }
 
-    se::ScriptEngine* engine = nullptr;
-    Scene scene;
-    NodeMemPool* pool = nullptr;
-    RenderFlow* flow = nullptr;
-    ForwardRenderer* forward = nullptr;
-    Texture2D* target = nullptr;
-    FrameBuffer* fb = nullptr;
-    NodeProxy* cameraNode = nullptr;
-    Camera* camera = nullptr;
-    NodeProxy* root = nullptr;
-    NodeProxy* labelNode = nullptr;
-    CustomAssembler* assembler = nullptr;
     EffectVariant* variant = nullptr;
-    std::vector<Ref*> owned;
 };
 
 const Pixel kWhite{255, 255, 255, 255};

@@ -1,5 +1,7 @@
 // A hidden GLFW window with GLEW for the graphics device's pixel tests
-// (default compatibility context; run under `xvfb-run -a`).
+// (default compatibility context; run under `xvfb-run -a`). A program that
+// compiles gl/support/GLContext.cpp gets the window as a global test
+// environment, made on the main thread before its first case.
 #pragma once
 
 #include <GL/glew.h>
@@ -9,7 +11,11 @@
 
 #include "platform/Log.h"
 #include "renderer/gfx/DeviceGraphics.h"
+#include "renderer/gfx/FrameBuffer.h"
 #include "renderer/gfx/GLStateCache.h"
+
+#include <array>
+#include <cstdint>
 
 namespace tarvo2d {
 namespace renderer {
@@ -31,7 +37,7 @@ public:
         if (s_window) glfwDestroyWindow(s_window);
         glfwTerminate();
     }
-    static GLFWwindow* s_window;
+    static inline GLFWwindow* s_window = nullptr;
 };
 
 // Fresh device per test on the shared context.
@@ -50,6 +56,19 @@ protected:
     }
     DeviceGraphics* device = nullptr;
 };
+
+using Pixel = std::array<uint8_t, 4>;
+
+// The RGBA pixel at (x, y) of `fb`'s colour buffer, rows bottom-up; the
+// state cache forgets the frame buffer binding this changes.
+inline Pixel readPixel(FrameBuffer* fb, int x, int y) {
+    Pixel p{};
+    glBindFramebuffer(GL_FRAMEBUFFER, fb->getHandle());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    GLStateCache::invalidate();
+    return p;
+}
 
 }  // namespace testing
 }  // namespace renderer
