@@ -48,13 +48,13 @@ export CCACHE_NOHASHDIR=1
 
 jobs=$(nproc)
 if [ "$tsan" = 1 ]; then
-  # Only the test program of the threaded code is built (with the engine
-  # library under it) and only its threaded cases run; the rest of the
+  # Only the test program of the threaded code is built (with the part of
+  # the engine it needs) and only its threaded cases run; the rest of the
   # suite has no threads of ours and runs in the other two passes.
   build="$here/build-tsan"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_TSAN=ON -DTARVO_BUILD_BENCH=OFF
   phase configure
-  cmake --build "$build" -j "$jobs" --target unit_scene
+  cmake --build "$build" -j "$jobs" --target tsan_scene
   phase build
   cd "$build"
   status=0
