@@ -37,21 +37,51 @@ function(tarvo_mark_nortti sources)
 endfunction()
 tarvo_mark_nortti("${TARVO_ENGINE_SOURCES}")
 
+# Include folders and outside libraries of an engine library.
+function(tarvo_engine_usage target)
+  target_include_directories(${target} PUBLIC
+    "${PROJECT_SOURCE_DIR}"
+    "${PROJECT_SOURCE_DIR}/tarvo"
+    "${PROJECT_SOURCE_DIR}/extensions")
+  target_link_libraries(${target} PUBLIC
+    tarvo_v8
+    Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG TIFF::TIFF SQLite::SQLite3
+    OpenGL::GL CURL::libcurl OpenSSL::Crypto OpenAL::OpenAL Freetype::Freetype
+    PkgConfig::GLFW PkgConfig::GLEW PkgConfig::MINIZIP PkgConfig::WEBP
+    PkgConfig::WEBSOCKETS PkgConfig::MPG123 PkgConfig::VORBISFILE
+    PkgConfig::TINYXML2 PkgConfig::FONTCONFIG
+    ${CMAKE_DL_LIBS})
+  if(RapidJSON_FOUND AND RAPIDJSON_INCLUDE_DIRS)
+    target_include_directories(${target} SYSTEM PUBLIC ${RAPIDJSON_INCLUDE_DIRS})
+  endif()
+endfunction()
+
 add_library(tarvo STATIC ${TARVO_ENGINE_SOURCES})
-target_include_directories(tarvo PUBLIC
-  "${PROJECT_SOURCE_DIR}"
-  "${PROJECT_SOURCE_DIR}/tarvo"
-  "${PROJECT_SOURCE_DIR}/extensions")
-target_link_libraries(tarvo PUBLIC
-  tarvo_v8
-  Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG TIFF::TIFF SQLite::SQLite3
-  OpenGL::GL CURL::libcurl OpenSSL::Crypto OpenAL::OpenAL Freetype::Freetype
-  PkgConfig::GLFW PkgConfig::GLEW PkgConfig::MINIZIP PkgConfig::WEBP
-  PkgConfig::WEBSOCKETS PkgConfig::MPG123 PkgConfig::VORBISFILE
-  PkgConfig::TINYXML2 PkgConfig::FONTCONFIG
-  ${CMAKE_DL_LIBS})
-if(RapidJSON_FOUND AND RAPIDJSON_INCLUDE_DIRS)
-  target_include_directories(tarvo SYSTEM PUBLIC ${RAPIDJSON_INCLUDE_DIRS})
+tarvo_engine_usage(tarvo)
+
+# The ThreadSanitizer build runs only the render flow's threaded tests
+# (tests/CMakeLists.txt). They need the renderer and what it stands on, not
+# the script bindings, the skeletal-animation runtimes or the network, so that
+# build compiles only these folders into `tarvo_threaded` (a static library:
+# the test program takes the members it references). A new reference from
+# these folders into another one shows as an undefined symbol when linking
+# tsan_scene: add that folder here.
+if(TARVO_TSAN)
+  set(TARVO_THREADED_PATTERN
+    "^(tarvo/(platform|base|math|audio|renderer)/"
+    "|tarvo/scripting/js-bindings/jswrapper/"
+    "|tarvo/editor-support/middleware/"
+    "|tarvo/scripting/js-bindings/manual/ScriptEventDispatcher\\.cpp$)")
+  string(JOIN "" TARVO_THREADED_PATTERN ${TARVO_THREADED_PATTERN})
+  set(TARVO_THREADED_SOURCES)
+  foreach(src IN LISTS TARVO_ENGINE_SOURCES)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+    if(rel MATCHES "${TARVO_THREADED_PATTERN}")
+      list(APPEND TARVO_THREADED_SOURCES "${src}")
+    endif()
+  endforeach()
+  add_library(tarvo_threaded STATIC ${TARVO_THREADED_SOURCES})
+  tarvo_engine_usage(tarvo_threaded)
 endif()
 
 # The game's own native services and the application delegate.

@@ -10,7 +10,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 packages=(
   # toolchain
-  g++ cmake ninja-build ccache pkg-config clang
+  g++ cmake ninja-build ccache pkg-config clang lld
   # libraries of the engine
   libglfw3-dev libglew-dev zlib1g-dev libminizip-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core

@@ -47,14 +47,21 @@ export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
 
 jobs=$(nproc)
+# Line tables only (-g1): sanitizer reports and backtraces still name file
+# and line; full debug information makes compiling and linking a quarter
+# slower.
+config=(-G Ninja
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_DEBUG=-g1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1")
 if [ "$tsan" = 1 ]; then
-  # Only the test program of the threaded code is built (with the engine
-  # library under it) and only its threaded cases run; the rest of the
+  # Only the test program of the threaded code is built (with the part of
+  # the engine it needs) and only its threaded cases run; the rest of the
   # suite has no threads of ours and runs in the other two passes.
   build="$here/build-tsan"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_TSAN=ON -DTARVO_BUILD_BENCH=OFF
+  cmake -S . -B "$build" "${config[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_TSAN=ON -DTARVO_BUILD_BENCH=OFF
   phase configure
-  cmake --build "$build" -j "$jobs" --target unit_scene
+  cmake --build "$build" -j "$jobs" --target tsan_scene
   phase build
   cd "$build"
   status=0
@@ -64,7 +71,7 @@ if [ "$tsan" = 1 ]; then
 fi
 if [ "$sanitize" = 1 ]; then
   build="$here/build-asan"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BUILD_BENCH=OFF
+  cmake -S . -B "$build" "${config[@]}" -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BUILD_BENCH=OFF
   # malloc_context_size=3: an allocation records the allocator and two
   # callers, so the library suppressions in tests/lsan.supp match only what
   # those libraries allocate themselves, not our allocations made under a
@@ -75,7 +82,7 @@ if [ "$sanitize" = 1 ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
   build="$here/build"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$build" "${config[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 phase configure
 cmake --build "$build" -j "$jobs"
