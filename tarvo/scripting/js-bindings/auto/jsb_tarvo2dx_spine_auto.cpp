@@ -2145,11 +2145,11 @@ bool js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile(se::CallState& s) {
         s, Site{"js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile", __FILE__, __LINE__});
 }
 
-// setSkin and setAttachment are overloaded natively: any other count is the
-// single-count message.
-bool js_tarvo2dx_spine_SkeletonRenderer_setSkin(se::CallState& s) {
-    const Site site{"js_tarvo2dx_spine_SkeletonRenderer_setSkin", __FILE__, __LINE__};
-    auto* self = se::bind::nativeThis<spine::SkeletonRenderer>(s, site);
+// setSkin and setAttachment (renderers and cached players alike) are
+// overloaded natively: any other count is the single-count message.
+template <typename Node>
+bool setSkinOf(se::CallState& s, const Site& site) {
+    auto* self = se::bind::nativeThis<Node>(s, site);
     if (self == nullptr) {
         return false;
     }
@@ -2162,9 +2162,9 @@ bool js_tarvo2dx_spine_SkeletonRenderer_setSkin(se::CallState& s) {
     self->setSkin(name);
     return true;
 }
-bool js_tarvo2dx_spine_SkeletonRenderer_setAttachment(se::CallState& s) {
-    const Site site{"js_tarvo2dx_spine_SkeletonRenderer_setAttachment", __FILE__, __LINE__};
-    auto* self = se::bind::nativeThis<spine::SkeletonRenderer>(s, site);
+template <typename Node>
+bool setAttachmentOf(se::CallState& s, const Site& site) {
+    auto* self = se::bind::nativeThis<Node>(s, site);
     if (self == nullptr) {
         return false;
     }
@@ -2178,6 +2178,14 @@ bool js_tarvo2dx_spine_SkeletonRenderer_setAttachment(se::CallState& s) {
     seval_to_std_string(s.args()[1], &name);
     s.rval().setBoolean(self->setAttachment(slot, name));
     return true;
+}
+bool js_tarvo2dx_spine_SkeletonRenderer_setSkin(se::CallState& s) {
+    return setSkinOf<spine::SkeletonRenderer>(
+        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_setSkin", __FILE__, __LINE__});
+}
+bool js_tarvo2dx_spine_SkeletonRenderer_setAttachment(se::CallState& s) {
+    return setAttachmentOf<spine::SkeletonRenderer>(
+        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_setAttachment", __FILE__, __LINE__});
 }
 
 // ---- skeleton animation ----
@@ -2380,36 +2388,12 @@ Checked<void> cacheSetColor(spine::SkeletonCacheAnimation* self, tarvo2d::Color4
     return accept();
 }
 bool js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin(se::CallState& s) {
-    const Site site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin", __FILE__, __LINE__};
-    auto* self = se::bind::nativeThis<spine::SkeletonCacheAnimation>(s, site);
-    if (self == nullptr) {
-        return false;
-    }
-    if (s.args().size() != 1) {
-        se::bind::reportNoOverload(site, s.args().size());
-        return false;
-    }
-    std::string name;
-    seval_to_std_string(s.args()[0], &name);
-    self->setSkin(name);
-    return true;
+    return setSkinOf<spine::SkeletonCacheAnimation>(
+        s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin", __FILE__, __LINE__});
 }
 bool js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment(se::CallState& s) {
-    const Site site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment", __FILE__, __LINE__};
-    auto* self = se::bind::nativeThis<spine::SkeletonCacheAnimation>(s, site);
-    if (self == nullptr) {
-        return false;
-    }
-    if (s.args().size() != 2) {
-        se::bind::reportNoOverload(site, s.args().size());
-        return false;
-    }
-    std::string slot;
-    std::string name;
-    seval_to_std_string(s.args()[0], &slot);
-    seval_to_std_string(s.args()[1], &name);
-    s.rval().setBoolean(self->setAttachment(slot, name));
-    return true;
+    return setAttachmentOf<spine::SkeletonCacheAnimation>(
+        s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment", __FILE__, __LINE__});
 }
 
 // ---- managers ----
