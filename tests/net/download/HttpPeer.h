@@ -4,20 +4,15 @@
 #pragma once
 
 #include "base/Scheduler.h"
+#include "../PeerProcess.h"
 
 #include <curl/curl.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tarvo_test {
 
@@ -27,48 +22,15 @@ public:
     // written there as cert.pem.
     // `root` is the folder served under /fixtures/.
     explicit HttpPeer(const std::string& tlsFolder = "", const std::string& root = TARVO_TEST_FIXTURES)
-        : _tls(!tlsFolder.empty()) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string args[] = {"/usr/bin/python3", std::string(TARVO_SOURCE_DIR) + "/tests/net/download/http_server.py",
-                              root, tlsFolder};
-        char* argv[] = {&args[0][0], &args[1][0], &args[2][0], _tls ? &args[3][0] : nullptr, nullptr};
-        const int spawned = posix_spawn(&_pid, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            _pid = 0;
-            close(fds[0]);
-            return;
-        }
-        std::FILE* out = fdopen(fds[0], "r");
-        char line[64] = {};
-        if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
-            std::sscanf(line, "PORT %d", &_port);
-        }
-        if (out != nullptr) {
-            std::fclose(out);
-        }
-    }
-    ~HttpPeer() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            int status = 0;
-            waitpid(_pid, &status, 0);
-        }
-    }
+        : _tls(!tlsFolder.empty()),
+          _process("tests/net/download/http_server.py",
+                   _tls ? std::vector<std::string>{root, tlsFolder} : std::vector<std::string>{root}) {}
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
 
-    int port() const { return _port; }
+    int port() const { return _process.port(); }
     std::string url(const std::string& path) const {
-        return (_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(_port) + path;
+        return (_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port()) + path;
     }
 
     // The peer's /stats JSON, fetched with a plain libcurl request.
@@ -89,8 +51,7 @@ public:
 
 private:
     bool _tls = false;
-    pid_t _pid = 0;
-    int _port = 0;
+    nettest::PeerProcess _process;
 };
 
 // The bytes the peer serves for /file?size=N&seed=S.

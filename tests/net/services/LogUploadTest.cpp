@@ -2,21 +2,16 @@
 // 127.0.0.1: plain, with TLS offered and a self-signed certificate refused
 // without its CA, and accepted with it.
 #include "OtherTestBrask.h"
+#include "../PeerProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -30,54 +25,11 @@ std::string readFile(const fs::path& path) {
 }
 
 // One pyftpdlib server process for one test.
-class FtpServer {
+class FtpServer : public nettest::PeerProcess {
 public:
-    FtpServer(const fs::path& root, const fs::path& certs, const std::string& mode, const std::string& password) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string script = std::string(TARVO_SOURCE_DIR) + "/tests/net/services/ftp_server.py";
-        std::string args[] = {"/usr/bin/python3", script, root.string(), "user_upload", password, mode,
-                              certs.string()};
-        char* argv[8];
-        for (int i = 0; i < 7; ++i) {
-            argv[i] = &args[i][0];
-        }
-        argv[7] = nullptr;
-        const int spawned = posix_spawn(&_pid, argv[0], &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            _pid = 0;
-            close(fds[0]);
-            return;
-        }
-        std::FILE* out = fdopen(fds[0], "r");
-        char line[64] = {};
-        if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
-            std::sscanf(line, "PORT %d", &_port);
-        }
-        if (out != nullptr) {
-            std::fclose(out);
-        }
-    }
-    ~FtpServer() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            int status = 0;
-            waitpid(_pid, &status, 0);
-        }
-    }
-    int port() const { return _port; }
-
-private:
-    pid_t _pid = 0;
-    int _port = 0;
+    FtpServer(const fs::path& root, const fs::path& certs, const std::string& mode, const std::string& password)
+        : PeerProcess("tests/net/services/ftp_server.py",
+                      {root.string(), "user_upload", password, mode, certs.string()}) {}
 };
 
 class LogUploadTest : public ::testing::Test {

@@ -13,6 +13,10 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
+# The shared certificate maker lives beside the other peers.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
+from certificate import make_certificate  # noqa: E402
+
 
 class EarlyHandshakeDTPHandler(TLS_DTPHandler):
     """Keeps a data connection whose TLS handshake starts before the
@@ -22,33 +26,6 @@ class EarlyHandshakeDTPHandler(TLS_DTPHandler):
         if getattr(self, "_ssl_accepting", False) or self._ssl_want_read:
             return True
         return super().readable()
-
-
-def make_certificate(folder):
-    from OpenSSL import crypto
-    key = crypto.PKey()
-    key.generate_key(crypto.TYPE_RSA, 2048)
-    cert = crypto.X509()
-    cert.set_version(2)
-    cert.get_subject().CN = "127.0.0.1"
-    cert.set_serial_number(int.from_bytes(os.urandom(8), "big"))
-    cert.gmtime_adj_notBefore(-60)
-    cert.gmtime_adj_notAfter(24 * 3600)
-    cert.set_issuer(cert.get_subject())
-    cert.set_pubkey(key)
-    cert.add_extensions([
-        crypto.X509Extension(b"basicConstraints", True, b"CA:TRUE"),
-        crypto.X509Extension(b"keyUsage", True, b"keyCertSign, digitalSignature, keyEncipherment"),
-        crypto.X509Extension(b"subjectAltName", False, b"IP:127.0.0.1"),
-    ])
-    cert.sign(key, "sha256")
-    cert_path = os.path.join(folder, "cert.pem")
-    key_path = os.path.join(folder, "key.pem")
-    with open(cert_path, "wb") as f:
-        f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
-    with open(key_path, "wb") as f:
-        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
-    return cert_path, key_path
 
 
 def main():
