@@ -265,13 +265,7 @@ se::Object* LabelRenderer::getJsComponent() const {
 
 void LabelRenderer::setEffect(EffectVariant* effect) {
     if (effect != _effect) {
-        if (effect != nullptr) {
-            effect->retain();
-        }
-        if (_effect != nullptr) {
-            _effect->release();
-        }
-        _effect = effect;
+        assignRetained(_effect, effect);
     }
     if (LabelRendererConfig* cfg = getConfig()) {
         cfg->updateFlags |= kEffectChanged;
@@ -279,16 +273,7 @@ void LabelRenderer::setEffect(EffectVariant* effect) {
 }
 
 void LabelRenderer::bindNodeProxy(renderer::NodeProxy* node) {
-    if (node == _node) {
-        return;
-    }
-    if (node != nullptr) {
-        node->retain();
-    }
-    if (_node != nullptr) {
-        _node->release();
-    }
-    _node = node;
+    tarvo2d::assignRetained(_node, node);
 }
 
 void LabelRenderer::render() {

@@ -57,4 +57,13 @@ inline void safeRelease(Ref* object) {
     }
 }
 
+// Stores `object` in `slot`, retaining it and releasing what `slot` held
+// (retained first, so storing the held object again is safe).
+template <typename Slot, typename Object>
+void assignRetained(Slot*& slot, Object* object) {
+    safeRetain(object);
+    safeRelease(slot);
+    slot = object;
+}
+
 }  // namespace tarvo2d

@@ -66,15 +66,11 @@ void ParticleSimulator::onEnable() { middleware::MiddlewareManager::getInstance(
 void ParticleSimulator::onDisable() { middleware::MiddlewareManager::getInstance()->removeMiddleware(this); }
 
 void ParticleSimulator::bindNodeProxy(renderer::NodeProxy* node) {
-    safeRetain(node);
-    safeRelease(_nodeProxy);
-    _nodeProxy = node;
+    assignRetained(_nodeProxy, node);
 }
 
 void ParticleSimulator::setEffect(renderer::EffectBase* effect) {
-    safeRetain(effect);
-    safeRelease(_effect);
-    _effect = effect;
+    assignRetained(_effect, effect);
 }
 
 void ParticleSimulator::reset() {

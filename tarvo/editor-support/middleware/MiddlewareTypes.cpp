@@ -6,9 +6,7 @@ namespace middleware {
 Texture2D::~Texture2D() { safeRelease(_texture); }
 
 void Texture2D::setNativeTexture(renderer::Texture2D* texture) {
-    safeRetain(texture);
-    safeRelease(_texture);
-    _texture = texture;
+    assignRetained(_texture, texture);
 }
 
 void Texture2D::setTexParameters(int minFilter, int magFilter, int wrapS, int wrapT) {
@@ -36,9 +34,7 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
 SpriteFrame::~SpriteFrame() { safeRelease(_texture); }
 
 void SpriteFrame::setTexture(Texture2D* texture) {
-    safeRetain(texture);
-    safeRelease(_texture);
-    _texture = texture;
+    assignRetained(_texture, texture);
 }
 
 }  // namespace middleware

@@ -43,16 +43,7 @@ inline uint8_t toByte(float value) {
 CachedSegment::~CachedSegment() { setTexture(nullptr); }
 
 void CachedSegment::setTexture(tarvo2d::middleware::Texture2D* texture) {
-    if (texture == _texture) {
-        return;
-    }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-    _texture = texture;
+    tarvo2d::assignRetained(_texture, texture);
 }
 
 CachedFrame::CachedFrame() : indices(1024), vertices(1024) {}

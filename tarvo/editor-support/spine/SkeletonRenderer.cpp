@@ -349,55 +349,19 @@ void SkeletonRenderer::stopSchedule() {
 }
 
 void SkeletonRenderer::bindNodeProxy(NodeProxy* node) {
-    if (node == _nodeProxy) {
-        return;
-    }
-    if (node != nullptr) {
-        node->retain();
-    }
-    if (_nodeProxy != nullptr) {
-        _nodeProxy->release();
-    }
-    _nodeProxy = node;
+    tarvo2d::assignRetained(_nodeProxy, node);
 }
 
 void SkeletonRenderer::setEffect(EffectVariant* effect) {
-    if (effect == _effect) {
-        return;
-    }
-    if (effect != nullptr) {
-        effect->retain();
-    }
-    if (_effect != nullptr) {
-        _effect->release();
-    }
-    _effect = effect;
+    tarvo2d::assignRetained(_effect, effect);
 }
 
 void SkeletonRenderer::setAttachUtil(AttachUtilBase* attachUtil) {
-    if (attachUtil == _attachUtil) {
-        return;
-    }
-    if (attachUtil != nullptr) {
-        attachUtil->retain();
-    }
-    if (_attachUtil != nullptr) {
-        _attachUtil->release();
-    }
-    _attachUtil = attachUtil;
+    tarvo2d::assignRetained(_attachUtil, attachUtil);
 }
 
 void SkeletonRenderer::setVertexEffectDelegate(VertexEffectDelegate* effectDelegate) {
-    if (effectDelegate == _effectDelegate) {
-        return;
-    }
-    if (effectDelegate != nullptr) {
-        effectDelegate->retain();
-    }
-    if (_effectDelegate != nullptr) {
-        _effectDelegate->release();
-    }
-    _effectDelegate = effectDelegate;
+    tarvo2d::assignRetained(_effectDelegate, effectDelegate);
 }
 
 uint32_t SkeletonRenderer::getRenderOrder() const {

@@ -55,12 +55,8 @@ bool BaseRenderer::init(DeviceGraphics* device, std::vector<ProgramLib::Template
 
 bool BaseRenderer::init(DeviceGraphics* device, std::vector<ProgramLib::Template>& programTemplates,
                         Texture2D* defaultTexture) {
-    safeRetain(device);
-    safeRelease(_device);
-    _device = device;
-    safeRetain(defaultTexture);
-    safeRelease(_defaultTexture);
-    _defaultTexture = defaultTexture;
+    assignRetained(_device, device);
+    assignRetained(_defaultTexture, defaultTexture);
     delete _programLib;
     _programLib = new ProgramLib(device, programTemplates);
     return true;

@@ -181,9 +181,7 @@ EffectVariant::EffectVariant(Effect* effect) { setEffect(effect); }
 EffectVariant::~EffectVariant() { safeRelease(_effect); }
 
 void EffectVariant::setEffect(Effect* effect) {
-    safeRetain(effect);
-    safeRelease(_effect);
-    _effect = effect;
+    assignRetained(_effect, effect);
     _variantDirty = true;
     _passes.clear();
     if (effect == nullptr) {
@@ -200,9 +198,7 @@ void EffectVariant::copy(const EffectVariant* other) {
     if (other == nullptr || other == this) {
         return;
     }
-    safeRetain(other->_effect);
-    safeRelease(_effect);
-    _effect = other->_effect;
+    assignRetained(_effect, other->_effect);
     _variantDirty = true;
     _passes.clear();
     for (Pass* source : other->_passes) {

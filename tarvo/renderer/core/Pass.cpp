@@ -80,9 +80,7 @@ void Pass::setParent(Pass* parent) {
             break;
         }
     }
-    safeRetain(parent);
-    safeRelease(_parent);
-    _parent = parent;
+    assignRetained(_parent, parent);
 }
 
 void Pass::copy(const Pass& other) {

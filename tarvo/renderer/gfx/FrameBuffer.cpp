@@ -34,9 +34,7 @@ void FrameBuffer::destroy() {
 }
 
 void FrameBuffer::replace(RenderTarget*& slot, RenderTarget* target) {
-    safeRetain(target);
-    safeRelease(slot);
-    slot = target;
+    assignRetained(slot, target);
 }
 
 void FrameBuffer::setColorBuffers(const std::vector<RenderTarget*>& targets) {

@@ -45,8 +45,10 @@ GraphicsState::GraphicsState()
 GraphicsState::~GraphicsState() {
     releaseAll(vertexBuffers);
     releaseAll(textureUnits);
-    replace<IndexBuffer>(indexBuffer, nullptr);
-    replace<Program>(program, nullptr);
+    safeRelease(indexBuffer);
+    indexBuffer = nullptr;
+    safeRelease(program);
+    program = nullptr;
 }
 
 void GraphicsState::reset() {
@@ -55,9 +57,11 @@ void GraphicsState::reset() {
     static const GraphicsStateValues kDefaults;
     static_cast<GraphicsStateValues&>(*this) = kDefaults;
     releaseInUse(vertexBuffers, _vertexBuffersInUse);
-    replace<IndexBuffer>(indexBuffer, nullptr);
+    safeRelease(indexBuffer);
+    indexBuffer = nullptr;
     releaseInUse(textureUnits, _textureUnitsInUse);
-    replace<Program>(program, nullptr);
+    safeRelease(program);
+    program = nullptr;
 }
 
 void GraphicsState::reserveTextureUnits(size_t units) {

@@ -74,7 +74,7 @@ public:
         if (stream >= vertexBuffers.size()) {
             vertexBuffers.resize(stream + 1, nullptr);
         }
-        replace(vertexBuffers[stream], buffer);
+        assignRetained(vertexBuffers[stream], buffer);
         if (buffer != nullptr && stream >= _vertexBuffersInUse) {
             _vertexBuffersInUse = stream + 1;
         }
@@ -91,12 +91,12 @@ public:
     int32_t getVertexBufferOffset(size_t stream) const {
         return stream < vertexBufferOffsets.size() ? vertexBufferOffsets[stream] : 0;
     }
-    void setIndexBuffer(IndexBuffer* buffer) { replace(indexBuffer, buffer); }
+    void setIndexBuffer(IndexBuffer* buffer) { assignRetained(indexBuffer, buffer); }
     void setTexture(size_t unit, Texture* texture) {
         if (unit >= textureUnits.size()) {
             textureUnits.resize(unit + 1, nullptr);
         }
-        replace(textureUnits[unit], texture);
+        assignRetained(textureUnits[unit], texture);
         if (texture != nullptr && unit >= _textureUnitsInUse) {
             _textureUnitsInUse = unit + 1;
         }
@@ -104,7 +104,7 @@ public:
     Texture* getTexture(size_t unit) const {
         return unit < textureUnits.size() ? textureUnits[unit] : nullptr;
     }
-    void setProgram(Program* newProgram) { replace(program, newProgram); }
+    void setProgram(Program* newProgram) { assignRetained(program, newProgram); }
     // Grows the texture-unit vector to at least `units` entries.
     void reserveTextureUnits(size_t units);
     // Bounds of the entries set since the last reset: every vertex buffer
@@ -121,17 +121,6 @@ public:
     Program* program = nullptr;
 
 private:
-    // Retains `object`, releases what `slot` held and stores it there.
-    template <typename T>
-    static void replace(T*& slot, T* object) {
-        if (slot == object) {
-            return;
-        }
-        safeRetain(object);
-        safeRelease(slot);
-        slot = object;
-    }
-
     size_t _vertexBuffersInUse = 0;
     size_t _textureUnitsInUse = 0;
 };

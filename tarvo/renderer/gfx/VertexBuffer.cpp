@@ -46,12 +46,7 @@ bool VertexBuffer::init(DeviceGraphics* device, VertexFormat* format, uint16_t u
 }
 
 void VertexBuffer::setFormat(VertexFormat* format) {
-    if (format == _format) {
-        return;
-    }
-    safeRetain(format);
-    safeRelease(_format);
-    _format = format;
+    assignRetained(_format, format);
 }
 
 void VertexBuffer::update(uint32_t offset, const void* data, size_t length) {

@@ -28,9 +28,7 @@ Camera::~Camera() {
 }
 
 void Camera::setNode(NodeProxy* node) {
-    safeRetain(node);
-    safeRelease(_node);
-    _node = node;
+    assignRetained(_node, node);
     _warnedNoNode = false;
 }
 
@@ -42,9 +40,7 @@ void Camera::setColor(float r, float g, float b, float a) {
 }
 
 void Camera::setFrameBuffer(FrameBuffer* frameBuffer) {
-    safeRetain(frameBuffer);
-    safeRelease(_frameBuffer);
-    _frameBuffer = frameBuffer;
+    assignRetained(_frameBuffer, frameBuffer);
 }
 
 void Camera::setRect(float x, float y, float w, float h) {

@@ -65,9 +65,7 @@ private:
         if (slot == buffer) {
             return;
         }
-        safeRetain(buffer);
-        safeRelease(slot);
-        slot = buffer;
+        assignRetained(slot, buffer);
     }
 
     VertexBuffer* _vertexBuffer = nullptr;

@@ -31,9 +31,7 @@ Light::~Light() {
 }
 
 void Light::setNode(NodeProxy* node) {
-    safeRetain(node);
-    safeRelease(_node);
-    _node = node;
+    assignRetained(_node, node);
     _warnedNoNode = false;
 }
 

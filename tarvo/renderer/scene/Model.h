@@ -59,9 +59,7 @@ private:
         if (slot == object) {
             return;
         }
-        safeRetain(object);
-        safeRelease(slot);
-        slot = object;
+        assignRetained(slot, object);
     }
 
     NodeProxy* _node = nullptr;

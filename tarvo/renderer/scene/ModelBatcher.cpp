@@ -35,21 +35,11 @@ ModelBatcher::~ModelBatcher() {
 }
 
 void ModelBatcher::setNode(NodeProxy* node) {
-    if (node == _node) {
-        return;
-    }
-    safeRetain(node);
-    safeRelease(_node);
-    _node = node;
+    assignRetained(_node, node);
 }
 
 void ModelBatcher::setCurrentEffect(EffectBase* effect) {
-    if (effect == _currEffect) {
-        return;
-    }
-    safeRetain(effect);
-    safeRelease(_currEffect);
-    _currEffect = effect;
+    assignRetained(_currEffect, effect);
     _currVariant = dynamic_cast<const EffectVariant*>(effect);
 }
 

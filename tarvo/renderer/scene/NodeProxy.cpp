@@ -309,12 +309,7 @@ void NodeProxy::reorderChildren() {
 }
 
 void NodeProxy::setAssembler(AssemblerBase* assembler) {
-    if (assembler == _assembler) {
-        return;
-    }
-    safeRetain(assembler);
-    safeRelease(_assembler);
-    _assembler = assembler;
+    assignRetained(_assembler, assembler);
     if (_dirty != nullptr) {
         if (assembler != nullptr && assembler->isSpriteAssembler()) {
             *_dirty |= NODE_SPRITE_ASSEMBLER;

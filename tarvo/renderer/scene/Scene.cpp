@@ -93,9 +93,7 @@ Model* Scene::getModel(size_t index) const {
 }
 
 void Scene::setDebugCamera(Camera* camera) {
-    safeRetain(camera);
-    safeRelease(_debugCamera);
-    _debugCamera = camera;
+    assignRetained(_debugCamera, camera);
 }
 
 void Scene::reset() {

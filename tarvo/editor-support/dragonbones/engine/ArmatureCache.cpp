@@ -50,9 +50,7 @@ ArmatureCacheMgr* s_cacheMgr = nullptr;
 ArmatureCache::CachedSegment::~CachedSegment() { tarvo2d::safeRelease(texture); }
 
 void ArmatureCache::CachedSegment::setTexture(tarvo2d::middleware::Texture2D* value) {
-    tarvo2d::safeRetain(value);
-    tarvo2d::safeRelease(texture);
-    texture = value;
+    tarvo2d::assignRetained(texture, value);
 }
 
 ArmatureCache::CachedFrame::CachedFrame() : indexData(0), vertexData(0) {}
@@ -518,27 +516,21 @@ void QZArmatureCacheDisplay::bindNodeProxy(tarvo2d::renderer::NodeProxy* node) {
     if (node == nodeProxy || armatureCache == nullptr) {
         return;
     }
-    tarvo2d::safeRetain(node);
-    tarvo2d::safeRelease(nodeProxy);
-    nodeProxy = node;
+    tarvo2d::assignRetained(nodeProxy, node);
 }
 
 void QZArmatureCacheDisplay::setEffect(tarvo2d::renderer::EffectVariant* value) {
     if (value == effect || armatureCache == nullptr) {
         return;
     }
-    tarvo2d::safeRetain(value);
-    tarvo2d::safeRelease(effect);
-    effect = value;
+    tarvo2d::assignRetained(effect, value);
 }
 
 void QZArmatureCacheDisplay::setAttachUtil(CacheModeAttachUtil* value) {
     if (value == attachUtil || armatureCache == nullptr) {
         return;
     }
-    tarvo2d::safeRetain(value);
-    tarvo2d::safeRelease(attachUtil);
-    attachUtil = value;
+    tarvo2d::assignRetained(attachUtil, value);
 }
 
 void QZArmatureCacheDisplay::addDBEventListener(const std::string& type) { listenerTypes[type] = true; }

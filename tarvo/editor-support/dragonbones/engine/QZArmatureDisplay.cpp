@@ -178,30 +178,15 @@ uint32_t QZArmatureDisplay::getRenderOrder() const {
 }
 
 void QZArmatureDisplay::bindNodeProxy(tarvo2d::renderer::NodeProxy* node) {
-    if (node == nodeProxy) {
-        return;
-    }
-    tarvo2d::safeRetain(node);
-    tarvo2d::safeRelease(nodeProxy);
-    nodeProxy = node;
+    tarvo2d::assignRetained(nodeProxy, node);
 }
 
 void QZArmatureDisplay::setEffect(tarvo2d::renderer::EffectVariant* value) {
-    if (value == effect) {
-        return;
-    }
-    tarvo2d::safeRetain(value);
-    tarvo2d::safeRelease(effect);
-    effect = value;
+    tarvo2d::assignRetained(effect, value);
 }
 
 void QZArmatureDisplay::setAttachUtil(RealTimeAttachUtil* value) {
-    if (value == attachUtil) {
-        return;
-    }
-    tarvo2d::safeRetain(value);
-    tarvo2d::safeRelease(attachUtil);
-    attachUtil = value;
+    tarvo2d::assignRetained(attachUtil, value);
 }
 
 void QZArmatureDisplay::setColor(const tarvo2d::Color4B& value) {

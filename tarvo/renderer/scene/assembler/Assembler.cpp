@@ -52,9 +52,7 @@ Assembler::Range* Assembler::rangeAt(size_t index) {
 }
 
 void Assembler::setRenderDataList(RenderDataList* list) {
-    safeRetain(list);
-    safeRelease(_datas);
-    _datas = list;
+    assignRetained(_datas, list);
     invalidateSources();
 }
 
@@ -86,12 +84,7 @@ const Assembler::Range* Assembler::resolvedRange(size_t index) {
 }
 
 void Assembler::setVertexFormat(VertexFormat* format) {
-    if (format == _vfmt) {
-        return;
-    }
-    safeRetain(format);
-    safeRelease(_vfmt);
-    _vfmt = format;
+    assignRetained(_vfmt, format);
     _bytesPerVertex = 0;
     _posOffset = _posCount = 0;
     _hasColor = false;
@@ -111,9 +104,7 @@ void Assembler::setVertexFormat(VertexFormat* format) {
 
 void Assembler::updateEffect(size_t index, EffectBase* effect) {
     if (Range* range = rangeAt(index)) {
-        safeRetain(effect);
-        safeRelease(range->effect);
-        range->effect = effect;
+        assignRetained(range->effect, effect);
     }
 }
 

@@ -163,15 +163,11 @@ MaskAssembler::~MaskAssembler() {
 }
 
 void MaskAssembler::setRenderSubHandle(AssemblerBase* handle) {
-    safeRetain(handle);
-    safeRelease(_renderSubHandle);
-    _renderSubHandle = handle;
+    assignRetained(_renderSubHandle, handle);
 }
 
 void MaskAssembler::setClearSubHandle(Assembler* handle) {
-    safeRetain(handle);
-    safeRelease(_clearSubHandle);
-    _clearSubHandle = handle;
+    assignRetained(_clearSubHandle, handle);
 }
 
 void MaskAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {

@@ -61,9 +61,7 @@ void CustomAssembler::updateEffect(size_t index, EffectBase* effect) {
         if (_effects[index] == effect) {
             return;
         }
-        safeRetain(effect);
-        safeRelease(_effects[index]);
-        _effects[index] = effect;
+        assignRetained(_effects[index], effect);
     } else {
         log("CustomAssembler:updateEffect index:%zu out of range", index);
     }

@@ -44,9 +44,7 @@ void TiledMapAssembler::renderNodes(size_t index) {
 Particle3DAssembler::~Particle3DAssembler() { safeRelease(_trailFormat); }
 
 void Particle3DAssembler::setTrailVertexFormat(VertexFormat* format) {
-    safeRetain(format);
-    safeRelease(_trailFormat);
-    _trailFormat = format;
+    assignRetained(_trailFormat, format);
 }
 
 void Particle3DAssembler::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) {
@@ -64,9 +62,7 @@ MeshAssembler::~MeshAssembler() {
 }
 
 void MeshAssembler::setNode(NodeProxy* node) {
-    safeRetain(node);
-    safeRelease(_node);
-    _node = node;
+    assignRetained(_node, node);
 }
 
 void MeshAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene*) {
