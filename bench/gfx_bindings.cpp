@@ -9,6 +9,7 @@
 //
 // Needs a display for the GL context: run under `xvfb-run -a`.
 #include "BenchRatio.h"
+#include "HiddenGLContext.h"
 #include "support/EngineSupport.h"
 
 #include "renderer/gfx/DeviceGraphics.h"
@@ -135,18 +136,7 @@ GLFWwindow* s_window = nullptr;
 
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
-        if (!glfwInit()) {
-            fprintf(stderr, "no display: run under xvfb-run -a\n");
-            std::exit(1);
-        }
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        s_window = glfwCreateWindow(16, 16, "bench", nullptr, nullptr);
-        if (s_window == nullptr) {
-            std::exit(1);
-        }
-        glfwMakeContextCurrent(s_window);
-        glewExperimental = GL_TRUE;
-        glewInit();
+        s_window = tarvo2d::bench::openHiddenGLContext();
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
         enginetest::start({register_all_gfx, register_all_gfx_manual, registerRaw});
         instance->evalString(

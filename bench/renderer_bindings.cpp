@@ -8,6 +8,7 @@
 //
 // Needs a display for the GL context: run under `xvfb-run -a`.
 #include "BenchRatio.h"
+#include "HiddenGLContext.h"
 #include "support/EngineSupport.h"
 
 #include "editor-support/middleware/MiddlewareManager.h"
@@ -124,18 +125,7 @@ void setUp() {
         return;
     }
     done = true;
-    if (!glfwInit()) {
-        fprintf(stderr, "no display: run under xvfb-run -a\n");
-        std::exit(1);
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    s_window = glfwCreateWindow(16, 16, "bench", nullptr, nullptr);
-    if (s_window == nullptr) {
-        std::exit(1);
-    }
-    glfwMakeContextCurrent(s_window);
-    glewExperimental = GL_TRUE;
-    glewInit();
+    s_window = tarvo2d::bench::openHiddenGLContext();
     enginetest::start({register_all_gfx, register_all_gfx_manual, register_all_renderer, register_all_renderer_manual});
     bool ok = false;
     enginetest::eval(kScene, &ok, "scene.js");

@@ -4,6 +4,7 @@
 // making the same GL call; pixel pre-processing (flip-Y and premultiply)
 // against memcpy of the same bytes. Run under xvfb-run -a.
 #include "BenchRatio.h"
+#include "HiddenGLContext.h"
 #include "support/EngineSupport.h"
 
 #include "renderer/gfx/GLStateCache.h"
@@ -46,18 +47,7 @@ bool registerRaw(se::Object* global) {
 
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
-        if (!glfwInit()) {
-            fprintf(stderr, "no display: run under xvfb-run -a\n");
-            std::exit(1);
-        }
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        s_window = glfwCreateWindow(16, 16, "bench", nullptr, nullptr);
-        if (s_window == nullptr) {
-            std::exit(1);
-        }
-        glfwMakeContextCurrent(s_window);
-        glewExperimental = GL_TRUE;
-        glewInit();
+        s_window = tarvo2d::bench::openHiddenGLContext();
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
         enginetest::start({registerGlobalBindings, register_all_webgl, registerRaw});
         const std::string setup =

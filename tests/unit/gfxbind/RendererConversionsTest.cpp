@@ -174,3 +174,38 @@ TEST_F(RendererRecords, EffectAssetRefusesWhatIsNotItsShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each side's seven stencil fields land in that side's states; a pass that
+// names none keeps the defaults.
+TEST_F(RendererRecords, PassStencilFieldsReachTheirSide) {
+    using tarvo2d::renderer::Pass;
+    tarvo2d::RefVector<tarvo2d::renderer::Technique*> techniques;
+    ASSERT_TRUE(seval_to_EffectAsset(
+        eval("[{_name: 't', _passes: [{_programName: 'p',"
+             " _stencilFuncFront: 0x201, _stencilRefFront: 3, _stencilMaskFront: 0x0f, _stencilFailOpFront: 0x1e01,"
+             " _stencilZFailOpFront: 0x1e02, _stencilZPassOpFront: 0x1e03, _stencilWriteMaskFront: 0x70,"
+             " _stencilFuncBack: 0x202, _stencilRefBack: 5, _stencilMaskBack: 0x3c, _stencilFailOpBack: 0x150a,"
+             " _stencilZFailOpBack: 0x8507, _stencilZPassOpBack: 0x8508, _stencilWriteMaskBack: 0x81},"
+             " {_programName: 'q'}]}]"),
+        &techniques));
+    ASSERT_EQ(techniques.size(), 1u);
+    const auto& passes = techniques.at(0)->getPasses();
+    ASSERT_EQ(passes.size(), 2u);
+    const std::vector<std::pair<size_t, int32_t>> expected = {
+        {Pass::STENCIL_FUNC_FRONT, 0x201},         {Pass::STENCIL_REF_FRONT, 3},
+        {Pass::STENCIL_MASK_FRONT, 0x0f},          {Pass::STENCIL_FAIL_OP_FRONT, 0x1e01},
+        {Pass::STENCIL_ZFAIL_OP_FRONT, 0x1e02},    {Pass::STENCIL_ZPASS_OP_FRONT, 0x1e03},
+        {Pass::STENCIL_WRITE_MASK_FRONT, 0x70},    {Pass::STENCIL_FUNC_BACK, 0x202},
+        {Pass::STENCIL_REF_BACK, 5},               {Pass::STENCIL_MASK_BACK, 0x3c},
+        {Pass::STENCIL_FAIL_OP_BACK, 0x150a},      {Pass::STENCIL_ZFAIL_OP_BACK, 0x8507},
+        {Pass::STENCIL_ZPASS_OP_BACK, 0x8508},     {Pass::STENCIL_WRITE_MASK_BACK, 0x81},
+    };
+    for (const auto& [state, value] : expected) {
+        EXPECT_EQ(passes.at(0)->getState(state), value) << "state " << state;
+        EXPECT_EQ(passes.at(1)->getState(state), Pass::getDefaultStates()[state]) << "default of state " << state;
+    }
+}
+
+}  // namespace

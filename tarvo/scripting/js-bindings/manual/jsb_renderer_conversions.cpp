@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 using tarvo2d::RefVector;
 using tarvo2d::renderer::EffectBase;
@@ -71,6 +72,23 @@ bool boolProperty(se::Object* obj, const char* key, bool fallback) {
 }
 // The pass's default for a state entry (as the renderer fills it when unset).
 uint32_t defaultState(size_t index) { return static_cast<uint32_t>(Pass::getDefaultStates()[index]); }
+
+// The seven stencil fields of one side (`side` "Front" or "Back": "_stencilFuncFront" ...), each
+// defaulting to the pass state at `first` (that side's function) plus its place.
+static_assert(Pass::STENCIL_WRITE_MASK_FRONT == Pass::STENCIL_FUNC_FRONT + 6 &&
+                  Pass::STENCIL_WRITE_MASK_BACK == Pass::STENCIL_FUNC_BACK + 6,
+              "a side's stencil states follow its function in this order");
+template <typename Set>
+void setStencilSide(se::Object* obj, const char* side, size_t first, Set set) {
+    const auto field = [&](const char* name, size_t place) {
+        const std::string key = std::string("_stencil") + name + side;
+        return numberProperty(obj, key.c_str(), defaultState(first + place));
+    };
+    set(static_cast<uint16_t>(field("Func", 0)), static_cast<int32_t>(field("Ref", 1)),
+        static_cast<uint8_t>(field("Mask", 2)), static_cast<uint16_t>(field("FailOp", 3)),
+        static_cast<uint16_t>(field("ZFailOp", 4)), static_cast<uint16_t>(field("ZPassOp", 5)),
+        static_cast<uint8_t>(field("WriteMask", 6)));
+}
 
 Texture* textureOf(const se::Value& v) {
     Texture* texture = nullptr;
@@ -156,24 +174,14 @@ bool seval_to_Vector_Pass(se::Object* passes, RefVector<Pass*>* ret) {
         pass->setDepth(boolProperty(obj, "_depthTest", defaultState(Pass::DEPTH_TEST) != 0),
                        boolProperty(obj, "_depthWrite", defaultState(Pass::DEPTH_WRITE) != 0),
                        static_cast<uint16_t>(numberProperty(obj, "_depthFunc", defaultState(Pass::DEPTH_FUNC))));
-        pass->setStencilFront(
-            static_cast<uint16_t>(numberProperty(obj, "_stencilFuncFront", defaultState(Pass::STENCIL_FUNC_FRONT))),
-            static_cast<int32_t>(numberProperty(obj, "_stencilRefFront", defaultState(Pass::STENCIL_REF_FRONT))),
-            static_cast<uint8_t>(numberProperty(obj, "_stencilMaskFront", defaultState(Pass::STENCIL_MASK_FRONT))),
-            static_cast<uint16_t>(numberProperty(obj, "_stencilFailOpFront", defaultState(Pass::STENCIL_FAIL_OP_FRONT))),
-            static_cast<uint16_t>(numberProperty(obj, "_stencilZFailOpFront", defaultState(Pass::STENCIL_ZFAIL_OP_FRONT))),
-            static_cast<uint16_t>(numberProperty(obj, "_stencilZPassOpFront", defaultState(Pass::STENCIL_ZPASS_OP_FRONT))),
-            static_cast<uint8_t>(
-                numberProperty(obj, "_stencilWriteMaskFront", defaultState(Pass::STENCIL_WRITE_MASK_FRONT))));
-        pass->setStencilBack(
-            static_cast<uint16_t>(numberProperty(obj, "_stencilFuncBack", defaultState(Pass::STENCIL_FUNC_BACK))),
-            static_cast<int32_t>(numberProperty(obj, "_stencilRefBack", defaultState(Pass::STENCIL_REF_BACK))),
-            static_cast<uint8_t>(numberProperty(obj, "_stencilMaskBack", defaultState(Pass::STENCIL_MASK_BACK))),
-            static_cast<uint16_t>(numberProperty(obj, "_stencilFailOpBack", defaultState(Pass::STENCIL_FAIL_OP_BACK))),
-            static_cast<uint16_t>(numberProperty(obj, "_stencilZFailOpBack", defaultState(Pass::STENCIL_ZFAIL_OP_BACK))),
-            static_cast<uint16_t>(numberProperty(obj, "_stencilZPassOpBack", defaultState(Pass::STENCIL_ZPASS_OP_BACK))),
-            static_cast<uint8_t>(
-                numberProperty(obj, "_stencilWriteMaskBack", defaultState(Pass::STENCIL_WRITE_MASK_BACK))));
+        setStencilSide(obj, "Front", Pass::STENCIL_FUNC_FRONT,
+                       [pass](uint16_t f, int32_t r, uint8_t m, uint16_t fo, uint16_t zf, uint16_t zp, uint8_t w) {
+                           pass->setStencilFront(f, r, m, fo, zf, zp, w);
+                       });
+        setStencilSide(obj, "Back", Pass::STENCIL_FUNC_BACK,
+                       [pass](uint16_t f, int32_t r, uint8_t m, uint16_t fo, uint16_t zf, uint16_t zp, uint8_t w) {
+                           pass->setStencilBack(f, r, m, fo, zf, zp, w);
+                       });
         ret->pushBack(pass);
         pass->release();
     }
