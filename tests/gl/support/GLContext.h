@@ -1,7 +1,8 @@
 // A hidden GLFW window with GLEW for the graphics device's pixel tests
 // (default compatibility context; run under `xvfb-run -a`). A program that
 // compiles gl/support/GLContext.cpp gets the window as a global test
-// environment, made on the main thread before its first case.
+// environment, made on the main thread before its first case; a program
+// may register its own subclass instead.
 #pragma once
 
 #include <GL/glew.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AppWindowPlatform.h"
 #include "platform/Log.h"
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/FrameBuffer.h"
@@ -32,6 +34,9 @@ public:
         glewExperimental = GL_TRUE;
         ASSERT_EQ(glewInit(), GLEW_OK);
         glGetError();  // GLEW may leave an error behind
+        // Mesa's software driver keeps a few blocks past the context's end;
+        // kept mapped, the leak checker can name (and suppress) them at exit.
+        appwindow_platform::keepGLDriverLoaded();
     }
     void TearDown() override {
         if (s_window) glfwDestroyWindow(s_window);
