@@ -222,6 +222,41 @@ test('[Skeleton node] constructor forms and members', function () {
   has(log, 'js_tarvo2dx_spine_SkeletonRenderer_bindNodeProxy : Error processing arguments');
 });
 
+// A node started on another node's skeleton keeps that node, and so the
+// skeleton and its data, alive: the owner's script object can be collected
+// while the borrowers still draw and play it.
+test('[Skeleton node] borrowing a skeleton keeps its owner alive until the last borrower goes', function () {
+  var uuid = heroData();
+  var borrowers = {};
+  (function () {
+    var holder = heroNode(uuid);
+    borrowers.plain = new NodeClass(holder.getSkeleton());
+    borrowers.animated = new spine.SkeletonAnimation();
+    borrowers.animated.initWithSkeleton(holder.getSkeleton());
+    spine.disposeSkeletonData(uuid);  // from here only the holder holds the data
+  })();
+  for (var i = 0; i < 3; ++i) collectGarbage();
+  var skeleton = borrowers.plain.getSkeleton();
+  assert(skeleton === borrowers.animated.getSkeleton(), 'one skeleton');
+  assertEqual(skeleton.findBone('b').getData().getName(), 'b');
+  borrowers.animated.setAnimation(0, 'all', false);
+  borrowers.animated.update(0.3);
+  borrowers.plain.updateWorldTransform();
+  assertEqual(skeleton.getData().getAnimations().length, 2);
+  var data = spine.retainSkeletonData(uuid);
+  assert(data === skeleton.getData(), 'the data is still registered');
+  spine.disposeSkeletonData(uuid);
+  skeleton = null;
+  data = null;
+  borrowers.plain = null;
+  for (i = 0; i < 3; ++i) collectGarbage();
+  assert(spine.retainSkeletonData(uuid) instanceof spine.SkeletonData, 'one borrower still holds the owner');
+  spine.disposeSkeletonData(uuid);
+  borrowers.animated = null;
+  for (i = 0; i < 3; ++i) collectGarbage();
+  assertEqual(spine.retainSkeletonData(uuid), undefined);
+});
+
 test('[SkeletonCacheMgr, SkeletonDataMgr] singletons, caches and destroy', function () {
   var mgr = spine.SkeletonCacheMgr.getInstance();
   assert(mgr === spine.SkeletonCacheMgr.getInstance(), 'same object');

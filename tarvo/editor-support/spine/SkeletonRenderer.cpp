@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace spine {
@@ -148,6 +149,24 @@ SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDa
     return renderer;
 }
 
+namespace {
+// Each live skeleton a renderer made, with its maker (main thread only).
+std::unordered_map<const Skeleton*, SkeletonRenderer*>& madeSkeletons() {
+    static std::unordered_map<const Skeleton*, SkeletonRenderer*> made;
+    return made;
+}
+SkeletonRenderer* skeletonMaker(const Skeleton* skeleton) {
+    auto found = madeSkeletons().find(skeleton);
+    return found != madeSkeletons().end() ? found->second : nullptr;
+}
+void forgetMadeSkeleton(const Skeleton* skeleton, const SkeletonRenderer* maker) {
+    auto found = madeSkeletons().find(skeleton);
+    if (found != madeSkeletons().end() && found->second == maker) {
+        madeSkeletons().erase(found);
+    }
+}
+}  // namespace
+
 SkeletonRenderer::SkeletonRenderer() = default;
 
 SkeletonRenderer::SkeletonRenderer(Skeleton* skeleton, bool ownsSkeleton, bool ownsSkeletonData, bool ownsAtlas) {
@@ -175,6 +194,7 @@ SkeletonRenderer::~SkeletonRenderer() {
     if (_ownsSkeletonData && _skeleton != nullptr) {
         delete _skeleton->getData();
     }
+    forgetMadeSkeleton(_skeleton, this);
     if (_ownsSkeleton) {
         delete _skeleton;
     }
@@ -205,6 +225,12 @@ SkeletonRenderer::~SkeletonRenderer() {
         _effect->release();
         _effect = nullptr;
     }
+    // Last: the maker's skeleton and data were in use until here.
+    if (_skeletonMaker != nullptr) {
+        SkeletonRenderer* maker = _skeletonMaker;
+        _skeletonMaker = nullptr;
+        maker->release();
+    }
 }
 
 // ---- initialisation -----------------------------------------------------------
@@ -214,6 +240,7 @@ bool SkeletonRenderer::buildSkeleton(SkeletonData* skeletonData, bool ownsSkelet
         return false;
     }
     _skeleton = new Skeleton(skeletonData);
+    madeSkeletons()[_skeleton] = this;
     _ownsSkeletonData = ownsSkeletonData;
     return true;
 }
@@ -223,6 +250,15 @@ bool SkeletonRenderer::initWithSkeleton(Skeleton* skeleton, bool ownsSkeleton, b
     if (_skeleton != nullptr) {
         tarvo2d::log("Spine: the renderer already has a skeleton");
         return false;
+    }
+    SkeletonRenderer* maker = skeletonMaker(skeleton);
+    if (maker != nullptr) {
+        if (ownsSkeleton || ownsSkeletonData || ownsAtlas) {
+            tarvo2d::log("Spine: the skeleton belongs to another renderer");
+            return false;
+        }
+        maker->retain();
+        _skeletonMaker = maker;
     }
     _skeleton = skeleton;
     _ownsSkeleton = ownsSkeleton;

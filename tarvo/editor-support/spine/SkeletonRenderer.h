@@ -8,6 +8,11 @@
 // data (region outlines, mesh triangles, bones) goes to a float32 array
 // shared with script.
 //
+// A renderer started on a skeleton another renderer made (initWithSkeleton
+// without ownership) keeps that maker alive until it is destroyed itself,
+// and with it the skeleton, its data and atlas: a borrowed skeleton never
+// outlives its owner.
+//
 // Safety: slots whose attachment carries no engine render data, or whose
 // texture is missing, are skipped; a renderer built over missing skeleton
 // data (null data, unknown uuid) fails its initialisation and draws nothing;
@@ -190,6 +195,8 @@ protected:
     AttachUtilBase* _attachUtil = nullptr;
 
 private:
+    // The renderer that made the borrowed skeleton, retained while borrowed.
+    SkeletonRenderer* _skeletonMaker = nullptr;
     // Writes one float of debug data; drops it when the array is full.
     void debugWrite(float value);
     bool _debugOverflow = false;

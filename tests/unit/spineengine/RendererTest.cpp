@@ -174,6 +174,41 @@ TEST_F(SpineRendererTest, BatchingPutsVerticesInWorldSpace) {
     EXPECT_EQ(r.segments[0].hash, spine::SkeletonRenderer::segmentKey(0, true, false, 0, handle));
 }
 
+// A renderer started on another renderer's skeleton holds that renderer
+// (and so the skeleton and its data) until it goes itself; it can never
+// take the skeleton over.
+TEST_F(SpineRendererTest, BorrowedSkeletonKeepsItsMakerAlive) {
+    ASSERT_NE(loadKite(), nullptr);
+    auto* maker = new spine::SkeletonRenderer();
+    ASSERT_TRUE(maker->initWithSkeletonData(data, false));
+    spine::Skeleton* skeleton = maker->getSkeleton();
+    auto* borrower = new spine::SkeletonRenderer();
+    ASSERT_TRUE(borrower->initWithSkeleton(skeleton));
+    EXPECT_EQ(maker->getReferenceCount(), 2);
+    {
+        ScopedLogCapture log;
+        auto* taker = own(new spine::SkeletonRenderer());
+        EXPECT_FALSE(taker->initWithSkeleton(skeleton, true));
+        EXPECT_EQ(taker->getSkeleton(), nullptr);
+        EXPECT_NE(log.all().find("belongs to another renderer"), std::string::npos);
+    }
+    EXPECT_EQ(maker->getReferenceCount(), 2);
+    // A borrower of the borrower holds the maker, not the first borrower.
+    auto* second = own(new spine::SkeletonRenderer());
+    ASSERT_TRUE(second->initWithSkeleton(borrower->getSkeleton()));
+    EXPECT_EQ(maker->getReferenceCount(), 3);
+    EXPECT_EQ(borrower->getReferenceCount(), 1);
+    maker->release();  // the script's hold on the maker goes first
+    EXPECT_EQ(maker->getReferenceCount(), 2);
+    borrower->setToSetupPose();
+    borrower->updateWorldTransform();
+    EXPECT_EQ(skeleton->getData(), data);
+    borrower->release();
+    EXPECT_EQ(maker->getReferenceCount(), 1);
+    EXPECT_EQ(second->getSkeleton(), skeleton);
+    second->updateWorldTransform();
+}
+
 TEST_F(SpineRendererTest, GuardsDrawNothing) {
     // No textures: every region and mesh slot is skipped.
     ASSERT_NE(loadKite(false), nullptr);
