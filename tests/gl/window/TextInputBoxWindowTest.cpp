@@ -151,7 +151,12 @@ TEST_F(TextBoxInWindow, PasswordIsDrawnMasked) {
         glClear(GL_COLOR_BUFFER_BIT);
         TextInputBox::ShowOptions o = box(20, 30, 150, 40, text);
         o.inputType = inputType;
+        // The caret blinks from the moment the box is shown: with the clock
+        // held still in between, every frame shows it, however slow the
+        // machine.
+        glfwSetTime(100.0);
         TextInputBox::show(o);
+        glfwSetTime(100.0);
         TextInputBox::draw();
         TextInputBox::hide();
         std::vector<uint8_t> rgba(150 * 40 * 4);
