@@ -9,6 +9,9 @@
 //   /close/<code>  closes at once with <code> and the reason "bye"
 //   /lastclose     sends the JSON {code, reason} of the last close of an /echo client
 //   /protocol      (sub-protocols) accepts the first offered
+//   /hold          reads nothing until a /release client comes; then answers
+//                  each message with its length in bytes, as text
+//   /release       lets every /hold client's messages in, then closes (1000)
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -26,6 +29,7 @@ execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyo
   '-addext', 'basicConstraints=critical,CA:TRUE'], { stdio: 'ignore' });
 
 let lastClose = { code: 0, reason: '' };
+const held = new Set();
 
 function attach(server) {
   const wss = new WebSocketServer({
@@ -42,6 +46,19 @@ function attach(server) {
     }
     if (url.startsWith('/close/')) {
       ws.close(parseInt(url.substring(7), 10), 'bye');
+      return;
+    }
+    if (url === '/hold') {
+      ws.pause();
+      held.add(ws);
+      ws.on('close', () => held.delete(ws));
+      ws.on('message', (data) => ws.send(String(data.length)));
+      return;
+    }
+    if (url === '/release') {
+      for (const client of held) client.resume();
+      held.clear();
+      ws.close(1000, 'released');
       return;
     }
     if (url === '/lastclose') {

@@ -158,7 +158,6 @@ TEST_F(WebSocketTest, LargeMessagesAndBufferedAmount) {
     ws->send(reinterpret_cast<const unsigned char*>(big.data()), unsigned(big.size()));
     ws->send(exact);
     ws->send(reinterpret_cast<const unsigned char*>(oneMore.data()), unsigned(oneMore.size()));
-    EXPECT_GT(ws->getBufferedAmount(), 65536u);
     EXPECT_LE(ws->getBufferedAmount(), big.size() + exact.size() + oneMore.size());
     ASSERT_TRUE(pumpUntil([&r] { return r.messages.size() == 3; }, 30));
     EXPECT_EQ(ws->getBufferedAmount(), 0u);
@@ -166,6 +165,35 @@ TEST_F(WebSocketTest, LargeMessagesAndBufferedAmount) {
     EXPECT_TRUE(r.messages[1] == exact);
     EXPECT_TRUE(r.messages[2] == oneMore);
     EXPECT_EQ(r.binary, (std::vector<bool>{true, false, true}));
+    ws->release();
+}
+
+// A peer that reads nothing: what the connection could not hand to it stays
+// counted in bufferedAmount (a peer that reads at once may take everything
+// before the count is read), and all of it goes once the peer reads again.
+TEST_F(WebSocketTest, BufferedAmountCountsWhatThePeerHasNotTaken) {
+    Recorder r;
+    auto* ws = new WebSocket();
+    ASSERT_TRUE(open(ws, &r, s_peer->ws("/hold")));
+    // Far more than the loopback socket buffers of both ends hold (a few MB).
+    const std::string big = pattern(size_t(24) << 20);
+    const std::string small(65536, 't');
+    ws->send(reinterpret_cast<const unsigned char*>(big.data()), unsigned(big.size()));
+    ws->send(small);
+    const size_t total = big.size() + small.size();
+    EXPECT_LE(ws->getBufferedAmount(), total);
+    pumpFor(300);
+    EXPECT_GT(ws->getBufferedAmount(), small.size()) << "part of the large message still waits";
+    EXPECT_LE(ws->getBufferedAmount(), total);
+
+    Recorder releaser;
+    auto* release = new WebSocket();
+    ASSERT_TRUE(open(release, &releaser, s_peer->ws("/release")));
+    ASSERT_TRUE(pumpUntil([&r] { return r.messages.size() == 2; }, 60));
+    EXPECT_EQ(r.messages, (std::vector<std::string>{std::to_string(big.size()), std::to_string(small.size())}));
+    EXPECT_EQ(ws->getBufferedAmount(), 0u);
+    ASSERT_TRUE(pumpUntil([&releaser] { return releaser.has("close"); }));
+    release->release();
     ws->release();
 }
 
