@@ -13,6 +13,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <filesystem>
@@ -62,6 +63,18 @@ protected:
 
     std::unique_ptr<audiotest::MainThread> _main;
 };
+
+// A seek on a playing sound lands within `tolerance` of `seconds`; the
+// sound plays on meanwhile, so the wall time the two calls took (long on a
+// loaded machine) may add to it.
+void expectSeekLands(int id, float seconds, float tolerance) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(AudioEngine::setCurrentTime(id, seconds));
+    const float now = AudioEngine::getCurrentTime(id);
+    const float took = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(now, seconds - tolerance);
+    EXPECT_LE(now, seconds + tolerance + took);
+}
 
 }  // namespace
 
@@ -341,8 +354,7 @@ TEST_F(AudioEngineTest, SetTimeOnStreamsAndWholeFiles) {
     EXPECT_FALSE(AudioEngine::setCurrentTime(stream, 6.0f)) << "the duration itself is refused";
     EXPECT_FALSE(AudioEngine::setCurrentTime(stream, -1.0f));
     EXPECT_FALSE(AudioEngine::setCurrentTime(stream, std::nanf("")));
-    EXPECT_TRUE(AudioEngine::setCurrentTime(stream, 3.0f));
-    EXPECT_NEAR(AudioEngine::getCurrentTime(stream), 3.0f, 0.15f);
+    expectSeekLands(stream, 3.0f, 0.15f);
     // A whole-file source refuses what it cannot seek to (OpenAL refuses
     // the offset, which is no success).
     EXPECT_FALSE(AudioEngine::setCurrentTime(whole, -1.0f));
@@ -353,8 +365,7 @@ TEST_F(AudioEngineTest, SetTimeOnStreamsAndWholeFiles) {
         EXPECT_NE(capture.err().find("E/AudioEngine-Win32 (480): tarvo2d::AudioEngineImpl::setCurrentTime"),
                   std::string::npos);
     }
-    EXPECT_TRUE(AudioEngine::setCurrentTime(whole, 4.0f));
-    EXPECT_NEAR(AudioEngine::getCurrentTime(whole), 4.0f, 0.1f);
+    expectSeekLands(whole, 4.0f, 0.1f);
 
     // A non-looping stream set near its end holds at the duration and ends.
     bool finished = false;
