@@ -74,13 +74,16 @@ TEST(HostileArguments, EveryNativeFunctionSurvivesHostileValuesAndTheGameGoesOn)
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    const int status = waitExit(pid, 240000);
+    // A sanitizer build on two cores takes about 150 s, twice that on a
+    // loaded machine; the limit stays under ctest's own (600 s in CI).
+    const int status = waitExit(pid, 540000);
     const std::string log = readFile(folder + "/game_log.txt");
     const std::string out = readFile(folder + "/out.txt");
     // The tail of the game's output says what went wrong, if anything did.
     const std::string tail = out.size() > 6000 ? out.substr(out.size() - 6000) : out;
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status << "\noutput tail:\n" << tail;
+        << (status == -1 ? std::string("still running after 540 s") : "status " + std::to_string(status))
+        << "\noutput tail:\n" << tail;
     EXPECT_NE(log.find("device draws: true"), std::string::npos);
     EXPECT_NE(log.find("done after"), std::string::npos);
     EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << tail;
