@@ -1,6 +1,7 @@
 #include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
 
 #include "audio/AudioEngine.h"
+#include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "scripting/js-bindings/jswrapper/MappingUtils.h"
 #include "scripting/js-bindings/jswrapper/ScriptCallback.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
@@ -24,69 +25,51 @@ namespace {
 
 // ---- calls into script -----------------------------------------------------------
 // A script function handed to the audio engine as an argument (finish and
-// preload callbacks), typed by what native code passes it. Unlike
-// se::ScriptCallback, which names a function by its path, this one holds the
-// function value it was given: it keeps the function (rooted) and the call's
-// `this` until it is destroyed, which happens when the native callback that
-// owns it is released (once delivered, or with its sound or cache).
+// preload callbacks): rooted, with the call's `this`, until the native
+// callback that owns it is released (once delivered, or with its sound or
+// cache). A throwing function is reported and the audio system goes on.
 template <typename... A>
-class HeldScriptFunction {
-public:
-    HeldScriptFunction(const se::Value& thisValue, se::Object* function)
-        : _this(thisValue.isObject() ? se::Value(thisValue.toObject()) : se::Value()),
-          _function(function, true),
-          _vmId(se::ScriptEngine::getInstance()->getVMId()) {}
-
-    // Calls the function (of this engine run only); a throwing function is
-    // reported and the audio system goes on.
-    void call(const A&... values) const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid() || engine->getVMId() != _vmId || !_function.isObject()) {
-            return;
-        }
-        v8::HandleScope scope(engine->getIsolate());
-        se::ValueList args;
-        args.reserve(sizeof...(A));
-        (args.push_back(se::CallbackArg<std::decay_t<A>>::to(values)), ...);
-        se::Object* thisObject = _this.isObject() ? _this.toObject() : nullptr;
-        if (!_function.toObject()->call(args, thisObject)) {
-            engine->clearException();
-        }
+void callHeld(const std::shared_ptr<se::HeldFunction>& function, const A&... values) {
+    if (!function->isCallable()) {
+        return;
     }
-
-private:
-    se::Value _this;
-    se::Value _function;
-    uint32_t _vmId;
-};
-
-using FinishFunction = HeldScriptFunction<int32_t, std::string>;
-using PreloadFunction = HeldScriptFunction<bool>;
+    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+    se::ValueList args;
+    args.reserve(sizeof...(A));
+    (args.push_back(se::CallbackArg<std::decay_t<A>>::to(values)), ...);
+    function->call(args);
+}
 
 // The function argument at `index` as a held function, or null when it is
 // no function.
-template <typename Held>
-std::shared_ptr<Held> callbackArg(se::CallState& s, size_t index) {
+std::shared_ptr<se::HeldFunction> callbackArg(se::CallState& s, size_t index) {
     const se::ValueList& args = s.args();
-    if (args.size() <= index || !args[index].isObject() || !args[index].toObject()->isFunction()) {
+    if (args.size() <= index) {
         return nullptr;
     }
-    return std::make_shared<Held>(s.thisObject() != nullptr ? se::Value(s.thisObject()) : se::Value(),
-                                  args[index].toObject());
+    return se::HeldFunction::make(args[index], se::HeldFunction::Keep::kRooted, s.thisObject());
 }
 
-AudioEngine::FinishCallback makeFinishCallback(std::shared_ptr<FinishFunction> holder) {
-    if (!holder) {
+// The call may replace the callback that holds the function: the lambdas
+// read nothing of their captures after it.
+AudioEngine::FinishCallback makeFinishCallback(std::shared_ptr<se::HeldFunction> held) {
+    if (!held) {
         return nullptr;
     }
-    return [holder](int id, const std::string& path) { holder->call(static_cast<int32_t>(id), path); };
+    return [held](int id, const std::string& path) {
+        const std::shared_ptr<se::HeldFunction> function = held;
+        callHeld(function, static_cast<int32_t>(id), path);
+    };
 }
 
-AudioEngine::PreloadCallback makePreloadCallback(std::shared_ptr<PreloadFunction> holder) {
-    if (!holder) {
+AudioEngine::PreloadCallback makePreloadCallback(std::shared_ptr<se::HeldFunction> held) {
+    if (!held) {
         return nullptr;
     }
-    return [holder](bool success) { holder->call(success); };
+    return [held](bool success) {
+        const std::shared_ptr<se::HeldFunction> function = held;
+        callHeld(function, success);
+    };
 }
 
 // Wraps an engine-owned profile without taking ownership.
@@ -203,7 +186,7 @@ static bool js_audioengine_AudioEngine_setFinishCallback(se::CallState& s) {
         se::bind::reportBadArguments(site);
         return false;
     }
-    AudioEngine::setFinishCallback(id, makeFinishCallback(callbackArg<FinishFunction>(s, 1)));
+    AudioEngine::setFinishCallback(id, makeFinishCallback(callbackArg(s, 1)));
     return true;
 }
 
@@ -219,7 +202,7 @@ static bool js_audioengine_AudioEngine_preload(se::CallState& s) {
         se::bind::reportBadArguments(site);
         return false;
     }
-    AudioEngine::preload(path, makePreloadCallback(callbackArg<PreloadFunction>(s, 1)));
+    AudioEngine::preload(path, makePreloadCallback(callbackArg(s, 1)));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/MiddlewareTypes.h"
 #include "renderer/gfx/Texture2D.h"
+#include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_renderer_helpers.h"
 
@@ -121,39 +122,22 @@ bool js_tarvo2dx_editor_support_MiddlewareManager_generateModuleID(se::CallState
 // The script function of a texture-parameter callback: `this` is the
 // texture's script object (not kept alive by the callback), the function is
 // rooted for as long as any copy of the callback lives.
-class TexParamFunction {
-public:
-    TexParamFunction(se::Object* thisObject, se::Object* function)
-        : _this(thisObject), _function(function, true), _vmId(se::ScriptEngine::getInstance()->getVMId()) {}
-
-    void call(int index, int minFilter, int magFilter, int wrapS, int wrapT) const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid() || engine->getVMId() != _vmId || !_function.isObject()) {
-            return;
-        }
-        engine->clearException();
-        v8::HandleScope scope(engine->getIsolate());
-        se::ValueList args;
-        args.reserve(5);
-        args.push_back(se::Value(static_cast<int32_t>(index)));
-        args.push_back(se::Value(static_cast<uint32_t>(minFilter)));
-        args.push_back(se::Value(static_cast<uint32_t>(magFilter)));
-        args.push_back(se::Value(static_cast<uint32_t>(wrapS)));
-        args.push_back(se::Value(static_cast<uint32_t>(wrapT)));
-        se::Object* thisObject = _this.isObject() && !_this.toObject()->isReleased() ? _this.toObject() : nullptr;
-        // A copy: the call may replace the texture's callback, and with it this one.
-        const se::Value function = _function;
-        se::Value result;
-        if (!function.toObject()->call(args, thisObject, &result)) {
-            engine->clearException();
-        }
+void callTexParamFunction(const std::shared_ptr<se::HeldFunction>& function, int index, int minFilter, int magFilter,
+                          int wrapS, int wrapT) {
+    if (!function->isCallable()) {
+        return;
     }
-
-private:
-    se::Value _this;
-    se::Value _function;
-    uint32_t _vmId;
-};
+    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+    se::ValueList args;
+    args.reserve(5);
+    args.push_back(se::Value(static_cast<int32_t>(index)));
+    args.push_back(se::Value(static_cast<uint32_t>(minFilter)));
+    args.push_back(se::Value(static_cast<uint32_t>(magFilter)));
+    args.push_back(se::Value(static_cast<uint32_t>(wrapS)));
+    args.push_back(se::Value(static_cast<uint32_t>(wrapT)));
+    se::Value result;
+    function->call(args, &result);
+}
 
 bool js_tarvo2dx_editor_support_Texture2D_setTexParamCallback(se::CallState& s) {
     const Site site = SE_BIND_SITE_(js_tarvo2dx_editor_support_Texture2D_setTexParamCallback);
@@ -171,11 +155,11 @@ bool js_tarvo2dx_editor_support_Texture2D_setTexParamCallback(se::CallState& s) 
         return true;
     }
     s.thisObject()->attachObject(arg.toObject());
-    auto held = std::make_shared<TexParamFunction>(s.thisObject(), arg.toObject());
+    auto held = se::HeldFunction::make(arg, se::HeldFunction::Keep::kRooted, s.thisObject());
     self->setTexParamCallback([held](int index, int minFilter, int magFilter, int wrapS, int wrapT) {
         // The texture may drop this callback while it runs: the holder stays.
-        std::shared_ptr<TexParamFunction> keep = held;
-        keep->call(index, minFilter, magFilter, wrapS, wrapT);
+        const std::shared_ptr<se::HeldFunction> keep = held;
+        callTexParamFunction(keep, index, minFilter, magFilter, wrapS, wrapT);
     });
     return true;
 }

@@ -1,6 +1,7 @@
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
 
 #include "assets-manager/AssetsManagerEx.h"
+#include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 
@@ -20,50 +21,25 @@ namespace {
 
 #define EXT_SITE(name) ::se::bind::Site{#name, __FILE__, __LINE__}
 
-// A script function called with the manager's script object as `this`
-// (only during the engine run that made it).
-class ScriptFunction {
-public:
-    ScriptFunction(se::Object* thisObject, se::Object* function)
-        : _this(thisObject != nullptr ? se::Value(thisObject) : se::Value()),
-          _function(function),
-          _vmId(se::ScriptEngine::getInstance()->getVMId()) {}
-    bool call(const se::ValueList& args, se::Value* result) const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid() || engine->getVMId() != _vmId || !_function.isObject()) {
-            return false;
-        }
-        engine->clearException();
-        se::Object* thisObject = _this.isObject() ? _this.toObject() : nullptr;
-        if (!_function.toObject()->call(args, thisObject, result)) {
-            engine->clearException();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    se::Value _this;
-    se::Value _function;
-    uint32_t _vmId;
-};
-
-// The function argument as an adapter source, kept in `slot` of the manager's
-// script object (so it lives as long as that object); null for any other
-// value, which also clears the slot.
-std::shared_ptr<ScriptFunction> keepFunction(se::Object* self, const char* slot, const se::Value& value) {
+// The function argument as an adapter source, called with the manager's
+// script object as `this` and kept in `slot` of that object (so it lives as
+// long as the object); null for any other value, which also clears the slot.
+std::shared_ptr<se::HeldFunction> keepFunction(se::Object* self, const char* slot, const se::Value& value) {
     const bool isFunction = value.isObject() && value.toObject()->isFunction();
     if (self != nullptr) {
         self->setProperty(slot, isFunction ? value : se::Value::Undefined);
     }
-    return isFunction ? std::make_shared<ScriptFunction>(self, value.toObject()) : nullptr;
+    return se::HeldFunction::make(value, se::HeldFunction::Keep::kCounted, self);
 }
 
-AssetsManagerEx::EventCallback eventAdapter(std::shared_ptr<ScriptFunction> fn) {
-    if (!fn) {
+// The adapters: the call may replace the manager's callback, and with it the
+// adapter: the held function is a copy on the stack.
+AssetsManagerEx::EventCallback eventAdapter(std::shared_ptr<se::HeldFunction> held) {
+    if (!held) {
         return nullptr;
     }
-    return [fn](EventAssetsManagerEx* event) {
+    return [held](EventAssetsManagerEx* event) {
+        const std::shared_ptr<se::HeldFunction> fn = held;
         v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
         se::ValueList args(1);
         nativePtrToScriptValue(event, &args[0]);
@@ -71,11 +47,12 @@ AssetsManagerEx::EventCallback eventAdapter(std::shared_ptr<ScriptFunction> fn) 
     };
 }
 
-AssetsManagerEx::VerifyCallback verifyAdapter(std::shared_ptr<ScriptFunction> fn) {
-    if (!fn) {
+AssetsManagerEx::VerifyCallback verifyAdapter(std::shared_ptr<se::HeldFunction> held) {
+    if (!held) {
         return nullptr;
     }
-    return [fn](const std::string& path, ManifestAsset asset) {
+    return [held](const std::string& path, ManifestAsset asset) {
+        const std::shared_ptr<se::HeldFunction> fn = held;
         v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
         se::ValueList args(2);
         args[0].setString(path);
@@ -90,11 +67,12 @@ AssetsManagerEx::VerifyCallback verifyAdapter(std::shared_ptr<ScriptFunction> fn
     };
 }
 
-AssetsManagerEx::VersionCompareHandle versionAdapter(std::shared_ptr<ScriptFunction> fn) {
-    if (!fn) {
+AssetsManagerEx::VersionCompareHandle versionAdapter(std::shared_ptr<se::HeldFunction> held) {
+    if (!held) {
         return nullptr;
     }
-    return [fn](const std::string& a, const std::string& b) {
+    return [held](const std::string& a, const std::string& b) {
+        const std::shared_ptr<se::HeldFunction> fn = held;
         v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
         se::ValueList args(2);
         args[0].setString(a);

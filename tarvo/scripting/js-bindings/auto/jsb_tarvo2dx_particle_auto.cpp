@@ -4,6 +4,7 @@
 #include "particle/ParticleSimulator.h"
 #include "renderer/core/Effect.h"
 #include "renderer/scene/NodeProxy.h"
+#include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 
@@ -107,43 +108,18 @@ FLOAT_FIELD_(aspectRatio)
 // A script function the simulator calls: `this` the simulator's script
 // object (not kept alive by the callback), the function rooted while any
 // copy of the callback lives; only in the engine run that made it.
-class SimulatorFunction {
-public:
-    SimulatorFunction(se::Object* thisObject, se::Object* function)
-        : _this(thisObject), _function(function, true), _vmId(se::ScriptEngine::getInstance()->getVMId()) {}
-
-    void call() const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid() || engine->getVMId() != _vmId || !_function.isObject()) {
-            return;
-        }
-        engine->clearException();
-        v8::HandleScope scope(engine->getIsolate());
-        se::Object* thisObject = _this.isObject() && !_this.toObject()->isReleased() ? _this.toObject() : nullptr;
-        // Held for the call: the function may replace the callback that holds this.
-        const se::Value function = _function;
-        se::Value result;
-        if (!function.toObject()->call(se::EmptyValueArray, thisObject, &result)) {
-            engine->clearException();
-        }
-    }
-
-private:
-    se::Value _this;
-    se::Value _function;
-    uint32_t _vmId;
-};
-
 ParticleSimulator::Callback callbackArg(se::CallState& s) {
     const se::Value& arg = s.args()[0];
     if (!arg.isObject() || !arg.toObject()->isFunction()) {
         return nullptr;
     }
     s.thisObject()->attachObject(arg.toObject());
-    auto held = std::make_shared<SimulatorFunction>(s.thisObject(), arg.toObject());
+    auto held = se::HeldFunction::make(arg, se::HeldFunction::Keep::kRooted, s.thisObject());
     return [held]() {
-        const std::shared_ptr<SimulatorFunction> keep = held;
-        keep->call();
+        // Held for the call: the function may replace the callback that holds this.
+        const std::shared_ptr<se::HeldFunction> keep = held;
+        se::Value result;
+        keep->call(se::EmptyValueArray, &result);
     };
 }
 

@@ -12,6 +12,7 @@
 #include "editor-support/spine/SkeletonDataMgr.h"
 #include "editor-support/spine/Tarvo2dExtension.h"
 #include "editor-support/spine/VertexEffectDelegate.h"
+#include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "renderer/core/Effect.h"
 #include "renderer/scene/NodeProxy.h"
 #include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
@@ -144,9 +145,8 @@ size_t trackedAttachmentCount() { return s_scriptRefs.size() + s_scriptCopies.si
 
 bool wrapRuntimeObject(void* mostDerived, const std::type_info& dynamicType, const std::type_info& staticType,
                        se::Value* out) {
-    auto it = se::NativeObjectMap::find(mostDerived);
-    if (it != se::NativeObjectMap::end()) {
-        out->setObject(it->second, false);
+    if (se::Object* existing = se::NativeObjectMap::findLive(mostDerived)) {
+        out->setObject(existing, false);
         return true;
     }
     se::ScriptClass* cls = ClassTypeRegistry::findName(dynamicType.name());
@@ -1727,51 +1727,27 @@ struct GuardedDefaults<F> {
     }
 };
 
-// A script function a native object calls back. The function is kept alive
-// through the owner's script object (property "__spineListeners", and the
-// owner's native-reference list), not rooted: once the owner's script object
-// is gone the function may go too. A call reaches script only while the
-// owner still has its script object and the engine is running normally
-// (never during garbage collection or clean-up).
-class ScriptCallback {
-public:
-    ScriptCallback(void* owner, se::Object* function)
-        : _owner(owner), _function(function), _vmId(se::ScriptEngine::getInstance()->getVMId()) {
-        _function->incRef();
-    }
-    ~ScriptCallback() {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (engine->isValid() && engine->getVMId() == _vmId) {
-            _function->decRef();
-        }
-    }
-    ScriptCallback(const ScriptCallback&) = delete;
-    ScriptCallback& operator=(const ScriptCallback&) = delete;
+// A script function a native object calls back: the function and the
+// native owner whose listener it is. The function is kept alive through the
+// owner's script object (property "__spineListeners", and the owner's
+// native-reference list), not rooted: once the owner's script object is gone
+// the function may go too. A call reaches script only while the owner still
+// has its script object and the engine is running normally (never during
+// garbage collection or clean-up). The holder itself stays alive while a
+// call runs (se::HeldFunction), so a listener may replace or clear itself.
+struct ScriptCallback {
+    void* owner;
+    std::shared_ptr<se::HeldFunction> function;
 
     // The owner's script object when a call may reach script now.
     se::Object* receiver() const {
         se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid() || engine->isInCleanup() || engine->isInGarbageCollection() ||
-            engine->getVMId() != _vmId) {
+        if (!function->isCallable() || engine->isInGarbageCollection()) {
             return nullptr;
         }
-        auto it = se::NativeObjectMap::find(_owner);
-        return it == se::NativeObjectMap::end() ? nullptr : it->second;
+        auto it = se::NativeObjectMap::find(owner);
+        return it == se::NativeObjectMap::end() || it->second->isReleased() ? nullptr : it->second;
     }
-    void call(se::Object* self, const se::ValueList& args) const {
-        se::ScriptEngine::getInstance()->clearException();
-        _function->incRef();
-        if (!_function->call(args, self)) {
-            se::ScriptEngine::getInstance()->clearException();
-        }
-        _function->decRef();
-    }
-    void* owner() const { return _owner; }
-
-private:
-    void* _owner;
-    se::Object* _function;
-    uint32_t _vmId;
 };
 
 // Nesting depth of listener calls per native owner: state-freeing calls made
@@ -1831,7 +1807,8 @@ std::shared_ptr<ScriptCallback> makeCallback(se::CallState& s, void* owner, cons
     if (!callable) {
         return nullptr;
     }
-    return std::make_shared<ScriptCallback>(owner, value.toObject());
+    return std::make_shared<ScriptCallback>(
+        ScriptCallback{owner, se::HeldFunction::make(value, se::HeldFunction::Keep::kCounted)});
 }
 
 std::string entryKey(const char* kind, spine::TrackEntry* entry) {
@@ -1850,11 +1827,12 @@ std::function<void(spine::TrackEntry*)> entryThunk(std::shared_ptr<ScriptCallbac
         if (self == nullptr) {
             return;
         }
-        DeliveryScope scope(cb->owner());
+        const std::shared_ptr<se::HeldFunction> function = cb->function;
+        DeliveryScope scope(cb->owner);
         v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
         se::ValueList args(1);
         toScript(entry, &args[0]);
-        cb->call(self, args);
+        function->call(args, nullptr, self);  // may replace this listener: nothing captured is read after
     };
 }
 std::function<void(spine::TrackEntry*, spine::Event*)> eventThunk(std::shared_ptr<ScriptCallback> cb) {
@@ -1866,12 +1844,13 @@ std::function<void(spine::TrackEntry*, spine::Event*)> eventThunk(std::shared_pt
         if (self == nullptr) {
             return;
         }
-        DeliveryScope scope(cb->owner());
+        const std::shared_ptr<se::HeldFunction> function = cb->function;
+        DeliveryScope scope(cb->owner);
         v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
         se::ValueList args(2);
         toScript(entry, &args[0]);
         toScript(event, &args[1]);
-        cb->call(self, args);
+        function->call(args, nullptr, self);
     };
 }
 std::function<void(std::string)> nameThunk(std::shared_ptr<ScriptCallback> cb) {
@@ -1883,11 +1862,12 @@ std::function<void(std::string)> nameThunk(std::shared_ptr<ScriptCallback> cb) {
         if (self == nullptr) {
             return;
         }
-        DeliveryScope scope(cb->owner());
+        const std::shared_ptr<se::HeldFunction> function = cb->function;
+        DeliveryScope scope(cb->owner);
         v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
         se::ValueList args(1);
         args[0].setString(name);
-        cb->call(self, args);
+        function->call(args, nullptr, self);
     };
 }
 void callWithIndex(const ScriptCallback& cb, int index) {
@@ -1895,10 +1875,11 @@ void callWithIndex(const ScriptCallback& cb, int index) {
     if (self == nullptr) {
         return;
     }
+    const std::shared_ptr<se::HeldFunction> function = cb.function;
     v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
     se::ValueList args(1);
     args[0].setInt32(index);
-    cb.call(self, args);
+    function->call(args, nullptr, self);
 }
 // The registry's destroy callback. Data let go by a node that the garbage
 // collector finalised cannot reach script at once: the index is told at the

@@ -132,9 +132,8 @@ bool nativePtrToScriptValue(T* v, se::Value* ret, bool* isReturnCachedValue = nu
         return true;
     }
     void* ptr = const_cast<Plain*>(v);
-    auto it = se::NativeObjectMap::find(ptr);
-    if (it != se::NativeObjectMap::end()) {
-        ret->setObject(it->second, false);
+    if (se::Object* existing = se::NativeObjectMap::findLive(ptr)) {
+        ret->setObject(existing, false);
         if (isReturnCachedValue != nullptr) {
             *isReturnCachedValue = true;
         }

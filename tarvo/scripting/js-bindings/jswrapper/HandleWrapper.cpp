@@ -39,6 +39,17 @@ void HandleWrapper::init(v8::Isolate* isolate, v8::Local<v8::Object> object) {
     makeWeak();
 }
 
+void HandleWrapper::replaceCollected(v8::Isolate* isolate, v8::Local<v8::Object> object) {
+    if (_record != nullptr && _record->pending) {
+        _record->owner = nullptr;  // its second pass (or engine clean-up) frees it
+        _record = nullptr;
+    }
+    _handle.Reset(isolate, object);
+    if (_strongCount == 0) {
+        makeWeak();
+    }
+}
+
 void HandleWrapper::wrap(void* nativePtr) {
     _nativePtr = nativePtr;
     if (_handle.IsEmpty()) {

@@ -28,6 +28,12 @@ public:
 
     // Takes the script object as a new persistent handle, weak at once.
     void init(v8::Isolate* isolate, v8::Local<v8::Object> object);
+    // Takes a new script object in place of one the collector took (the
+    // handle is empty): a pending second pass is cancelled, so the wrapped
+    // pointer stays with this wrapper and is not finalized; the handle is
+    // weak unless referenced. The caller writes the pointer into the new
+    // object.
+    void replaceCollected(v8::Isolate* isolate, v8::Local<v8::Object> object);
     // Stores `nativePtr` and writes it into internal field 0 (when present).
     void wrap(void* nativePtr);
     void* getWrapped() const { return _nativePtr; }

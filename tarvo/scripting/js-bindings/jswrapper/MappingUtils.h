@@ -33,6 +33,11 @@ public:
         }
         return findSlow(nativeObj);
     }
+    // The wrapper mapped to `nativeObj` with a live script object, or null:
+    // a wrapper whose script object was collected but not yet finalized is
+    // given a new one (Object::reviveIfCollected). Every conversion that
+    // hands an existing native object to script asks this, never find().
+    static Object* findLive(void* nativeObj);
     static Map::iterator begin() { return s_map != nullptr ? s_map->begin() : s_empty.begin(); }
     static Map::iterator end() { return s_map != nullptr ? s_map->end() : s_empty.end(); }
     static Map::iterator erase(Map::iterator it);
@@ -72,6 +77,11 @@ public:
     static void clear();
     static void emplace(void* nativeObj, bool value = true);
     static Map::iterator find(void* nativeObj);
+    // The wrapper mapped to `nativeObj` with a live script object, or null:
+    // a wrapper whose script object was collected but not yet finalized is
+    // given a new one (Object::reviveIfCollected). Every conversion that
+    // hands an existing native object to script asks this, never find().
+    static Object* findLive(void* nativeObj);
     static Map::iterator begin();
     static Map::iterator end();
     static Map::iterator erase(Map::iterator it);

@@ -267,12 +267,45 @@ Object* Object::createObjectWithClass(ScriptClass* cls) {
 }
 
 Object* Object::getObjectWithPtr(void* ptr) {
-    auto it = NativeObjectMap::find(ptr);
-    if (it == NativeObjectMap::end()) {
+    Object* obj = NativeObjectMap::findLive(ptr);
+    if (obj != nullptr) {
+        obj->incRef();
+    }
+    return obj;
+}
+
+Object* NativeObjectMap::findLive(void* nativeObj) {
+    auto it = find(nativeObj);
+    if (it == end()) {
         return nullptr;
     }
-    it->second->incRef();
-    return it->second;
+    return it->second->reviveIfCollected() ? it->second : nullptr;
+}
+
+bool Object::reviveIfCollected() {
+    if (_borrowed || !_obj.isEmpty()) {
+        return true;
+    }
+    void* native = _privateData;
+    ScriptEngine* engine = ScriptEngine::getInstance();
+    if (native == nullptr || s_isolate == nullptr || !engine->isValid() || engine->isInCleanup()) {
+        return false;
+    }
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> object =
+        _cls != nullptr ? ScriptClass::createInstanceHandle(_cls) : v8::Object::New(s_isolate);
+    if (object.IsEmpty()) {
+        return false;
+    }
+    if (_privateDataHolder != nullptr) {
+        // The old holder goes with the old object; its finalizer no longer
+        // finalizes the native object (it frees only its own record).
+        _privateDataHolder->data = nullptr;
+        _privateDataHolder = nullptr;
+    }
+    _obj.replaceCollected(s_isolate, object);
+    setPrivate(s_isolate, _obj, native, &_privateDataHolder);
+    return true;
 }
 
 v8::Local<v8::Object> Object::getHandle() const {

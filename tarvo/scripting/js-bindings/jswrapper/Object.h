@@ -121,6 +121,13 @@ public:
         return _obj;
     }
     bool isReleased() const { return !_borrowed && _obj.isEmpty(); }
+    // For a wrapper whose script object the collector took while its native
+    // pointer is still mapped (the finalizer has not run yet): a new script
+    // object of the same class now wraps the pointer, and the pending
+    // finalizer is cancelled, so the wrapper keeps the native reference it
+    // owns and nothing is released twice. True when the wrapper has a live
+    // script object (already or now).
+    bool reviveIfCollected();
     // True while this is a call's borrowed wrapper (see the banner).
     bool isBorrowed() const { return _borrowed; }
 

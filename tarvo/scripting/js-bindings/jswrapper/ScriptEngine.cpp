@@ -499,11 +499,14 @@ std::string ScriptEngine::stackTraceToString(v8::Local<v8::StackTrace> stack) {
 }
 
 void ScriptEngine::callExceptionCallbacks(const char* location, const char* message, const char* stack) {
+    // Copies: a callback may replace itself (jsb.onError inside the handler).
     if (_exceptionCallback) {
-        _exceptionCallback(location, message, stack);
+        const ExceptionCallback callback = _exceptionCallback;
+        callback(location, message, stack);
     }
     if (_scriptExceptionCallback) {
-        _scriptExceptionCallback(location, message, stack);
+        const ExceptionCallback callback = _scriptExceptionCallback;
+        callback(location, message, stack);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "scripting/js-bindings/jswrapper/Class.h"
 #include "scripting/js-bindings/jswrapper/ClassTypeRegistry.h"
 #include "scripting/js-bindings/jswrapper/HandleObject.h"
+#include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "scripting/js-bindings/jswrapper/HelperMacros.h"
 #include "scripting/js-bindings/jswrapper/Log.h"
 #include "scripting/js-bindings/jswrapper/MappingUtils.h"

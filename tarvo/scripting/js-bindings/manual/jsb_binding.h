@@ -585,9 +585,8 @@ bool wrapWithClass(C* native, ScriptClass* cls, Value* out, bool* created = null
         out->setNull();
         return true;
     }
-    auto it = NativeObjectMap::find(native);
-    if (it != NativeObjectMap::end()) {
-        out->setObject(it->second, false);
+    if (Object* existing = NativeObjectMap::findLive(native)) {
+        out->setObject(existing, false);
         return true;
     }
     if (created != nullptr) {

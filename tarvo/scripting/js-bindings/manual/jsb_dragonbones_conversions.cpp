@@ -69,9 +69,8 @@ bool wrap(void* ptr, se::ScriptClass* cls, bool rooted, se::Value* out, bool* re
         out->setNull();
         return true;
     }
-    auto it = se::NativeObjectMap::find(ptr);
-    if (it != se::NativeObjectMap::end()) {
-        out->setObject(it->second, false);
+    if (se::Object* existing = se::NativeObjectMap::findLive(ptr)) {
+        out->setObject(existing, false);
         if (reused != nullptr) {
             *reused = true;
         }
@@ -190,16 +189,6 @@ void cleanupHook() {
     insideRecords().clear();
 }
 
-namespace {
-
-// The two values a listener keeps; released with the listener.
-struct ListenerValues {
-    se::Value owner;
-    se::Value function;
-};
-
-}  // namespace
-
 std::function<void(dragonBones::EventObject*)> makeEventListener(const se::Value& owner, const se::Value& function) {
     if (!function.isObject() || !function.toObject()->isFunction()) {
         return {};
@@ -207,18 +196,20 @@ std::function<void(dragonBones::EventObject*)> makeEventListener(const se::Value
     if (owner.isObject()) {
         owner.toObject()->attachObject(function.toObject());
     }
-    auto values = std::make_shared<ListenerValues>(ListenerValues{owner, function});
-    return [values](dragonBones::EventObject* event) {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid() || engine->isInCleanup() || !values->function.isObject()) {
+    // The owner is `this`; the function lives as long as the owner holds it
+    // (and while a call runs: the call may replace this listener).
+    auto held = se::HeldFunction::make(function, se::HeldFunction::Keep::kCounted,
+                                       owner.isObject() ? owner.toObject() : nullptr);
+    return [held](dragonBones::EventObject* event) {
+        const std::shared_ptr<se::HeldFunction> function = held;
+        if (!function->isCallable()) {
             return;
         }
-        v8::HandleScope scope(engine->getIsolate());
+        v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
         se::ValueList args;
         args.emplace_back();
         nativePtrToRootedScriptValue(event, &args[0]);
-        se::Object* self = values->owner.isObject() ? values->owner.toObject() : nullptr;
-        values->function.toObject()->call(args, self);
+        function->call(args);
     };
 }
 

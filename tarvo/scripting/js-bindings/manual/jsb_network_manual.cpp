@@ -11,9 +11,9 @@ using tarvo2d::network::Downloader;
 
 namespace jsb_network {
 
-ScriptHandler::ScriptHandler(se::Object* thisObject, se::Object* function)
+ScriptHandler::ScriptHandler(se::Object* thisObject, const se::Value& function)
     : _this(thisObject != nullptr ? se::Value(thisObject) : se::Value()),
-      _function(function != nullptr ? se::Value(function) : se::Value()),
+      _function(se::HeldFunction::make(function, se::HeldFunction::Keep::kCounted)),
       _vmId(se::ScriptEngine::getInstance()->getVMId()) {}
 
 void ScriptHandler::call(const se::ValueList& args, bool unrootThis) const {
@@ -22,9 +22,11 @@ void ScriptHandler::call(const se::ValueList& args, bool unrootThis) const {
         return;
     }
     v8::HandleScope scope(engine->getIsolate());
-    se::Object* thisObject = _this.isObject() ? _this.toObject() : nullptr;
-    if (_function.isObject() && !_function.toObject()->call(args, thisObject)) {
-        engine->clearException();
+    const se::Value self = _this;
+    const std::shared_ptr<se::HeldFunction> function = _function;
+    se::Object* thisObject = self.isObject() ? self.toObject() : nullptr;
+    if (function != nullptr) {
+        function->call(args, nullptr, thisObject);
     }
     if (unrootThis && thisObject != nullptr) {
         thisObject->unroot();
@@ -42,14 +44,11 @@ bool s_creating = false;
 // it lives as long as that object (and a replaced one can go) without a root
 // that would keep the downloader itself alive through the function's closure.
 std::shared_ptr<ScriptHandler> handlerFor(se::Object* thisObject, const char* slot, const se::Value& value) {
-    se::Object* function = nullptr;
-    if (value.isObject() && value.toObject()->isFunction()) {
-        function = value.toObject();
-    }
+    const bool isFunction = value.isObject() && value.toObject()->isFunction();
     if (thisObject != nullptr && slot != nullptr) {
-        thisObject->setProperty(slot, function != nullptr ? value : se::Value::Undefined);
+        thisObject->setProperty(slot, isFunction ? value : se::Value::Undefined);
     }
-    return std::make_shared<ScriptHandler>(thisObject, function);
+    return std::make_shared<ScriptHandler>(thisObject, value);
 }
 
 // Success and error always report to the binding, handler or not: each

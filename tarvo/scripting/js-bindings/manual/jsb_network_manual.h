@@ -32,12 +32,14 @@ namespace jsb_network {
 // the call.
 class ScriptHandler {
 public:
-    ScriptHandler(se::Object* thisObject, se::Object* function);
+    ScriptHandler(se::Object* thisObject, const se::Value& function);
+    // The function may replace the handler (and free this object): the call
+    // works on copies.
     void call(const se::ValueList& args, bool unrootThis) const;
 
 private:
     se::Value _this;
-    se::Value _function;
+    std::shared_ptr<se::HeldFunction> _function;  // null: no function
     uint32_t _vmId;
 };
 

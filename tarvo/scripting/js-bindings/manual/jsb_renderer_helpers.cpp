@@ -24,6 +24,5 @@ se::Object* scriptObjectOf(void* native) {
     if (native == nullptr) {
         return nullptr;
     }
-    auto it = se::NativeObjectMap::find(native);
-    return it != se::NativeObjectMap::end() ? it->second : nullptr;
+    return se::NativeObjectMap::findLive(native);
 }

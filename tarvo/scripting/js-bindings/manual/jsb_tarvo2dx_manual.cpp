@@ -7,6 +7,7 @@
 #include "platform/Device.h"
 #include "platform/FileUtils.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
+#include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 
@@ -339,53 +340,30 @@ CANVAS_TEXT_PROPERTY(globalCompositeOperation, getGlobalCompositeOperation, setG
 // The canvas's buffer callback: the function lives as long as the context's
 // script object (attached to it); each call gets a Uint8Array copy of the
 // pixels (null when empty) with the context's script object as `this`.
-class CanvasCallbackHolder {
-public:
-    explicit CanvasCallbackHolder(se::Object* function)
-        : _function(function), _vmId(se::ScriptEngine::getInstance()->getVMId()) {
-        _function->incRef();
+void callCanvasBufferCallback(const std::shared_ptr<se::HeldFunction>& function, CanvasRenderingContext2D* context,
+                              const tarvo2d::Data& data) {
+    if (!function->isCallable()) {
+        return;
     }
-    ~CanvasCallbackHolder() {
-        if (se::ScriptEngine::getInstance()->getVMId() == _vmId) {
-            _function->decRef();
-        }
+    auto found = se::NativeObjectMap::find(context);
+    if (found == se::NativeObjectMap::end() || found->second->isReleased()) {
+        return;
     }
-    CanvasCallbackHolder(const CanvasCallbackHolder&) = delete;
-    CanvasCallbackHolder& operator=(const CanvasCallbackHolder&) = delete;
-
-    void call(CanvasRenderingContext2D* context, const tarvo2d::Data& data) const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!engine->isValid() || engine->getVMId() != _vmId) {
+    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+    se::Object* self = found->second;
+    se::ValueList args(1);
+    if (data.isNull() || data.getSize() == 0) {
+        args[0].setNull();
+    } else {
+        se::Object* bytes = se::Object::createUint8TypedArray(data.getBytes(), static_cast<size_t>(data.getSize()));
+        if (bytes == nullptr) {
             return;
         }
-        auto found = se::NativeObjectMap::find(context);
-        if (found == se::NativeObjectMap::end()) {
-            return;
-        }
-        v8::HandleScope scope(engine->getIsolate());
-        se::Object* self = found->second;
-        se::ValueList args(1);
-        if (data.isNull() || data.getSize() == 0) {
-            args[0].setNull();
-        } else {
-            se::Object* bytes = se::Object::createUint8TypedArray(data.getBytes(), static_cast<size_t>(data.getSize()));
-            if (bytes == nullptr) {
-                return;
-            }
-            args[0].setObject(bytes);
-            bytes->decRef();
-        }
-        _function->incRef();
-        _function->call(args, self);
-        _function->decRef();
-        engine->clearException();
+        args[0].setObject(bytes);
+        bytes->decRef();
     }
-    se::Object* function() const { return _function; }
-
-private:
-    se::Object* _function;
-    uint32_t _vmId;
-};
+    function->call(args, nullptr, self);
+}
 
 bool js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback(se::CallState& s) {
     const se::bind::Site site = MANUAL_SITE("js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback");
@@ -408,9 +386,12 @@ bool js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback(se::CallState& s
         se::Object* function = arg.toObject();
         thisObject->attachObject(function);
         thisObject->setProperty("__canvasBufferCallback", arg);
-        auto holder = std::make_shared<CanvasCallbackHolder>(function);
-        self->setCanvasBufferUpdatedCallback(
-            [holder, self](const tarvo2d::Data& data) { holder->call(self, data); });
+        auto held = se::HeldFunction::make(arg, se::HeldFunction::Keep::kCounted);
+        // The call may replace this callback: the arguments are copies.
+        self->setCanvasBufferUpdatedCallback([held, self](const tarvo2d::Data& data) {
+            const std::shared_ptr<se::HeldFunction> function = held;
+            callCanvasBufferCallback(function, self, data);
+        });
     } else {
         thisObject->setProperty("__canvasBufferCallback", se::Value::Undefined);
         self->setCanvasBufferUpdatedCallback(nullptr);
@@ -592,15 +573,12 @@ void releaseMotionArray() {
 
 // ---- jsb.onError ----------------------------------------------------------------------
 
-se::Object* s_onErrorFunction = nullptr;
+// The handler, rooted until it is replaced or the engine is cleaned up.
+std::shared_ptr<se::HeldFunction> s_onErrorFunction;
 
 void releaseOnError() {
     se::ScriptEngine::getInstance()->setScriptExceptionCallback(nullptr);
-    if (s_onErrorFunction != nullptr) {
-        s_onErrorFunction->unroot();
-        s_onErrorFunction->decRef();
-        s_onErrorFunction = nullptr;
-    }
+    s_onErrorFunction.reset();
 }
 
 bool js_jsb_onError(se::CallState& s) {
@@ -609,20 +587,13 @@ bool js_jsb_onError(se::CallState& s) {
         SE_REPORT_ERROR("expect 1 arguments of Function type, %d provided", static_cast<int>(args.size()));
         return false;
     }
-    se::Object* function = args[0].toObject();
-    function->incRef();
-    function->root();
-    // The function it replaces is let go.
-    if (s_onErrorFunction != nullptr) {
-        s_onErrorFunction->unroot();
-        s_onErrorFunction->decRef();
-    }
-    s_onErrorFunction = function;
+    // The function it replaces is let go (once its running call, if any, is over).
+    s_onErrorFunction = se::HeldFunction::make(args[0], se::HeldFunction::Keep::kRooted);
     se::ScriptEngine::getInstance()->setScriptExceptionCallback(
         [](const char* location, const char* message, const char* stack) {
             // An error thrown by the handler itself is not handed back to it.
             static bool s_inHandler = false;
-            se::Object* fn = s_onErrorFunction;
+            const std::shared_ptr<se::HeldFunction> fn = s_onErrorFunction;
             if (fn == nullptr || s_inHandler) {
                 return;
             }
@@ -631,9 +602,7 @@ bool js_jsb_onError(se::CallState& s) {
             callArgs.push_back(se::Value(location != nullptr ? location : ""));
             callArgs.push_back(se::Value(message != nullptr ? message : ""));
             callArgs.push_back(se::Value(stack != nullptr ? stack : ""));
-            fn->incRef();
-            fn->call(callArgs, nullptr);
-            fn->decRef();
+            fn->call(callArgs);
             s_inHandler = false;
         });
     return true;

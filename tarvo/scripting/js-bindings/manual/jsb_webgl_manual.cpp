@@ -245,9 +245,9 @@ GLboolean isShaderGL(GLuint n) { return gl().IsShader(n); }
 
 // The script object of a native object (NativeObjectMap), else null.
 void objectToValue(WebGLObject* object, se::Value* out) {
-    auto it = se::NativeObjectMap::find(object);
-    if (object != nullptr && it != se::NativeObjectMap::end()) {
-        out->setObject(it->second);
+    se::Object* existing = object != nullptr ? se::NativeObjectMap::findLive(object) : nullptr;
+    if (existing != nullptr) {
+        out->setObject(existing);
     } else {
         out->setNull();
     }
