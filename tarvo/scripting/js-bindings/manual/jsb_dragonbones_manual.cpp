@@ -104,9 +104,7 @@ bool js_tarvo2dx_dragonbones_DragonBonesData_get_armatureNames(se::CallState& s)
         return false;
     }
     if (!std_vector_string_to_seval(data->armatureNames, &s.rval())) {
-        se::logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", __LINE__, __FILE__, __LINE__,
-                     site.name);
-        se::logError("E/jswrapper (%d): Convert ArmatureNames to se::Value failed!", __LINE__);
+        se::bind::reportWithLocation(site, "Convert ArmatureNames to se::Value failed!");
         s.rval().setUndefined();
         return false;
     }
@@ -285,15 +283,11 @@ bool js_tarvo2dx_dragonbones_Slot_setDisplay(se::CallState& s) {
         }
     }
     if (!displayOk) {
-        se::logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", __LINE__, __FILE__, __LINE__,
-                     site.name);
-        se::logError("E/jswrapper (%d): Convert se::Value to dragonBones::DBQZSprite failed!", __LINE__);
+        se::bind::reportWithLocation(site, "Convert se::Value to dragonBones::DBQZSprite failed!");
         return false;
     }
     if (!typeOk) {
-        se::logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", __LINE__, __FILE__, __LINE__,
-                     site.name);
-        se::logError("E/jswrapper (%d): Convert se::Value to dragonBones::DisplayType failed!", __LINE__);
+        se::bind::reportWithLocation(site, "Convert se::Value to dragonBones::DisplayType failed!");
         return false;
     }
     slot->setDisplay(display, static_cast<DisplayType>(type));
