@@ -234,11 +234,12 @@ bool js_tarvo2dx_dragonbones_Slot_getDisplay(se::CallState& s) {
     if (slot == nullptr) {
         return false;
     }
+    // A slot that shows a child armature shows the child's own display.
     void* display = slot->getDisplay();
     Armature* child = slot->getChildArmature();
-    if (display != nullptr && child != nullptr && display == static_cast<void*>(child)) {
+    if (display != nullptr && child != nullptr && display == child->getDisplay()) {
         IArmatureProxy* proxy = child->getProxy();
-        if (proxy != nullptr && child->getDisplay() != nullptr && dbjs::mostDerived(proxy) == child->getDisplay()) {
+        if (proxy != nullptr && dbjs::mostDerived(proxy) == display) {
             return dbjs::require(dbjs::toScript(proxy, &s.rval()), site);
         }
         s.rval().setNull();
