@@ -160,11 +160,19 @@ test('[Messages] counts, conversions, new values and missing natives', function 
     [function () { return a.getSlot('body').setDisplay(null, 9); }, 'Convert se::Value to dragonBones::DisplayType failed!'],
     [function () { return a.getArmatureData().sortBones(1); }, 'wrong number of arguments: 1, was expecting 0'],
   ];
+  // A location line and the message after it carry one line number.
+  var location = /E\/jswrapper \((\d+)\): jsb: ERROR: File [^\n]*: Line: (\d+), Function: [^\n]*\nE\/jswrapper \((\d+)\): /;
   cases.forEach(function (c, i) {
     var got = logOf(c[0]);
     assert(got.text.indexOf(c[1]) >= 0, 'case ' + i + ' ' + c[1] + ': ' + JSON.stringify(got.text));
     assert(got.text.indexOf('[ERROR] Failed to invoke') >= 0, 'case ' + i + ' entry line');
     assertEqual(got.result, undefined, 'case ' + i + ' result');
+    if (c[1].indexOf('wrong number of arguments') < 0) {
+      var lines = location.exec(got.text);
+      assert(lines !== null, 'case ' + i + ' location line: ' + JSON.stringify(got.text));
+      assertEqual(lines[2], lines[1], 'case ' + i + ' line of the location');
+      assertEqual(lines[3], lines[1], 'case ' + i + ' line of the message');
+    }
   });
   // Failing setters leave the field.
   var state = a.getAnimation().play('walk');

@@ -171,6 +171,10 @@ test('[Messages] counts, classes of arguments, defaults', function () {
   assertLogs(function () { return db.QZArmatureDisplay.prototype.armature.call({}); }, ' : Invalid Native Object');
   var child = display.armature().getSlot('weapon').getChildArmature();
   assert(child instanceof db.Armature, 'the weapon slot shows the sword armature');
+  var shown = display.armature().getSlot('weapon').getDisplay();
+  assert(shown instanceof db.QZArmatureDisplay, 'a child armature shows through its display');
+  assertEqual(shown, child.getDisplay(), 'the child display\'s own object');
+  assertEqual(shown.armature(), child);
   assertLogs(function () { return factory.add(child); }, ' : Error processing arguments',
     'a child armature does not join the clock');
   assertEqual(factory.getClock().contains(child), false);

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "ArmatureTestSupport.h"
+#include "BinaryConverter.h"
 #include "DragonBonesTestSupport.h"
 #include "editor-support/dragonbones/animation/TimelineState.h"
+#include "editor-support/dragonbones/parser/BinaryDataParser.h"
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 
 using namespace dragonBones;
@@ -310,6 +312,64 @@ TEST(DragonBonesAnimation, RepeatedCacheFrameUpdatesNothing) {
     EXPECT_FALSE(holder.data->cacheFrameRecords.empty());
     const AnimationData* ten = holder.data->getArmature("a")->getAnimation("ten");
     EXPECT_TRUE(ten->frameCacheFlags[1]);
+}
+
+// A loop of one second: the key frame at 0.5 s tweens back to the first key
+// frame over the rest of the clip. Each timeline is the last one its file
+// writes, so its last linear record ends the key-frame records.
+TEST(DragonBonesAnimation, LastKeyFrameOfALoopTweensBackToTheFirst) {
+    struct Case {
+        const char* what;
+        const char* animation;
+        bool binary;
+    };
+    const char* rotate = R"({"name":"spin","duration":24,"playTimes":0,"bone":[{"name":"b",
+        "rotateFrame":[{"duration":12,"tweenEasing":0,"rotate":0},{"duration":12,"tweenEasing":0,"rotate":90}]}]})";
+    const char* colour = R"({"name":"spin","duration":24,"playTimes":0,"slot":[{"name":"s1",
+        "colorFrame":[{"duration":12,"tweenEasing":0,"value":{"aM":100,"rO":0}},
+                      {"duration":12,"tweenEasing":0,"value":{"aM":0,"rO":100}}]}]})";
+    const Case cases[] = {{"rotate json", rotate, false},
+                          {"rotate binary", rotate, true},
+                          {"colour json", colour, false},
+                          {"colour binary", colour, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string json = dbtest::skeleton(c.animation);
+        DragonBonesData* data = nullptr;
+        if (c.binary) {
+            dbtest::BinaryImage image;
+            ASSERT_TRUE(dbtest::toBinary(json, image));
+            BinaryDataParser parser;
+            data = parser.parseDragonBonesData(image.bytes.data(), image.bytes.size(), 1.0f);
+        } else {
+            JSONDataParser parser;
+            data = parser.parseDragonBonesData(json.c_str());
+        }
+        ASSERT_NE(data, nullptr);
+        {
+            Scene scene;
+            Armature* armature = scene.build(data, "a");
+            scene.runtime.getClock()->add(armature);
+            armature->getAnimation()->play("spin");
+            auto* slot = static_cast<TestSlot*>(armature->getSlot("s1"));
+            float time = 0.0f;
+            for (int step = 1; step <= 16; ++step) {
+                scene.runtime.advanceTime(0.125f);
+                time += 0.125f;
+                // 0 -> 1 over the first half of each pass, 1 -> 0 over the second.
+                const float phase = std::fmod(time, 1.0f);
+                const float along = phase <= 0.5f ? phase * 2.0f : 2.0f - phase * 2.0f;
+                if (c.animation == rotate) {
+                    EXPECT_NEAR(armature->getBone("b")->animationPose.rotation, along * Transform::PI * 0.5f, 1e-4)
+                        << "at " << time;
+                } else {
+                    EXPECT_NEAR(slot->_colorTransform.alphaMultiplier, 1.0f - along, 1e-4) << "at " << time;
+                    EXPECT_NEAR(slot->_colorTransform.redOffset, static_cast<int>(along * 100.0f), 1) << "at " << time;
+                }
+            }
+        }
+        data->returnToPool();
+    }
 }
 
 }  // namespace

@@ -180,6 +180,47 @@ TEST(DragonBonesArmature, OneBoneIkPointsAtTheTarget) {
     EXPECT_NEAR(arm->global.rotation, expected * 0.5f, 1e-5);
 }
 
+// A weighted constraint solves from the bones' own pose every update, so
+// idle steps repeat the first solve instead of creeping towards the target.
+TEST(DragonBonesArmature, WeightedIkHoldsStillOnIdleSteps) {
+    const char* oneBone = R"({"version":"5.5","armature":[{"name":"a",
+        "bone":[{"name":"root"},{"name":"arm","parent":"root","length":10},
+                {"name":"target","parent":"root","transform":{"x":0,"y":50}}],
+        "ik":[{"name":"ik","bone":"arm","target":"target","weight":0.5}],
+        "slot":[{"name":"s","parent":"arm"}]}]})";
+    const char* twoBones = R"({"version":"5.5","armature":[{"name":"a",
+        "bone":[{"name":"root"},{"name":"upper","parent":"root","length":30},
+                {"name":"arm","parent":"upper","length":30,"transform":{"x":30}},
+                {"name":"target","parent":"root","transform":{"x":20,"y":35}}],
+        "ik":[{"name":"ik","bone":"arm","target":"target","chain":1,"weight":0.5}],
+        "slot":[{"name":"s","parent":"arm"}]}]})";
+    for (const char* text : {oneBone, twoBones}) {
+        SCOPED_TRACE(text);
+        DataHolder holder(text);
+        ASSERT_NE(holder.data, nullptr);
+        Scene scene;
+        Armature* armature = scene.build(holder.data, "a");
+        Bone* arm = armature->getBone("arm");
+        Bone* root = static_cast<IKConstraint*>(armature->_constraints[0])->_root;
+        // The weighted solve moves the bones, but only part of the way.
+        ASSERT_GT(std::fabs(arm->global.rotation), 0.1f);
+        const Transform armFirst = arm->global;
+        const Transform rootFirst = root->global;
+        for (int i = 0; i < 3; ++i) {
+            armature->advanceTime(0.0f);
+            EXPECT_NEAR(arm->global.rotation, armFirst.rotation, 1e-5) << "step " << i;
+            EXPECT_NEAR(arm->global.x, armFirst.x, 1e-4) << "step " << i;
+            EXPECT_NEAR(arm->global.y, armFirst.y, 1e-4) << "step " << i;
+            EXPECT_NEAR(root->global.rotation, rootFirst.rotation, 1e-5) << "step " << i;
+        }
+        // A fresh solve of the same pose gives the same result.
+        armature->invalidUpdate("", true);
+        armature->advanceTime(0.0f);
+        EXPECT_NEAR(arm->global.rotation, armFirst.rotation, 1e-5);
+        EXPECT_NEAR(root->global.rotation, rootFirst.rotation, 1e-5);
+    }
+}
+
 TEST(DragonBonesArmature, ImagePivotsAndDisplaySwitching) {
     DataHolder holder(R"({"version":"5.5","armature":[{"name":"a","bone":[{"name":"b"}],
         "slot":[{"name":"s","parent":"b"}],

@@ -284,21 +284,28 @@ void TweenTimelineState::enterKeyFrame() {
         tweenMode = 1;
         return;
     }
-    if (!hasRecords(recordIndex, 3)) {
+    // A record is its position and tween kind; only curves and easings carry
+    // a third entry (a linear record may be the last entry of the array).
+    if (!hasRecords(recordIndex, 2)) {
         tweenMode = 1;
         return;
     }
     const int16_t* record = keyRecords + recordIndex;
     tweenKind = record[1];
     tweenMode = tweenKind != 0 ? 2 : 1;
+    const bool hasParameter = hasRecords(recordIndex, 3);
     if (tweenKind == 2) {
-        curveSampleCount = record[2];
+        curveSampleCount = hasParameter ? record[2] : 0;
         if (curveSampleCount <= 0 || !hasRecords(recordIndex + 3, static_cast<unsigned>(curveSampleCount))) {
             tweenKind = 1;  // samples outside the array: tween linearly
             curveSampleCount = 0;
         }
     } else if (tweenKind != 0 && tweenKind != 1) {
-        easing = static_cast<float>(record[2]) * 0.01f;
+        if (hasParameter) {
+            easing = static_cast<float>(record[2]) * 0.01f;
+        } else {
+            tweenKind = 1;  // easing outside the array: tween linearly
+        }
     }
     keyFrameStart = static_cast<float>(record[0]) * secondsPerFrame;
     if (k + 1 == keyFrameCount) {

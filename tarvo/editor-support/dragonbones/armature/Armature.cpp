@@ -301,12 +301,13 @@ void Bone::update(int cacheFrameIndex) {
     _localDirty = true;
 }
 
+// A constraint solves from the bone's own pose every time, never from its
+// previous result: a weighted solve on an unchanged pose gives the same
+// result again instead of creeping towards the target.
 void Bone::updateByConstraint() {
     if (_localDirty) {
         _localDirty = false;
-        if (_transformDirty || (_parent != nullptr && _parent->_childrenTransformDirty)) {
-            _updateGlobalTransformMatrix(true);
-        }
+        _updateGlobalTransformMatrix(true);
         _transformDirty = true;
     }
 }

@@ -27,6 +27,11 @@ void reportBadNewValue(const Site& site) {
     logError("E/jswrapper (%d): %s : Error processing new value", site.line, site.name);
 }
 
+void reportWithLocation(const Site& site, const char* message) {
+    reportLocation(site);
+    logError("E/jswrapper (%d): %s", site.line, message);
+}
+
 void reportArgumentCount(const Site& site, size_t got, size_t expected) {
     logError("E/jswrapper (%d): [ERROR] (%s, %d): wrong number of arguments: %d, was expecting %d\n", site.line,
              site.file, site.line, static_cast<int>(got), static_cast<int>(expected));

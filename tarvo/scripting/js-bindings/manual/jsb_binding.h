@@ -92,6 +92,9 @@ struct Site {
 void reportInvalidNative(const Site& site);
 void reportBadArguments(const Site& site);
 void reportBadNewValue(const Site& site);
+// The location line, then `message` (no line break of its own), both with
+// the site's line.
+void reportWithLocation(const Site& site, const char* message);
 void reportArgumentCount(const Site& site, size_t got, size_t expected);
 // No overload accepted the call: "wrong number of arguments: %d".
 void reportNoOverload(const Site& site, size_t got);

@@ -104,9 +104,7 @@ bool js_tarvo2dx_dragonbones_DragonBonesData_get_armatureNames(se::CallState& s)
         return false;
     }
     if (!std_vector_string_to_seval(data->armatureNames, &s.rval())) {
-        se::logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", __LINE__, __FILE__, __LINE__,
-                     site.name);
-        se::logError("E/jswrapper (%d): Convert ArmatureNames to se::Value failed!", __LINE__);
+        se::bind::reportWithLocation(site, "Convert ArmatureNames to se::Value failed!");
         s.rval().setUndefined();
         return false;
     }
@@ -236,11 +234,12 @@ bool js_tarvo2dx_dragonbones_Slot_getDisplay(se::CallState& s) {
     if (slot == nullptr) {
         return false;
     }
+    // A slot that shows a child armature shows the child's own display.
     void* display = slot->getDisplay();
     Armature* child = slot->getChildArmature();
-    if (display != nullptr && child != nullptr && display == static_cast<void*>(child)) {
+    if (display != nullptr && child != nullptr && display == child->getDisplay()) {
         IArmatureProxy* proxy = child->getProxy();
-        if (proxy != nullptr && child->getDisplay() != nullptr && dbjs::mostDerived(proxy) == child->getDisplay()) {
+        if (proxy != nullptr && dbjs::mostDerived(proxy) == display) {
             return dbjs::require(dbjs::toScript(proxy, &s.rval()), site);
         }
         s.rval().setNull();
@@ -285,15 +284,11 @@ bool js_tarvo2dx_dragonbones_Slot_setDisplay(se::CallState& s) {
         }
     }
     if (!displayOk) {
-        se::logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", __LINE__, __FILE__, __LINE__,
-                     site.name);
-        se::logError("E/jswrapper (%d): Convert se::Value to dragonBones::DBQZSprite failed!", __LINE__);
+        se::bind::reportWithLocation(site, "Convert se::Value to dragonBones::DBQZSprite failed!");
         return false;
     }
     if (!typeOk) {
-        se::logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", __LINE__, __FILE__, __LINE__,
-                     site.name);
-        se::logError("E/jswrapper (%d): Convert se::Value to dragonBones::DisplayType failed!", __LINE__);
+        se::bind::reportWithLocation(site, "Convert se::Value to dragonBones::DisplayType failed!");
         return false;
     }
     slot->setDisplay(display, static_cast<DisplayType>(type));

@@ -25,14 +25,8 @@ se::ScriptClass* jsb_gfx_VertexFormat_class = nullptr;
 
 namespace {
 
+using se::bind::reportWithLocation;
 using se::bind::Site;
-
-// A message of this module after the location line.
-void reportWithLocation(const Site& site, const char* message) {
-    se::logError("E/jswrapper (%d): jsb: ERROR: File %s: Line: %d, Function: %s\n", site.line, site.file, site.line,
-                 site.name);
-    se::logError("E/jswrapper (%d): %s", site.line, message);
-}
 
 void reportOffsetFailed(const Site& site) { reportWithLocation(site, "Convert arg0 offset failed!"); }
 
