@@ -419,7 +419,7 @@ bool JSB_glBufferData(se::CallState& s) {
     if (usage != GL_STREAM_DRAW && usage != GL_STATIC_DRAW && usage != GL_DYNAMIC_DRAW) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
     }
-    gl().BufferData(target, size, data, usage);
+    GLStateCache::bufferData(target, size, data, usage);
     return true;
 }
 
@@ -797,15 +797,9 @@ int typeBytes(GLenum type) {
 // An enabled attribute array without a buffer would make GL read client
 // memory at its pointer value (address 0 for one never set).
 bool readsClientMemory() {
-    for (GLuint index = 0; index < static_cast<GLuint>(GLStateCache::kMaxVertexAttributes); ++index) {
-        GLint enabled = 0;
-        gl().GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-        if (enabled == 0) {
-            continue;
-        }
-        GLint buffer = 0;
-        gl().GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
-        if (buffer <= 0) {
+    uint32_t enabled = GLStateCache::getEnabledVertexAttribs();
+    for (GLuint index = 0; enabled != 0; ++index, enabled >>= 1) {
+        if ((enabled & 1u) != 0 && GLStateCache::getVertexAttrib(index)->buffer == 0) {
             return true;
         }
     }
@@ -814,37 +808,35 @@ bool readsClientMemory() {
 
 }  // namespace
 
+// Both checks read what the state cache recorded (it asks GL only for what
+// was set around it), so a draw costs no round trip to the driver.
 int32_t checkDrawArrays(GLint first, GLsizei count) {
     if (first < 0) {
         return GL_INVALID_VALUE;
     }
-    GLint program = 0;
-    gl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (program <= 0 || readsClientMemory()) {
+    GLStateCache::syncDrawState();
+    if (GLStateCache::getCurrentProgram() <= 0 || readsClientMemory()) {
         return GL_INVALID_OPERATION;
     }
-    GLint bufferSize = 0;
-    GLint bound = 0;
-    gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-    if (bound > 0) {
-        gl().GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
-    }
+    const GLuint bound = static_cast<GLuint>(GLStateCache::getBoundArrayBuffer());
+    const int64_t bufferSize = GLStateCache::getBufferSize(bound);
     const int64_t last = count <= 0 ? count : static_cast<int64_t>(first) + count;
     if (last * GLStateCache::getVertexAttribBytes() > bufferSize) {
         return GL_INVALID_OPERATION;
     }
-    // Each enabled attribute of the bound buffer, with its own offset and
-    // stride, stays inside the buffer.
-    if (count > 0 && bound > 0) {
-        for (GLuint index = 0; index < static_cast<GLuint>(GLStateCache::kMaxVertexAttributes); ++index) {
-            const GLStateCache::VertexAttributeRecord* record = GLStateCache::getVertexAttrib(index);
-            if (record == nullptr || record->buffer != static_cast<uint32_t>(bound)) {
+    // Each enabled attribute, with its own buffer, offset and stride, stays
+    // inside its buffer.
+    if (count > 0) {
+        uint32_t enabled = GLStateCache::getEnabledVertexAttribs();
+        for (GLuint index = 0; enabled != 0; ++index, enabled >>= 1) {
+            if ((enabled & 1u) == 0) {
                 continue;
             }
+            const GLStateCache::VertexAttributeRecord* record = GLStateCache::getVertexAttrib(index);
             const int64_t element = static_cast<int64_t>(record->size) * typeBytes(record->type);
             const int64_t stride = record->stride != 0 ? record->stride : element;
             const int64_t end = static_cast<int64_t>(record->offset) + (last - 1) * stride + element;
-            if (end > bufferSize) {
+            if (end > GLStateCache::getBufferSize(record->buffer)) {
                 return GL_INVALID_OPERATION;
             }
         }
@@ -863,19 +855,16 @@ int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset) {
     if (offset % elementSize != 0) {
         return GL_INVALID_OPERATION;
     }
-    GLint program = 0;
-    gl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (program <= 0) {
+    GLStateCache::syncDrawState();
+    if (GLStateCache::getCurrentProgram() <= 0) {
         return GL_INVALID_OPERATION;
     }
-    GLint elementBuffer = 0;
-    gl().GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-    if (elementBuffer <= 0 || readsClientMemory()) {
+    const GLuint elementBuffer = static_cast<GLuint>(GLStateCache::getBoundElementArrayBuffer());
+    if (elementBuffer == 0 || readsClientMemory()) {
         return GL_INVALID_OPERATION;
     }
     if (count != 0) {
-        GLint size = 0;
-        gl().GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        const int64_t size = GLStateCache::getBufferSize(elementBuffer);
         if (size <= offset || count > (size - offset) / elementSize) {
             return GL_INVALID_OPERATION;
         }
@@ -1315,7 +1304,7 @@ WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().Attach
 WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { gl().LinkProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
-WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { gl().UseProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { GLStateCache::useProgram(nameOf(p)); })
 
 bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
 bool JSB_glIsProgram(se::CallState& s) { return isKind(s, __func__, WebGLObject::kProgram, isProgramGL); }
