@@ -3,7 +3,8 @@
 // Quads: 2,000 quads a frame, each one uniform2f and one drawArrays, from
 // script through __gl and from C straight to GL, in alternating rounds (so
 // both see the same load); per round the speed ratio native time / script
-// time, and the median of the rounds (1.0: script as fast as C).
+// time (process CPU time, 10 frames a round), and the median of the rounds
+// (1.0: script as fast as C).
 //
 // Mix: a realistic frame of the command stream (per quad uniformMatrix4fv,
 // bindTexture and drawElements, after one bufferSubData of the vertices)
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@ namespace {
 
 constexpr int kQuads = 2000;
 constexpr int kRounds = 6;
+constexpr int kFramesPerRound = 10;
 
 struct Scene {
     GLuint program = 0;
@@ -103,22 +106,30 @@ se::ScriptEngine* engine() {
     return e;
 }
 
+// Process CPU time (the driver's threads included): on a shared, loaded
+// machine wall time mostly measures the other processes.
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 double secondsOfEval(const char* code) {
-    const auto start = std::chrono::steady_clock::now();
-    enginetest::eval(code);
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double start = cpuSeconds();
+    for (int frame = 0; frame < kFramesPerRound; ++frame) {
+        enginetest::eval(code);
+        glFinish();
+    }
+    return cpuSeconds() - start;
 }
 
 double secondsOfNativeQuads() {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kQuads; ++i) {
-        glUniform2f(s_scene.offset, static_cast<float>(i % 40) / 20.0f - 1.0f,
-                    static_cast<float>(i / 40) / 25.0f - 1.0f);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const double start = cpuSeconds();
+    for (int frame = 0; frame < kFramesPerRound; ++frame) {
+        for (int i = 0; i < kQuads; ++i) {
+            glUniform2f(s_scene.offset, static_cast<float>(i % 40) / 20.0f - 1.0f,
+                        static_cast<float>(i / 40) / 25.0f - 1.0f);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        glFinish();
     }
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return cpuSeconds() - start;
 }
 
 double median(std::vector<double> values) {
