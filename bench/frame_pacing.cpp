@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,14 +41,17 @@ double secondsOf(int64_t ticks) {
     return static_cast<double>(ticks) / static_cast<double>(tarvo2d::platform::performanceFrequency());
 }
 
-double percentile99(std::vector<double> values) {
+// Nearest-rank percentile.
+double percentile(std::vector<double> values, size_t p) {
     if (values.empty()) {
         return 0.0;
     }
     std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, (values.size() * 99 + 99) / 100 - 1);
-    return values[index];
+    const size_t rank = (values.size() * p + 99) / 100;
+    return values[std::min(values.size() - 1, rank > 0 ? rank - 1 : 0)];
 }
+
+double percentile99(std::vector<double> values) { return percentile(std::move(values), 99); }
 
 // An empty game: all native modules registered, the script engine started,
 // nothing scheduled but the bench's frame counter.
@@ -129,6 +133,9 @@ void BM_FramePacing_EmptyGameVsDeadlineSleep(benchmark::State& state) {
         state.SkipWithError("needs a display");
         return;
     }
+    // The first run starts the script engine: not part of a frame.
+    game.runRound(10);
+    runAnchor(game.getView(), 10);
     std::vector<double> engineCpu;
     std::vector<double> anchorCpu;
     std::vector<double> engineLate;
@@ -155,11 +162,13 @@ void BM_FramePacing_EmptyGameVsDeadlineSleep(benchmark::State& state) {
     state.counters["cpu_ratio"] = ratio;
     state.counters["engine_late_p99_us"] = percentile99(engineLate);
     state.counters["anchor_late_p99_us"] = percentile99(anchorLate);
+    state.counters["engine_late_p50_us"] = percentile(engineLate, 50);
+    state.counters["anchor_late_p50_us"] = percentile(anchorLate, 50);
     std::printf("frame pacing: CPU per frame engine/anchor %.3f (%.3f ms / %.3f ms); start lateness p99 "
-                "engine %.0f us, anchor %.0f us\n",
+                "engine %.0f us, anchor %.0f us (p50 %.0f us, %.0f us)\n",
                 ratio, engineSum / static_cast<double>(engineCpu.size()),
                 anchorSum / static_cast<double>(anchorCpu.size()), percentile99(engineLate),
-                percentile99(anchorLate));
+                percentile99(anchorLate), percentile(engineLate, 50), percentile(anchorLate, 50));
     se::ScriptEngine::getInstance()->cleanup();
 }
 
