@@ -149,6 +149,13 @@ int64_t Application::sleepMilliseconds(int64_t interval, int64_t elapsed, int64_
     return wait - 1 > 1 ? wait - 1 : 0;
 }
 
+double Application::secondsUntilDue(int64_t interval, int64_t elapsed, int64_t frequency) {
+    if (frequency <= 0 || elapsed >= interval) {
+        return 0.0;
+    }
+    return static_cast<double>(interval - elapsed) / static_cast<double>(frequency);
+}
+
 bool Application::startSequence() {
     std::shared_ptr<Scheduler> scheduler = getScheduler();
     scheduler->clearMainThreadQueue();
@@ -205,10 +212,11 @@ void Application::run() {
             _view->swapBuffers();
             clearCurrentPool();
         } else {
-            const int64_t sleepMs = sleepMilliseconds(interval, elapsed, frequency);
-            if (sleepMs > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-            }
+            // Sleep until the frame is due, woken early only by window
+            // events (handled here; the next turn polls once more before
+            // its frame). The monotonic clock sleeps to the microsecond, so
+            // the loop never spins through the last milliseconds.
+            _view->waitEvents(secondsUntilDue(interval, elapsed, frequency));
         }
     }
 }

@@ -127,6 +127,9 @@ public:
     // the remaining milliseconds minus one when that is more than 1, else 0
     // (poll again at once).
     static int64_t sleepMilliseconds(int64_t interval, int64_t elapsed, int64_t frequency);
+    // Seconds from `elapsed` ticks to the end of `interval`: how long the
+    // loop waits for window events before the frame is due (0 when due).
+    static double secondsUntilDue(int64_t interval, int64_t elapsed, int64_t frequency);
 
     // Language code of a locale name such as "nl_NL.UTF-8" (pure).
     static LanguageType languageOfLocale(const std::string& locale);

@@ -928,7 +928,7 @@ void DeviceGraphics::draw(int base, int count) {
     bool programChanged = false;
     if (n.program != _currentState->program) {
         if (n.program->isLinked()) {
-            gl().UseProgram(n.program->getHandle());
+            GLStateCache::useProgram(n.program->getHandle());
         } else {
             gfxLog("W/renderer (406): Failed to use program: has not linked yet.\n");
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace tarvo2d {
 namespace GLStateCache {
@@ -19,7 +20,14 @@ struct State {
     int32_t elementArrayBuffer = -1;
     int32_t vertexArray = -1;
     uint32_t enabledAttributes = 0;
+    // Attributes whose enabled bit, and whose pointer record, are known to
+    // match GL (set through the cache or read back from GL).
+    uint32_t knownEnabled = 0;
+    uint32_t knownPointers = 0;
     std::array<VertexAttributeRecord, kMaxVertexAttributes> attributes;
+    int32_t currentProgram = -1;  // -1: not known
+    // Data-store sizes of buffers, read from GL once after each (re)specification.
+    std::unordered_map<uint32_t, int64_t> bufferSizes;
     int32_t unpackAlignment = -1;
     bool flipY = false;
     bool premultiplyAlpha = false;
@@ -86,7 +94,11 @@ void invalidate() {
     s.elementArrayBuffer = -1;
     s.vertexArray = -1;
     s.enabledAttributes = 0;
+    s.knownEnabled = 0;
+    s.knownPointers = 0;
     s.attributes.fill(VertexAttributeRecord{});
+    s.currentProgram = -1;
+    s.bufferSizes.clear();
     s.unpackAlignment = -1;
     s.flipY = false;
     s.premultiplyAlpha = false;
@@ -145,8 +157,28 @@ void deleteBuffers(GLsizei count, const GLuint* ids) {
         } else if (id == s.elementArrayBuffer) {
             s.elementArrayBuffer = -1;
         }
+        s.bufferSizes.erase(ids[i]);
+        // GL detaches a deleted buffer from the attributes of the bound vertex array.
+        for (VertexAttributeRecord& record : s.attributes) {
+            if (ids[i] != 0 && record.buffer == ids[i]) {
+                record.buffer = 0;
+            }
+        }
     }
     gl().DeleteBuffers(count, ids);
+}
+
+void bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    State& s = state();
+    const int32_t bound = target == GL_ARRAY_BUFFER           ? s.arrayBuffer
+                          : target == GL_ELEMENT_ARRAY_BUFFER ? s.elementArrayBuffer
+                                                              : -1;
+    if (bound >= 0) {
+        s.bufferSizes.erase(static_cast<uint32_t>(bound));
+    } else {
+        s.bufferSizes.clear();
+    }
+    gl().BufferData(target, size, data, usage);
 }
 
 int32_t getBoundArrayBuffer() { return state().arrayBuffer; }
@@ -159,7 +191,15 @@ void bindVertexArray(GLuint id) {
         return;
     }
     s.vertexArray = static_cast<int32_t>(id);
+    s.knownEnabled = 0;
+    s.knownPointers = 0;
+    s.elementArrayBuffer = -1;
     gl().BindVertexArray(id);
+}
+
+void useProgram(GLuint id) {
+    state().currentProgram = id == 0 ? 0 : -1;
+    gl().UseProgram(id);
 }
 
 void enableVertexAttribArray(GLuint index) {
@@ -168,10 +208,11 @@ void enableVertexAttribArray(GLuint index) {
     }
     State& s = state();
     const uint32_t bit = 1u << index;
-    if (s.enabledAttributes & bit) {
+    if ((s.enabledAttributes & bit) && (s.knownEnabled & bit)) {
         return;
     }
     s.enabledAttributes |= bit;
+    s.knownEnabled |= bit;
     gl().EnableVertexAttribArray(index);
 }
 
@@ -181,11 +222,12 @@ void disableVertexAttribArray(GLuint index) {
     }
     State& s = state();
     const uint32_t bit = 1u << index;
-    if (!(s.enabledAttributes & bit)) {
+    if (!(s.enabledAttributes & bit) && (s.knownEnabled & bit)) {
         return;
     }
     gl().DisableVertexAttribArray(index);
     s.enabledAttributes &= ~bit;
+    s.knownEnabled |= bit;
 }
 
 void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
@@ -202,6 +244,12 @@ void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normal
     record.normalized = normalized != GL_FALSE;
     record.stride = stride;
     record.offset = offset;
+    // Known only when the cache knew which buffer was bound.
+    if (s.arrayBuffer >= 0) {
+        s.knownPointers |= 1u << index;
+    } else {
+        s.knownPointers &= ~(1u << index);
+    }
     gl().VertexAttribPointer(index, size, type, normalized, stride,
                              reinterpret_cast<const void*>(offset));
 }
@@ -215,6 +263,97 @@ const VertexAttributeRecord* getVertexAttrib(GLuint index) {
         return nullptr;
     }
     return &s.attributes[index];
+}
+
+uint32_t getEnabledVertexAttribs() { return state().enabledAttributes; }
+
+namespace {
+
+GLint vertexAttribParameter(GLuint index, GLenum pname) {
+    GLint value = 0;
+    gl().GetVertexAttribiv(index, pname, &value);
+    return value;
+}
+
+int32_t bindingFromGL(GLenum pname) {
+    GLint value = 0;
+    gl().GetIntegerv(pname, &value);
+    return value > 0 ? value : 0;
+}
+
+}  // namespace
+
+void syncDrawState() {
+    State& s = state();
+    if (s.currentProgram < 0) {
+        s.currentProgram = bindingFromGL(GL_CURRENT_PROGRAM);
+    }
+    if (s.arrayBuffer < 0) {
+        s.arrayBuffer = bindingFromGL(GL_ARRAY_BUFFER_BINDING);
+    }
+    if (s.elementArrayBuffer < 0) {
+        s.elementArrayBuffer = bindingFromGL(GL_ELEMENT_ARRAY_BUFFER_BINDING);
+    }
+    constexpr uint32_t kAll = (1u << kMaxVertexAttributes) - 1;
+    if ((s.knownEnabled & kAll) == kAll && (s.enabledAttributes & ~s.knownPointers & kAll) == 0) {
+        return;
+    }
+    for (GLuint index = 0; index < static_cast<GLuint>(kMaxVertexAttributes); ++index) {
+        const uint32_t bit = 1u << index;
+        if (!(s.knownEnabled & bit)) {
+            if (vertexAttribParameter(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED) != 0) {
+                s.enabledAttributes |= bit;
+            } else {
+                s.enabledAttributes &= ~bit;
+            }
+            s.knownEnabled |= bit;
+        }
+        if (!(s.enabledAttributes & bit) || (s.knownPointers & bit)) {
+            continue;
+        }
+        VertexAttributeRecord& record = s.attributes[index];
+        record.index = index;
+        const GLint buffer = vertexAttribParameter(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING);
+        record.buffer = buffer > 0 ? static_cast<uint32_t>(buffer) : 0;
+        record.size = vertexAttribParameter(index, GL_VERTEX_ATTRIB_ARRAY_SIZE);
+        record.type = static_cast<uint32_t>(vertexAttribParameter(index, GL_VERTEX_ATTRIB_ARRAY_TYPE));
+        record.normalized = vertexAttribParameter(index, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED) != 0;
+        record.stride = vertexAttribParameter(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE);
+        void* pointer = nullptr;
+        gl().GetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        record.offset = reinterpret_cast<uintptr_t>(pointer);
+        s.knownPointers |= bit;
+    }
+}
+
+int32_t getCurrentProgram() { return state().currentProgram; }
+
+int64_t getBufferSize(GLuint id) {
+    if (id == 0) {
+        return 0;
+    }
+    State& s = state();
+    const auto found = s.bufferSizes.find(id);
+    if (found != s.bufferSizes.end()) {
+        return found->second;
+    }
+    GLint size = 0;
+    if (static_cast<int32_t>(id) == s.elementArrayBuffer) {
+        gl().GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    } else if (static_cast<int32_t>(id) == s.arrayBuffer) {
+        gl().GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    } else if (gl().IsBuffer(id) != GL_FALSE) {
+        // Not bound where it can be asked: bound for the question only.
+        if (s.arrayBuffer < 0) {
+            s.arrayBuffer = bindingFromGL(GL_ARRAY_BUFFER_BINDING);
+        }
+        gl().BindBuffer(GL_ARRAY_BUFFER, id);
+        gl().GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        gl().BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.arrayBuffer));
+    }
+    const int64_t bytes = size > 0 ? size : 0;
+    s.bufferSizes[id] = bytes;
+    return bytes;
 }
 
 int getVertexAttribBytes() {

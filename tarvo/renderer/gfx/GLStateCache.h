@@ -55,8 +55,9 @@ struct VertexAttributeRecord {
 // static initialisation.
 void initTextureUnits();
 
-// Forgets buffer, vertex-array, attribute and unpack-alignment state and turns
-// the emulated pixel-store flags off. Texture-unit records are kept.
+// Forgets buffer, vertex-array, attribute, program, buffer-size and
+// unpack-alignment state and turns the emulated pixel-store flags off.
+// Texture-unit records are kept.
 void invalidate();
 
 // Marks that GL state may have been changed by calls the graphics device
@@ -75,12 +76,22 @@ const TextureUnit& getTextureUnit(int index);
 // GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER binds are skipped when cached;
 // any other target always reaches GL.
 void bindBuffer(GLenum target, GLuint id);
-// Forgets cached bindings of the deleted ids, then glDeleteBuffers.
+// Forgets cached bindings, sizes and attribute sources of the deleted ids,
+// then glDeleteBuffers.
 void deleteBuffers(GLsizei count, const GLuint* ids);
+// glBufferData on the buffer bound at `target`; the cache forgets that
+// buffer's size and reads it back from GL the next time it is asked.
+void bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
 int32_t getBoundArrayBuffer();
 int32_t getBoundElementArrayBuffer();
 int32_t getBoundVertexArray();
+// Switching the vertex array forgets the attribute records and the element
+// buffer binding (both belong to the vertex array).
 void bindVertexArray(GLuint id);
+
+// glUseProgram through the cache (always reaches GL). A non-zero program is
+// recorded as "to be confirmed": GL keeps the old one when it refuses it.
+void useProgram(GLuint id);
 
 // Attribute arrays 0..15; higher indices are ignored without a GL call.
 void enableVertexAttribArray(GLuint index);
@@ -88,8 +99,24 @@ void disableVertexAttribArray(GLuint index);
 void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
                          GLsizei stride, uintptr_t offset);
 // The record of an enabled attribute below 16, else null. Borrowed; valid
-// until the next call that changes that attribute.
+// until the next call that changes that attribute. Exact only after
+// `syncDrawState` (until then an attribute set around the cache may be
+// missing).
 const VertexAttributeRecord* getVertexAttrib(GLuint index);
+// Bit i set when attribute array i is enabled (valid after `syncDrawState`).
+uint32_t getEnabledVertexAttribs();
+
+// What a draw reads, as GL has it: makes the current program, the array and
+// element buffer bindings and the 16 attribute records exact, asking GL only
+// for what the cache has not seen set since the last `invalidate` (or vertex
+// array switch). When everything is known, as in steady drawing, no GL call
+// is made.
+void syncDrawState();
+// The current program (exact after `syncDrawState`; -1 before when unknown).
+int32_t getCurrentProgram();
+// Bytes in the data store of buffer `id` (0 for id 0 or a name that is no
+// buffer); asks GL once after the buffer's data was (re)specified.
+int64_t getBufferSize(GLuint id);
 // Bytes per vertex of the enabled attributes that read from the cached
 // GL_ARRAY_BUFFER (GL_INT and GL_UNSIGNED_INT count 0).
 int getVertexAttribBytes();

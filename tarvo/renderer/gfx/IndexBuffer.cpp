@@ -17,10 +17,10 @@ void uploadBufferData(GLenum target, bool expand, uint32_t storeBytes, uint32_t 
                       const void* data, size_t length, GLenum usage) {
     if (expand) {
         if (offset == 0 && length == storeBytes) {
-            gl().BufferData(target, static_cast<GLsizeiptr>(storeBytes), data, usage);
+            GLStateCache::bufferData(target, static_cast<GLsizeiptr>(storeBytes), data, usage);
             return;
         }
-        gl().BufferData(target, static_cast<GLsizeiptr>(storeBytes), nullptr, usage);
+        GLStateCache::bufferData(target, static_cast<GLsizeiptr>(storeBytes), nullptr, usage);
     }
     gl().BufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length),
                        data);

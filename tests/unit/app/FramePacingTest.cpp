@@ -48,6 +48,30 @@ TEST(FramePacing, RateZeroNeverSleeps) {
     EXPECT_EQ(Application::sleepMilliseconds(Application::frameInterval(0, 1000000000), 0, 1000000000), 0);
 }
 
+TEST(FramePacing, WaitEndsExactlyWhenTheFrameIsDue) {
+    // The loop waits for events until the due time itself, to the tick: no
+    // whole-millisecond rounding and no spinning through the last 2 ms.
+    struct Case {
+        int64_t elapsed;
+        double seconds;
+    };
+    const int64_t frequency = 1000000000;
+    const int64_t interval = Application::frameInterval(60, frequency);  // 16,666,666 ns
+    const Case cases[] = {
+        {0, 0.016666666},
+        {10000000, 0.006666666},
+        {15000000, 0.001666666},  // 1.67 ms left: still a wait, not a poll loop
+        {16666665, 0.000000001},
+        {16666666, 0.0},          // due
+        {50000000, 0.0},          // late
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(Application::secondsUntilDue(interval, c.elapsed, frequency), c.seconds, 1e-12) << c.elapsed;
+    }
+    EXPECT_EQ(Application::secondsUntilDue(Application::frameInterval(0, frequency), 0, frequency), 0.0);
+    EXPECT_EQ(Application::secondsUntilDue(interval, 0, 0), 0.0);
+}
+
 TEST(Language, LocaleNamesMapToTheScriptTable) {
     struct Case {
         const char* locale;

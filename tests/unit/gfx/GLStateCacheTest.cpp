@@ -322,3 +322,55 @@ TEST_F(GLStateCacheTest, FlipPixelsYWithOddRowCountKeepsTheMiddleRow) {
 }
 
 }  // namespace
+
+TEST_F(GLStateCacheTest, DrawStateIsAskedOnceThenKeptFromTheCallsThroughTheCache) {
+    rec.integers[GL_CURRENT_PROGRAM] = 3;
+    rec.integers[GL_ARRAY_BUFFER_BINDING] = 4;
+    // After invalidate nothing is known: GL is asked.
+    cache::syncDrawState();
+    EXPECT_GT(rec.count, 0u);
+    EXPECT_EQ(cache::getCurrentProgram(), 3);
+    EXPECT_EQ(cache::getBoundArrayBuffer(), 4);
+    cache::enableVertexAttribArray(1);
+    cache::vertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 8, 0);
+    rec.clear();
+    // Steady drawing: everything recorded, one size question per store.
+    cache::syncDrawState();
+    cache::getBufferSize(4);
+    cache::getBufferSize(4);
+    ASSERT_EQ(rec.count, 1u);
+    EXPECT_EQ(rec.calls[0].rfind("GetBufferParameteriv(34962, 34660, ", 0), 0u) << rec.calls[0];
+    ASSERT_NE(cache::getVertexAttrib(1), nullptr);
+    EXPECT_EQ(cache::getVertexAttrib(1)->buffer, 4u);
+    // A re-specified store is asked again; a deleted buffer leaves its attribute without one.
+    cache::bufferData(GL_ARRAY_BUFFER, 16, nullptr, GL_STATIC_DRAW);
+    rec.clear();
+    cache::getBufferSize(4);
+    EXPECT_EQ(rec.count, 1u);
+    const GLuint ids[] = {4};
+    cache::deleteBuffers(1, ids);
+    EXPECT_EQ(cache::getVertexAttrib(1)->buffer, 0u);
+    // A non-zero program is confirmed with GL once; program 0 needs no question.
+    cache::useProgram(7);
+    rec.integers[GL_CURRENT_PROGRAM] = 7;
+    rec.integers[GL_ARRAY_BUFFER_BINDING] = 0;
+    cache::syncDrawState();
+    rec.clear();
+    cache::syncDrawState();
+    EXPECT_EQ(rec.count, 0u);
+    EXPECT_EQ(cache::getCurrentProgram(), 7);
+    cache::useProgram(0);
+    rec.clear();
+    cache::syncDrawState();
+    EXPECT_EQ(rec.count, 0u);
+    EXPECT_EQ(cache::getCurrentProgram(), 0);
+}
+
+TEST_F(GLStateCacheTest, AfterInvalidateDisablingAnAttributeReachesGL) {
+    // GL may still have the array enabled from before: the call is not skipped.
+    cache::disableVertexAttribArray(2);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{GLRecorder::call("DisableVertexAttribArray", 2u)}));
+    rec.clear();
+    cache::disableVertexAttribArray(2);
+    EXPECT_EQ(rec.count, 0u);
+}

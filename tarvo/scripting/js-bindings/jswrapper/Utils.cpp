@@ -19,6 +19,11 @@ v8::Global<v8::Private>& cachedPrivateDataKey() {
     static v8::Global<v8::Private>* key = new v8::Global<v8::Private>();
     return *key;
 }
+
+// Whether any object of this engine run was given a hidden holder. Until one
+// is, an object without internal fields cannot carry a pointer, and an
+// argument such as a plain {} is converted without a property lookup.
+bool s_holderGiven = false;
 }  // namespace
 
 v8::Local<v8::Private> privateDataKey(v8::Isolate* isolate) {
@@ -29,7 +34,10 @@ v8::Local<v8::Private> privateDataKey(v8::Isolate* isolate) {
     return key.Get(isolate);
 }
 
-void resetPrivateDataKey() { cachedPrivateDataKey().Reset(); }
+void resetPrivateDataKey() {
+    cachedPrivateDataKey().Reset();
+    s_holderGiven = false;
+}
 
 void scriptToValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v) {
     if (jsval.IsEmpty() || jsval->IsUndefined()) {
@@ -247,6 +255,7 @@ void setPrivate(v8::Isolate* isolate, HandleWrapper& wrapper, void* data, Privat
     holderWrapper.setFinalize(holderClass->getFinalizeFunction());
     holderWrapper.wrap(record);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    s_holderGiven = true;
     v8::Maybe<bool> ok = object->SetPrivate(context, privateDataKey(isolate), holder->getHandle());
     (void)ok;
     *outHolder = record;
@@ -261,6 +270,9 @@ void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Value> value) {
 
 // An object without internal fields keeps its pointer in a hidden holder.
 void* getHolderPrivate(v8::Isolate* isolate, v8::Local<v8::Object> object) {
+    if (!s_holderGiven) {
+        return nullptr;
+    }
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8::Local<v8::Private> key = privateDataKey(isolate);
     v8::Local<v8::Value> holderValue;
@@ -282,6 +294,9 @@ bool hasPrivate(v8::Isolate* isolate, v8::Local<v8::Value> value) {
     v8::Local<v8::Object> object = value.As<v8::Object>();
     if (object->InternalFieldCount() > 0) {
         return true;
+    }
+    if (!s_holderGiven) {
+        return false;
     }
     return object->HasPrivate(isolate->GetCurrentContext(), privateDataKey(isolate)).FromMaybe(false);
 }

@@ -16,9 +16,18 @@ namespace {
 const std::string kEmptyString;
 }
 
-int32_t toInt32Js(double d) { return static_cast<int32_t>(toUint32Js(d)); }
+int32_t toInt32Js(double d) {
+    // In range, C's truncation is the script's conversion (NaN fails the test).
+    if (d > -2147483649.0 && d < 2147483648.0) {
+        return static_cast<int32_t>(d);
+    }
+    return static_cast<int32_t>(toUint32Js(d));
+}
 
 uint32_t toUint32Js(double d) {
+    if (d > -1.0 && d < 4294967296.0) {
+        return static_cast<uint32_t>(d);
+    }
     if (d > -4294967296.0 && d < 4294967296.0) {
         // Common case: the modulo only lifts a negative value (NaN fails the test).
         double t = std::trunc(d);

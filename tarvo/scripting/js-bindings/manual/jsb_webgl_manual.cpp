@@ -13,6 +13,8 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -59,8 +61,45 @@ bool simpleCall(se::CallState& s, const char* func, R (*f)(T...)) {
     return true;
 }
 
-#define WEBGL_SIMPLE(Name, ...) \
-    bool Name(se::CallState& s) { return simpleCall(s, #Name, +[] __VA_ARGS__); }
+// The direct path of a simple call whose arguments are all numbers (uniform
+// setters, draws and the like): the numbers go from the engine's call
+// information straight into the same conversions, without the argument list.
+// Anything else (another count, a non-number, a refused check) takes the
+// full path, which makes the call and reports exactly as before.
+template <typename R, typename... T, size_t... I>
+bool directNumberCall(const v8::FunctionCallbackInfo<v8::Value>& info, R (*f)(T...), std::index_sequence<I...>) {
+    if (info.Length() != static_cast<int>(sizeof...(T)) || !(info[static_cast<int>(I)]->IsNumber() && ...)) {
+        return false;
+    }
+    std::tuple<std::decay_t<T>...> values{};
+    if (!(conv(se::Value(info[static_cast<int>(I)].template As<v8::Number>()->Value()), &std::get<I>(values)) &&
+          ...)) {
+        return false;
+    }
+    if constexpr (std::is_void<R>::value) {
+        std::apply(f, values);
+        return true;
+    } else {
+        // A refused check made no GL call: the full path repeats it and reports.
+        return std::apply(f, values) == 0;
+    }
+}
+
+template <typename R, typename... T>
+void directCall(const v8::FunctionCallbackInfo<v8::Value>& info, R (*f)(T...), se::detail::BindingFunc full,
+                const char* name, const char* file, int line) {
+    GLStateCache::noteOutsideCalls();
+    if constexpr ((std::is_arithmetic<std::decay_t<T>>::value && ...)) {
+        if (directNumberCall(info, f, std::index_sequence_for<T...>{})) {
+            return;
+        }
+    }
+    se::detail::invokeFunction(info, full, name, file, line);
+}
+
+#define WEBGL_SIMPLE(Name, ...)                                                                \
+    constexpr auto Name##Body = +[] __VA_ARGS__;                                               \
+    bool Name(se::CallState& s) { return simpleCall(s, #Name, Name##Body); }
 
 #define WEBGL_ARGC(n)                                            \
     if (s.args().size() != (n)) {                                \
@@ -419,7 +458,7 @@ bool JSB_glBufferData(se::CallState& s) {
     if (usage != GL_STREAM_DRAW && usage != GL_STATIC_DRAW && usage != GL_DYNAMIC_DRAW) {
         WEBGL_CHECK_FAIL(__func__, GL_INVALID_ENUM);
     }
-    gl().BufferData(target, size, data, usage);
+    GLStateCache::bufferData(target, size, data, usage);
     return true;
 }
 
@@ -797,15 +836,9 @@ int typeBytes(GLenum type) {
 // An enabled attribute array without a buffer would make GL read client
 // memory at its pointer value (address 0 for one never set).
 bool readsClientMemory() {
-    for (GLuint index = 0; index < static_cast<GLuint>(GLStateCache::kMaxVertexAttributes); ++index) {
-        GLint enabled = 0;
-        gl().GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-        if (enabled == 0) {
-            continue;
-        }
-        GLint buffer = 0;
-        gl().GetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
-        if (buffer <= 0) {
+    uint32_t enabled = GLStateCache::getEnabledVertexAttribs();
+    for (GLuint index = 0; enabled != 0; ++index, enabled >>= 1) {
+        if ((enabled & 1u) != 0 && GLStateCache::getVertexAttrib(index)->buffer == 0) {
             return true;
         }
     }
@@ -814,37 +847,35 @@ bool readsClientMemory() {
 
 }  // namespace
 
+// Both checks read what the state cache recorded (it asks GL only for what
+// was set around it), so a draw costs no round trip to the driver.
 int32_t checkDrawArrays(GLint first, GLsizei count) {
     if (first < 0) {
         return GL_INVALID_VALUE;
     }
-    GLint program = 0;
-    gl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (program <= 0 || readsClientMemory()) {
+    GLStateCache::syncDrawState();
+    if (GLStateCache::getCurrentProgram() <= 0 || readsClientMemory()) {
         return GL_INVALID_OPERATION;
     }
-    GLint bufferSize = 0;
-    GLint bound = 0;
-    gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-    if (bound > 0) {
-        gl().GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
-    }
+    const GLuint bound = static_cast<GLuint>(GLStateCache::getBoundArrayBuffer());
+    const int64_t bufferSize = GLStateCache::getBufferSize(bound);
     const int64_t last = count <= 0 ? count : static_cast<int64_t>(first) + count;
     if (last * GLStateCache::getVertexAttribBytes() > bufferSize) {
         return GL_INVALID_OPERATION;
     }
-    // Each enabled attribute of the bound buffer, with its own offset and
-    // stride, stays inside the buffer.
-    if (count > 0 && bound > 0) {
-        for (GLuint index = 0; index < static_cast<GLuint>(GLStateCache::kMaxVertexAttributes); ++index) {
-            const GLStateCache::VertexAttributeRecord* record = GLStateCache::getVertexAttrib(index);
-            if (record == nullptr || record->buffer != static_cast<uint32_t>(bound)) {
+    // Each enabled attribute, with its own buffer, offset and stride, stays
+    // inside its buffer.
+    if (count > 0) {
+        uint32_t enabled = GLStateCache::getEnabledVertexAttribs();
+        for (GLuint index = 0; enabled != 0; ++index, enabled >>= 1) {
+            if ((enabled & 1u) == 0) {
                 continue;
             }
+            const GLStateCache::VertexAttributeRecord* record = GLStateCache::getVertexAttrib(index);
             const int64_t element = static_cast<int64_t>(record->size) * typeBytes(record->type);
             const int64_t stride = record->stride != 0 ? record->stride : element;
             const int64_t end = static_cast<int64_t>(record->offset) + (last - 1) * stride + element;
-            if (end > bufferSize) {
+            if (end > GLStateCache::getBufferSize(record->buffer)) {
                 return GL_INVALID_OPERATION;
             }
         }
@@ -863,19 +894,16 @@ int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset) {
     if (offset % elementSize != 0) {
         return GL_INVALID_OPERATION;
     }
-    GLint program = 0;
-    gl().GetIntegerv(GL_CURRENT_PROGRAM, &program);
-    if (program <= 0) {
+    GLStateCache::syncDrawState();
+    if (GLStateCache::getCurrentProgram() <= 0) {
         return GL_INVALID_OPERATION;
     }
-    GLint elementBuffer = 0;
-    gl().GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-    if (elementBuffer <= 0 || readsClientMemory()) {
+    const GLuint elementBuffer = static_cast<GLuint>(GLStateCache::getBoundElementArrayBuffer());
+    if (elementBuffer == 0 || readsClientMemory()) {
         return GL_INVALID_OPERATION;
     }
     if (count != 0) {
-        GLint size = 0;
-        gl().GetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        const int64_t size = GLStateCache::getBufferSize(elementBuffer);
         if (size <= offset || count > (size - offset) / elementSize) {
             return GL_INVALID_OPERATION;
         }
@@ -1315,7 +1343,7 @@ WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().Attach
 WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { gl().LinkProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
-WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { gl().UseProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { GLStateCache::useProgram(nameOf(p)); })
 
 bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
 bool JSB_glIsProgram(se::CallState& s) { return isKind(s, __func__, WebGLObject::kProgram, isProgramGL); }
@@ -1857,63 +1885,70 @@ bool JSB_glGetVertexAttribOffset(se::CallState& s) {
                                ::se::detail::invokeFunction(info, body, #body, __FILE__, __LINE__); \
                            })
 
+// A simple function whose all-number calls skip the argument list.
+#define WEBGL_DIRECT_FN(script, body)                                                             \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, script,                             \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
+                               directCall(info, body##Body, body, #body, __FILE__, __LINE__);     \
+                           })
+
 // One row per `__gl` function (the body's name is its binding name).
 const se::bind::Member kFunctions[] = {
     WEBGL_FN("getSupportedExtensions", JSB_glGetSupportedExtensions),
-    WEBGL_FN("activeTexture", JSB_glActiveTexture),
-    WEBGL_FN("attachShader", JSB_glAttachShader),
-    WEBGL_FN("bindAttribLocation", JSB_glBindAttribLocation),
-    WEBGL_FN("bindBuffer", JSB_glBindBuffer),
-    WEBGL_FN("bindFramebuffer", JSB_glBindFramebuffer),
-    WEBGL_FN("bindRenderbuffer", JSB_glBindRenderbuffer),
-    WEBGL_FN("bindTexture", JSB_glBindTexture),
-    WEBGL_FN("blendColor", JSB_glBlendColor),
-    WEBGL_FN("blendEquation", JSB_glBlendEquation),
-    WEBGL_FN("blendEquationSeparate", JSB_glBlendEquationSeparate),
-    WEBGL_FN("blendFunc", JSB_glBlendFunc),
-    WEBGL_FN("blendFuncSeparate", JSB_glBlendFuncSeparate),
+    WEBGL_DIRECT_FN("activeTexture", JSB_glActiveTexture),
+    WEBGL_DIRECT_FN("attachShader", JSB_glAttachShader),
+    WEBGL_DIRECT_FN("bindAttribLocation", JSB_glBindAttribLocation),
+    WEBGL_DIRECT_FN("bindBuffer", JSB_glBindBuffer),
+    WEBGL_DIRECT_FN("bindFramebuffer", JSB_glBindFramebuffer),
+    WEBGL_DIRECT_FN("bindRenderbuffer", JSB_glBindRenderbuffer),
+    WEBGL_DIRECT_FN("bindTexture", JSB_glBindTexture),
+    WEBGL_DIRECT_FN("blendColor", JSB_glBlendColor),
+    WEBGL_DIRECT_FN("blendEquation", JSB_glBlendEquation),
+    WEBGL_DIRECT_FN("blendEquationSeparate", JSB_glBlendEquationSeparate),
+    WEBGL_DIRECT_FN("blendFunc", JSB_glBlendFunc),
+    WEBGL_DIRECT_FN("blendFuncSeparate", JSB_glBlendFuncSeparate),
     WEBGL_FN("bufferData", JSB_glBufferData),
     WEBGL_FN("bufferSubData", JSB_glBufferSubData),
     WEBGL_FN("checkFramebufferStatus", JSB_glCheckFramebufferStatus),
-    WEBGL_FN("clear", JSB_glClear),
-    WEBGL_FN("clearColor", JSB_glClearColor),
-    WEBGL_FN("clearDepth", JSB_glClearDepthf),
-    WEBGL_FN("clearStencil", JSB_glClearStencil),
-    WEBGL_FN("colorMask", JSB_glColorMask),
-    WEBGL_FN("compileShader", JSB_glCompileShader),
+    WEBGL_DIRECT_FN("clear", JSB_glClear),
+    WEBGL_DIRECT_FN("clearColor", JSB_glClearColor),
+    WEBGL_DIRECT_FN("clearDepth", JSB_glClearDepthf),
+    WEBGL_DIRECT_FN("clearStencil", JSB_glClearStencil),
+    WEBGL_DIRECT_FN("colorMask", JSB_glColorMask),
+    WEBGL_DIRECT_FN("compileShader", JSB_glCompileShader),
     WEBGL_FN("compressedTexImage2D", JSB_glCompressedTexImage2D),
     WEBGL_FN("compressedTexSubImage2D", JSB_glCompressedTexSubImage2D),
-    WEBGL_FN("copyTexImage2D", JSB_glCopyTexImage2D),
-    WEBGL_FN("copyTexSubImage2D", JSB_glCopyTexSubImage2D),
+    WEBGL_DIRECT_FN("copyTexImage2D", JSB_glCopyTexImage2D),
+    WEBGL_DIRECT_FN("copyTexSubImage2D", JSB_glCopyTexSubImage2D),
     WEBGL_FN("createProgram", JSB_glCreateProgram),
     WEBGL_FN("createShader", JSB_glCreateShader),
-    WEBGL_FN("cullFace", JSB_glCullFace),
+    WEBGL_DIRECT_FN("cullFace", JSB_glCullFace),
     WEBGL_FN("deleteBuffer", JSB_glDeleteBuffer),
     WEBGL_FN("deleteFramebuffer", JSB_glDeleteFramebuffer),
     WEBGL_FN("deleteProgram", JSB_glDeleteProgram),
     WEBGL_FN("deleteRenderbuffer", JSB_glDeleteRenderbuffer),
     WEBGL_FN("deleteShader", JSB_glDeleteShader),
     WEBGL_FN("deleteTexture", JSB_glDeleteTextures),
-    WEBGL_FN("depthFunc", JSB_glDepthFunc),
-    WEBGL_FN("depthMask", JSB_glDepthMask),
-    WEBGL_FN("depthRange", JSB_glDepthRangef),
-    WEBGL_FN("detachShader", JSB_glDetachShader),
-    WEBGL_FN("disable", JSB_glDisable),
-    WEBGL_FN("disableVertexAttribArray", JSB_glDisableVertexAttribArray),
-    WEBGL_FN("drawArrays", JSB_glDrawArrays),
+    WEBGL_DIRECT_FN("depthFunc", JSB_glDepthFunc),
+    WEBGL_DIRECT_FN("depthMask", JSB_glDepthMask),
+    WEBGL_DIRECT_FN("depthRange", JSB_glDepthRangef),
+    WEBGL_DIRECT_FN("detachShader", JSB_glDetachShader),
+    WEBGL_DIRECT_FN("disable", JSB_glDisable),
+    WEBGL_DIRECT_FN("disableVertexAttribArray", JSB_glDisableVertexAttribArray),
+    WEBGL_DIRECT_FN("drawArrays", JSB_glDrawArrays),
     WEBGL_FN("drawElements", JSB_glDrawElements),
     WEBGL_FN("enable", JSB_glEnable),
-    WEBGL_FN("enableVertexAttribArray", JSB_glEnableVertexAttribArray),
-    WEBGL_FN("finish", JSB_glFinish),
-    WEBGL_FN("flush", JSB_glFlush),
-    WEBGL_FN("framebufferRenderbuffer", JSB_glFramebufferRenderbuffer),
-    WEBGL_FN("framebufferTexture2D", JSB_glFramebufferTexture2D),
-    WEBGL_FN("frontFace", JSB_glFrontFace),
+    WEBGL_DIRECT_FN("enableVertexAttribArray", JSB_glEnableVertexAttribArray),
+    WEBGL_DIRECT_FN("finish", JSB_glFinish),
+    WEBGL_DIRECT_FN("flush", JSB_glFlush),
+    WEBGL_DIRECT_FN("framebufferRenderbuffer", JSB_glFramebufferRenderbuffer),
+    WEBGL_DIRECT_FN("framebufferTexture2D", JSB_glFramebufferTexture2D),
+    WEBGL_DIRECT_FN("frontFace", JSB_glFrontFace),
     WEBGL_FN("createBuffer", JSB_glCreateBuffer),
     WEBGL_FN("createFramebuffer", JSB_glCreateFramebuffer),
     WEBGL_FN("createRenderbuffer", JSB_glCreateRenderbuffer),
     WEBGL_FN("createTexture", JSB_glCreateTexture),
-    WEBGL_FN("generateMipmap", JSB_glGenerateMipmap),
+    WEBGL_DIRECT_FN("generateMipmap", JSB_glGenerateMipmap),
     WEBGL_FN("getActiveAttrib", JSB_glGetActiveAttrib),
     WEBGL_FN("getActiveUniform", JSB_glGetActiveUniform),
     WEBGL_FN("getAttachedShaders", JSB_glGetAttachedShaders),
@@ -1928,7 +1963,7 @@ const se::bind::Member kFunctions[] = {
     WEBGL_FN("getFramebufferAttachmentParameter", JSB_glGetFramebufferAttachmentParameter),
     WEBGL_FN("getUniformLocation", JSB_glGetUniformLocation),
     WEBGL_FN("getUniform", JSB_glGetUniformfv),
-    WEBGL_FN("hint", JSB_glHint),
+    WEBGL_DIRECT_FN("hint", JSB_glHint),
     WEBGL_FN("isBuffer", JSB_glIsBuffer),
     WEBGL_FN("isEnabled", JSB_glIsEnabled),
     WEBGL_FN("isFramebuffer", JSB_glIsFramebuffer),
@@ -1936,59 +1971,59 @@ const se::bind::Member kFunctions[] = {
     WEBGL_FN("isRenderbuffer", JSB_glIsRenderbuffer),
     WEBGL_FN("isShader", JSB_glIsShader),
     WEBGL_FN("isTexture", JSB_glIsTexture),
-    WEBGL_FN("lineWidth", JSB_glLineWidth),
-    WEBGL_FN("linkProgram", JSB_glLinkProgram),
+    WEBGL_DIRECT_FN("lineWidth", JSB_glLineWidth),
+    WEBGL_DIRECT_FN("linkProgram", JSB_glLinkProgram),
     WEBGL_FN("pixelStorei", JSB_glPixelStorei),
-    WEBGL_FN("polygonOffset", JSB_glPolygonOffset),
+    WEBGL_DIRECT_FN("polygonOffset", JSB_glPolygonOffset),
     WEBGL_FN("readPixels", JSB_glReadPixels),
     WEBGL_FN("releaseShaderCompiler", JSB_glReleaseShaderCompiler),
-    WEBGL_FN("renderbufferStorage", JSB_glRenderbufferStorage),
-    WEBGL_FN("sampleCoverage", JSB_glSampleCoverage),
-    WEBGL_FN("scissor", JSB_glScissor),
-    WEBGL_FN("shaderSource", JSB_glShaderSource),
-    WEBGL_FN("stencilFunc", JSB_glStencilFunc),
-    WEBGL_FN("stencilFuncSeparate", JSB_glStencilFuncSeparate),
-    WEBGL_FN("stencilMask", JSB_glStencilMask),
-    WEBGL_FN("stencilMaskSeparate", JSB_glStencilMaskSeparate),
-    WEBGL_FN("stencilOp", JSB_glStencilOp),
-    WEBGL_FN("stencilOpSeparate", JSB_glStencilOpSeparate),
+    WEBGL_DIRECT_FN("renderbufferStorage", JSB_glRenderbufferStorage),
+    WEBGL_DIRECT_FN("sampleCoverage", JSB_glSampleCoverage),
+    WEBGL_DIRECT_FN("scissor", JSB_glScissor),
+    WEBGL_DIRECT_FN("shaderSource", JSB_glShaderSource),
+    WEBGL_DIRECT_FN("stencilFunc", JSB_glStencilFunc),
+    WEBGL_DIRECT_FN("stencilFuncSeparate", JSB_glStencilFuncSeparate),
+    WEBGL_DIRECT_FN("stencilMask", JSB_glStencilMask),
+    WEBGL_DIRECT_FN("stencilMaskSeparate", JSB_glStencilMaskSeparate),
+    WEBGL_DIRECT_FN("stencilOp", JSB_glStencilOp),
+    WEBGL_DIRECT_FN("stencilOpSeparate", JSB_glStencilOpSeparate),
     WEBGL_FN("texImage2D", JSB_glTexImage2D),
-    WEBGL_FN("texParameterf", JSB_glTexParameterf),
-    WEBGL_FN("texParameteri", JSB_glTexParameteri),
+    WEBGL_DIRECT_FN("texParameterf", JSB_glTexParameterf),
+    WEBGL_DIRECT_FN("texParameteri", JSB_glTexParameteri),
     WEBGL_FN("texSubImage2D", JSB_glTexSubImage2D),
-    WEBGL_FN("uniform1f", JSB_glUniform1f),
+    WEBGL_DIRECT_FN("uniform1f", JSB_glUniform1f),
     WEBGL_FN("uniform1fv", JSB_glUniform1fv),
-    WEBGL_FN("uniform1i", JSB_glUniform1i),
+    WEBGL_DIRECT_FN("uniform1i", JSB_glUniform1i),
     WEBGL_FN("uniform1iv", JSB_glUniform1iv),
-    WEBGL_FN("uniform2f", JSB_glUniform2f),
+    WEBGL_DIRECT_FN("uniform2f", JSB_glUniform2f),
     WEBGL_FN("uniform2fv", JSB_glUniform2fv),
-    WEBGL_FN("uniform2i", JSB_glUniform2i),
+    WEBGL_DIRECT_FN("uniform2i", JSB_glUniform2i),
     WEBGL_FN("uniform2iv", JSB_glUniform2iv),
-    WEBGL_FN("uniform3f", JSB_glUniform3f),
+    WEBGL_DIRECT_FN("uniform3f", JSB_glUniform3f),
     WEBGL_FN("uniform3fv", JSB_glUniform3fv),
-    WEBGL_FN("uniform3i", JSB_glUniform3i),
+    WEBGL_DIRECT_FN("uniform3i", JSB_glUniform3i),
     WEBGL_FN("uniform3iv", JSB_glUniform3iv),
-    WEBGL_FN("uniform4f", JSB_glUniform4f),
+    WEBGL_DIRECT_FN("uniform4f", JSB_glUniform4f),
     WEBGL_FN("uniform4fv", JSB_glUniform4fv),
-    WEBGL_FN("uniform4i", JSB_glUniform4i),
+    WEBGL_DIRECT_FN("uniform4i", JSB_glUniform4i),
     WEBGL_FN("uniform4iv", JSB_glUniform4iv),
     WEBGL_FN("uniformMatrix2fv", JSB_glUniformMatrix2fv),
     WEBGL_FN("uniformMatrix3fv", JSB_glUniformMatrix3fv),
     WEBGL_FN("uniformMatrix4fv", JSB_glUniformMatrix4fv),
-    WEBGL_FN("useProgram", JSB_glUseProgram),
-    WEBGL_FN("validateProgram", JSB_glValidateProgram),
-    WEBGL_FN("vertexAttrib1f", JSB_glVertexAttrib1f),
+    WEBGL_DIRECT_FN("useProgram", JSB_glUseProgram),
+    WEBGL_DIRECT_FN("validateProgram", JSB_glValidateProgram),
+    WEBGL_DIRECT_FN("vertexAttrib1f", JSB_glVertexAttrib1f),
     WEBGL_FN("vertexAttrib1fv", JSB_glVertexAttrib1fv),
-    WEBGL_FN("vertexAttrib2f", JSB_glVertexAttrib2f),
+    WEBGL_DIRECT_FN("vertexAttrib2f", JSB_glVertexAttrib2f),
     WEBGL_FN("vertexAttrib2fv", JSB_glVertexAttrib2fv),
-    WEBGL_FN("vertexAttrib3f", JSB_glVertexAttrib3f),
+    WEBGL_DIRECT_FN("vertexAttrib3f", JSB_glVertexAttrib3f),
     WEBGL_FN("vertexAttrib3fv", JSB_glVertexAttrib3fv),
-    WEBGL_FN("vertexAttrib4f", JSB_glVertexAttrib4f),
+    WEBGL_DIRECT_FN("vertexAttrib4f", JSB_glVertexAttrib4f),
     WEBGL_FN("vertexAttrib4fv", JSB_glVertexAttrib4fv),
-    WEBGL_FN("vertexAttribPointer", JSB_glVertexAttribPointer),
+    WEBGL_DIRECT_FN("vertexAttribPointer", JSB_glVertexAttribPointer),
     WEBGL_FN("getVertexAttrib", JSB_glGetVertexAttrib),
     WEBGL_FN("getVertexAttribOffset", JSB_glGetVertexAttribOffset),
-    WEBGL_FN("viewport", JSB_glViewport),
+    WEBGL_DIRECT_FN("viewport", JSB_glViewport),
     WEBGL_FN("getParameter", JSB_glGetParameter),
     WEBGL_FN("getShaderPrecisionFormat", JSB_glGetShaderPrecisionFormat),
     WEBGL_FN("getBufferParameter", JSB_glGetBufferParameter),

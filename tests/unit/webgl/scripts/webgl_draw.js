@@ -162,6 +162,57 @@ test('drawArrays checks first, the program and the attribute range', function ()
   gl.deleteBuffer(b);
 });
 
+test('draw checks follow buffer sizes, programs, attributes and deletions as they change', function () {
+  var s = setUp();
+  gl.bindFramebuffer(0x8D40, s.fb);
+  gl.useProgram(s.program);
+  gl.disableVertexAttribArray(s.aUv);
+  var a = gl.createBuffer();
+  gl.bindBuffer(0x8892, a);
+  gl.bufferData(0x8892, 96, 0x88E4);
+  gl.enableVertexAttribArray(s.aPos);
+  gl.vertexAttribPointer(s.aPos, 3, 0x1406, false, 0, 0);  // 12 bytes per vertex: 8 fit
+  function draw(count, expect, what) {
+    gl.drawArrays(0, 0, count);
+    assertEqual(gl.getError(), expect, what);
+  }
+  draw(8, 0, '96 bytes');
+  // The store re-specified smaller, then larger, by data and by size.
+  gl.bufferData(0x8892, new Float32Array(12), 0x88E4);
+  draw(5, 0x502, '48 bytes');
+  draw(4, 0, '48 bytes, 4 vertices');
+  gl.bufferData(0x8892, 192, 0x88E4);
+  draw(16, 0, '192 bytes');
+  draw(17, 0x502, '192 bytes, one too many');
+  // A program switched off and on again, through calls and through the stream.
+  gl.useProgram(null);
+  draw(1, 0x502, 'no program');
+  gl._flushCommands(2, new Float32Array([86, s.program._id]), 0);
+  draw(1, 0, 'program from the stream');
+  // An attribute read from a buffer other than the bound one is checked
+  // against its own buffer.
+  var small = gl.createBuffer();
+  gl.bindBuffer(0x8892, small);
+  gl.bufferData(0x8892, 24, 0x88E4);
+  gl.enableVertexAttribArray(s.aUv);
+  gl.vertexAttribPointer(s.aUv, 2, 0x1406, false, 0, 0);  // 8 bytes per vertex: 3 fit
+  gl.bindBuffer(0x8892, a);
+  draw(3, 0, 'both buffers hold 3');
+  draw(4, 0x502, 'the unbound buffer holds 3 only');
+  gl._flushCommands(4, new Float32Array([38, 0, 0, 4]), 0);
+  assertEqual(gl.getError(), 0x502, 'the stream checks it too');
+  gl.disableVertexAttribArray(s.aUv);
+  draw(4, 0, 'the short attribute disabled');
+  // A deleted buffer leaves its attribute without one.
+  gl.enableVertexAttribArray(s.aUv);
+  gl.deleteBuffer(small);
+  draw(1, 0x502, 'attribute of a deleted buffer');
+  gl.disableVertexAttribArray(s.aUv);
+  gl.deleteBuffer(a);
+  draw(1, 0x502, 'bound buffer deleted');
+  gl.disableVertexAttribArray(s.aPos);
+});
+
 test('drawElements checks type, count, offset and the element buffer', function () {
   var s = setUp();
   gl.useProgram(s.program);
