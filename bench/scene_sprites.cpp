@@ -262,7 +262,7 @@ struct FlatSprites {
         }
     }
 
-    void quads() {
+    __attribute__((noinline)) void quads() {
         float* out = vertexOut.data();
         for (uint32_t i = 0; i < kSprites; ++i) {
             const float* m = &world[(i + 1) * 16];
@@ -288,7 +288,7 @@ struct FlatSprites {
 
     // Every local matrix from its trs, every sprite's world = root world x
     // local, then the quads.
-    void movedFrame() {
+    __attribute__((noinline)) void movedFrame() {
         composeLocalMatrix(&trs[0], false, &local[0]);
         memcpy(&world[0], &local[0], 64);
         const Mat4& root = *reinterpret_cast<const Mat4*>(&world[0]);

@@ -80,10 +80,7 @@ void ModelBatcher::terminateBatch() {
     _walking = false;
 }
 
-MeshBuffer* ModelBatcher::getBuffer(VertexFormat* format) {
-    if (_buffer != nullptr && _buffer->getVertexFormat() == format) {
-        return _buffer;
-    }
+MeshBuffer* ModelBatcher::findBuffer(VertexFormat* format) {
     auto found = _buffers.find(format);
     if (found != _buffers.end()) {
         return found->second.get();
