@@ -8,7 +8,10 @@ namespace tarvo2d {
 namespace renderer {
 
 MeshBuffer::MeshBuffer(ModelBatcher* batcher, VertexFormat* format)
-    : _format(format), _bytesPerVertex(format != nullptr ? format->getBytes() : 0), _batcher(batcher) {
+    : _format(format),
+      _bytesPerVertex(format != nullptr ? format->getBytes() : 0),
+      _batcher(batcher),
+      _batcherCurrent(batcher->currentBufferSlot()) {
     _vData.resize(static_cast<size_t>(_bytesPerVertex) * 16384 / 4);
     _iData.resize(0x6000);
     addBufferPair();
@@ -37,7 +40,7 @@ void MeshBuffer::addBufferPair() {
     _ibs.push_back(ib);
 }
 
-bool MeshBuffer::request(uint32_t vertexCount, uint32_t indexCount, OffsetInfo* out) {
+bool MeshBuffer::requestSlow(uint32_t vertexCount, uint32_t indexCount, OffsetInfo* out) {
     if (_bytesPerVertex == 0 || vertexCount > kMaxVertices) {
         log("MeshBuffer: a request of %u vertices does not fit one buffer", vertexCount);
         return false;

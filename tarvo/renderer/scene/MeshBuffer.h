@@ -33,8 +33,25 @@ public:
     MeshBuffer& operator=(const MeshBuffer&) = delete;
 
     // Room for `vertexCount` vertices and `indexCount` indices; false (with a
-    // log line) for a request no 16-bit buffer pair can hold.
-    bool request(uint32_t vertexCount, uint32_t indexCount, OffsetInfo* out);
+    // log line) for a request no 16-bit buffer pair can hold. Inline when
+    // this is the batcher's current buffer and the request fits as it is.
+    bool request(uint32_t vertexCount, uint32_t indexCount, OffsetInfo* out) {
+        const uint64_t byteEnd = static_cast<uint64_t>(_byteOffset) + static_cast<uint64_t>(vertexCount) * _bytesPerVertex;
+        const uint64_t indexEnd = static_cast<uint64_t>(_indexOffset) + indexCount;
+        if (*_batcherCurrent != this || _bytesPerVertex == 0 ||
+            static_cast<uint64_t>(_vertexOffset) + vertexCount >= kMaxVertices || byteEnd > _vData.size() * 4 ||
+            indexEnd > _iData.size()) {
+            return requestSlow(vertexCount, indexCount, out);
+        }
+        out->byteOffset = _byteOffset;
+        out->indexOffset = _indexOffset;
+        out->vertexOffset = _vertexOffset;
+        _byteOffset = static_cast<uint32_t>(byteEnd);
+        _indexOffset = static_cast<uint32_t>(indexEnd);
+        _vertexOffset += vertexCount;
+        _dirty = true;
+        return true;
+    }
     void uploadData();
     void switchBuffer();
     void reset();
@@ -60,6 +77,7 @@ public:
 
 private:
     void addBufferPair();
+    bool requestSlow(uint32_t vertexCount, uint32_t indexCount, OffsetInfo* out);
 
     std::vector<float> _vData;
     std::vector<uint16_t> _iData;
@@ -69,6 +87,7 @@ private:
     uint32_t _byteStart = 0, _vertexStart = 0, _indexStart = 0;
     bool _dirty = false;
     ModelBatcher* _batcher;
+    MeshBuffer* const* _batcherCurrent;  // the batcher's current buffer
     uint32_t _bufferPos = 0;
     std::vector<VertexBuffer*> _vbs;
     std::vector<IndexBuffer*> _ibs;

@@ -80,10 +80,7 @@ void ModelBatcher::terminateBatch() {
     _walking = false;
 }
 
-MeshBuffer* ModelBatcher::getBuffer(VertexFormat* format) {
-    if (_buffer != nullptr && _buffer->getVertexFormat() == format) {
-        return _buffer;
-    }
+MeshBuffer* ModelBatcher::findBuffer(VertexFormat* format) {
     auto found = _buffers.find(format);
     if (found != _buffers.end()) {
         return found->second.get();
@@ -107,7 +104,7 @@ void ModelBatcher::setCommitState(CommitState state) {
     _commitState = state;
 }
 
-bool ModelBatcher::breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const {
+inline bool ModelBatcher::breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const {
     if (_currEffect == nullptr || cullingMask != _cullingMask || useModel) {
         return true;
     }
@@ -124,10 +121,11 @@ void ModelBatcher::commit(NodeProxy* node, Assembler* assembler, int32_t culling
     }
     setCommitState(STATE_COMMON);
     const bool useModel = assembler->getUseModel();
-    Mat4 modelMat = Mat4::kIdentity;
+    // The model matrix is only taken when a batch starts here.
+    const Mat4* modelMat = &Mat4::kIdentity;
     if (useModel && !assembler->isIgnoreWorldMatrix()) {
         const Mat4* custom = assembler->getCustomWorldMatrix();
-        modelMat = custom != nullptr ? *custom : node->getWorldMatrix();
+        modelMat = custom != nullptr ? custom : &node->getWorldMatrix();
     }
     const bool needOpacity = (assembler->isDirty(ASSEMBLER_OPACITY) ||
                               (node->getDirtyFlag() & NODE_OPACITY_CHANGED) != 0) &&
@@ -143,7 +141,7 @@ void ModelBatcher::commit(NodeProxy* node, Assembler* assembler, int32_t culling
             flush();
             setNode(useModel ? node : nullptr);
             setCurrentEffect(effect);
-            _modelMat = modelMat;
+            _modelMat = *modelMat;
             _useModel = useModel;
             _cullingMask = cullingMask;
         }

@@ -49,9 +49,13 @@ public:
     void flushIA();
 
     // The mesh buffer of a vertex format, made on first use.
-    MeshBuffer* getBuffer(VertexFormat* format);
+    MeshBuffer* getBuffer(VertexFormat* format) {
+        return _buffer != nullptr && _buffer->getVertexFormat() == format ? _buffer : findBuffer(format);
+    }
     MeshBuffer* getCurrentBuffer() const { return _buffer; }
     void setCurrentBuffer(MeshBuffer* buffer) { _buffer = buffer; }
+    // Where the current buffer is kept (the mesh buffers' fast path reads it).
+    MeshBuffer* const* currentBufferSlot() const { return &_buffer; }
     void setCommitState(CommitState state);
     void setCurrentEffect(EffectBase* effect);
     EffectBase* getCurrentEffect() const { return _currEffect; }
@@ -61,6 +65,7 @@ public:
     int32_t getModelsUsed() const { return _modelOffset; }
 
 private:
+    MeshBuffer* findBuffer(VertexFormat* format);
     void setNode(NodeProxy* node);
     // Whether the effect starts a new batch.
     bool breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const;

@@ -116,6 +116,9 @@ NodeProxy::~NodeProxy() {
         child->_parent = nullptr;
         child->release();
     }
+    if (!_children.empty()) {
+        RenderFlow::levelsChanged();
+    }
     _children.clear();
     safeRelease(_assembler);
     _assembler = nullptr;
@@ -139,6 +142,7 @@ void NodeProxy::pointAt(uint8_t* const slots[NODE_SLOT_COUNT]) {
     _is3D = slots[SLOT_IS_3D];
     _nodeEntry = slots[SLOT_NODE];
     _skew = reinterpret_cast<float*>(slots[SLOT_SKEW]);
+    RenderFlow::levelsChanged();
 }
 
 void NodeProxy::bindArrays(const UnitNode* unit) {
@@ -180,6 +184,7 @@ void NodeProxy::unbindArrays() {
     _is3D = nullptr;
     _nodeEntry = nullptr;
     _skew = nullptr;
+    RenderFlow::levelsChanged();
 }
 
 void NodeProxy::writeNodeEntry() {
@@ -218,6 +223,7 @@ void NodeProxy::addChild(NodeProxy* child) {
     child->retain();
     _children.push_back(child);
     child->_parent = this;
+    RenderFlow::levelsChanged();
 }
 
 void NodeProxy::removeChild(NodeProxy* child) {
@@ -228,6 +234,7 @@ void NodeProxy::removeChild(NodeProxy* child) {
     child->_parent = nullptr;
     _children.erase(found);
     child->release();
+    RenderFlow::levelsChanged();
 }
 
 NodeProxy* NodeProxy::getChildByName(const std::string& name) const {

@@ -18,6 +18,9 @@ namespace renderer {
 namespace {
 
 RenderFlow* s_flow = nullptr;
+// Bumped by every change that can make a flow's world-pass records stale;
+// starts above a new flow's record generation (0).
+uint64_t s_levelGeneration = 1;
 // Every flow between its construction and its destruction.
 std::unordered_set<RenderFlow*>& liveFlows() {
     static std::unordered_set<RenderFlow*> flows;
@@ -42,6 +45,8 @@ void splitRange(size_t n, int threadIndex, size_t* begin, size_t* end) {
 }  // namespace
 
 RenderFlow* RenderFlow::getInstance() { return s_flow; }
+
+void RenderFlow::levelsChanged() { ++s_levelGeneration; }
 
 bool RenderFlow::isLive(const RenderFlow* flow) {
     return flow != nullptr && liveFlows().count(const_cast<RenderFlow*>(flow)) != 0;
@@ -94,6 +99,7 @@ void RenderFlow::insertNodeLevel(int32_t level, NodeProxy* node) {
         _levels.resize(static_cast<size_t>(level) + 1);
     }
     _levels[static_cast<size_t>(level)].push_back(node);
+    levelsChanged();
 }
 
 void RenderFlow::removeNodeLevel(int32_t level, NodeProxy* node) {
@@ -104,7 +110,34 @@ void RenderFlow::removeNodeLevel(int32_t level, NodeProxy* node) {
     auto found = std::find(list.begin(), list.end(), node);
     if (found != list.end()) {
         list.erase(found);
+        levelsChanged();
     }
+}
+
+void RenderFlow::refreshLevelRecords() {
+    if (_recordsGeneration == s_levelGeneration && _records.size() == _levels.size()) {
+        return;
+    }
+    _records.resize(_levels.size());
+    for (size_t level = 0; level < _levels.size(); ++level) {
+        std::vector<LevelRecord>& records = _records[level];
+        records.clear();
+        for (NodeProxy* node : _levels[level]) {
+            if (node->dirtyPtr() == nullptr) {
+                continue;
+            }
+            LevelRecord record{node->dirtyPtr(), nullptr, nullptr, nullptr, node->localPtr(),
+                               node->worldPtr(), node->opacityPtr(), node->realOpacityPtr()};
+            NodeProxy* parent = node->getParent();
+            if (parent != nullptr && parent->dirtyPtr() != nullptr) {
+                record.parentDirty = parent->dirtyPtr();
+                record.parentWorld = parent->worldPtr();
+                record.parentRealOpacity = parent->realOpacityPtr();
+            }
+            records.push_back(record);
+        }
+    }
+    _recordsGeneration = s_levelGeneration;
 }
 
 void RenderFlow::calculateLocalMatrix(int threadIndex) {
@@ -125,68 +158,77 @@ void RenderFlow::calculateLocalMatrix(int threadIndex) {
             continue;
         }
         const uint32_t count = std::min(common->signCount(), unit->capacity());
+        if (count == 0) {
+            continue;
+        }
+        // The unit's arrays are walked in index order, each from its start
+        // with its own element size.
+        auto* dirtyWords = reinterpret_cast<uint32_t*>(unit->at(SLOT_DIRTY, 0));
+        const auto* trsFloats = reinterpret_cast<const float*>(unit->at(SLOT_TRS, 0));
+        auto* localFloats = reinterpret_cast<float*>(unit->at(SLOT_LOCAL_MATRIX, 0));
+        const uint8_t* is3D = unit->at(SLOT_IS_3D, 0);
         for (uint32_t i = 0; i < count; ++i) {
             if (!common->isInUse(i)) {
                 continue;
             }
-            auto* dirty = reinterpret_cast<uint32_t*>(unit->at(SLOT_DIRTY, i));
-            uint32_t flags = *dirty & NODE_CLEAR_CHANGES;
+            uint32_t* dirty = dirtyWords + i;
+            const uint32_t old = *dirty;
+            uint32_t flags = old & NODE_CLEAR_CHANGES;
             if ((flags & NODE_LOCAL_TRANSFORM) != 0) {
-                const auto* trs = reinterpret_cast<const float*>(unit->at(SLOT_TRS, i));
-                auto* local = reinterpret_cast<float*>(unit->at(SLOT_LOCAL_MATRIX, i));
-                composeLocalMatrix(trs, *unit->at(SLOT_IS_3D, i) != 0, local);
+                composeLocalMatrix(trsFloats + static_cast<size_t>(i) * 10, is3D[i] != 0,
+                                   localFloats + static_cast<size_t>(i) * 16);
                 flags = (flags & ~static_cast<uint32_t>(NODE_LOCAL_TRANSFORM)) | NODE_WORLD_TRANSFORM;
             }
-            *dirty = flags;
+            if (flags != old) {
+                *dirty = flags;  // a steady node's word is only read
+            }
         }
     }
 }
 
 void RenderFlow::calculateLevelWorldMatrix(int threadIndex) {
-    if (_curLevel < 0 || static_cast<size_t>(_curLevel) >= _levels.size()) {
+    if (_curLevel < 0 || static_cast<size_t>(_curLevel) >= _records.size()) {
         return;
     }
-    const std::vector<NodeProxy*>& list = _levels[static_cast<size_t>(_curLevel)];
+    const std::vector<LevelRecord>& list = _records[static_cast<size_t>(_curLevel)];
     size_t begin = 0, end = 0;
     splitRange(list.size(), threadIndex, &begin, &end);
     for (size_t e = begin; e < end; ++e) {
-        NodeProxy* node = list[e];
-        uint32_t* dirty = node->dirtyPtr();
-        if (dirty == nullptr) {
-            continue;
-        }
-        const uint32_t flags = *dirty;
+        const LevelRecord& node = list[e];
+        const uint32_t flags = *node.dirty;
         uint32_t result = flags;
-        NodeProxy* parent = node->getParent();
-        if (parent != nullptr && parent->dirtyPtr() != nullptr) {
-            const uint32_t parentFlags = *parent->dirtyPtr();
+        if (node.parentDirty != nullptr) {
+            const uint32_t parentFlags = *node.parentDirty;
             if ((parentFlags & NODE_WORLD_CHANGED) != 0 || (flags & NODE_WORLD_TRANSFORM) != 0) {
                 Mat4 world;
-                Mat4::multiply(*reinterpret_cast<const Mat4*>(parent->worldPtr()),
-                               *reinterpret_cast<const Mat4*>(node->localPtr()), &world);
-                memcpy(node->worldPtr(), world.m, sizeof(world.m));
+                Mat4::multiply(*reinterpret_cast<const Mat4*>(node.parentWorld),
+                               *reinterpret_cast<const Mat4*>(node.local), &world);
+                memcpy(node.world, world.m, sizeof(world.m));
                 result = (result & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
             }
             if ((parentFlags & NODE_OPACITY_CHANGED) != 0 || (flags & NODE_OPACITY) != 0) {
-                *node->realOpacityPtr() = static_cast<uint8_t>(
-                    static_cast<float>(*node->opacityPtr()) * *parent->realOpacityPtr() / 255.0f);
+                *node.realOpacity =
+                    static_cast<uint8_t>(static_cast<float>(*node.opacity) * *node.parentRealOpacity / 255.0f);
                 result = (result & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
             }
         } else {
             if ((flags & NODE_WORLD_TRANSFORM) != 0) {
-                memmove(node->worldPtr(), node->localPtr(), 64);
+                memmove(node.world, node.local, 64);
                 result = (result & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
             }
             if ((flags & NODE_OPACITY) != 0) {
-                *node->realOpacityPtr() = *node->opacityPtr();
+                *node.realOpacity = *node.opacity;
                 result = (result & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
             }
         }
-        *dirty = result;
+        if (result != flags) {
+            *node.dirty = result;
+        }
     }
 }
 
 void RenderFlow::updateNodeMatrices() {
+    refreshLevelRecords();
     NodeMemPool* pool = NodeMemPool::getInstance();
     if (pool != nullptr && pool->getCommonList().size() >= kParallelUnits) {
         _parallelStage.store(STAGE_LOCAL, std::memory_order_release);
@@ -197,10 +239,10 @@ void RenderFlow::updateNodeMatrices() {
         _parallelStage.store(STAGE_NONE, std::memory_order_release);
         calculateLocalMatrix(-1);
     }
-    const size_t levels = _levels.size();
+    const size_t levels = _records.size();
     for (size_t level = 0; level < levels; ++level) {
         _curLevel = static_cast<int32_t>(level);
-        if (_levels[level].size() >= kParallelLevelNodes) {
+        if (_records[level].size() >= kParallelLevelNodes) {
             _parallelStage.store(STAGE_WORLD, std::memory_order_release);
             _parallelTask->beginAllTasks();
             calculateLevelWorldMatrix(1);
@@ -214,9 +256,10 @@ void RenderFlow::updateNodeMatrices() {
 }
 
 void RenderFlow::updateNodeMatricesSerial() {
+    refreshLevelRecords();
     _parallelStage.store(STAGE_NONE, std::memory_order_release);
     calculateLocalMatrix(-1);
-    const size_t levels = _levels.size();
+    const size_t levels = _records.size();
     for (size_t level = 0; level < levels; ++level) {
         _curLevel = static_cast<int32_t>(level);
         calculateLevelWorldMatrix(-1);

@@ -7,6 +7,11 @@
 // Node proxies keep the per-level lists current (`insertNodeLevel` /
 // `removeNodeLevel`); an entry names its proxy, whose array pointers the
 // units keep current, so no entry points into replaced or freed arrays.
+// The world pass itself reads a flat copy of those pointers per level (its
+// records, one after another in list order), made again before a pass
+// whenever a proxy joined or left a level, changed parent or was pointed at
+// other arrays (`levelsChanged`), so a steady frame reads one record and
+// two dirty words per node and follows no proxy.
 //
 // Needs: NodeMemPool, the middleware manager. Threads: main thread; one
 // worker during the passes, on disjoint halves of the units or of a level.
@@ -62,6 +67,11 @@ public:
     // Same, always on the calling thread (the reference for the parallel form).
     void updateNodeMatricesSerial();
 
+    // Called by node proxies whenever a proxy's array pointers or parent
+    // change: every flow makes its world-pass records again before its next
+    // pass. Main thread only.
+    static void levelsChanged();
+
     void insertNodeLevel(int32_t level, NodeProxy* node);
     void removeNodeLevel(int32_t level, NodeProxy* node);
     const std::vector<std::vector<NodeProxy*>>& getLevels() const { return _levels; }
@@ -76,12 +86,29 @@ public:
 private:
     enum Stage : int { STAGE_NONE = 1, STAGE_LOCAL = 2, STAGE_WORLD = 4 };
 
+    // What the world pass needs of one level entry; the parent's three
+    // pointers are null for a node without a (valid) parent.
+    struct LevelRecord {
+        uint32_t* dirty;
+        const uint32_t* parentDirty;
+        const float* parentWorld;
+        const uint8_t* parentRealOpacity;
+        const float* local;
+        float* world;
+        const uint8_t* opacity;
+        uint8_t* realOpacity;
+    };
+    // Makes the records from the level lists when they are out of date.
+    void refreshLevelRecords();
+
     std::unique_ptr<ModelBatcher> _batcher;
     DeviceGraphics* _device;
     Scene* _scene;
     ForwardRenderer* _forward;
     int32_t _curLevel = 0;
     std::vector<std::vector<NodeProxy*>> _levels;
+    std::vector<std::vector<LevelRecord>> _records;
+    uint64_t _recordsGeneration = 0;
     std::atomic<int> _parallelStage{STAGE_NONE};
     std::unique_ptr<ParallelTask> _parallelTask;
 };

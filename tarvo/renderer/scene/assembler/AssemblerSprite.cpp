@@ -49,6 +49,11 @@ void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t
     copyRange(node, batcher, index, _vfmt, false);
 }
 
+namespace {
+// x, y, u, v and a packed colour: the game's sprite vertex.
+constexpr uint32_t kSpriteVertexBytes = 20;
+}  // namespace
+
 void SimpleSprite2D::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t) {
     if (node == nullptr || _datas == nullptr || _vfmt == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
         return;
@@ -73,10 +78,20 @@ void SimpleSprite2D::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t)
     if (vertices == nullptr || vBytes < 4u * _bytesPerVertex || iBytes < 12) {
         return;
     }
-    for (int i = 0; i < 6; ++i) {
-        if (srcIndices[i] >= 4) {
-            log("SimpleSprite2D: index %u outside the quad; skipped", srcIndices[i]);
-            return;
+    // The six indices as four and two 16-bit lanes of two words: each must be
+    // below 4 (no bit above the low two), and adding the vertex offset to
+    // every lane at once cannot carry into the next lane (the request keeps
+    // offset + 3 below 65536).
+    uint64_t indices4;
+    uint32_t indices2;
+    memcpy(&indices4, srcIndices, sizeof indices4);
+    memcpy(&indices2, srcIndices + 4, sizeof indices2);
+    if ((indices4 & 0xfffcfffcfffcfffcull) != 0 || (indices2 & 0xfffcfffcu) != 0) {
+        for (int i = 0; i < 6; ++i) {
+            if (srcIndices[i] >= 4) {
+                log("SimpleSprite2D: index %u outside the quad; skipped", srcIndices[i]);
+                return;
+            }
         }
     }
     MeshBuffer* buffer = batcher->getBuffer(_vfmt);
@@ -100,11 +115,17 @@ void SimpleSprite2D::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t)
         }
         disableDirty(ASSEMBLER_VERTICES);
     }
-    memcpy(buffer->getVertexData() + offsets.byteOffset, vertices, 4u * _bytesPerVertex);
-    uint16_t* dst = buffer->getIndexData() + offsets.indexOffset;
-    for (int i = 0; i < 6; ++i) {
-        dst[i] = static_cast<uint16_t>(offsets.vertexOffset + srcIndices[i]);
+    uint8_t* dstVertices = buffer->getVertexData() + offsets.byteOffset;
+    if (_bytesPerVertex == kSpriteVertexBytes) {
+        memcpy(dstVertices, vertices, 4 * kSpriteVertexBytes);  // the usual format: a fixed-size copy
+    } else {
+        memcpy(dstVertices, vertices, 4u * _bytesPerVertex);
     }
+    indices4 += 0x0001000100010001ull * offsets.vertexOffset;
+    indices2 += 0x00010001u * offsets.vertexOffset;
+    uint16_t* dst = buffer->getIndexData() + offsets.indexOffset;
+    memcpy(dst, &indices4, sizeof indices4);
+    memcpy(dst + 4, &indices2, sizeof indices2);
 }
 
 void SlicedSprite2D::generateVertices() {
