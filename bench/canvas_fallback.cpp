@@ -108,6 +108,6 @@ BENCHMARK(BM_FreeTypeTwoFaceBlit)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     tarvo2d::bench::RatioReporter reporter({{"BM_FillTextMixed", "BM_FillTextLatin"},
                                             {"BM_FillTextMixed", "BM_FreeTypeTwoFaceBlit"}},
-                                           "ratio (first / second)");
+                                           "ratio (first / second, CPU time)", tarvo2d::bench::RatioTime::Cpu);
     return tarvo2d::bench::runWithRatios(argc, argv, reporter);
 }

@@ -451,16 +451,19 @@ void CanvasRenderingContext2DImpl::fillText(const std::string& text, float x, fl
         const int32_t pitch = bitmap.pitch;
         const int64_t stride = pitch < 0 ? -static_cast<int64_t>(pitch) : pitch;
         if (stride < cols) return;
-        const uint8_t* row = pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * (rows - 1);
-        for (int32_t r = 0; r < rows; ++r, row += pitch) {
-            const int64_t py = gy + r;
-            if (py < 0 || py >= _bufferHeight) continue;
-            for (int32_t c = 0; c < cols; ++c) {
-                const int64_t px = gx + c;
-                if (px < 0 || px >= _bufferWidth) continue;
-                plot(static_cast<int32_t>(px), static_cast<int32_t>(py), row[c]);
-            }
+        // The part of the bitmap inside the buffer, merged into the coverage
+        // row by row.
+        const int64_t r0 = std::max<int64_t>(0, -gy), r1 = std::min<int64_t>(rows, _bufferHeight - gy);
+        const int64_t c0 = std::max<int64_t>(0, -gx), c1 = std::min<int64_t>(cols, _bufferWidth - gx);
+        if (r0 >= r1 || c0 >= c1) return;
+        const uint8_t* row = (pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * (rows - 1)) + pitch * r0;
+        for (int64_t r = r0; r < r1; ++r, row += pitch) {
+            uint8_t* out = _coverage.data() + (gy + r) * _bufferWidth + (gx + c0);
+            const uint8_t* in = row + c0;
+            for (int64_t k = 0; k < c1 - c0; ++k) out[k] = std::max(out[k], in[k]);
         }
+        touch(static_cast<int32_t>(gx + c0), static_cast<int32_t>(gy + r0), static_cast<int32_t>(gx + c1),
+              static_cast<int32_t>(gy + r1));
     });
     if (_textAlign == 0) _lastTextWidth = static_cast<float>(end);
     composite();
