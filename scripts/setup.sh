@@ -13,7 +13,8 @@ packages=(
   g++ cmake ninja-build ccache pkg-config clang lld
   # libraries of the engine
   libglfw3-dev libglew-dev zlib1g-dev libminizip-dev libfreetype-dev libfontconfig-dev
-  fonts-dejavu-core
+  # canvas text: the default face, and a Chinese face for the characters it lacks
+  fonts-dejavu-core fonts-wqy-microhei
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libcurl4-openssl-dev libssl-dev libwebsockets-dev
   libsqlite3-dev libopenal-dev libmpg123-dev libvorbis-dev libtinyxml2-dev rapidjson-dev
   # runtime libraries of the unpacked V8 (libnode)

@@ -17,8 +17,9 @@ void CanvasGradient::addColorStop(float, const std::string&) {}
 
 // ---------------------------------------------------------------------------
 // Font strings: a small scanner for
-//   (bold)?\s*((\d+)([\.]\d+)?)px\s+([\w-]+|"[\w -]+"$)
-// searched anywhere in the string (first match wins).
+//   (bold)?\s*((\d+)([\.]\d+)?)px\s+([\w-]+|"[\w -]+"$|'[\w -]+'$)
+// searched anywhere in the string (first match wins). As in CSS, the quotes
+// around a family are not part of its name.
 
 namespace {
 
@@ -61,13 +62,13 @@ bool matchSizeAndFamily(const std::string& s, size_t p, CanvasFontChoice& out, s
         const size_t familyStart = p;
         while (p < n && (isWord(s[p]) || s[p] == '-')) ++p;
         out.family = s.substr(familyStart, p - familyStart);
-    } else if (s[p] == '"') {
+    } else if (s[p] == '"' || s[p] == '\'') {
         // A quoted family must run to the end of the string.
-        if (n - p < 3 || s[n - 1] != '"') return false;
+        if (n - p < 3 || s[n - 1] != s[p]) return false;
         for (size_t q = p + 1; q < n - 1; ++q) {
             if (!(isWord(s[q]) || s[q] == ' ' || s[q] == '-')) return false;
         }
-        out.family = s.substr(p);
+        out.family = s.substr(p + 1, n - p - 2);
     } else {
         return false;
     }

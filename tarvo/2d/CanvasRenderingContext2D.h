@@ -149,8 +149,9 @@ private:
 };
 
 // Parsed font string: the first match of "[bold] <n>[.<n>]px <family>",
-// where the family is a run of letters, digits, '_' and '-', or a quoted name
-// of those and spaces closing the string (quotes kept). No match gives
+// where the family is a run of letters, digits, '_' and '-', or a name of
+// those and spaces in single or double quotes closing the string (the quotes
+// are not part of the name, as in CSS). No match gives
 // family "Arial", size "30", not bold.
 struct CanvasFontChoice {
     std::string family = "Arial";

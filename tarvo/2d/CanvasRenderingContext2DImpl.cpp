@@ -11,10 +11,14 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tarvo2d {
 
@@ -24,32 +28,12 @@ public:
     ~CanvasFace() {
         if (face != nullptr) FT_Done_Face(face);
     }
-    static std::shared_ptr<CanvasFace> open(const std::string& path, int faceIndex,
-                                            int32_t pixelSize, bool bold) {
-        FontFreeTypeLibrary* library = FontFreeTypeLibrary::getInstance();
-        if (library == nullptr || path.empty()) return nullptr;
-        std::shared_ptr<const Data> bytes = library->fontData(path);
-        if (!bytes || bytes->getSize() <= 0) return nullptr;
-        auto result = std::make_shared<CanvasFace>();
-        if (FT_New_Memory_Face(library->library(), bytes->getBytes(), bytes->getSize(), faceIndex,
-                               &result->face) != 0) {
-            result->face = nullptr;
-            return nullptr;
-        }
-        result->bytes = std::move(bytes);
-        result->path = path;
-        if (FT_Select_Charmap(result->face, FT_ENCODING_UNICODE) != 0 &&
-            result->face->num_charmaps > 0) {
-            FT_Set_Charmap(result->face, result->face->charmaps[0]);
-        }
-        if (FT_Set_Pixel_Sizes(result->face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return nullptr;
-        result->embolden = bold && (result->face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
-        const FT_Size_Metrics& m = result->face->size->metrics;
-        result->ascent = static_cast<int32_t>(m.ascender >> 6);
-        result->height = static_cast<int32_t>((m.ascender - m.descender) >> 6);
-        return result;
-    }
+    // Opens a face through the shared cache: a face already open at that
+    // file, index, size and weight is handed out again.
+    static std::shared_ptr<CanvasFace> open(const std::string& path, int faceIndex, int32_t pixelSize, bool bold);
 
+    // Whether the face has its own glyph for `c` (not the missing-glyph shape).
+    bool has(char32_t c) const { return FT_Get_Char_Index(face, c) != 0; }
     // Loads and renders one glyph into the face's slot; false when missing.
     bool load(char32_t c, bool render) const {
         const FT_Int32 flags = (render && !embolden) ? FT_LOAD_RENDER : FT_LOAD_DEFAULT;
@@ -75,6 +59,131 @@ public:
     int32_t ascent = 0;
     int32_t height = 0;
     bool embolden = false;
+
+private:
+    static std::shared_ptr<CanvasFace> create(const std::string& path, int faceIndex, int32_t pixelSize, bool bold);
+};
+
+namespace {
+
+int s_facesOpened = 0;
+
+struct FaceKey {
+    std::string path;
+    int faceIndex;
+    int32_t pixelSize;
+    bool bold;
+    bool operator==(const FaceKey& o) const {
+        return faceIndex == o.faceIndex && pixelSize == o.pixelSize && bold == o.bold && path == o.path;
+    }
+};
+struct FaceKeyHash {
+    size_t operator()(const FaceKey& k) const {
+        return std::hash<std::string>()(k.path) ^ (static_cast<size_t>(k.pixelSize) * 31u + k.faceIndex * 7u + k.bold);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<CanvasFace> CanvasFace::open(const std::string& path, int faceIndex, int32_t pixelSize, bool bold) {
+    // Faces live while a font uses them; the map keeps no face alive itself.
+    static std::unordered_map<FaceKey, std::weak_ptr<CanvasFace>, FaceKeyHash> cache;
+    if (path.empty()) return nullptr;
+    FaceKey key{path, faceIndex, pixelSize, bold};
+    auto found = cache.find(key);
+    if (found != cache.end()) {
+        if (auto face = found->second.lock()) return face;
+    }
+    std::shared_ptr<CanvasFace> face = create(path, faceIndex, pixelSize, bold);
+    if (!face) return nullptr;
+    if (cache.size() > 256) {
+        for (auto it = cache.begin(); it != cache.end();) it = it->second.expired() ? cache.erase(it) : std::next(it);
+    }
+    cache[std::move(key)] = face;
+    return face;
+}
+
+std::shared_ptr<CanvasFace> CanvasFace::create(const std::string& path, int faceIndex, int32_t pixelSize, bool bold) {
+    FontFreeTypeLibrary* library = FontFreeTypeLibrary::getInstance();
+    if (library == nullptr) return nullptr;
+    std::shared_ptr<const Data> bytes = library->fontData(path);
+    if (!bytes || bytes->getSize() <= 0) return nullptr;
+    ++s_facesOpened;
+    auto result = std::make_shared<CanvasFace>();
+    if (FT_New_Memory_Face(library->library(), bytes->getBytes(), bytes->getSize(), faceIndex, &result->face) != 0) {
+        result->face = nullptr;
+        return nullptr;
+    }
+    result->bytes = std::move(bytes);
+    result->path = path;
+    if (FT_Select_Charmap(result->face, FT_ENCODING_UNICODE) != 0 && result->face->num_charmaps > 0) {
+        FT_Set_Charmap(result->face, result->face->charmaps[0]);
+    }
+    if (FT_Set_Pixel_Sizes(result->face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return nullptr;
+    result->embolden = bold && (result->face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+    const FT_Size_Metrics& m = result->face->size->metrics;
+    result->ascent = static_cast<int32_t>(m.ascender >> 6);
+    result->height = static_cast<int32_t>((m.ascender - m.descender) >> 6);
+    return result;
+}
+
+// A selected font: its own face, then the system's fallback faces for its
+// family, each opened the first time a character needs it. Which face draws
+// a character is remembered, so text drawn again opens and asks nothing.
+class CanvasFont {
+public:
+    CanvasFont(std::shared_ptr<CanvasFace> primary, std::shared_ptr<const font_platform::FallbackFonts> fallbacks,
+               int32_t pixelSize, bool bold)
+        : _primary(std::move(primary)),
+          _fallbacks(std::move(fallbacks)),
+          _faces(_fallbacks ? _fallbacks->size() : 0),
+          _pixelSize(pixelSize),
+          _bold(bold) {
+        _ascii.fill(kUnknown);
+    }
+
+    const CanvasFace& primary() const { return *_primary; }
+    // The face that draws `c`: the font's own when it has the glyph, else
+    // the first fallback face that has it; null when no face has it.
+    const CanvasFace* faceFor(char32_t c) {
+        if (c >= _ascii.size() && _others.size() >= kMaxRemembered) {
+            _others.clear();  // hostile text cannot grow it without end
+        }
+        int32_t& slot = c < _ascii.size() ? _ascii[c] : _others.emplace(c, kUnknown).first->second;
+        if (slot == kUnknown) slot = choose(c);
+        if (slot == kNoFace) return nullptr;
+        return slot == kPrimary ? _primary.get() : _faces[static_cast<size_t>(slot)].get();
+    }
+
+private:
+    static constexpr int32_t kUnknown = -3;
+    static constexpr int32_t kNoFace = -2;
+    static constexpr int32_t kPrimary = -1;
+    static constexpr size_t kMaxRemembered = 1 << 16;
+
+    int32_t choose(char32_t c) {
+        if (_primary->has(c)) return kPrimary;
+        if (!_fallbacks) return kNoFace;
+        for (size_t i = _fallbacks->find(c); i != font_platform::FallbackFonts::kNone; i = _fallbacks->find(c, i + 1)) {
+            if (!_faces[i] && !_failed.count(i)) {
+                const font_platform::FontFile& file = _fallbacks->file(i);
+                _faces[i] = CanvasFace::open(file.path, file.faceIndex, _pixelSize, _bold);
+                if (!_faces[i]) _failed.insert(i);
+            }
+            // The character set may promise what the face's character map lacks.
+            if (_faces[i] && _faces[i]->has(c)) return static_cast<int32_t>(i);
+        }
+        return kNoFace;
+    }
+
+    std::shared_ptr<CanvasFace> _primary;
+    std::shared_ptr<const font_platform::FallbackFonts> _fallbacks;
+    std::vector<std::shared_ptr<CanvasFace>> _faces;  // by fallback index, opened on demand
+    std::unordered_set<size_t> _failed;
+    std::array<int32_t, 128> _ascii;
+    std::unordered_map<char32_t, int32_t> _others;
+    int32_t _pixelSize;
+    bool _bold;
 };
 
 namespace {
@@ -105,24 +214,78 @@ float clamp01(float v) {
     return v > 1.0f ? 1.0f : v;
 }
 
-std::shared_ptr<CanvasFace> defaultFace() {
-    static std::weak_ptr<CanvasFace> cached;
-    if (auto face = cached.lock()) return face;
-    const font_platform::FontFile file = font_platform::findFontFile("sans-serif", false);
-    auto face = CanvasFace::open(file.path, file.faceIndex,
-                                 CanvasRenderingContext2DImpl::kDefaultFontSize, false);
-    cached = face;
-    return face;
+// Walks the text's glyphs with the pen starting at 0: runs of characters
+// that share a face take that face's kerning; a character no face has is
+// skipped (neither drawn nor measured). `onGlyph(face, pen)` sees each glyph
+// loaded in its face's slot (rendered when `render`). Stops once the pen is
+// past `stopAt`. Answers the pen's end.
+template <typename Glyph>
+int64_t walkGlyphs(CanvasFont& font, const std::u32string& codes, bool render, int64_t stopAt, Glyph onGlyph) {
+    int64_t pen = 0;
+    const CanvasFace* previous = nullptr;
+    char32_t previousCode = 0;
+    for (const char32_t c : codes) {
+        if (pen > stopAt) break;
+        const CanvasFace* face = font.faceFor(c);
+        if (face == nullptr) continue;
+        if (face == previous) pen += face->kerning(previousCode, c);
+        previous = face;
+        previousCode = c;
+        if (!face->load(c, render)) continue;
+        onGlyph(*face, pen);
+        pen += face->face->glyph->advance.x >> 6;
+    }
+    return pen;
+}
+
+// The font for a selection, made once: the last few selections stay ready,
+// so a game switching between its fonts every frame opens nothing again.
+std::shared_ptr<CanvasFont> fontFor(const std::string& file, const std::string& family, int32_t pixelSize,
+                                    bool bold) {
+    static constexpr size_t kKept = 16;
+    static std::vector<std::pair<std::string, std::shared_ptr<CanvasFont>>> kept;  // most recent first
+    std::string key = file;
+    key.push_back('\0');
+    key += family;
+    key.push_back('\0');
+    key += std::to_string(pixelSize);
+    key.push_back(bold ? 'b' : 'r');
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].first == key) {
+            std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return kept.front().second;
+        }
+    }
+    std::shared_ptr<CanvasFace> face;
+    if (!file.empty()) face = CanvasFace::open(file, 0, pixelSize, bold);
+    if (!face) {
+        const font_platform::FontFile system = font_platform::findFontFile(family, bold);
+        face = CanvasFace::open(system.path, system.faceIndex, pixelSize, bold);
+    }
+    if (!face) return nullptr;
+    auto font = std::make_shared<CanvasFont>(std::move(face), font_platform::findFallbackFonts(family, bold),
+                                             pixelSize, bold);
+    kept.insert(kept.begin(), {std::move(key), font});
+    if (kept.size() > kKept) kept.pop_back();
+    return font;
+}
+
+std::shared_ptr<CanvasFont> defaultFont() {
+    return fontFor(std::string(), "sans-serif", CanvasRenderingContext2DImpl::kDefaultFontSize, false);
 }
 
 }  // namespace
 
-CanvasRenderingContext2DImpl::CanvasRenderingContext2DImpl() : _face(defaultFace()) {}
+CanvasRenderingContext2DImpl::CanvasRenderingContext2DImpl() : _font(defaultFont()) {}
 
 CanvasRenderingContext2DImpl::~CanvasRenderingContext2DImpl() = default;
 
 std::string CanvasRenderingContext2DImpl::getFontFile() const {
-    return _face ? _face->path : std::string();
+    return _font ? _font->primary().path : std::string();
+}
+
+int CanvasRenderingContext2DImpl::facesOpened() {
+    return s_facesOpened;
 }
 
 bool CanvasRenderingContext2DImpl::hasSurface() const {
@@ -194,23 +357,18 @@ void CanvasRenderingContext2DImpl::createCustomFont(const std::string& name, flo
     ++_fontCreations;
 
     const int32_t pixelSize = std::max(1, _fontSize != 0 ? _fontSize : kDefaultFontSize);
-    std::shared_ptr<CanvasFace> face;
-    if (!file.empty()) face = CanvasFace::open(file, 0, pixelSize, bold);
-    if (!face) {
-        const font_platform::FontFile system = font_platform::findFontFile(_fontName, bold);
-        face = CanvasFace::open(system.path, system.faceIndex, pixelSize, bold);
-    }
-    if (!face) {
+    std::shared_ptr<CanvasFont> font = fontFor(file, _fontName, pixelSize, bold);
+    if (!font) {
         char line[512];
         const int n = snprintf(line, sizeof line,
                                "E/jswrapper (276): Failed to create custom font(font name: %s, font "
                                "size: %f), use default font.\n",
                                _fontName.c_str(), static_cast<double>(size));
         writeLogText(LogStream::Err, line, std::min(static_cast<size_t>(std::max(n, 0)), sizeof line - 1));
-        _face = defaultFace();
+        _font = defaultFont();
         return;
     }
-    _face = std::move(face);
+    _font = std::move(font);
 }
 
 void CanvasRenderingContext2DImpl::setFillColor(float r, float g, float b, float a) {
@@ -231,15 +389,11 @@ void CanvasRenderingContext2DImpl::measureText(const std::string& text, float* w
                                                float* height) const {
     *width = 0.0f;
     *height = 0.0f;
-    if (text.empty() || !_face) return;
-    const std::u32string codes = decodeUtf8Lenient(text);
-    int64_t advance = 0;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (i > 0) advance += _face->kerning(codes[i - 1], codes[i]);
-        if (_face->load(codes[i], false)) advance += _face->face->glyph->advance.x >> 6;
-    }
+    if (text.empty() || !_font) return;
+    const int64_t advance = walkGlyphs(*_font, decodeUtf8Lenient(text), false, INT64_MAX,
+                                       [](const CanvasFace&, int64_t) {});
     *width = static_cast<float>(advance);
-    *height = static_cast<float>(_face->height);
+    *height = static_cast<float>(_font->primary().height);
 }
 
 void CanvasRenderingContext2DImpl::touch(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -262,8 +416,9 @@ void CanvasRenderingContext2DImpl::plot(int32_t x, int32_t y, uint8_t coverage) 
 }
 
 void CanvasRenderingContext2DImpl::fillText(const std::string& text, float x, float y) {
-    if (!hasSurface() || !_face) return;
-    float w = 0.0f, h = static_cast<float>(_face->height);
+    if (!hasSurface() || !_font) return;
+    const CanvasFace& primary = _font->primary();
+    float w = 0.0f, h = static_cast<float>(primary.height);
     // Left-aligned text needs no measuring pass: its width is the pen's end.
     if (_textAlign != 0) measureText(text, &w, &h);
     if (_textAlign == 1) {
@@ -276,43 +431,41 @@ void CanvasRenderingContext2DImpl::fillText(const std::string& text, float x, fl
     } else if (_textBaseline == 1) {
         y += static_cast<float>(_fontSize) / 2.0f;
     }
-    y -= static_cast<float>(_face->ascent);
+    y -= static_cast<float>(primary.ascent);
     _lastTextWidth = w;
     _lastTextHeight = h;
 
+    // Every face draws on the selected face's baseline.
     const int64_t left = toPixel(x);
-    const int64_t baseline = static_cast<int64_t>(toPixel(y)) + _face->ascent;
-    const std::u32string codes = decodeUtf8Lenient(text);
-    int64_t penX = left;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (penX > _bufferWidth + 4LL * CanvasRenderingContext2D::kMaxFontSize) break;
-        if (i > 0) penX += _face->kerning(codes[i - 1], codes[i]);
-        if (!_face->load(codes[i], true)) continue;
-        const FT_GlyphSlot slot = _face->face->glyph;
+    const int64_t baseline = static_cast<int64_t>(toPixel(y)) + primary.ascent;
+    const int64_t stopAt = _bufferWidth + 4LL * CanvasRenderingContext2D::kMaxFontSize - left;
+    const int64_t end = walkGlyphs(*_font, decodeUtf8Lenient(text), true, stopAt,
+                                   [&](const CanvasFace& face, int64_t pen) {
+        const FT_GlyphSlot slot = face.face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.buffer != nullptr) {
-            const int64_t gx = penX + slot->bitmap_left;
-            const int64_t gy = baseline - slot->bitmap_top;
-            const int32_t rows = static_cast<int32_t>(bitmap.rows);
-            const int32_t cols = static_cast<int32_t>(bitmap.width);
-            const int32_t pitch = bitmap.pitch;
-            const int64_t stride = pitch < 0 ? -static_cast<int64_t>(pitch) : pitch;
-            if (stride >= cols) {
-                const uint8_t* row = pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * (rows - 1);
-                for (int32_t r = 0; r < rows; ++r, row += pitch) {
-                    const int64_t py = gy + r;
-                    if (py < 0 || py >= _bufferHeight) continue;
-                    for (int32_t c = 0; c < cols; ++c) {
-                        const int64_t px = gx + c;
-                        if (px < 0 || px >= _bufferWidth) continue;
-                        plot(static_cast<int32_t>(px), static_cast<int32_t>(py), row[c]);
-                    }
-                }
-            }
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr) return;
+        const int64_t gx = left + pen + slot->bitmap_left;
+        const int64_t gy = baseline - slot->bitmap_top;
+        const int32_t rows = static_cast<int32_t>(bitmap.rows);
+        const int32_t cols = static_cast<int32_t>(bitmap.width);
+        const int32_t pitch = bitmap.pitch;
+        const int64_t stride = pitch < 0 ? -static_cast<int64_t>(pitch) : pitch;
+        if (stride < cols) return;
+        // The part of the bitmap inside the buffer, merged into the coverage
+        // row by row.
+        const int64_t r0 = std::max<int64_t>(0, -gy), r1 = std::min<int64_t>(rows, _bufferHeight - gy);
+        const int64_t c0 = std::max<int64_t>(0, -gx), c1 = std::min<int64_t>(cols, _bufferWidth - gx);
+        if (r0 >= r1 || c0 >= c1) return;
+        const uint8_t* row = (pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * (rows - 1)) + pitch * r0;
+        for (int64_t r = r0; r < r1; ++r, row += pitch) {
+            uint8_t* out = _coverage.data() + (gy + r) * _bufferWidth + (gx + c0);
+            const uint8_t* in = row + c0;
+            for (int64_t k = 0; k < c1 - c0; ++k) out[k] = std::max(out[k], in[k]);
         }
-        penX += slot->advance.x >> 6;
-    }
-    if (_textAlign == 0) _lastTextWidth = static_cast<float>(penX - left);
+        touch(static_cast<int32_t>(gx + c0), static_cast<int32_t>(gy + r0), static_cast<int32_t>(gx + c1),
+              static_cast<int32_t>(gy + r1));
+    });
+    if (_textAlign == 0) _lastTextWidth = static_cast<float>(end);
     composite();
 }
 
@@ -463,7 +616,7 @@ void CanvasRenderingContext2DImpl::saveContext() {
         _savedIndex = 0;  // like a failed save: the next restore fails
         return;
     }
-    _saved.push_back({_face, _pen, _position});
+    _saved.push_back({_font, _pen, _position});
     _savedIndex = _saved.size();
 }
 
@@ -474,10 +627,11 @@ void CanvasRenderingContext2DImpl::restoreContext() {
         return;
     }
     const SavedState& state = _saved[_savedIndex - 1];
-    _face = state.face;
+    _font = state.font;
     _pen = state.pen;
     _position = state.position;
     _saved.resize(_savedIndex - 1);
 }
 
 }  // namespace tarvo2d
+

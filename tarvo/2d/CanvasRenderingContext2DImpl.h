@@ -1,6 +1,9 @@
 // The canvas's drawing surface: the RGBA pixel buffer, a coverage layer that
 // each operation rasterises into (FreeType glyphs, pen lines), the selected
-// font and pen, and the saved drawing states. Each operation composites its
+// font and pen, and the saved drawing states. A character the selected face
+// lacks is drawn and measured with the first of the system's fallback faces
+// for the family that has it (a family loaded by the scripts comes first);
+// one that no installed face has is skipped. Each operation composites its
 // coverage source-over into the buffer in the fill colour and clears the
 // layer again, so earlier drawings keep their colours.
 //
@@ -16,7 +19,7 @@
 
 namespace tarvo2d {
 
-class CanvasFace;
+class CanvasFont;
 
 class CanvasRenderingContext2DImpl {
 public:
@@ -74,6 +77,9 @@ public:
     float getLastTextHeight() const { return _lastTextHeight; }
     // How many fonts were made so far.
     int getFontCreations() const { return _fontCreations; }
+    // How many font faces every canvas of the process has opened so far
+    // (a face is opened once and shared while any font uses it).
+    static int facesOpened();
 
 private:
     struct Pen {
@@ -85,7 +91,7 @@ private:
         int32_t y = 0;
     };
     struct SavedState {
-        std::shared_ptr<CanvasFace> face;
+        std::shared_ptr<CanvasFont> font;
         Pen pen;
         Point position;
     };
@@ -102,7 +108,7 @@ private:
     std::vector<uint8_t> _coverage;
     int32_t _touchX0 = 0, _touchY0 = 0, _touchX1 = 0, _touchY1 = 0;
     bool _touched = false;
-    std::shared_ptr<CanvasFace> _face;
+    std::shared_ptr<CanvasFont> _font;
     Pen _pen;
     Point _position;
     std::string _customFontFile;

@@ -187,6 +187,9 @@ LabelRenderer::~LabelRenderer() {
     if (_node != nullptr) {
         _node->release();
     }
+    if (_variant != nullptr) {
+        _variant->release();
+    }
     if (_effect != nullptr) {
         _effect->release();
     }
@@ -263,9 +266,28 @@ se::Object* LabelRenderer::getJsComponent() const {
     return _component != nullptr && !_component->isReleased() ? _component : nullptr;
 }
 
-void LabelRenderer::setEffect(EffectVariant* effect) {
+void LabelRenderer::setEffect(renderer::EffectBase* effect) {
     if (effect != _effect) {
-        assignRetained(_effect, effect);
+        // The new one is held before the old goes (the old may own it).
+        if (effect != nullptr) {
+            effect->retain();
+        }
+        EffectVariant* variant = dynamic_cast<EffectVariant*>(effect);
+        if (variant != nullptr) {
+            variant->retain();
+        } else if (auto* native = dynamic_cast<renderer::Effect*>(effect)) {
+            // A variant of the native effect, as its groups copy from
+            // (the effect itself is kept alive by `_effect`).
+            variant = new EffectVariant(native);
+        }
+        if (_variant != nullptr) {
+            _variant->release();
+        }
+        if (_effect != nullptr) {
+            _effect->release();
+        }
+        _effect = effect;
+        _variant = variant;
     }
     if (LabelRendererConfig* cfg = getConfig()) {
         cfg->updateFlags |= kEffectChanged;
@@ -302,7 +324,7 @@ void LabelRenderer::render() {
 
 void LabelRenderer::renderWith(const std::string& text, const std::string& fontPath) {
     LabelRendererConfig* cfg = getConfig();
-    if (_rendering || cfg == nullptr || _effect == nullptr || text.empty() || fontPath.empty()) {
+    if (_rendering || cfg == nullptr || _variant == nullptr || text.empty() || fontPath.empty()) {
         return;
     }
     retain();
@@ -350,7 +372,7 @@ void LabelRenderer::createLayout(const std::string& text, const std::string& fon
 }
 
 void LabelRenderer::updateContent() {
-    if (!_layout || _effect == nullptr || _node == nullptr) {
+    if (!_layout || _variant == nullptr || _node == nullptr) {
         return;
     }
     auto* assembler = dynamic_cast<CustomAssembler*>(_node->getAssembler());
@@ -398,11 +420,11 @@ void LabelRenderer::updateContent() {
     size_t shadowEnd = 0;
     if (_shadowGroup && info->shadowBlur >= 0) {
         place(_shadowGroup.get(), info->shadowX, info->shadowY, info->shadowColor);
-        index = _shadowGroup->fill(assembler, 0, _effect);
+        index = _shadowGroup->fill(assembler, 0, _variant);
         shadowEnd = index;
     }
     place(_textGroup.get(), 0.0f, 0.0f, info->color);
-    const size_t end = _textGroup->fill(assembler, index, _effect);
+    const size_t end = _textGroup->fill(assembler, index, _variant);
     const float outline = std::isfinite(info->outlineSize) ? info->outlineSize : 0.0f;
     for (size_t i = 0; i < end; ++i) {
         renderer::EffectBase* effect = assembler->getEffect(i);

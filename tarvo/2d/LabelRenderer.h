@@ -8,7 +8,7 @@
 // counted script objects; their storage cannot move or shrink while held),
 // the label component (one counted reference, kept alive by the renderer's
 // script object), its node proxy and effect
-// (retained). Its own script object is found through the native-object map
+// (retained; a native effect also through the variant made for it). Its own script object is found through the native-object map
 // at each render, never kept as a pointer. The content size a layout asks
 // for is handed to the component's node after the render is done, so that
 // the script it runs cannot pull the layout away mid-way.
@@ -40,6 +40,7 @@ class MeshBuffer;
 
 namespace renderer {
 class CustomAssembler;
+class EffectBase;
 class EffectVariant;
 class NodeProxy;
 class Texture2D;
@@ -130,7 +131,10 @@ public:
     void setJsComponent(se::Object* component);
     // Null when none is kept or its script object is gone.
     se::Object* getJsComponent() const;
-    void setEffect(renderer::EffectVariant* effect);
+    // Takes an effect variant, or a native effect (drawn through a variant
+    // of it that the renderer makes and keeps); null drops the effect. The
+    // effect given is retained.
+    void setEffect(renderer::EffectBase* effect);
     void bindNodeProxy(renderer::NodeProxy* node);
     // Reads `string` and `fontPath` from the renderer's script object and
     // draws (see the file comment).
@@ -141,7 +145,9 @@ public:
     LabelRendererConfig* getConfig() const;
     LabelLayoutInfo* getLayoutInfo() const;
     const LabelLayout* getLayout() const { return _layout.get(); }
-    renderer::EffectVariant* getEffect() const { return _effect; }
+    // The variant the label draws with (the one given, or the one made for a
+    // native effect); null when none.
+    renderer::EffectVariant* getEffect() const { return _variant; }
     renderer::NodeProxy* getNodeProxy() const { return _node; }
     const TextRenderGroup* getTextGroup() const { return _textGroup.get(); }
     const TextRenderGroup* getShadowGroup() const { return _shadowGroup.get(); }
@@ -161,7 +167,8 @@ private:
     uint8_t* _configData = nullptr;
     uint8_t* _layoutData = nullptr;
     renderer::NodeProxy* _node = nullptr;
-    renderer::EffectVariant* _effect = nullptr;
+    renderer::EffectBase* _effect = nullptr;      // as given, retained
+    renderer::EffectVariant* _variant = nullptr;  // what draws, retained
     bool _rendering = false;
     bool _hasPendingSize = false;
     float _pendingWidth = 0.0f;

@@ -31,7 +31,12 @@ test('canvas properties read back what was set; composite stays source-over', fu
   ctx.fillStyle = 42;  // display text
   assertEqual(ctx.fillStyle, '42');
   var log = captureLog(function() { ctx.lineWidth = 'wide'; });
-  assert(has(log, 'js_cls_set_lineWidth : Error processing arguments'), log);
+  // The message names the property binding as "js_#cls_set_#property",
+  // written so; the location and failure lines name the binding itself.
+  assert(has(log, 'js_#cls_set_#property : Error processing arguments'), log);
+  assert(has(log, 'Function: js_cls_set_lineWidth\n'), log);
+  assert(has(log, 'Failed to invoke js_cls_set_lineWidth,'), log);
+  assert(!has(log, 'js_cls_set_lineWidth : '), log);
   assertEqual(ctx.lineWidth, 3);
 });
 
@@ -87,10 +92,15 @@ test('canvas refuses a bad constructor and a missing native object', function() 
     bad.fillRect(0, 0, 1, 1);
     jsb.CanvasRenderingContext2D.prototype.stroke();
     var w = bad._width;
+    bad.font = '10px Arial';
   });
   assert(has(log, 'js_engine_CanvasRenderingContext2D_fillRect : Invalid Native Object'), log);
   assert(has(log, 'js_engine_CanvasRenderingContext2D_stroke : Invalid Native Object'), log);
-  assert(has(log, 'js_cls_get__width : Invalid Native Object'), log);
+  assert(has(log, 'js_#cls_get_#property : Invalid Native Object'), log);
+  assert(has(log, 'js_#cls_set_#property : Invalid Native Object'), log);
+  assert(has(log, 'Failed to invoke js_cls_get__width,'), log);
+  assert(has(log, 'Failed to invoke js_cls_set_font,'), log);
+  assert(!has(log, 'js_cls_get__width : '), log);
 });
 
 // ---- Device ----

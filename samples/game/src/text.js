@@ -1,7 +1,8 @@
 // The sample game's text: a panel in the top left corner with the game's
 // title, how often it was started (kept in sys.localStorage, so it counts
-// across runs and restarts) and the frame rate, drawn every frame on top of
-// the sprites.
+// across runs and restarts), the frame rate and a line of Chinese (drawn
+// from whichever installed font has its characters), drawn every frame on
+// top of the sprites.
 //
 // The text is drawn by the engine's 2D canvas (jsb.CanvasRenderingContext2D,
 // FreeType underneath): the canvas hands its RGBA pixels (premultiplied,
@@ -38,7 +39,9 @@
         return;
     }
 
-    var WIDTH = 500, HEIGHT = 112, MARGIN = 16;
+    var WIDTH = 500, HEIGHT = 146, MARGIN = 16;
+    // The Chinese line: where it is drawn in the panel, its font and colour.
+    var CHINESE = {text: '中文：你好，世界', x: 14, y: 110, font: '24px Arial', color: [125, 255, 176]};
 
     // ---- Launch count in the local store ---------------------------------
     var launches = 1;
@@ -77,6 +80,45 @@
                         (fps ? ', ' + fps + ' frames per second' : ''), 14, 50);
         canvas.fillStyle = '#b8c8ff';
         canvas.fillText('Arrows move, click sends, R restarts, Esc quits', 14, 80);
+        canvas.font = CHINESE.font;
+        canvas.fillStyle = 'rgb(' + CHINESE.color.join(',') + ')';
+        canvas.fillText(CHINESE.text, CHINESE.x, CHINESE.y);
+    }
+
+    // A bounded run's last frame: the Chinese line read back from the
+    // screen, one picture per character cell (the pixels of the line's
+    // colour); a missing font would show empty cells or one box shape for
+    // every character.
+    if (window.sampleAtEnd) {
+        window.sampleAtEnd.push(function () {
+            canvas.font = CHINESE.font;
+            var chars = Array.from(CHINESE.text), lineHeight = 30;
+            var left = MARGIN + CHINESE.x, top = MARGIN + CHINESE.y;
+            var width = Math.ceil(canvas.measureText(CHINESE.text).width);
+            var h = window.innerHeight || 1080;
+            var px = new Uint8Array(width * lineHeight * 4);
+            gl.readPixels(left, h - top - lineHeight, width, lineHeight, GL.RGBA, GL.UNSIGNED_BYTE, px);
+            var seen = {}, inked = 0, distinct = 0, prefix = '';
+            for (var i = 0; i < chars.length; ++i) {
+                var from = Math.round(canvas.measureText(prefix).width);
+                prefix += chars[i];
+                var to = Math.round(canvas.measureText(prefix).width), picture = '', ink = 0;
+                for (var y = 0; y < lineHeight; ++y) {
+                    for (var x = from; x < to; ++x) {
+                        var p = (y * width + x) * 4, on = true;
+                        for (var k = 0; k < 3; ++k) on = on && Math.abs(px[p + k] - CHINESE.color[k]) <= 8;
+                        picture += on ? '#' : '.';
+                        if (on) ++ink;
+                    }
+                    picture += '|';
+                }
+                if (ink > 0) ++inked;
+                if (ink > 0 && !seen[picture]) ++distinct;
+                seen[picture] = true;
+            }
+            console.log('[sample] text: Chinese line of ' + chars.length + ' characters, ' + inked +
+                        ' inked in its colour, ' + distinct + ' distinct');
+        });
     }
 
     // ---- GL objects ---------------------------------------------------------

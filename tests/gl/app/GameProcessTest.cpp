@@ -234,6 +234,19 @@ TEST(Game, BundledSampleRunsAndClosesCleanly) {
     int r = -1, g = -1, b = -1;
     ASSERT_EQ(std::sscanf(out.c_str() + panel + panelLine.size(), "%d,%d,%d", &r, &g, &b), 3) << out;
     EXPECT_TRUE(r < 10 && g < 14 && b < 36 && b > 0) << r << "," << g << "," << b << "\n" << out;
+    // Its Chinese line shows every character in the line's colour, each its
+    // own shape (not empty cells, not one missing-glyph box for all).
+    const std::string chineseLine = "[sample] text: Chinese line of ";
+    const size_t chinese = out.find(chineseLine);
+    ASSERT_NE(chinese, std::string::npos) << out;
+    int characters = -1, inked = -1, distinct = -1;
+    ASSERT_EQ(std::sscanf(out.c_str() + chinese + chineseLine.size(), "%d characters, %d inked in its colour, %d distinct",
+                          &characters, &inked, &distinct),
+              3)
+        << out;
+    EXPECT_EQ(characters, 8);
+    EXPECT_EQ(inked, characters) << out;
+    EXPECT_EQ(distinct, characters) << out;
     EXPECT_NE(out.find("[sample] spine: kite playing \"spin\""), std::string::npos) << out;
     EXPECT_NE(out.find("[sample] spine: event \"beat\""), std::string::npos) << "the skeleton animates\n" << out;
     // The knight armature and the kite skeleton are drawn natively: where the

@@ -8,8 +8,11 @@
 
 #include "2d/LabelRenderer.h"
 #include "2d/TTFLabelAtlasCache.h"
+#include "base/Log.h"
 #include "renderer/core/Technique.h"
+#include "scripting/js-bindings/auto/jsb_renderer_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
+#include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 #include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
 
 #include <algorithm>
@@ -56,6 +59,8 @@ protected:
         engine->addAfterCleanupHook([] { ClassTypeRegistry::destroy(); });
         engine->addRegisterCallback(registerEngineClasses);
         engine->addRegisterCallback(registerEngineManualBindings);
+        engine->addRegisterCallback(register_all_renderer);
+        engine->addRegisterCallback(register_all_renderer_manual);
     }
     void SetUp() override {
         GLFrameTest::SetUp();
@@ -74,8 +79,9 @@ protected:
         GLFrameTest::TearDown();
     }
     void releaseBeforeMiddleware() override { TTFLabelAtlasCache::getInstance()->purge(true); }
-    // A script label renderer bound to the label node and the effect.
-    LabelRenderer* makeLabel(const std::string& setup) {
+    // A script label renderer bound to the label node and (unless the
+    // script sets its own) the effect.
+    LabelRenderer* makeLabel(const std::string& setup, bool nativeEffect = true) {
         eval(R"(
             var comp = {node: {setContentSize: function(w, h) { this.size = [w, h]; }}};
             var r = new jsb.LabelRenderer();
@@ -91,7 +97,7 @@ protected:
         se::Value r = eval("r");
         auto* label = static_cast<LabelRenderer*>(r.toObject()->getPrivateData());
         label->bindNodeProxy(child);
-        label->setEffect(variant);
+        if (nativeEffect) label->setEffect(variant);
         return label;
     }
     void frame() {
@@ -163,6 +169,34 @@ TEST_F(LabelFrameTest, ALabelIsDrawnCentredOnItsNodeAndFollowsItsText) {
     EXPECT_EQ(item->getIndexedQuads(), 2u) << "indices of the earlier, longer text are kept for reuse";
     EXPECT_EQ(assembler->getIA(0)->getCount(), 6);
     EXPECT_NE(label->getLayout(), nullptr);
+}
+
+TEST_F(LabelFrameTest, ALabelDrawsWithANativeEffectOrAVariantGivenByScript) {
+    const char* effects[] = {"e", "new renderer.EffectVariant(e)"};
+    for (const char* given : effects) {
+        LabelRenderer* label = makeLabel(R"(
+            r.string = 'HI';
+            var e = new renderer.EffectNative();
+            e.init([{_name: 'label', _passes: [{_programName: 'label', _stage: 'opaque', _cullMode: 0}]}]);
+        )", false);
+        {
+            ScopedLogCapture log;
+            eval(std::string("r.setEffect(") + given + ")");
+            EXPECT_EQ(log.all(), "") << given;
+        }
+        ASSERT_NE(label->getEffect(), nullptr) << given;
+        frame();
+        std::vector<int> columns;
+        const Box text = ink(kWhite, &columns);
+        EXPECT_GT(text.count, 50) << given << ": the label lays out and draws";
+        EXPECT_EQ(runs(columns), 2) << given;
+        EXPECT_EQ(eval("comp.node.size.join(',')").toString().empty(), false) << given << ": laid out";
+        // The effect can be dropped again: nothing more is drawn.
+        eval("r.setEffect(null); r.string = 'H'; cfg.setInt32(C.updateFlags.offset, 1, true)");
+        EXPECT_EQ(label->getEffect(), nullptr);
+        eval("r = null; comp = null; e = null");
+        assembler->reset();
+    }
 }
 
 TEST_F(LabelFrameTest, ShadowDrawsFirstAtItsOffsetInItsColour) {

@@ -61,7 +61,10 @@ TEST(CanvasFontTest, FontStringsTable) {
         {"24.5px Arial", "Arial", "24.5", false},
         {"italic bold 18px Comic-Sans", "Comic-Sans", "18", true},
         {"bold24px Arial", "Arial", "24", true},
-        {"12px \"Helvetica Neue\"", "\"Helvetica Neue\"", "12", false},
+        {"12px \"Helvetica Neue\"", "Helvetica Neue", "12", false},  // quotes are not the name
+        {"30px 'Boxy Sans'", "Boxy Sans", "30", false},
+        {"30px 'Boxy\"", "Arial", "30", false},  // quotes of two kinds do not pair
+        {"30px \"\"", "Arial", "30", false},
         {"12px \"Open Sans\" extra", "Arial", "30", false},  // a quote must close the string
         {"24px", "Arial", "30", false},                     // no family
         {"Arial", "Arial", "30", false},
@@ -81,9 +84,9 @@ TEST(CanvasFontTest, FontStringsTable) {
 TEST(CanvasFontTest, RandomFontStringsParseLikeThePattern) {
     // The scanner against the regular expression it stands in for, on short
     // strings of the tokens that matter.
-    const std::regex pattern("(bold)?\\s*((\\d+)([\\.]\\d+)?)px\\s+([\\w-]+|\"[\\w -]+\"$)");
+    const std::regex pattern("(bold)?\\s*((\\d+)([\\.]\\d+)?)px\\s+([\\w-]+|\"[\\w -]+\"$|'[\\w -]+'$)");
     const char* tokens[] = {"bold", " ", "  ", "\t", "1", "24", "0", ".", ".5", "px", "p", "x",
-                            "\"", "-", "Arial", "a", "_", "Z", "!", ",", "bo", "9px"};
+                            "\"", "'", "-", "Arial", "a", "_", "Z", "!", ",", "bo", "9px"};
     std::mt19937 random(1234);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
@@ -95,6 +98,10 @@ TEST(CanvasFontTest, RandomFontStringsParseLikeThePattern) {
             expected.bold = m[1].length() > 0;
             expected.size = m[2].str();
             expected.family = m[5].str();
+            // The quotes around a family are not part of its name.
+            if (expected.family[0] == '"' || expected.family[0] == '\'') {
+                expected.family = expected.family.substr(1, expected.family.size() - 2);
+            }
         }
         const CanvasFontChoice got = parseCanvasFont(text);
         ASSERT_EQ(got.family, expected.family) << "[" << text << "]";
@@ -125,7 +132,7 @@ TEST(CanvasFontTest, FontSelection) {
     EXPECT_EQ(impl->getFontSize(), 24);
     EXPECT_FALSE(impl->isFontBold());
     canvas.setFont("12px \"Open Sans\"");
-    EXPECT_EQ(impl->getFontName(), "\"Open Sans\"");
+    EXPECT_EQ(impl->getFontName(), "Open Sans");  // the quotes are not part of the name
     EXPECT_NE(impl->getFontFile(), "");  // the system's default face stands in
     canvas.setFont("no size here");
     EXPECT_EQ(impl->getFontName(), "Arial");
@@ -170,6 +177,25 @@ TEST(CanvasFontTest, FamiliesRegisteredByTheLoaderUseTheirFile) {
     fontFamilyNameMap().erase("FancyFamily");
     unlink(path.c_str());
     rmdir(dir);
+}
+
+TEST(CanvasFontTest, TextDrawnEveryFrameOpensNoFaceAfterTheFirst) {
+    // A game's frame: a new canvas, its fonts set, a mixed line drawn in each
+    // (the Chinese characters come from a fallback face).
+    const auto frame = [] {
+        CanvasRenderingContext2D canvas(400, 60);
+        canvas.setTextBaseline("top");
+        for (const char* font : {"20px Arial", "bold 24px Arial", "20px Arial"}) {
+            canvas.setFont(font);
+            canvas.fillText(u8"Score 120 \u5f97\u5206 \u4f60\u597d", 2, 2, 0);
+        }
+        return inkOf(canvas).count;
+    };
+    const int ink = frame();
+    ASSERT_GT(ink, 0);
+    const int opened = CanvasRenderingContext2DImpl::facesOpened();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(frame(), ink);
+    EXPECT_EQ(CanvasRenderingContext2DImpl::facesOpened(), opened) << "every face came from the cache";
 }
 
 TEST(CanvasTest, AlignmentAndBaselineSetters) {

@@ -63,7 +63,8 @@ void deviceSetKeepScreenOn(bool keepOn) { Device::setKeepScreenOn(keepOn); }
 
 bool saxParserInit(SAXParser* self, std::string encoding) { return self->init(encoding.c_str()); }
 
-void labelSetEffect(LabelRenderer* self, tarvo2d::renderer::EffectVariant* effect) { self->setEffect(effect); }
+// An EffectVariant or an EffectNative.
+void labelSetEffect(LabelRenderer* self, tarvo2d::renderer::EffectBase* effect) { self->setEffect(effect); }
 void labelBindNodeProxy(LabelRenderer* self, tarvo2d::renderer::NodeProxy* node) { self->bindNodeProxy(node); }
 void labelRender(LabelRenderer* self) { self->render(); }
 void labelSetJsComponent(LabelRenderer* self, se::Object* component) { self->setJsComponent(component); }

@@ -14,17 +14,17 @@ void reportLocation(const Site& site) {
 
 void reportInvalidNative(const Site& site) {
     reportLocation(site);
-    logError("E/jswrapper (%d): %s : Invalid Native Object", site.line, site.name);
+    logError("E/jswrapper (%d): %s : Invalid Native Object", site.line, site.messageName());
 }
 
 void reportBadArguments(const Site& site) {
     reportLocation(site);
-    logError("E/jswrapper (%d): %s : Error processing arguments", site.line, site.name);
+    logError("E/jswrapper (%d): %s : Error processing arguments", site.line, site.messageName());
 }
 
 void reportBadNewValue(const Site& site) {
     reportLocation(site);
-    logError("E/jswrapper (%d): %s : Error processing new value", site.line, site.name);
+    logError("E/jswrapper (%d): %s : Error processing new value", site.line, site.messageName());
 }
 
 void reportWithLocation(const Site& site, const char* message) {

@@ -82,11 +82,16 @@
 namespace se {
 namespace bind {
 
-// Where a binding lives: printed by its failure lines.
+// Where a binding lives: printed by its failure lines. The message line
+// names `message` when given (a binding whose message text is fixed apart
+// from its function's name), else `name`.
 struct Site {
     const char* name;
     const char* file;
     int line;
+    const char* message = nullptr;
+
+    const char* messageName() const { return message != nullptr ? message : name; }
 };
 
 void reportInvalidNative(const Site& site);

@@ -246,8 +246,16 @@ bool js_engine_FileUtils_listFilesRecursively(se::CallState& s) {
 
 // ---- canvas context properties ------------------------------------------------------
 
+// The property bindings' message lines read "js_#cls_get_#property" and
+// "js_#cls_set_#property" as written, whatever the property; the location
+// line names the binding itself.
+se::bind::Site canvasSite(const char* name, int line) {
+    const bool getter = std::strncmp(name, "js_cls_get_", 11) == 0;
+    return se::bind::Site{name, __FILE__, line, getter ? "js_#cls_get_#property" : "js_#cls_set_#property"};
+}
+
 CanvasRenderingContext2D* canvasThis(se::CallState& s, const char* name) {
-    return se::bind::nativeThis<CanvasRenderingContext2D>(s, se::bind::Site{name, __FILE__, __LINE__});
+    return se::bind::nativeThis<CanvasRenderingContext2D>(s, canvasSite(name, __LINE__));
 }
 
 template <const std::string& (CanvasRenderingContext2D::*Get)() const>
@@ -284,7 +292,7 @@ bool canvasSetText(se::CallState& s, const char* name) {
     const uint64_t stamp = se::bind::s_detachStamp;
     seval_to_std_string(s.args()[0], &text);
     if (stamp != se::bind::s_detachStamp && se::NativeObjectMap::find(self) == se::NativeObjectMap::end()) {
-        se::bind::reportInvalidNative(se::bind::Site{name, __FILE__, __LINE__});
+        se::bind::reportInvalidNative(canvasSite(name, __LINE__));
         return false;
     }
     (self->*Set)(text);
@@ -303,7 +311,7 @@ bool canvasSetNumber(se::CallState& s, const char* name) {
     }
     float value = 0.0f;
     if (!seval_to_float(s.args()[0], &value)) {
-        se::bind::reportBadArguments(se::bind::Site{name, __FILE__, __LINE__});
+        se::bind::reportBadArguments(canvasSite(name, __LINE__));
         return false;
     }
     (self->*Set)(value);
