@@ -64,6 +64,9 @@ public:
     // The bytes of the font file at `path` (read once, then cached); a null
     // pointer when the file cannot be read.
     std::shared_ptr<const Data> fontData(const std::string& path);
+    // Drops the cached bytes of `path` (faces open on them keep their copy):
+    // the next use reads the file again.
+    void forgetFontData(const std::string& path) { _fontData.erase(path); }
 
     ~FontFreeTypeLibrary();
     FontFreeTypeLibrary(const FontFreeTypeLibrary&) = delete;
