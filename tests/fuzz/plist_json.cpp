@@ -1,6 +1,6 @@
 // Property lists as the scripts' PlistParser.parse sees them: XML text turned
 // into JSON text. Whatever the input, the text holds no raw control
-// character (strings are escaped, line breaks become spaces).
+// character (strings are escaped, line breaks included).
 #include "FuzzTarget.h"
 
 #include "platform/Log.h"

@@ -162,6 +162,14 @@ test('EffectBase setters take their defaults', function() {
   assertEqual(e.getDefine('USE_Y', 1), 3);
   assertEqual(e.getDefine('USE_Y', 0), null);
   has(captureLog(function() { e.setBlend(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); }), 'wrong number of arguments: 10, was expecting 9');
+  // getPasses has one form only and logs the short line: the count, nothing after it.
+  [[e, [1]], [e, [1, 2]], [new renderer.EffectVariant(e), [1]]].forEach(function(c) {
+    var result;
+    var log = captureLog(function() { result = c[0].getPasses.apply(c[0], c[1]); });
+    has(log, 'wrong number of arguments: ' + c[1].length + '\n');
+    assertEqual(log.indexOf('was expecting'), -1, log);
+    assertEqual(result, undefined);
+  });
 });
 
 test('variants: effect, copy, hash, and the effect wrapper kept alive', function() {

@@ -115,6 +115,14 @@ test('[SkeletonAnimation] listener order: per-track before global, end then disp
   assertEqual(log.join(' '), 'track-end:short end:short track-dispose:short dispose:short');
   assert(node.getCurrent() === node.getCurrent(0));
   assertEqual(node.getCurrent(5), null);
+  // Any int32 index reads: at or beyond the tracks (negative ones taken unsigned) is null, with no failure.
+  var quiet = captureLog(function () {
+    [-1, -2147483648, 2147483647, 4294967295, 1e6].forEach(function (i) {
+      assertEqual(node.getCurrent(i), null, 'index ' + i);
+    });
+  });
+  assertEqual(quiet, '');
+  assert(node.getCurrent(4294967296) === node.getCurrent(0), 'int32 conversion wraps');
 });
 
 test('[SkeletonAnimation] replaced and cleared listeners; `this` is the node', function () {

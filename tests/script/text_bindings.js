@@ -139,8 +139,8 @@ test('property lists parse to script objects (table)', function() {
      {s: 'text', i: 42, r: 1.5, t: true, f: false, a: [1, 'x']}],
     // Quotes, backslashes and control characters are escaped.
     ['<dict><key>q"k</key><string>say "hi" \\ back</string></dict>', {'q"k': 'say "hi" \\ back'}],
-    // A line break arrives as a space.
-    ['<dict><key>m</key><string>two\nlines</string></dict>', {m: 'two lines'}],
+    // Line breaks and tabs arrive whole.
+    ['<dict><key>m</key><string>two\nlines\n\nand\ta tab\n</string></dict>', {m: 'two\nlines\n\nand\ta tab\n'}],
     // Dates and data are strings.
     ['<dict><key>d</key><date>2020-01-02T03:04:05Z</date><key>b</key><data>AAEC</data></dict>',
      {d: '2020-01-02T03:04:05Z', b: 'AAEC'}],

@@ -21,12 +21,15 @@ constexpr int kCodePlaybackDone = 12297;       // 0x3009
 constexpr int kCodeSpeechToTextDone = 16385;   // 0x4001
 
 // The script object `txGvoice` and its completion methods, called with
-// `this` the global object.
+// `this` the global object and looked up at delivery (scripts replace or
+// delete them at will; a missing one gets no call).
 using Completion = se::ScriptCallback<std::string>;
-Completion s_onUploaded{"txGvoice", "gvoice_OnUploadReccordFileComplete", se::CallbackThis::kGlobal};
-Completion s_onDownloaded{"txGvoice", "OnDownloadRecordFileComplete", se::CallbackThis::kGlobal};
-Completion s_onPlayed{"txGvoice", "OnPlayRecordFilComplete", se::CallbackThis::kGlobal};
-Completion s_onSpeechText{"txGvoice", "OnSpeechToTextFilComplete", se::CallbackThis::kGlobal};
+constexpr se::CallbackThis kThis = se::CallbackThis::kGlobal;
+constexpr se::CallbackLookup kLookup = se::CallbackLookup::kEveryCall;
+Completion s_onUploaded{"txGvoice", "gvoice_OnUploadReccordFileComplete", kThis, kLookup};
+Completion s_onDownloaded{"txGvoice", "OnDownloadRecordFileComplete", kThis, kLookup};
+Completion s_onPlayed{"txGvoice", "OnPlayRecordFilComplete", kThis, kLookup};
+Completion s_onSpeechText{"txGvoice", "OnSpeechToTextFilComplete", kThis, kLookup};
 
 const char* shown(const char* text) {
     return text != nullptr ? text : "null";

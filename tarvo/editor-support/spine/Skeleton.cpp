@@ -239,6 +239,9 @@ Slot::~Slot() = default;
 
 void Slot::setToSetupPose() {
     _color.set(_data.getColor());
+    if (_hasDarkColor) {
+        _darkColor.set(_data.getDarkColor());
+    }
     const String& name = _data.getAttachmentName();
     if (name.length() == 0) {
         setAttachment(nullptr);

@@ -1,7 +1,7 @@
 // The SocketIO script class against the local socket.io 1.7.4 peer (port
 // from the environment): connect, listeners, emit and send, a namespace,
-// disconnect, errors, collection after the close and after a namespace is
-// left.
+// disconnect, errors (also after the close), collection after the close and
+// after a namespace is left.
 var SIO = 'http://127.0.0.1:' + env('TARVO_SIO_PORT');
 
 function client(path) {
@@ -42,6 +42,24 @@ test('connect, events both ways, namespace, disconnect', function () {
   c.disconnect();
   assert(saw(c, 'disconnect null'), c.seen.join(' | '));
   assert(saw(chat, 'disconnect null'), chat.seen.join(' | '));
+});
+
+test('listeners outlive the connection: a late emit reports to "error"', function () {
+  var c = client('/');
+  assert(saw(c, 'connect null'), c.seen.join(' | '));
+  c.disconnect();
+  assert(saw(c, 'disconnect null'), c.seen.join(' | '));
+  runMainThreadQueue();
+  collectGarbage();
+  collectGarbage();
+  c.seen = [];
+  c.emit('echo', 'late');
+  c.send('late');
+  assertEqual(c.seen.join(' | '), 'error Client not yet connected | error Client not yet connected');
+  // A listener given after the close is heard too, and replaces the first.
+  c.on('error', function (data) { c.seen.push('second ' + data); });
+  c.emit('echo', 'later');
+  assertEqual(c.seen[c.seen.length - 1], 'second Client not yet connected');
 });
 
 test('argument errors; close does nothing', function () {

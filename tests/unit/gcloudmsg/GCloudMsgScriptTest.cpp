@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -122,6 +123,40 @@ TEST_F(VoiceScriptTest, CompletionsReachTxGvoiceOnTheNextUpdate) {
     }
 }
 
+// The handler object and its methods are read at each delivery: a method
+// deleted after it was once called, or a handler replaced by a non-object,
+// gets no more calls.
+TEST_F(VoiceScriptTest, CompletionsFindTheirMethodsAtDelivery) {
+    gcloud_voice::IGCloudVoiceNotify* notify = GCloudMsgWrapper::getInstance()->notify();
+    const std::function<void()> all = [&] {
+        notify->OnUploadFile(12293, "/r.dat", "id-1");
+        notify->OnDownloadFile(12295, "/d.dat", "id-1");
+        notify->OnPlayRecordedFile(12297, "/p.dat");
+        notify->OnSpeechToText(16385, "id-1", "words");
+    };
+    all();
+    EXPECT_EQ(delivered(), "upload:id-1|download:/d.dat|play:/p.dat|text:words");
+
+    // Deleted, then given back; replaced.
+    eval("delete txGvoice.OnSpeechToTextFilComplete;");
+    notify->OnSpeechToText(16385, "id-1", "words");
+    EXPECT_EQ(delivered(), "");
+    eval("txGvoice.OnSpeechToTextFilComplete = function (t) { got.push('new text:' + t); };");
+    notify->OnSpeechToText(16385, "id-1", "words");
+    EXPECT_EQ(delivered(), "new text:words");
+    eval("txGvoice.OnPlayRecordFilComplete = function (t) { got.push('new play:' + t); };");
+    notify->OnPlayRecordedFile(12297, "/p.dat");
+    EXPECT_EQ(delivered(), "new play:/p.dat");
+    for (const char* handler : {"5", "null", "undefined", "'text'"}) {
+        eval(std::string("txGvoice = ") + handler + ";");
+        all();
+        EXPECT_EQ(delivered(), "") << handler;
+    }
+    eval("txGvoice = {OnDownloadRecordFileComplete: function (t) { got.push('other:' + t); }};");
+    all();
+    EXPECT_EQ(delivered(), "other:/d.dat");
+}
+
 TEST_F(VoiceScriptTest, AppliedMessageKeyMarksTheServiceReady) {
     GCloudMsgWrapper* service = GCloudMsgWrapper::getInstance();
     tarvo2d::ScopedLogCapture capture;
@@ -183,5 +218,12 @@ TEST_F(VoiceScriptTest, AMessageMakesTheWholeRoundThroughTheKit) {
 
     eval("GCloudMsgNative.speechToText('" + fileId + "'); GCloudMsgNative.poll();");
     EXPECT_EQ(delivered(), "text:") << "this build has no recogniser";
+    // The method is read at delivery: once deleted, nothing is called.
+    eval("delete txGvoice.OnSpeechToTextFilComplete;");
+    eval("GCloudMsgNative.speechToText('" + fileId + "'); GCloudMsgNative.poll();");
+    EXPECT_EQ(delivered(), "");
+    eval("txGvoice = 5;");
+    eval("GCloudMsgNative.uploadRecordedFile(path); GCloudMsgNative.poll();");
+    EXPECT_EQ(delivered(), "") << "a handler that is no object gets no call";
     EXPECT_EQ(eval("GCloudMsgNative.playRecordedFile('/no/such/file.dat')").toInt32(), gcloud_voice::kErrorFile);
 }

@@ -302,3 +302,34 @@ TEST(Skeleton, SetSlotsToSetupPoseRestoresDrawOrder) {
     skeleton.setSlotsToSetupPose();
     EXPECT_EQ(skeleton.getDrawOrder()[0], skeleton.getSlots()[0]);
 }
+
+TEST(Slot, SetupPoseGivesTheDataColoursIncludingTheDarkOne) {
+    DataBuilder b;
+    b.bone("root");
+    SlotData* tinted = b.slot("tinted", 0);
+    tinted->getColor().set(0.5f, 0.25f, 1, 0.75f);
+    tinted->setHasDarkColor(true);
+    tinted->getDarkColor().set(0.125f, 0.25f, 0.375f, 1);
+    b.slot("plain", 0);
+    Skeleton skeleton(b.data.get());
+    Slot* slot = skeleton.getSlots()[0];
+    Slot* plain = skeleton.getSlots()[1];
+    ASSERT_TRUE(slot->hasDarkColor());
+    ASSERT_FALSE(plain->hasDarkColor());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "made" : "set to the setup pose again");
+        EXPECT_FLOAT_EQ(slot->getColor().r, 0.5f);
+        EXPECT_FLOAT_EQ(slot->getColor().a, 0.75f);
+        EXPECT_FLOAT_EQ(slot->getDarkColor().r, 0.125f);
+        EXPECT_FLOAT_EQ(slot->getDarkColor().g, 0.25f);
+        EXPECT_FLOAT_EQ(slot->getDarkColor().b, 0.375f);
+        EXPECT_FLOAT_EQ(slot->getDarkColor().a, 1);
+        // As a two-colour timeline would leave them.
+        slot->getColor().set(1, 1, 1, 1);
+        slot->getDarkColor().set(1, 0, 0, 1);
+        plain->getDarkColor().set(0, 1, 0, 1);
+        skeleton.setSlotsToSetupPose();
+    }
+    // A slot without a dark colour in its data keeps what it has.
+    EXPECT_FLOAT_EQ(plain->getDarkColor().g, 1);
+}

@@ -104,7 +104,7 @@ TEST_F(SpineRendererTest, TintWritesTwoColoursAndDarkAlphaFollowsPremultiplicati
     for (const Case c : {Case{false, 0, kSrcAlpha}, Case{true, 255, 1}}) {
         spine::SkeletonRenderer* renderer = kite(true);
         renderer->setOpacityModifyRGB(c.premultiplied);
-        // The runtime leaves a slot's dark colour to the timelines; set it as one would.
+        // The setup pose gives the tail this dark colour already; set it again as a timeline would.
         renderer->findSlot("tail")->getDarkColor().set(0x20 / 255.f, 0x40 / 255.f, 0x60 / 255.f, 1);
         frame();
         Recorded r = record(true);
@@ -125,6 +125,25 @@ TEST_F(SpineRendererTest, TintWritesTwoColoursAndDarkAlphaFollowsPremultiplicati
         EXPECT_EQ(r.vertices[0].light[0], 255);
         renderer->stopSchedule();
     }
+}
+
+TEST_F(SpineRendererTest, SetupPoseDrawsTheSlotDataDarkColour) {
+    spine::SkeletonRenderer* renderer = kite(true);
+    spine::Slot* tail = renderer->findSlot("tail");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as loaded" : "after setSlotsToSetupPose");
+        frame();
+        Recorded r = record(true);
+        ASSERT_FALSE(r.vertices.empty());
+        // The tail's slot data has the dark colour 20 40 60; the other slots have none.
+        EXPECT_EQ(r.vertices.back().dark[0], 0x20);
+        EXPECT_EQ(r.vertices.back().dark[1], 0x40);
+        EXPECT_EQ(r.vertices.back().dark[2], 0x60);
+        EXPECT_EQ(r.vertices[0].dark[0], 0);
+        tail->getDarkColor().set(1, 1, 1, 1);
+        renderer->setSlotsToSetupPose();
+    }
+    renderer->stopSchedule();
 }
 
 TEST_F(SpineRendererTest, NodeColourOpacityAndSkeletonAlpha) {

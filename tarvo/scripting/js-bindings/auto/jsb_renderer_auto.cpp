@@ -497,7 +497,8 @@ const se::bind::Member kProgramLibMembers[] = {
 const se::bind::Member kEffectBaseMembers[] = {
     SE_ROW_METHOD_FN_DEFAULTS("define", js_renderer_EffectBase_define, &effectDefine, int32_t(-1)),
     SE_ROW_METHOD_FN_DEFAULTS("getDefine", js_renderer_EffectBase_getDefine, &effectGetDefine, int32_t(-1)),
-    SE_ROW_METHOD_FN("getPasses", js_renderer_EffectBase_getPasses, &effectGetPasses),
+    // One form only, as an overload: another count logs the short wrong-number line.
+    SE_ROW_OVERLOADS("getPasses", js_renderer_EffectBase_getPasses, &effectGetPasses),
     SE_ROW_METHOD_FN_DEFAULTS("getProperty", js_renderer_EffectBase_getProperty, &effectGetProperty, int32_t(-1)),
     SE_ROW_METHOD_FN_DEFAULTS("setBlend", js_renderer_EffectBase_setBlend, &effectSetBlend, false, int32_t(32774),
                               int32_t(1), int32_t(0), int32_t(32774), int32_t(1), int32_t(0), uint32_t(4294967295u),

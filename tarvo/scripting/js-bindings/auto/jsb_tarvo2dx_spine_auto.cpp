@@ -2204,12 +2204,6 @@ Checked<spine::TrackEntry*> animationAddEmpty(spine::SkeletonAnimation* self, in
     }
     return accept(self->addEmptyAnimation(track, mix, delay));
 }
-Checked<spine::TrackEntry*> animationGetCurrent(spine::SkeletonAnimation* self, int track) {
-    if (track < 0 || static_cast<size_t>(track) >= spine::AnimationState::kMaxTracks) {
-        return refuse<spine::TrackEntry*>();
-    }
-    return accept(self->getCurrent(track));
-}
 Checked<void> animationClearTrack(spine::SkeletonAnimation* self, int track) {
     if (track < 0 || static_cast<size_t>(track) >= spine::AnimationState::kMaxTracks) {
         return refuse<void>();
@@ -2473,8 +2467,10 @@ const se::bind::Member kSkeletonAnimationMembers[] = {
                (::spinebind::GuardedDefaults<&::spinebind::animationAddEmpty>::call(s, site, 0.0f))),
     SE_ROW_METHOD("findAnimation", js_tarvo2dx_spine_SkeletonAnimation_findAnimation,
                   &spine::SkeletonAnimation::findAnimation),
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, "getCurrent", js_tarvo2dx_spine_SkeletonAnimation_getCurrent,
-               (::spinebind::GuardedDefaults<&::spinebind::animationGetCurrent>::call(s, site, 0))),
+    // Reading is never refused: an index at or beyond the tracks (a negative
+    // one taken unsigned) answers null.
+    SE_ROW_METHOD_DEFAULTS("getCurrent", js_tarvo2dx_spine_SkeletonAnimation_getCurrent,
+                           &spine::SkeletonAnimation::getCurrent, 0),
     SP_A(clearTracks),
     SE_ROW_FN_(::se::bind::MemberKind::kFunction, "clearTrack", js_tarvo2dx_spine_SkeletonAnimation_clearTrack,
                (::spinebind::GuardedDefaults<&::spinebind::animationClearTrack>::call(s, site, 0))),

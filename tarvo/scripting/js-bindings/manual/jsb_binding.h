@@ -494,7 +494,34 @@ struct MethodAs<M, RetAs, S...> {
 
 // One attempt: taken when the count equals the parameter count and every
 // conversion succeeds (in order, stopping at the first failure, silently).
-// *taken tells whether it was; the result is the call's success.
+// *taken tells whether it was; the result is the call's success. `call`
+// runs the native operation on the converted arguments.
+template <typename C, typename R, typename... A, typename Call>
+bool tryOverload(C* self, CallState& s, const Site& site, bool* taken, Call call) {
+    *taken = false;
+    const ValueList& args = s.args();
+    if (args.size() != sizeof...(A)) {
+        return false;
+    }
+    std::tuple<Stored<A>...> converted{};
+    const uint64_t stamp = s_detachStamp;
+    if (!convertArgsUntilFailure(args, converted, std::index_sequence_for<A...>{})) {
+        return false;
+    }
+    *taken = true;
+    if (stamp != s_detachStamp &&
+        !nativesStillValid(s, self, args.size(), converted, std::index_sequence_for<A...>{})) {
+        reportInvalidNative(site);
+        return false;
+    }
+    if constexpr (std::is_void<R>::value) {
+        std::apply(call, converted);
+        return true;
+    } else {
+        return storeResult(std::apply(call, converted), s, site);
+    }
+}
+
 template <auto M>
 struct OverloadAttempt;
 
@@ -502,29 +529,7 @@ template <typename C, typename R, typename... A, R (C::*M)(A...)>
 struct OverloadAttempt<M> {
     using Class = C;
     static bool tryCall(C* self, CallState& s, const Site& site, bool* taken) {
-        *taken = false;
-        const ValueList& args = s.args();
-        if (args.size() != sizeof...(A)) {
-            return false;
-        }
-        std::tuple<Stored<A>...> converted{};
-        const uint64_t stamp = s_detachStamp;
-        if (!convertArgsUntilFailure(args, converted, std::index_sequence_for<A...>{})) {
-            return false;
-        }
-        *taken = true;
-        if (stamp != s_detachStamp &&
-            !nativesStillValid(s, self, args.size(), converted, std::index_sequence_for<A...>{})) {
-            reportInvalidNative(site);
-            return false;
-        }
-        if constexpr (std::is_void<R>::value) {
-            std::apply([self](auto&... a) { (self->*M)(a...); }, converted);
-            return true;
-        } else {
-            return storeResult(std::apply([self](auto&... a) -> R { return (self->*M)(a...); }, converted), s,
-                               site);
-        }
+        return tryOverload<C, R, A...>(self, s, site, taken, [self](auto&... a) -> R { return (self->*M)(a...); });
     }
 };
 
@@ -532,29 +537,16 @@ template <typename C, typename R, typename... A, R (C::*M)(A...) const>
 struct OverloadAttempt<M> {
     using Class = C;
     static bool tryCall(C* self, CallState& s, const Site& site, bool* taken) {
-        *taken = false;
-        const ValueList& args = s.args();
-        if (args.size() != sizeof...(A)) {
-            return false;
-        }
-        std::tuple<Stored<A>...> converted{};
-        const uint64_t stamp = s_detachStamp;
-        if (!convertArgsUntilFailure(args, converted, std::index_sequence_for<A...>{})) {
-            return false;
-        }
-        *taken = true;
-        if (stamp != s_detachStamp &&
-            !nativesStillValid(s, self, args.size(), converted, std::index_sequence_for<A...>{})) {
-            reportInvalidNative(site);
-            return false;
-        }
-        if constexpr (std::is_void<R>::value) {
-            std::apply([self](auto&... a) { (self->*M)(a...); }, converted);
-            return true;
-        } else {
-            return storeResult(std::apply([self](auto&... a) -> R { return (self->*M)(a...); }, converted), s,
-                               site);
-        }
+        return tryOverload<C, R, A...>(self, s, site, taken, [self](auto&... a) -> R { return (self->*M)(a...); });
+    }
+};
+
+// A free function taking the native `this` first (as MethodFn).
+template <typename C, typename R, typename... A, R (*F)(C*, A...)>
+struct OverloadAttempt<F> {
+    using Class = C;
+    static bool tryCall(C* self, CallState& s, const Site& site, bool* taken) {
+        return tryOverload<C, R, A...>(self, s, site, taken, [self](auto&... a) -> R { return F(self, a...); });
     }
 };
 

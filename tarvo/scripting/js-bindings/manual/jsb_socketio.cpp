@@ -19,8 +19,9 @@ se::ScriptClass* s_socketIOClass = nullptr;
 class JSB_SocketIODelegate : public tarvo2d::Ref, public SocketIO::SIODelegate {
 public:
     void onClose(SIOClient* client) override {
+        // The listeners stay: they live as long as the client object, and a
+        // later send or emit still reports its error to them.
         fireEventToScript(client, "disconnect", std::string());
-        _listeners.clear();  // the listeners go with the connection
         unrootOnce(client);
         if (getReferenceCount() == 1) {
             autorelease();
@@ -44,7 +45,8 @@ public:
             return;
         }
         auto it = _listeners.find(name);
-        if (it != _listeners.end() && it->second.isObject() && it->second.toObject()->isFunction()) {
+        if (it != _listeners.end() && it->second.isObject() && !it->second.toObject()->isReleased() &&
+            it->second.toObject()->isFunction()) {
             se::Value listener = it->second;  // a copy: the listener may replace itself
             se::ValueList args;
             if (data.empty()) {
@@ -60,11 +62,20 @@ public:
         object->decRef();
     }
 
-    void setListener(const std::string& name, const se::Value& listener) {
-        se::Value held;
-        held.setObject(listener.toObject(), true);  // rooted until the close
-        _listeners[name] = held;
+    // The client's script object holds the listener (attached), so the two
+    // are collected together; the table only names it. A listener replaced
+    // is let go.
+    void setListener(se::Object* clientObject, const std::string& name, const se::Value& listener) {
+        se::Value& slot = _listeners[name];
+        if (slot.isObject() && !slot.toObject()->isReleased()) {
+            clientObject->detachObject(slot.toObject());
+        }
+        clientObject->attachObject(listener.toObject());
+        slot.setObject(listener.toObject());  // unrooted (a copy of the argument value would root it)
     }
+
+    // The client object is gone, and with it every listener.
+    void forgetListeners() { _listeners.clear(); }
 
     void unrootOnce(SIOClient* client) {
         if (!_rooted) {
@@ -106,6 +117,7 @@ bool SocketIO_finalize(se::CallState& s) {
     client->disconnect();
     JSB_SocketIODelegate* delegate = delegateOf(client);
     if (delegate != nullptr) {
+        delegate->forgetListeners();
         delegate->_rooted = false;
         if (delegate->getReferenceCount() == 1) {
             delegate->autorelease();
@@ -199,7 +211,7 @@ bool SocketIO_on(se::CallState& s) {
     }
     JSB_SocketIODelegate* delegate = delegateOf(self);
     if (delegate != nullptr && args[1].isObject() && args[1].toObject()->isFunction()) {
-        delegate->setListener(args[0].toDisplayString(), args[1]);
+        delegate->setListener(s.thisObject(), args[0].toDisplayString(), args[1]);
     }
     return true;
 }

@@ -11,6 +11,9 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -27,27 +30,14 @@ namespace {
 
 // ---- property lists ---------------------------------------------------------------
 
+// `text` as a JSON string literal: quotes, backslashes and every control
+// character escaped (line breaks and tabs as \n, \r and \t), so the text
+// arrives whole.
 void appendJsonString(std::string* out, const std::string& text) {
-    out->push_back('"');
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out->append("\\\""); break;
-            case '\\': out->append("\\\\"); break;
-            // Line breaks arrive as spaces, as they always have.
-            case '\n': out->push_back(' '); break;
-            case '\r': out->append("\\r"); break;
-            case '\t': out->append("\\t"); break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-                    out->append(escaped);
-                } else {
-                    out->push_back(static_cast<char>(c));
-                }
-        }
-    }
-    out->push_back('"');
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    out->append(buffer.GetString(), buffer.GetSize());
 }
 
 // A JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
@@ -108,9 +98,6 @@ public:
         result.swap(_result);
         if (_failed) {
             return std::string();
-        }
-        for (char& c : result) {
-            if (c == '\n') c = ' ';
         }
         return result;
     }

@@ -8,7 +8,8 @@
 // (the local store at "<writable path>/jsb.sqlite", opened at every engine
 // start and closed before every clean-up).
 //
-// Property lists become JSON with every string and key escaped; "date" and
+// Property lists become JSON with every string and key escaped (line breaks
+// and tabs as escapes, so the text arrives whole); "date" and
 // "data" values become strings; a number element whose text is no JSON
 // number makes the whole parse give null.
 //
