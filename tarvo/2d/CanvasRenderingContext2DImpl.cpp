@@ -252,7 +252,8 @@ std::shared_ptr<CanvasFont> fontFor(const std::string& file, const std::string& 
     key.push_back(bold ? 'b' : 'r');
     for (size_t i = 0; i < kept.size(); ++i) {
         if (kept[i].first == key) {
-            std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            const auto at = kept.begin() + static_cast<std::ptrdiff_t>(i);
+            std::rotate(kept.begin(), at, at + 1);
             return kept.front().second;
         }
     }

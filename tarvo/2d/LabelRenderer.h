@@ -7,9 +7,10 @@
 // Ownership: the renderer holds the two record buffers it reads (rooted and
 // counted script objects; their storage cannot move or shrink while held),
 // the label component (one counted reference, kept alive by the renderer's
-// script object), its node proxy and effect
-// (retained; a native effect also through the variant made for it). Its own script object is found through the native-object map
-// at each render, never kept as a pointer. The content size a layout asks
+// script object), its node proxy and effect (retained; a native effect is
+// drawn through a variant of it that the renderer makes). Its own script
+// object is found through the native-object map at each render, never kept
+// as a pointer. The content size a layout asks
 // for is handed to the component's node after the render is done, so that
 // the script it runs cannot pull the layout away mid-way.
 //
