@@ -1,9 +1,14 @@
 // Runs the built `game` with hostile_arguments.js as its main script: every
 // reachable native function, constructor and setter is called with hostile
-// values (see the script). The game must end by itself with status 0 after
-// drawing again, with no sanitizer report (in the sanitizer build the game
-// is built with the sanitizers and inherits their options).
+// values (see the script), while the callbacks of every module that takes
+// them replace themselves inside their own delivery, against a local
+// WebSocket and Socket.IO peer (tests/net/peers). The game must end by itself
+// with status 0 after drawing again, with no sanitizer report (in the
+// sanitizer build the game is built with the sanitizers and inherits their
+// options), and the network callbacks must have fired.
 #include <gtest/gtest.h>
+
+#include "net/LocalPeer.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -58,7 +63,20 @@ TEST(HostileArguments, EveryNativeFunctionSurvivesHostileValuesAndTheGameGoesOn)
     fs::copy_file(TARVO_BINARY_DIR "/game", folder + "/game");
     writeFile(folder + "/jsb-adapter/jsb-builtin.js",
               "function say(t) { jsb.nativeUtil.writeLogToFile(String(t) + '\\n'); }\n");
-    writeFile(folder + "/main.js", readFile(TARVO_SOURCE_DIR "/tests/gl/hostile/hostile_arguments.js"));
+    // The fixtures the callback part uses (skeletons, sound), beside the game.
+    for (const char* name : {"spine/hero.json", "spine/hero.atlas", "dragonbones/knight_ske.json",
+                             "dragonbones/knight_tex.json", "audio/short_mono.ogg"}) {
+        const std::string to = folder + "/fixtures/" + fs::path(name).filename().string();
+        fs::create_directories(fs::path(to).parent_path());
+        fs::copy_file(std::string(TARVO_TEST_FIXTURES) + "/" + name, to);
+    }
+    nettest::WsPeer ws;
+    nettest::SocketIOPeer sio;
+    ASSERT_TRUE(ws.ready()) << "the WebSocket peer did not start";
+    ASSERT_TRUE(sio.plainReady()) << "the Socket.IO peer did not start";
+    writeFile(folder + "/main.js", "var __hostilePeers = {ws: '" + ws.url("ws", "") + "', sio: '" +
+                                       sio.http("") + "'};\n" +
+                                       readFile(TARVO_SOURCE_DIR "/tests/gl/hostile/hostile_arguments.js"));
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -86,6 +104,13 @@ TEST(HostileArguments, EveryNativeFunctionSurvivesHostileValuesAndTheGameGoesOn)
         << "\noutput tail:\n" << tail;
     EXPECT_NE(log.find("device draws: true"), std::string::npos);
     EXPECT_NE(log.find("done after"), std::string::npos);
+    // The callbacks replaced inside their own delivery did fire, the network
+    // ones included (the script's report line: name -> deliveries).
+    for (const char* event : {"\"ws message\"", "\"ws closed close\"", "\"ws refused error\"", "\"sio echo\"",
+                              "\"sio disconnect\"", "\"sio refused error\"", "\"canvas\"", "\"onError\"",
+                              "\"spine setStartListener\"", "\"spine setDisposeListener\"", "\"dragonbones\""}) {
+        EXPECT_NE(log.find(event), std::string::npos) << event << " never delivered";
+    }
     EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << tail;
     EXPECT_EQ(out.find("ERROR: LeakSanitizer"), std::string::npos) << tail;
     EXPECT_EQ(out.find("runtime error:"), std::string::npos) << tail;
@@ -93,7 +118,7 @@ TEST(HostileArguments, EveryNativeFunctionSurvivesHostileValuesAndTheGameGoesOn)
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("targets ", 0) == 0 || line.rfind("calls ", 0) == 0 || line.rfind("device draws", 0) == 0 ||
-            line.rfind("done after", 0) == 0) {
+            line.rfind("done after", 0) == 0 || line.rfind("reentrant callbacks", 0) == 0) {
             printf("%s\n", line.c_str());
         }
     }

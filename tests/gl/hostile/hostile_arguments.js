@@ -216,6 +216,188 @@ function afterOwnersDestroyed() {
   __gl.bindTexture(0x0DE1, null);
 }
 
+// ---- Callbacks replaced inside their own delivery ----
+// Every module that takes callbacks gets listeners that, at each delivery,
+// replace themselves (every third time: clear, then install again) and run
+// more calls of their module, while the hostile calls above go on. The test
+// hands over its local peers in __hostilePeers (WebSocket echo and close
+// paths, Socket.IO), so message, error and close callbacks fire for real;
+// module fixtures lie in fixtures/ beside the game.
+var reentry = {counts: {}, live: [], frames: 0, waited: 0};
+function heard(name) { reentry.counts[name] = (reentry.counts[name] || 0) + 1; }
+function cycle(name, set, extra) {
+  var n = 0;
+  function make() {
+    return function () {
+      heard(name);
+      ++n;
+      try {
+        set(n % 3 === 0 ? null : make());
+        if (n % 3 === 0) set(make());
+        if (extra) extra.apply(this, arguments);
+      } catch (e) {}
+      var junk = [];
+      for (var i = 0; i < 40; ++i) junk.push({i: i});
+    };
+  }
+  try { set(make()); } catch (e) {}
+}
+var small = hostile.filter(function (v) { return v !== bigString && v !== sparse; });
+function pick(k) { return small[k % small.length]; }
+function readFixture(name) {
+  try { return jsb.FileUtils.getInstance().getStringFromFile('fixtures/' + name); } catch (e) { return ''; }
+}
+
+function startWebSocket(url, label) {
+  var ws;
+  try { ws = new WebSocket(url); } catch (e) { return; }
+  reentry.live.push(ws);
+  var k = 0;
+  // An echo first: a hostile text (a lone surrogate) may make the peer close.
+  cycle(label + ' open', function (f) { ws.onopen = f; }, function () { ws.send('start'); });
+  cycle(label + ' message', function (f) { ws.onmessage = f; }, function () {
+    if (++k < 30) ws.send(k % 2 ? pick(k) : new Uint8Array([k, 0, 255])); else if (k === 30) ws.close();
+  });
+  cycle(label + ' error', function (f) { ws.onerror = f; });
+  cycle(label + ' close', function (f) { ws.onclose = f; });
+}
+
+function startSocketIO(url, label) {
+  var c;
+  try { c = SocketIO.connect(url); } catch (e) { return; }
+  if (!c) return;
+  reentry.live.push(c);
+  var k = 0;
+  ['connect', 'welcome', 'message-back', 'disconnect', 'error'].forEach(function (name) {
+    cycle(label + ' ' + name, function (f) { c.on(name, f || function () {}); }, function () {
+      if (name === 'welcome') { c.emit('echo', 'x'); c.send(pick(k)); }
+    });
+  });
+  cycle(label + ' echo', function (f) { c.on('echo', f || function () {}); }, function () {
+    if (++k < 20) c.emit('echo', pick(k)); else if (k === 20) c.emit('bye');
+  });
+}
+
+function startXhr(url, label) {
+  var x;
+  try { x = new XMLHttpRequest(); x.open('GET', url); } catch (e) { return; }
+  reentry.live.push(x);
+  ['onreadystatechange', 'onload', 'onerror', 'onloadend', 'ontimeout'].forEach(function (slot) {
+    cycle(label + ' ' + slot, function (f) { x[slot] = f; });
+  });
+  try { x.send(); } catch (e) {}
+}
+
+function startDownloads(base) {
+  var d;
+  try { d = new jsb.Downloader(); } catch (e) { return; }
+  reentry.live.push(d);
+  var dir = jsb.FileUtils.getInstance().getWritablePath();
+  cycle('download error', function (f) { d.setOnTaskError(f); });
+  cycle('download success', function (f) { d.setOnFileTaskSuccess(f); });
+  cycle('download progress', function (f) { d.setOnTaskProgress(f); });
+  ['http://127.0.0.1:1/none', base + '/echo', base + '/nothing-here'].forEach(function (url, i) {
+    try { d.createDownloadFileTask(url, dir + 'hostile-download-' + i + '.bin', 'task' + i); } catch (e) {}
+  });
+}
+
+var ticking = [];
+function startLocalModules() {
+  // Canvas: its buffer callback, and jsb.onError fed by a throwing one.
+  var ctx = new jsb.CanvasRenderingContext2D(4, 4);
+  cycle('canvas', function (f) { ctx._setCanvasBufferUpdatedCallback(f); });
+  var thrower = new jsb.CanvasRenderingContext2D(2, 2);
+  thrower._setCanvasBufferUpdatedCallback(function () { throw new Error('hostile canvas callback'); });
+  cycle('onError', function (f) { jsb.onError(f || function () {}); });
+  ticking.push(function (t) { ctx.fillRect(0, 0, 1 + t % 3, 1); if (t % 10 === 0) thrower.fillRect(0, 0, 1, 1); });
+  // Hot update: the event callback, fed by missing manifests.
+  var am = new jsb.AssetsManager('', 'hostile-hot-update');
+  cycle('hot update', function (f) { am.setEventCallback(f); });
+  ticking.push(function (t) { if (t % 15 === 0) am.loadLocalManifest('no-such-' + t + '.manifest'); });
+  // Audio: finish and preload callbacks.
+  var AE = jsb.AudioEngine;
+  ticking.push(function (t) {
+    if (t % 40 !== 0) return;
+    var id = AE.play2d('fixtures/short_mono.ogg');
+    cycle('audio finish', function (f) { AE.setFinishCallback(id, f); });
+    AE.preload('fixtures/short_mono.ogg', function () {
+      heard('audio preload');
+      AE.preload('fixtures/short_mono.ogg', function () { heard('audio preload again'); });
+    });
+  });
+  // Spine: every listener of a skeleton node.
+  var spineJson = readFixture('hero.json');
+  if (spineJson && typeof spine !== 'undefined') {
+    spine.initSkeletonData('hostile-hero', spineJson, readFixture('hero.atlas'), {}, 1);
+    var node = new spine.SkeletonAnimation();
+    spine.initSkeletonRenderer(node, 'hostile-hero');
+    // A start listener that starts another animation once a frame (every
+    // time would be an endless chain of starts, as a script may well make).
+    var restarted = false;
+    ['setStartListener', 'setInterruptListener', 'setEndListener', 'setDisposeListener',
+     'setCompleteListenerNative', 'setEventListener'].forEach(function (setter) {
+      cycle('spine ' + setter, function (f) { node[setter](f); }, function () {
+        if (setter === 'setStartListener' && !restarted) {
+          restarted = true;
+          node.setAnimation(1, 'short', false);
+        }
+      });
+    });
+    ticking.push(function (t) {
+      restarted = false;
+      var entry = node.setAnimation(0, t % 2 ? 'short' : 'all', false);
+      cycle('spine track', function (f) { node.setTrackEndListener(entry, f); });
+      node.update(0.3);
+      if (t % 5 === 0) node.clearTracks();
+    });
+  }
+  // DragonBones: the display's event callback.
+  var dbJson = readFixture('knight_ske.json');
+  if (dbJson && typeof dragonBones !== 'undefined') {
+    var factory = dragonBones.QZFactory.getInstance();
+    factory.parseDragonBonesData(dbJson, 'hostile-knight');
+    var texture = new middleware.Texture2D();
+    texture.setPixelsWide(64);
+    texture.setPixelsHigh(64);
+    factory.parseTextureAtlasData(readFixture('knight_tex.json'), texture, 'hostile-knight');
+    var display = factory.buildArmatureDisplay('knight', 'hostile-knight');
+    if (display) {
+      factory.add(display.armature());
+      cycle('dragonbones', function (f) { display.setDBEventCallback(f); });
+      display.addDBEventListener('start', function () {});
+      display.addDBEventListener('complete', function () {});
+      ticking.push(function (t) {
+        display.getAnimation().play('idle', 1);
+        middleware.MiddlewareManager.getInstance().update(1 / 60);
+      });
+    }
+  }
+}
+
+var peers = typeof __hostilePeers === 'object' ? __hostilePeers : null;
+try { startLocalModules(); } catch (e) { say('local modules: ' + e); }
+if (peers) {
+  startWebSocket(peers.ws + '/echo', 'ws');
+  startWebSocket(peers.ws + '/close/4000', 'ws closed');
+  startWebSocket('ws://127.0.0.1:1/', 'ws refused');
+  startSocketIO(peers.sio + '/', 'sio');
+  startSocketIO('http://127.0.0.1:1/', 'sio refused');
+  var httpBase = peers.ws.replace('ws:', 'http:');  // the WebSocket peer answers plain HTTP too
+  startXhr(httpBase + '/echo', 'xhr');
+  startXhr('http://127.0.0.1:1/', 'xhr refused');
+  startDownloads(httpBase);
+}
+// What the network part waits for before the game ends.
+var kNetworkEvents = ['ws message', 'ws closed close', 'ws refused error', 'sio echo', 'sio disconnect',
+                      'sio refused error'];
+function reentryTick() {
+  ++reentry.frames;
+  ticking.forEach(function (tick) { try { tick(reentry.frames); } catch (e) {} });
+}
+function networkHeard() {
+  return !peers || kNetworkEvents.every(function (name) { return reentry.counts[name] > 0; });
+}
+
 say('targets ' + targets.length);
 var next = 0;
 var ticks = 0;
@@ -224,6 +406,7 @@ var started = Date.now();
 // The engine keeps the gameTick it found at start: one function, in stages.
 window.gameTick = function () {
   ++ticks;
+  reentryTick();
   if (finalTicks >= 0) {
     if (ticks === finalTicks) {
       say('done after ' + Math.round((Date.now() - started) / 1000) + ' s');
@@ -239,7 +422,14 @@ window.gameTick = function () {
   // A frame rate of 1 or 2 is a legitimate request; the test wants its
   // frames back.
   jsb.setPreferredFramesPerSecond(60);
+  // The network callbacks (bounded by frames: a peer that never answers
+  // shows as missing events in the report below).
+  if (next === targets.length && !networkHeard() && ++reentry.waited < 900) {
+    return;
+  }
   if (next === targets.length) {
+    say('reentrant callbacks ' + JSON.stringify(reentry.counts));
+    reentry.live.forEach(function (o) { try { o.close ? o.close() : o.disconnect && o.disconnect(); } catch (e) {} });
     afterOwnersDestroyed();
     jsb.hideInputBox();
     forceGC();
