@@ -1,5 +1,6 @@
 #include "assets-manager/Manifest.h"
 
+#include "base/JsonText.h"
 #include "platform/FileUtils.h"
 
 #include <rapidjson/prettywriter.h>
@@ -125,14 +126,13 @@ bool isContainedRelativePath(const std::string& path) {
     return true;
 }
 
-Manifest::Manifest(const std::string& manifestUrl) : _fileUtils(FileUtils::getInstance()) {
+Manifest::Manifest(const std::string& manifestUrl) {
     if (!manifestUrl.empty()) {
         parseFile(manifestUrl);
     }
 }
 
-Manifest::Manifest(const std::string& content, const std::string& manifestRoot)
-    : _fileUtils(FileUtils::getInstance()) {
+Manifest::Manifest(const std::string& content, const std::string& manifestRoot) {
     if (!content.empty()) {
         parseJSONString(content, manifestRoot);
     }
@@ -160,8 +160,7 @@ void Manifest::clear() {
 
 bool Manifest::parseJsonText(const std::string& text) {
     rapidjson::Document parsed;
-    parsed.Parse(text.c_str(), text.size());
-    if (parsed.HasParseError() || !parsed.IsObject()) {
+    if (!tarvo2d::parseOutsideJson(parsed, text.data(), text.size()) || !parsed.IsObject()) {
         return false;
     }
     _json.Swap(parsed);
@@ -170,10 +169,10 @@ bool Manifest::parseJsonText(const std::string& text) {
 
 bool Manifest::loadJsonFile(const std::string& url) {
     clear();
-    if (!_fileUtils->isFileExist(url)) {
+    if (!FileUtils::getInstance()->isFileExist(url)) {
         return false;
     }
-    const std::string text = _fileUtils->getStringFromFile(url);
+    const std::string text = FileUtils::getInstance()->getStringFromFile(url);
     return !text.empty() && parseJsonText(text);
 }
 
@@ -305,7 +304,7 @@ std::vector<std::string> Manifest::getSearchPaths() const {
 }
 
 void Manifest::prependSearchPaths() {
-    std::vector<std::string> paths = _fileUtils->getSearchPaths();
+    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
     bool changed = false;
     if (std::find(paths.begin(), paths.end(), _manifestRoot) == paths.end()) {
         paths.insert(paths.begin(), _manifestRoot);
@@ -316,7 +315,7 @@ void Manifest::prependSearchPaths() {
         changed = true;
     }
     if (changed) {
-        _fileUtils->setSearchPaths(paths);
+        FileUtils::getInstance()->setSearchPaths(paths);
     }
 }
 
@@ -368,7 +367,7 @@ bool Manifest::saveToFile(const std::string& path) {
     _json.Accept(writer);
     std::string text(buffer.GetString(), buffer.GetSize());
     text += '\n';
-    const std::string openPath = _fileUtils->getSuitableFOpen(path);
+    const std::string openPath = FileUtils::getInstance()->getSuitableFOpen(path);
     FILE* file = std::fopen(openPath.c_str(), "wb");
     if (file == nullptr) {
         return false;

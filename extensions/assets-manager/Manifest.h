@@ -27,8 +27,6 @@
 
 namespace tarvo2d {
 
-class FileUtils;
-
 namespace extension {
 
 struct ManifestAsset {
@@ -116,7 +114,6 @@ private:
     bool _versionLoaded = false;
     bool _loaded = false;
     bool _updating = false;
-    FileUtils* _fileUtils;
     std::string _manifestRoot;
     std::string _packageUrl;
     std::string _remoteManifestUrl;

@@ -50,7 +50,8 @@ int FontAtlasFrame::append(int32_t w, int32_t h, const uint8_t* pixels, GlyphRec
         _rowHeight = 0;
     }
     const size_t rowBytes = static_cast<size_t>(w) * bpp;
-    for (int32_t y = 0; y < h; ++y) {
+    // A glyph of no width copies nothing (its pixels may be null).
+    for (int32_t y = 0; rowBytes > 0 && y < h; ++y) {
         uint8_t* dst = _pixels.data() +
                        (static_cast<size_t>(_cursorY + y) * _width + _cursorX) * bpp;
         std::memcpy(dst, pixels + y * rowBytes, rowBytes);

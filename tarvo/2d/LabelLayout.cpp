@@ -100,7 +100,7 @@ bool LabelLayout::layout() {
     FontFreeType* ttf = _atlas->getTTF();
     const float scale = _scale;
     const int8_t overflow = info.overflow;
-    const bool wrapping = overflow == kResizeHeight || (info.wrap && overflow == kClamp);
+    const bool wrapping = overflow == kResizeHeight || (info.wrap != 0 && overflow == kClamp);
     const auto toBox = [](float v) {
         if (!(v > 0.0f)) return 0.0f;
         return std::trunc(std::min(v, 1.0e9f));
@@ -162,7 +162,7 @@ bool LabelLayout::layout() {
     for (const LabelRow& r : _rows) _maxRowWidth = std::max(_maxRowWidth, r.width());
 
     // 2. Underline: the underscore stretched under every row, in three parts.
-    if (info.underline) {
+    if (info.underline != 0) {
         const FontLetterDefinition* us = atlas->getLetter(U'_', ttf);
         if (us != nullptr) {
             const float uw = us->rect.width * scale, uh = us->rect.height * scale;

@@ -32,10 +32,12 @@ struct LabelLayoutInfo {
     LabelColor4B shadowColor;
     LabelColor4B color;
     LabelColor4B outlineColor;
-    bool wrap = false;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
+    // Flags: a script may write any byte here; zero is off, anything else on.
+    // They are bytes, not bool, so no value a script writes is an invalid load.
+    uint8_t wrap = 0;
+    uint8_t bold = 0;
+    uint8_t italic = 0;
+    uint8_t underline = 0;
     int8_t valign = 0;    // 0 top, 1 center, 2 bottom
     int8_t halign = 0;    // 0 left, 1 center, 2 right
     int8_t overflow = 0;  // 0 none, 1 clamp, 2 shrink, 3 resize height

@@ -412,7 +412,7 @@ void LabelRenderer::updateContent() {
                 const LabelRect rect{(quad.rect.x + row.offsetX + dx) * shrink,
                                      (quad.rect.y + row.offsetY + dy) * shrink, quad.rect.width * shrink,
                                      quad.rect.height * shrink};
-                group->addRect(texture, rect, quad.texRect, frameW, frameH, color, info->italic);
+                group->addRect(texture, rect, quad.texRect, frameW, frameH, color, info->italic != 0);
             }
         }
     };

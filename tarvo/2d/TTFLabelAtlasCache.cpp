@@ -44,7 +44,7 @@ std::string TTFLabelAtlasCache::makeKey(const std::string& fullPath, float atlas
 std::shared_ptr<TTFLabelAtlas> TTFLabelAtlasCache::load(const std::string& fontPath,
                                                         float fontSize,
                                                         const LabelLayoutInfo* info) {
-    const bool distanceField = info != nullptr && (info->outlineSize > 0.0f || info->bold);
+    const bool distanceField = info != nullptr && (info->outlineSize > 0.0f || info->bold != 0);
     const float size = atlasFontSize(fontSize, distanceField);
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fontPath);
     const std::string key = makeKey(fullPath, size, distanceField);

@@ -1,5 +1,7 @@
 #include "network/SocketIOPacket.h"
 
+#include "base/JsonText.h"
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -76,8 +78,7 @@ bool parseSocketIOHandshake(const std::string& body, SocketIOHandshake* out) {
         return false;
     }
     rapidjson::Document document;
-    document.Parse(open.data() + openBrace, open.size() - openBrace);
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!parseOutsideJson(document, open.data() + openBrace, open.size() - openBrace) || !document.IsObject()) {
         return false;
     }
     auto sid = document.FindMember("sid");
@@ -176,8 +177,7 @@ SocketIOIncoming parseSocketIOMessage(SocketIOVersion version, const std::string
                 break;
             case 5: {
                 rapidjson::Document document;
-                document.Parse(data.data(), data.size());
-                if (document.HasParseError() || !document.IsObject()) {
+                if (!parseOutsideJson(document, data.data(), data.size()) || !document.IsObject()) {
                     return SocketIOIncoming();
                 }
                 auto name = document.FindMember("name");
@@ -258,8 +258,8 @@ SocketIOIncoming parseSocketIOMessage(SocketIOVersion version, const std::string
             return in;
         case '2': {
             rapidjson::Document document;
-            document.Parse(payload.data(), payload.size());
-            if (document.HasParseError() || !document.IsArray() || document.Size() == 0 || !document[0].IsString()) {
+            if (!parseOutsideJson(document, payload.data(), payload.size()) || !document.IsArray() ||
+                document.Size() == 0 || !document[0].IsString()) {
                 return SocketIOIncoming();
             }
             in.kind = SocketIOIncoming::Kind::Event;

@@ -125,6 +125,22 @@ test('[SkeletonAnimation] listener order: per-track before global, end then disp
   assert(node.getCurrent(4294967296) === node.getCurrent(0), 'int32 conversion wraps');
 });
 
+test('[SkeletonAnimation] listeners set through a disposed track entry never fire', function () {
+  var node = heroNode();
+  var disposed = node.setAnimation(0, 'short', true);
+  node.clearTracks();
+  var calls = [];
+  node.setTrackStartListener(disposed, function () { calls.push('start'); });
+  node.setTrackEventListener(disposed, function () { calls.push('event'); });
+  node.setTrackCompleteListenerNative(disposed, function () { calls.push('complete'); });
+  // The runtime reuses the disposed entry for the next animation: the
+  // listeners set through it stay off that animation.
+  node.setAnimation(0, 'short', false);
+  node.update(0.45);
+  node.update(0.1);
+  assertEqual(calls.join(' '), '');
+});
+
 test('[SkeletonAnimation] replaced and cleared listeners; `this` is the node', function () {
   var node = heroNode();
   var calls = [];

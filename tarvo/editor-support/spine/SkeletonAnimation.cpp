@@ -20,11 +20,12 @@ void trackListener(AnimationState* state, EventType type, TrackEntry* entry, Eve
     if (owner != nullptr) {
         owner->handleTrackEvent(entry, type, event);
     }
-    if (type == EventType_Dispose && entry->getRendererObject() != nullptr) {
-        delete static_cast<TrackEntryListeners*>(entry->getRendererObject());
-        entry->setRendererObject(nullptr);
+    if (type == EventType_Dispose) {
+        entry->setRendererObject(nullptr);  // frees the listeners
     }
 }
+
+void deleteListeners(void* listeners) { delete static_cast<TrackEntryListeners*>(listeners); }
 
 bool validTrack(int trackIndex) {
     return trackIndex >= 0 && static_cast<size_t>(trackIndex) < AnimationState::kMaxTracks;
@@ -292,11 +293,15 @@ void SkeletonAnimation::setCompleteListener(const CompleteListener& listener) { 
 void SkeletonAnimation::setEventListener(const EventListener& listener) { _eventListener = listener; }
 
 TrackEntryListeners* SkeletonAnimation::listenersOf(TrackEntry* entry) {
-    if (entry == nullptr) {
+    // A disposed entry (back in its state's pool: no animation) takes no
+    // listeners: they would serve whatever animation reuses the entry.
+    if (entry == nullptr || entry->getAnimation() == nullptr) {
         return nullptr;
     }
     if (entry->getRendererObject() == nullptr) {
-        entry->setRendererObject(new TrackEntryListeners());
+        // The entry owns the record: it goes when the entry is disposed,
+        // reset or deleted.
+        entry->setRendererObject(new TrackEntryListeners(), deleteListeners);
         entry->setListener(trackListener);
     }
     return static_cast<TrackEntryListeners*>(entry->getRendererObject());

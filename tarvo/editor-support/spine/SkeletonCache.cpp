@@ -249,7 +249,10 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
         }
         uint32_t indexCount = static_cast<uint32_t>(renderData->_triangles->indexCount);
         ib.checkSpace(indexCount * sizeof(uint16_t), true);
-        memcpy(ib.getBuffer() + ib.getCurPos(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
+        // A mesh of damaged data may have no triangles (and no index block).
+        if (indexCount > 0) {
+            memcpy(ib.getBuffer() + ib.getCurPos(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
+        }
 
         const float alpha = skeletonColor.a * slot->getColor().a * attachmentColor->a * 255;
         if (alpha == 0) {

@@ -738,7 +738,10 @@ void SkeletonRenderer::render(float) {
         }
         indexCount = static_cast<uint32_t>(renderData->_triangles->indexCount);
         ib.checkSpace(indexCount * sizeof(uint16_t), true);
-        memcpy(ib.getBuffer() + ib.getCurPos(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
+        // A mesh of damaged data may have no triangles (and no index block).
+        if (indexCount > 0) {
+            memcpy(ib.getBuffer() + ib.getCurPos(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
+        }
 
         // Colour in 0-255 units.
         const float alpha = skeletonColor.a * slot->getColor().a * attachmentColor->a * nodeAlpha * 255;

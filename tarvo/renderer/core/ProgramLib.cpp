@@ -4,6 +4,8 @@
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/Program.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -179,14 +181,23 @@ bool matchLoop(const std::string& text, size_t at, Loop& loop) {
     return true;
 }
 
+// The characters that writing every number of [begin, end) takes (both >= 0).
+uint64_t digitsInRange(int64_t begin, int64_t end) {
+    uint64_t total = 0;
+    int64_t decadeEnd = 10;
+    for (uint64_t digits = 1; begin < end; ++digits, decadeEnd *= 10) {
+        if (begin < decadeEnd) {
+            const int64_t stop = std::min(end, decadeEnd);
+            total += static_cast<uint64_t>(stop - begin) * digits;
+            begin = stop;
+        }
+    }
+    return total;
+}
+
 void expandLoop(const std::string& text, const Loop& loop, std::string& out) {
     const int64_t iterations = loop.finish - loop.begin;
-    const size_t bodyLength = loop.bodyEnd - loop.bodyStart;
-    // The cap holds for the whole source: many loops near the limit each
-    // must not add up to gigabytes.
-    const size_t room = out.size() < kMaxUnrolledBytes ? kMaxUnrolledBytes - out.size() : 0;
-    if (loop.overflow || iterations > kMaxUnrollIterations ||
-        (iterations > 0 && bodyLength > room / static_cast<size_t>(iterations))) {
+    if (loop.overflow || iterations > kMaxUnrollIterations) {
         gfxLog("E/renderer (139): Unroll For Loops Error: begin and end of range must be an int num.\n");
         return;
     }
@@ -196,15 +207,29 @@ void expandLoop(const std::string& text, const Loop& loop, std::string& out) {
     // Split the body once at each "{VAR}".
     const std::string marker = "{" + loop.variable + "}";
     std::vector<std::pair<size_t, size_t>> pieces;  // literal runs between markers
+    size_t literal = 0;
     size_t from = loop.bodyStart;
     for (;;) {
         size_t at = text.find(marker, from);
         if (at == std::string::npos || at + marker.size() > loop.bodyEnd) {
             pieces.emplace_back(from, loop.bodyEnd - from);
+            literal += loop.bodyEnd - from;
             break;
         }
         pieces.emplace_back(from, at - from);
+        literal += at - from;
         from = at + marker.size();
+    }
+    // The cap holds for the text as written out, each marker replaced by its
+    // number, and for the whole source: many loops near the limit each must
+    // not add up to gigabytes.
+    const uint64_t markers = pieces.size() - 1;
+    const uint64_t expanded =
+        static_cast<uint64_t>(iterations) * literal + markers * digitsInRange(loop.begin, loop.finish);
+    const size_t room = out.size() < kMaxUnrolledBytes ? kMaxUnrolledBytes - out.size() : 0;
+    if (expanded > room) {
+        gfxLog("E/renderer (139): Unroll For Loops Error: begin and end of range must be an int num.\n");
+        return;
     }
     for (int64_t n = loop.begin; n < loop.finish; ++n) {
         const std::string number = std::to_string(n);

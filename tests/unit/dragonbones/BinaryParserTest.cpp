@@ -12,6 +12,7 @@
 #include "BinaryConverter.h"
 #include "DragonBonesTestSupport.h"
 #include "editor-support/dragonbones/parser/BinaryDataParser.h"
+#include "support/DeepJson.h"
 
 using namespace dragonBones;
 
@@ -269,6 +270,28 @@ void replaceFirst(std::string& text, const std::string& from, const std::string&
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
+}
+
+TEST(DragonBonesBinary, ADeeplyNestedHeaderIsRefused) {
+    dbtest::BinaryImage image;
+    ASSERT_TRUE(dbtest::toBinary(dbtest::readFixture("hero_ske.json"), image));
+    const std::string deep = tarvo_test::nestedArrays(tarvo_test::kDeepJson);
+    BinaryDataParser parser;
+    const std::size_t before = dbtest::liveObjects();
+    const std::vector<std::vector<char>> corpus = {
+        withHeader(image, [&](std::string& h) { h = deep; }),
+        withHeader(image, [&](std::string& h) { h.insert(1, "\"deep\":" + deep + ","); }),
+    };
+    for (const std::vector<char>& bytes : corpus) {
+        EXPECT_EQ(parser.parseDragonBonesData(bytes.data(), bytes.size(), 1.0f), nullptr);
+        EXPECT_EQ(dbtest::liveObjects(), before);
+    }
+    // The same key shallowly nested does not stop the file.
+    const std::vector<char> shallow =
+        withHeader(image, [&](std::string& h) { h.insert(1, "\"deep\":" + tarvo_test::nestedArrays(50) + ","); });
+    DragonBonesData* good = parser.parseDragonBonesData(shallow.data(), shallow.size(), 1.0f);
+    ASSERT_NE(good, nullptr);
+    good->returnToPool();
 }
 
 TEST(DragonBonesBinary, MalformedCorpusGivesNull) {

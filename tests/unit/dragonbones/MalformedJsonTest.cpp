@@ -11,6 +11,7 @@
 #include "ArmatureTestSupport.h"
 #include "DragonBonesTestSupport.h"
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
+#include "support/DeepJson.h"
 
 using namespace dragonBones;
 
@@ -73,6 +74,27 @@ TEST(DragonBonesMalformedJson, CorpusGivesNullAndReturnsEverything) {
         }
         EXPECT_EQ(dbtest::liveObjects(), before) << "case " << i;
     }
+    // The parser is usable afterwards.
+    DragonBonesData* good = parser.parseDragonBonesData(dbtest::readFixture("hero_ske.json").c_str());
+    ASSERT_NE(good, nullptr);
+    good->returnToPool();
+    EXPECT_EQ(dbtest::liveObjects(), before);
+}
+
+TEST(DragonBonesMalformedJson, DeeplyNestedSkeletonsAndAtlasesAreRefused) {
+    const std::string deep = tarvo_test::nestedArrays(tarvo_test::kDeepJson);
+    JSONDataParser parser;
+    const std::size_t before = dbtest::liveObjects();
+    for (const std::string& text : {deep, R"({"version":"5.5","armature":)" + deep + "}",
+                                    R"({"version":"5.5","TextureAtlas":[{"name":"x","SubTexture":)" + deep + "}]}"}) {
+        EXPECT_EQ(parser.parseDragonBonesData(text.c_str()), nullptr);
+        EXPECT_EQ(dbtest::liveObjects(), before);
+    }
+    auto* atlas = BaseObject::borrowObject<QZTextureAtlasData>();
+    for (const std::string& text : {deep, R"({"imagePath":"a.png","SubTexture":[{"name":"a","x":)" + deep + "}]}"}) {
+        EXPECT_FALSE(parser.parseTextureAtlasData(text.c_str(), *atlas, 1.0f));
+    }
+    atlas->returnToPool();
     // The parser is usable afterwards.
     DragonBonesData* good = parser.parseDragonBonesData(dbtest::readFixture("hero_ske.json").c_str());
     ASSERT_NE(good, nullptr);

@@ -4,6 +4,7 @@
 #include "assets-manager/Manifest.h"
 
 #include "platform/FileUtils.h"
+#include "support/DeepJson.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,25 @@ TEST_F(ManifestTest, PrependingSearchPathsPutsTheFoldersFirstAndTheRootOnce) {
     EXPECT_EQ(std::vector<std::string>(now.begin(), now.begin() + 5),
               (std::vector<std::string>{root + "a/", root + "b/", root + "a/", root + "b/", root}));
     files->setSearchPaths(before);
+}
+
+TEST_F(ManifestTest, DeeplyNestedManifestsAreNotLoaded) {
+    const std::string deep = tarvo_test::nestedArrays(tarvo_test::kDeepJson);
+    const std::string texts[] = {
+        deep,
+        "{\"version\": \"1.0\", \"assets\": {\"a\": {\"md5\": " + deep + "}}}",
+        "{\"version\": \"1.0\", \"x\": " + deep + "}",
+    };
+    for (const std::string& text : texts) {
+        Held fromText(new Manifest(text, "/root/"));
+        EXPECT_FALSE(fromText->isLoaded());
+        Held fromFile(new Manifest(write("deep.manifest", text)));
+        EXPECT_FALSE(fromFile->isLoaded());
+        EXPECT_FALSE(fromFile->isVersionLoaded());
+    }
+    // Nesting real data could have still loads.
+    Held nested(new Manifest("{\"version\": \"1.0\", \"x\": " + tarvo_test::nestedArrays(50) + "}", "/root/"));
+    EXPECT_TRUE(nested->isLoaded());
 }
 
 }  // namespace

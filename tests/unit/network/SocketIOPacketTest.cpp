@@ -3,6 +3,8 @@
 // mutation loop).
 #include "network/SocketIOPacket.h"
 
+#include "support/DeepJson.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -158,4 +160,24 @@ TEST(SocketIOPacket, MutatedPacketsAreSafe) {
         }
     }
     EXPECT_GT(events, 100);
+}
+
+// A server's deeply nested JSON (handshake answer, event of either version)
+// is refused like any malformed packet; moderately nested data still reads.
+TEST(SocketIOPacket, DeeplyNestedJsonIsRefused) {
+    using tarvo_test::nestedArrays;
+    const std::string deep = nestedArrays(tarvo_test::kDeepJson);
+    SocketIOHandshake h;
+    EXPECT_FALSE(parseSocketIOHandshake("0{\"sid\":\"s\",\"pingInterval\":1,\"x\":" + deep + "}", &h));
+    EXPECT_FALSE(parseSocketIOHandshake("0" + deep, &h));
+    const std::string v09 = "5:::{\"name\":\"chat\",\"args\":[" + deep + "]}";
+    const std::string v10 = "42[\"chat\"," + deep + "]";
+    EXPECT_EQ(int(parseSocketIOMessage(SocketIOVersion::V09x, v09).kind), int(SocketIOIncoming::Kind::Drop));
+    EXPECT_EQ(int(parseSocketIOMessage(SocketIOVersion::V10x, v10).kind), int(SocketIOIncoming::Kind::Drop));
+
+    const std::string fifty = nestedArrays(50, "1");
+    const SocketIOIncoming in = parseSocketIOMessage(SocketIOVersion::V10x, "42[\"chat\"," + fifty + "]");
+    EXPECT_EQ(int(in.kind), int(SocketIOIncoming::Kind::Event));
+    EXPECT_EQ(in.data, fifty);
+    EXPECT_TRUE(parseSocketIOHandshake("0{\"sid\":\"s\",\"pingInterval\":1,\"x\":" + fifty + "}", &h));
 }

@@ -117,6 +117,30 @@ TEST(ShaderTemplate, HugeOrOverflowingRangesAreRefusedWithTheMessage) {
     EXPECT_EQ(log.out(), "");
 }
 
+TEST(ShaderTemplate, TheByteCapCountsEachMarkerAsTheNumberWrittenForIt) {
+    // 4096 iterations of ten-digit numbers: a body of 400 markers and 96
+    // other bytes writes 4096 bytes a turn, 16 MiB in all, the cap itself;
+    // one more byte of body is over it, though the body is only 1297 bytes.
+    const auto source = [](size_t literal) {
+        std::string body(literal, 'x');
+        for (int i = 0; i < 400; ++i) body += "{i}";
+        return "#pragma for i in range(1000000000, 1000004096)" + body + "#pragma endFor";
+    };
+    ScopedLogCapture log;
+    const std::string at = st::unrollLoops(source(96));
+    EXPECT_EQ(at.size(), st::kMaxUnrolledBytes);
+    EXPECT_EQ(at.compare(0, 106, std::string(96, 'x') + "1000000000"), 0);
+    EXPECT_EQ(at.compare(at.size() - 10, 10, "1000004095"), 0);
+    EXPECT_EQ(log.out(), "");
+    EXPECT_EQ(st::unrollLoops(source(97)), "");
+    EXPECT_NE(log.out().find("Unroll For Loops Error"), std::string::npos);
+
+    // Numbers of growing width: 0..4095 written in a loop of one marker.
+    std::string expected;
+    for (int n = 0; n < 4096; ++n) expected += std::to_string(n) + ";";
+    EXPECT_EQ(st::unrollLoops("#pragma for k in range(0, 4096){k};#pragma endFor"), expected);
+}
+
 TEST(ShaderTemplate, LargeBodiesAndManyLoopsStayLinear) {
     // A body of 4 MiB repeated 3 times, and 20000 loops in one source: a
     // backtracking regular expression would exhaust the stack on these.

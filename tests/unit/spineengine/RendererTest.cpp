@@ -273,6 +273,30 @@ TEST_F(SpineRendererTest, GuardsDrawNothing) {
     EXPECT_EQ(mesh(false)->getVertexIO().length(), 0u);
 }
 
+TEST_F(SpineRendererTest, AMeshWithoutTrianglesDrawsNothingAndTheNextSlotDraws) {
+    // Damaged data can give a mesh vertices but no triangles (no index block at all).
+    ASSERT_NE(loadKite(), nullptr);
+    const char* json =
+        R"({"skeleton":{},"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","attachment":"m"},)"
+        R"({"name":"t","bone":"root","attachment":"m"}],"skins":[{"name":"default","attachments":{)"
+        R"("s":{"m":{"type":"mesh","path":"body","hull":3,"triangles":[],"uvs":[0,0,1,0,0,1],)"
+        R"("vertices":[0,0,10,0,0,10]}},)"
+        R"("t":{"m":{"type":"mesh","path":"body","hull":3,"triangles":[0,1,2],"uvs":[0,0,1,0,0,1],)"
+        R"("vertices":[0,0,20,0,0,20]}}}}]})";
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData* damaged = reader.readSkeletonData(json);
+    ASSERT_NE(damaged, nullptr) << reader.getError().buffer();
+    auto* renderer = own(new spine::SkeletonRenderer(damaged, true));
+    renderer->bindNodeProxy(node);
+    renderer->setEffect(effect);
+    frame();
+    Recorded r = record(false);
+    ASSERT_EQ(r.indices.size(), 3u);
+    ASSERT_EQ(r.vertices.size(), 3u);
+    EXPECT_NEAR(r.vertices[1].x, 20, 1e-4) << "the vertices are the second mesh's";
+    renderer->stopSchedule();
+}
+
 TEST_F(SpineRendererTest, DebugRecordsForSlotsMeshesAndBones) {
     spine::SkeletonRenderer* renderer = kite();
     renderer->setDebugSlotsEnabled(true);

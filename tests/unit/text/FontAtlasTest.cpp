@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -256,6 +257,27 @@ TEST_F(FontAtlasTest, GlyphsFillRowsThenFramesAndOversizedOnesAreRefused) {
     GlyphBitmap shortGlyph = solidGlyph(4, 4);
     shortGlyph.pixels.resize(3);
     EXPECT_FALSE(atlas.addLetter(U'g', shortGlyph));
+}
+
+TEST_F(FontAtlasTest, GlyphsWithoutPixelsTakeTheirPlaceAndCopyNothing) {
+    // A damaged font can give a glyph of no width and some height (or the
+    // reverse): no pixel block at all.
+    FontAtlas atlas(GlyphPixelMode::A8, 64, 64, false);
+    atlas.init();
+    for (auto size : {std::pair<int, int>{0, 12}, {7, 0}, {0, 0}}) {
+        const char32_t letter = U'A' + size.first + size.second;
+        GlyphBitmap empty = solidGlyph(size.first, size.second);
+        ASSERT_TRUE(empty.pixels.empty());
+        ASSERT_TRUE(atlas.addLetter(letter, empty)) << size.first << "x" << size.second;
+        const FontLetterDefinition* def = atlas.getLetter(letter, nullptr);
+        ASSERT_NE(def, nullptr);
+        EXPECT_FLOAT_EQ(def->xAdvance, size.first + 1.0f);
+    }
+    const std::vector<uint8_t>& pixels = atlas.getFrame(0)->getPixels();
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0), static_cast<long>(pixels.size()));
+    // A glyph after them lands whole.
+    ASSERT_TRUE(atlas.addLetter(U'x', solidGlyph(3, 3)));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 255), 9);
 }
 
 TEST_F(FontAtlasTest, OnlyTheBandOfChangedRowsIsUploaded) {

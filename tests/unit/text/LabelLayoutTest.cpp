@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace tarvo2d {
@@ -310,6 +312,39 @@ TEST_F(LabelLayoutTest, UnderlineSpansEachRow) {
         EXPECT_NEAR(b.texRect.width, a.texRect.width * 4.0f / 3.0f, 0.01f);
         EXPECT_NEAR(b.texRect.x, a.texRect.x + a.texRect.width, 0.01f);
     }
+}
+
+// A script writes the flag bytes of the record as it likes: every non-zero
+// byte reads as "on", exactly as 1 does.
+TEST_F(LabelLayoutTest, AnyNonZeroFlagByteActsAsOne) {
+    const std::string text = "the quick brown fox jumps over the lazy dog";
+    const auto layoutWith = [&](uint8_t byte, LabelLayout& layout) {
+        LabelLayoutInfo info = baseInfo();
+        info.overflow = LabelLayout::kClamp;
+        info.height = 1000.0f;
+        for (size_t offset : {offsetof(LabelLayoutInfo, wrap), offsetof(LabelLayoutInfo, bold),
+                              offsetof(LabelLayoutInfo, italic), offsetof(LabelLayoutInfo, underline)}) {
+            std::memcpy(reinterpret_cast<unsigned char*>(&info) + offset, &byte, 1);
+        }
+        return layout.init(kFont, text, 20.0f, 0.0f, &info);
+    };
+    LabelLayout one;
+    ASSERT_TRUE(layoutWith(1, one));
+    ASSERT_GT(one.getRows().size(), 1u);
+    EXPECT_TRUE(one.getAtlas()->getFontAtlas()->isDistanceField());
+    for (uint8_t byte : {2, 0x7f, 0x80, 0xff}) {
+        LabelLayout other;
+        ASSERT_TRUE(layoutWith(byte, other)) << int(byte);
+        EXPECT_EQ(other.getAtlas().get(), one.getAtlas().get()) << int(byte);  // bold: the distance-field atlas
+        ASSERT_EQ(other.getRows().size(), one.getRows().size()) << int(byte);  // wrap
+        for (size_t i = 0; i < one.getRows().size(); ++i) {
+            EXPECT_EQ(other.getRows()[i].quads.size(), one.getRows()[i].quads.size()) << int(byte);  // underline
+        }
+    }
+    LabelLayout off;
+    ASSERT_TRUE(layoutWith(0, off));
+    EXPECT_EQ(off.getRows().size(), 1u);
+    EXPECT_FALSE(off.getAtlas()->getFontAtlas()->isDistanceField());
 }
 
 TEST(LabelQuadTest, ItalicShearsTopRightAndBottomLeft) {

@@ -1,5 +1,7 @@
 #include "editor-support/dragonbones/parser/BinaryDataParser.h"
 
+#include "base/JsonText.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -46,8 +48,8 @@ DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* bytes, std::
         return nullptr;
     }
     rapidjson::Document document;
-    document.Parse(bytes + 12, static_cast<std::size_t>(headerLength));
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!tarvo2d::parseOutsideJson(document, bytes + 12, static_cast<std::size_t>(headerLength)) ||
+        !document.IsObject()) {
         return nullptr;
     }
     _binaryInput = bytes;

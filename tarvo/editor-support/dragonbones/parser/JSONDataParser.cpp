@@ -1,5 +1,7 @@
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 
+#include "base/JsonText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -208,8 +210,7 @@ DragonBonesData* JSONDataParser::parseDragonBonesData(const char* rawData, float
         return nullptr;
     }
     rapidjson::Document document;
-    document.Parse(rawData);
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!tarvo2d::parseOutsideJson(document, rawData, std::strlen(rawData)) || !document.IsObject()) {
         return nullptr;
     }
     return readDragonBonesData(document, scale);
@@ -230,8 +231,7 @@ bool JSONDataParser::parseTextureAtlasData(const char* rawData, TextureAtlasData
         return true;
     }
     rapidjson::Document document;
-    document.Parse(rawData);
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!tarvo2d::parseOutsideJson(document, rawData, std::strlen(rawData)) || !document.IsObject()) {
         return false;
     }
     readTextureAtlas(document, textureAtlasData, scale);

@@ -1,0 +1,24 @@
+// Reading JSON text that comes from outside the program (update manifests,
+// server packets, skeleton and atlas files): one parser for all of it that
+// never recurses and refuses documents nested deeper than any real data is,
+// so neither the parse nor code that walks the result recursively (writers,
+// copies, readers) can exhaust the stack.
+// Needs: RapidJSON. Threads: any; the document belongs to the caller.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+
+namespace tarvo2d {
+
+// The deepest nesting of arrays and objects accepted (the document itself is
+// level 1). Real manifests, packets and skeletons stay below 20.
+constexpr unsigned kMaxJsonDepth = 256;
+
+// Parses `length` bytes at `text` (a NUL ends the text early, as RapidJSON
+// reads it) into `document`. False, with `document` null, when the text is
+// not one JSON value or nests deeper than kMaxJsonDepth.
+[[nodiscard]] bool parseOutsideJson(rapidjson::Document& document, const char* text, size_t length);
+
+}  // namespace tarvo2d
