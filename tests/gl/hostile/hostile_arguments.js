@@ -425,6 +425,10 @@ window.gameTick = function () {
   // The network callbacks (bounded by frames: a peer that never answers
   // shows as missing events in the report below).
   if (next === targets.length && !networkHeard() && ++reentry.waited < 900) {
+    // The Socket.IO peer drops a client that misses its heartbeats, as one
+    // may while a frame of hostile calls runs for seconds: a second client
+    // connects once the frames are short again.
+    if (reentry.waited === 1 && peers) startSocketIO(peers.sio + '/', 'sio');
     return;
   }
   if (next === targets.length) {
