@@ -310,10 +310,11 @@ function startLocalModules() {
   thrower._setCanvasBufferUpdatedCallback(function () { throw new Error('hostile canvas callback'); });
   cycle('onError', function (f) { jsb.onError(f || function () {}); });
   ticking.push(function (t) { ctx.fillRect(0, 0, 1 + t % 3, 1); if (t % 10 === 0) thrower.fillRect(0, 0, 1, 1); });
-  // Hot update: the event callback, fed by missing manifests.
+  // Hot update: the event callback, fed by missing manifests (before the
+  // hostile calls: they replace the file-access instance the manager uses).
   var am = new jsb.AssetsManager('', 'hostile-hot-update');
   cycle('hot update', function (f) { am.setEventCallback(f); });
-  ticking.push(function (t) { if (t % 15 === 0) am.loadLocalManifest('no-such-' + t + '.manifest'); });
+  for (var m = 0; m < 6; ++m) am.loadLocalManifest('no-such-' + m + '.manifest');
   // Audio: finish and preload callbacks.
   var AE = jsb.AudioEngine;
   ticking.push(function (t) {
@@ -344,6 +345,7 @@ function startLocalModules() {
       });
     });
     ticking.push(function (t) {
+      if (t % 3 !== 0) return;
       restarted = false;
       var entry = node.setAnimation(0, t % 2 ? 'short' : 'all', false);
       cycle('spine track', function (f) { node.setTrackEndListener(entry, f); });
@@ -367,6 +369,7 @@ function startLocalModules() {
       display.addDBEventListener('start', function () {});
       display.addDBEventListener('complete', function () {});
       ticking.push(function (t) {
+        if (t % 3 !== 0) return;
         display.getAnimation().play('idle', 1);
         middleware.MiddlewareManager.getInstance().update(1 / 60);
       });
@@ -425,6 +428,10 @@ window.gameTick = function () {
   // The network callbacks (bounded by frames: a peer that never answers
   // shows as missing events in the report below).
   if (next === targets.length && !networkHeard() && ++reentry.waited < 900) {
+    // The Socket.IO peer drops a client that misses its heartbeats, as one
+    // may while a frame of hostile calls runs for seconds: a second client
+    // connects once the frames are short again.
+    if (reentry.waited === 1 && peers) startSocketIO(peers.sio + '/', 'sio');
     return;
   }
   if (next === targets.length) {
