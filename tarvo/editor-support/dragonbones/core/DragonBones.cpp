@@ -219,5 +219,4 @@ void DragonBones::bufferObject(BaseObject* object) {
     }
 }
 
-
 }  // namespace dragonBones
