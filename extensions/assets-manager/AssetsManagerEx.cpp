@@ -823,7 +823,8 @@ bool AssetsManagerEx::installDownloadedFiles(std::string* failure) {
             const std::string relative = entry.substr(_tempStoragePath.size());
             const std::string destination = _storagePath + relative;
             if (!relative.empty() && relative.back() == '/') {
-                if (!FileUtils::getInstance()->isDirectoryExist(destination) && !FileUtils::getInstance()->createDirectory(destination)) {
+                if (!FileUtils::getInstance()->isDirectoryExist(destination) &&
+                    !FileUtils::getInstance()->createDirectory(destination)) {
                     *failure = "Unable to create folder " + destination;
                     return false;
                 }
@@ -831,7 +832,8 @@ bool AssetsManagerEx::installDownloadedFiles(std::string* failure) {
                 if (relative == kVersionFileName) {
                     continue;  // the version manifest is not part of the installation
                 }
-                if (FileUtils::getInstance()->isFileExist(destination) && !FileUtils::getInstance()->removeFile(destination)) {
+                if (FileUtils::getInstance()->isFileExist(destination) &&
+                    !FileUtils::getInstance()->removeFile(destination)) {
                     *failure = "Unable to remove " + destination;
                     return false;
                 }
