@@ -159,7 +159,6 @@ AssetsManagerEx::~AssetsManagerEx() {
 }
 
 void AssetsManagerEx::initialize(const std::string& manifestUrl, const std::string& storagePath) {
-    _fileUtils = FileUtils::getInstance();
     network::DownloaderHints hints{_maxConcurrentTask, 45, ".tmp"};
     _downloader = std::make_shared<network::Downloader>(hints);
     _downloader->onTaskError = [this](const network::DownloadTask& task, int code, int internal,
@@ -180,10 +179,10 @@ void AssetsManagerEx::initialize(const std::string& manifestUrl, const std::stri
 
 void AssetsManagerEx::setStoragePath(const std::string& storagePath) {
     _storagePath = ensureTrailingSlash(storagePath);
-    _fileUtils->createDirectory(_storagePath);
+    FileUtils::getInstance()->createDirectory(_storagePath);
     _tempStoragePath = _storagePath.empty() ? std::string("_temp/")
                                             : _storagePath.substr(0, _storagePath.size() - 1) + "_temp/";
-    _fileUtils->createDirectory(_tempStoragePath);
+    FileUtils::getInstance()->createDirectory(_tempStoragePath);
     _cacheVersionPath = _tempStoragePath + kVersionFileName;
     _cacheManifestPath = _storagePath + kManifestFileName;
     _tempManifestPath = _tempStoragePath + kTempManifestFileName;
@@ -243,11 +242,11 @@ void AssetsManagerEx::createWorkManifests() {
     releaseTempManifest();
     _tempManifest = new Manifest();
     _tempManifest->parseFile(_tempManifestPath);
-    if (_fileUtils->isFileExist(_tempManifestPath) && !_tempManifest->isLoaded()) {
-        _fileUtils->removeDirectory(_tempStoragePath);
+    if (FileUtils::getInstance()->isFileExist(_tempManifestPath) && !_tempManifest->isLoaded()) {
+        FileUtils::getInstance()->removeDirectory(_tempStoragePath);
         _tempManifest->release();
         _tempManifest = nullptr;
-        _fileUtils->createDirectory(_tempStoragePath);
+        FileUtils::getInstance()->createDirectory(_tempStoragePath);
     }
     setRemoteManifest(new Manifest());
 }
@@ -255,19 +254,19 @@ void AssetsManagerEx::createWorkManifests() {
 // A cached manifest from an earlier update replaces the package's unless the
 // package is newer. Answers whether a cached manifest was taken or refused.
 bool AssetsManagerEx::resolveCachedManifest(Manifest* package) {
-    if (!_fileUtils->isFileExist(_cacheManifestPath)) {
+    if (!FileUtils::getInstance()->isFileExist(_cacheManifestPath)) {
         return false;
     }
     auto* cached = new Manifest();
     cached->parseFile(_cacheManifestPath);
     if (!cached->isLoaded()) {
-        _fileUtils->removeFile(_cacheManifestPath);
+        FileUtils::getInstance()->removeFile(_cacheManifestPath);
         cached->release();
         return false;
     }
     if (package->versionGreater(cached, _versionCompareHandle)) {
-        _fileUtils->removeDirectory(_storagePath);
-        _fileUtils->createDirectory(_storagePath);
+        FileUtils::getInstance()->removeDirectory(_storagePath);
+        FileUtils::getInstance()->createDirectory(_storagePath);
         cached->release();
     } else {
         _localManifest->release();
@@ -287,16 +286,16 @@ bool AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
     _localManifest = new Manifest();
 
     Manifest* cached = nullptr;
-    if (_fileUtils->isFileExist(_cacheManifestPath)) {
+    if (FileUtils::getInstance()->isFileExist(_cacheManifestPath)) {
         cached = new Manifest();
         cached->parseFile(_cacheManifestPath);
         if (!cached->isLoaded()) {
-            _fileUtils->removeFile(_cacheManifestPath);
+            FileUtils::getInstance()->removeFile(_cacheManifestPath);
             cached->release();
             cached = nullptr;
         }
     }
-    const std::vector<std::string> searchPaths = _fileUtils->getSearchPaths();
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
     if (cached != nullptr) {
         // The package's manifest must not be found in the update storage.
         std::vector<std::string> trimmed = searchPaths;
@@ -306,16 +305,16 @@ bool AssetsManagerEx::loadLocalManifest(const std::string& manifestUrl) {
                 trimmed.erase(it);
             }
         }
-        _fileUtils->setSearchPaths(trimmed);
+        FileUtils::getInstance()->setSearchPaths(trimmed);
     }
     _localManifest->parseFile(manifestUrl);
     if (cached != nullptr) {
-        _fileUtils->setSearchPaths(searchPaths);
+        FileUtils::getInstance()->setSearchPaths(searchPaths);
     }
     if (_localManifest->isLoaded() && cached != nullptr) {
         if (_localManifest->versionGreater(cached, _versionCompareHandle)) {
-            _fileUtils->removeDirectory(_storagePath);
-            _fileUtils->createDirectory(_storagePath);
+            FileUtils::getInstance()->removeDirectory(_storagePath);
+            FileUtils::getInstance()->createDirectory(_storagePath);
             cached->release();
         } else {
             _localManifest->release();
@@ -367,7 +366,7 @@ bool AssetsManagerEx::loadRemoteManifest(Manifest* remoteManifest) {
     setRemoteManifest(remoteManifest);
     if (_localManifest->versionGreaterOrEqual(_remoteManifest, _versionCompareHandle)) {
         _state = State::UpToDate;
-        _fileUtils->removeDirectory(_tempStoragePath);
+        FileUtils::getInstance()->removeDirectory(_tempStoragePath);
         dispatchEvent(Code::AlreadyUpToDate);
     } else {
         _state = State::NeedUpdate;
@@ -483,7 +482,7 @@ void AssetsManagerEx::onVersionFileLoaded() {
     if (_remoteManifest->isVersionLoaded() &&
         _localManifest->versionGreaterOrEqual(_remoteManifest, _versionCompareHandle)) {
         _state = State::UpToDate;
-        _fileUtils->removeDirectory(_tempStoragePath);
+        FileUtils::getInstance()->removeDirectory(_tempStoragePath);
         dispatchEvent(Code::AlreadyUpToDate);
     } else {
         _state = State::PreDownloadManifest;
@@ -517,7 +516,7 @@ void AssetsManagerEx::onRemoteManifestLoaded() {
     }
     if (_localManifest->versionGreaterOrEqual(_remoteManifest, _versionCompareHandle)) {
         _state = State::UpToDate;
-        _fileUtils->removeDirectory(_tempStoragePath);
+        FileUtils::getInstance()->removeDirectory(_tempStoragePath);
         dispatchEvent(Code::AlreadyUpToDate);
         return;
     }
@@ -573,9 +572,9 @@ void AssetsManagerEx::prepareUpdate() {
         }
     } else {
         if (_tempManifest != nullptr) {
-            _fileUtils->removeDirectory(_tempStoragePath);
+            FileUtils::getInstance()->removeDirectory(_tempStoragePath);
             releaseTempManifest();
-            _fileUtils->createDirectory(_tempStoragePath);
+            FileUtils::getInstance()->createDirectory(_tempStoragePath);
             _remoteManifest->saveToFile(_tempManifestPath);
         }
         _tempManifest = _remoteManifest;
@@ -653,7 +652,7 @@ void AssetsManagerEx::scheduleNextDownloads() {
         _queue.pop_back();
         ++_currConcurrentTask;
         const DownloadUnit& unit = _downloadUnits[key];
-        _fileUtils->createDirectory(directoryOf(unit.storagePath));
+        FileUtils::getInstance()->createDirectory(directoryOf(unit.storagePath));
         auto task = _downloader->createDownloadFileTask(unit.srcUrl, unit.storagePath, unit.customId);
         _downloadingTasks.emplace(key, task);
         setTempAssetState(key, Manifest::DownloadState::Downloading);
@@ -814,9 +813,9 @@ void AssetsManagerEx::onAllDownloadsDone() {
 // the new version dropped. False, with the cause, at the first failure.
 bool AssetsManagerEx::installDownloadedFiles(std::string* failure) {
     auto diff = _localManifest->diffAgainst(_remoteManifest);
-    if (_fileUtils->isDirectoryExist(_tempStoragePath)) {
+    if (FileUtils::getInstance()->isDirectoryExist(_tempStoragePath)) {
         std::vector<std::string> files;
-        _fileUtils->listFilesRecursively(_tempStoragePath, &files);
+        FileUtils::getInstance()->listFilesRecursively(_tempStoragePath, &files);
         for (const std::string& entry : files) {
             if (entry.compare(0, _tempStoragePath.size(), _tempStoragePath) != 0) {
                 continue;
@@ -824,7 +823,8 @@ bool AssetsManagerEx::installDownloadedFiles(std::string* failure) {
             const std::string relative = entry.substr(_tempStoragePath.size());
             const std::string destination = _storagePath + relative;
             if (!relative.empty() && relative.back() == '/') {
-                if (!_fileUtils->isDirectoryExist(destination) && !_fileUtils->createDirectory(destination)) {
+                if (!FileUtils::getInstance()->isDirectoryExist(destination) &&
+                    !FileUtils::getInstance()->createDirectory(destination)) {
                     *failure = "Unable to create folder " + destination;
                     return false;
                 }
@@ -832,11 +832,12 @@ bool AssetsManagerEx::installDownloadedFiles(std::string* failure) {
                 if (relative == kVersionFileName) {
                     continue;  // the version manifest is not part of the installation
                 }
-                if (_fileUtils->isFileExist(destination) && !_fileUtils->removeFile(destination)) {
+                if (FileUtils::getInstance()->isFileExist(destination) &&
+                    !FileUtils::getInstance()->removeFile(destination)) {
                     *failure = "Unable to remove " + destination;
                     return false;
                 }
-                if (!_fileUtils->renameFile(entry, destination)) {
+                if (!FileUtils::getInstance()->renameFile(entry, destination)) {
                     *failure = "Unable to move " + entry + " to " + destination;
                     return false;
                 }
@@ -856,7 +857,7 @@ bool AssetsManagerEx::installDownloadedFiles(std::string* failure) {
             continue;
         }
         const std::string path = _storagePath + entry.second.asset.path;
-        if (_fileUtils->isFileExist(path) && !_fileUtils->removeFile(path)) {
+        if (FileUtils::getInstance()->isFileExist(path) && !FileUtils::getInstance()->removeFile(path)) {
             *failure = "Unable to remove " + path;
             return false;
         }
@@ -873,16 +874,16 @@ void AssetsManagerEx::finishSuccessfulUpdate() {
             return;
         }
     }
-    if (_fileUtils->isFileExist(_tempManifestPath) &&
-        !_fileUtils->renameFile(_tempStoragePath, kTempManifestFileName, kManifestFileName)) {
+    if (FileUtils::getInstance()->isFileExist(_tempManifestPath) &&
+        !FileUtils::getInstance()->renameFile(_tempStoragePath, kTempManifestFileName, kManifestFileName)) {
         failBatch("Unable to rename the temporary manifest");
         return;
     }
     std::string failure;
     if (!installDownloadedFiles(&failure)) {
         // The temp folder stays: the next update resumes from it.
-        if (_fileUtils->isFileExist(_tempStoragePath + kManifestFileName)) {
-            _fileUtils->renameFile(_tempStoragePath, kManifestFileName, kTempManifestFileName);
+        if (FileUtils::getInstance()->isFileExist(_tempStoragePath + kManifestFileName)) {
+            FileUtils::getInstance()->renameFile(_tempStoragePath, kManifestFileName, kTempManifestFileName);
         }
         failBatch(failure);
         return;
@@ -897,7 +898,7 @@ void AssetsManagerEx::finishSuccessfulUpdate() {
     _state = State::UpToDate;
     retain();
     dispatchEvent(Code::UpdateFinished);
-    _fileUtils->removeDirectory(_tempStoragePath);
+    FileUtils::getInstance()->removeDirectory(_tempStoragePath);
     release();
 }
 
@@ -933,13 +934,19 @@ bool AssetsManagerEx::unzipArchive(const std::string& zipPath) {
     }
     char buffer[8192];
     for (uLong i = 0; i < info.number_entry; ++i) {
+        // The name is read at the length the entry gives (up to 65535
+        // bytes), so no name is cut short or read past its end.
         unz_file_info entryInfo;
-        char name[512];
-        if (unzGetCurrentFileInfo(zip, &entryInfo, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        if (unzGetCurrentFileInfo(zip, &entryInfo, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
             unzClose(zip);
             return false;
         }
-        const std::string entryName(name);
+        std::string entryName(entryInfo.size_filename, '\0');
+        if (!entryName.empty() && unzGetCurrentFileInfo(zip, &entryInfo, entryName.data(), entryName.size(), nullptr, 0,
+                                                        nullptr, 0) != UNZ_OK) {
+            unzClose(zip);
+            return false;
+        }
         // An entry must stay next to the archive.
         if (!isContainedRelativePath(entryName)) {
             unzClose(zip);
@@ -1004,7 +1011,7 @@ void AssetsManagerEx::decompressAsync(const std::string& customId, const std::st
                 onAssetSucceeded(done->customId, done->zipPath);
             } else {
                 const std::string message = "Unable to decompress file " + done->zipPath;
-                _fileUtils->removeFile(done->zipPath);
+                FileUtils::getInstance()->removeFile(done->zipPath);
                 dispatchEvent(Code::DecompressionFailed, "", message);
                 onAssetFailed(done->customId, message, 0, 0);
             }

@@ -37,8 +37,6 @@
 
 namespace tarvo2d {
 
-class FileUtils;
-
 namespace network {
 class Downloader;
 class DownloadTask;
@@ -201,7 +199,6 @@ private:
     bool saveTempManifest();
     void setTempAssetState(const std::string& key, Manifest::DownloadState state);
 
-    FileUtils* _fileUtils = nullptr;
     State _state = State::NotInitialised;
     std::shared_ptr<network::Downloader> _downloader;
     std::string _storagePath;

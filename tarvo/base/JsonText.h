@@ -13,7 +13,8 @@
 namespace tarvo2d {
 
 // The deepest nesting of arrays and objects accepted (the document itself is
-// level 1). Real manifests, packets and skeletons stay below 20.
+// level 1). Manifests and skeletons nest about ten levels; the rest is room
+// for what applications send in Socket.IO events.
 constexpr unsigned kMaxJsonDepth = 256;
 
 // Parses `length` bytes at `text` (a NUL ends the text early, as RapidJSON

@@ -137,6 +137,23 @@ TEST_F(HotUpdateScriptTest, ACompareFunctionDecidesAndABadAnswerCountsAsEqual) {
     EXPECT_EQ(text("codes.join()"), "4");  // up to date
 }
 
+TEST_F(HotUpdateScriptTest, AManagerAndAManifestUseTheFileUtilsThatReplacedTheOneTheyStartedWith) {
+    eval("var am = new jsb.AssetsManager('', STORAGE); var m = new jsb.Manifest();"
+         "jsb.FileUtils.setDelegate(null); jsb.FileUtils.getInstance();");
+    EXPECT_EQ(text("am.loadLocalManifest(PACKAGE)"), "true");
+    EXPECT_EQ(text("am.getLocalManifest().getVersion()"), "1.0");
+    EXPECT_EQ(text("m.parseFile(PACKAGE); [m.isLoaded(), m.getVersion()].join()"), "true,1.0");
+}
+
+TEST_F(HotUpdateScriptTest, ADeeplyNestedManifestFromScriptIsNotLoaded) {
+    eval("var deep = '['.repeat(100000) + ']'.repeat(100000);"
+         "var m = new jsb.Manifest(); m.parseJSONString(deep, '/root/');"
+         "var n = new jsb.Manifest('{\"version\": \"3\", \"x\": ' + deep + '}', '/root/');");
+    EXPECT_EQ(text("[m.isLoaded(), n.isLoaded()].join()"), "false,false");
+    eval("m.parseJSONString('{\"version\": \"2\", \"x\": ' + '['.repeat(50) + ']'.repeat(50) + '}', '/root/');");
+    EXPECT_EQ(text("[m.isLoaded(), m.getVersion()].join()"), "true,2");
+}
+
 TEST_F(HotUpdateScriptTest, ArgumentsAndReceiversOfTheWrongKindAreRefused) {
     struct Case {
         const char* code;

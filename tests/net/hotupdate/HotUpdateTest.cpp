@@ -237,6 +237,36 @@ TEST_F(HotUpdateTest, AZipSlipArchiveFailsAndWritesNothingOutside) {
     m->release();
 }
 
+// A relative path of exactly `length` bytes: folders of 100-byte names, then
+// the file's own name ending in `tag`.
+std::string pathOfLength(size_t length, const std::string& tag) {
+    std::string path;
+    while (length - path.size() > 100 + tag.size() + 1) {
+        path += std::string(99, 'd') + "/";
+    }
+    path += std::string(length - path.size() - tag.size(), 'f') + tag;
+    return path;
+}
+
+TEST_F(HotUpdateTest, EntryNamesAroundAndPastFiveHundredBytesExtractWhole) {
+    const size_t lengths[] = {511, 512, 513, 1000, 3000};
+    std::map<std::string, std::string> entries;
+    for (size_t length : lengths) {
+        const std::string path = pathOfLength(length, "." + std::to_string(length));
+        ASSERT_EQ(path.size(), length);
+        entries[path] = "bytes of " + std::to_string(length);
+    }
+    publish("1.1", releaseWithZip(_dir, entries));
+    AssetsManagerEx* m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_TRUE(saw(Code::UpdateFinished)) << (_messages.empty() ? "" : _messages.back());
+    for (const auto& entry : entries) {
+        EXPECT_EQ(readFile(_dir / "storage" / entry.first), entry.second) << entry.first.size();
+    }
+    m->release();
+}
+
 TEST_F(HotUpdateTest, WrongDigestFailsVerificationAndARetryAfterTheFixInstalls) {
     std::vector<Asset> assets = {{"a.txt", "new a"}, {"sub/b.txt", "bbb"}};
     publish("1.1", assets);
