@@ -19,11 +19,9 @@ void exercise(AudioDecoder& decoder, const uint8_t* data, size_t size) {
     const uint32_t bytesPerFrame = decoder.getBytesPerFrame();
     FUZZ_CHECK(bytesPerFrame == 2 * decoder.getChannelCount() && decoder.getSampleRate() > 0);
     std::vector<char> buffer(static_cast<size_t>(bytesPerFrame) * 4096);
-    uint32_t total = 0;
     for (uint32_t piece : {1u, 7u, 4096u, 1000u, 4096u, 4096u, 4096u, 4096u}) {
         const uint32_t got = decoder.read(piece, buffer.data());
         FUZZ_CHECK(got <= piece);
-        total += got;
     }
     const uint32_t frames = decoder.getTotalFrames();
     if (decoder.seek(frames / 2)) {
@@ -34,7 +32,6 @@ void exercise(AudioDecoder& decoder, const uint8_t* data, size_t size) {
     (void)decoder.read(64, buffer.data());
     (void)decoder.seek(0);
     (void)decoder.readExactFrames(512, buffer.data());
-    (void)total;
     decoder.close();
 }
 
