@@ -219,20 +219,4 @@ void DragonBones::bufferObject(BaseObject* object) {
     }
 }
 
-void DragonBones::scrubArmature(const Armature* armature) {
-    if (armature == nullptr) {
-        return;
-    }
-    for (auto& event : _events) {
-        if (event != nullptr && event->armature == armature) {
-            // Still returned to the pool, never dispatched.
-            bufferObject(event);
-            event = nullptr;
-        }
-    }
-    if (!_dispatching) {
-        _events.erase(std::remove(_events.begin(), _events.end(), nullptr), _events.end());
-    }
-}
-
 }  // namespace dragonBones

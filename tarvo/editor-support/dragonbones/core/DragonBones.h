@@ -129,7 +129,9 @@ public:
     WorldClock* getClock() { return _clock; }
     IEventDispatcher* getEventManager() const { return _eventManager; }
 
-    // Drops every queued event of `armature` (it is being cleared).
+    // Drops every queued event of `armature` (it is being cleared), returns
+    // the animation states of it that wait for their return, and clears the
+    // references of events waiting for theirs.
     void scrubArmature(const Armature* armature);
     // Clears the references of queued events to a state being cleared.
     void scrubAnimationState(const AnimationState* state);

@@ -80,6 +80,61 @@ void DragonBones::forgetObject(const BaseObject* object) {
     }
 }
 
+void DragonBones::scrubArmature(const Armature* armature) {
+    if (armature == nullptr) {
+        return;
+    }
+    auto forget = [](EventObject* event) {
+        event->armature = nullptr;
+        event->bone = nullptr;
+        event->slot = nullptr;
+        event->animationState = nullptr;
+    };
+    for (auto& event : _events) {
+        if (event != nullptr && event->armature == armature) {
+            // Still returned to the pool, never dispatched.
+            forget(event);
+            bufferObject(event);
+            event = nullptr;
+        }
+    }
+    if (!_dispatching) {
+        _events.erase(std::remove(_events.begin(), _events.end(), nullptr), _events.end());
+    }
+    // Objects of this armature still waiting for their return (the animation
+    // states it faded out, delivered events) go with it now or let go of it:
+    // nothing outside the pools may point into an armature in a pool.
+    std::vector<BaseObject*> states;
+    for (auto it = _objectsToReturn.begin(); it != _objectsToReturn.end();) {
+        BaseObject* object = it->first;
+        if (object->classTypeIndex() == AnimationState::getTypeIndex() &&
+            static_cast<AnimationState*>(object)->armature == armature) {
+            states.push_back(object);
+            it = _objectsToReturn.erase(it);
+            continue;
+        }
+        if (object->classTypeIndex() == EventObject::getTypeIndex() &&
+            static_cast<EventObject*>(object)->armature == armature) {
+            forget(static_cast<EventObject*>(object));
+        }
+        ++it;
+    }
+    for (auto it = _returnAfterDispatch.begin(); it != _returnAfterDispatch.end();) {
+        if ((*it)->classTypeIndex() == AnimationState::getTypeIndex() &&
+            static_cast<AnimationState*>(*it)->armature == armature) {
+            states.push_back(*it);
+            it = _returnAfterDispatch.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (BaseObject* state : states) {
+        if (!state->isInPool) {
+            state->returnToPool();
+        }
+    }
+}
+
 void DragonBones::scrubAnimationState(const AnimationState* state) {
     for (EventObject* event : _events) {
         if (event != nullptr && event->animationState == state) {
@@ -89,11 +144,17 @@ void DragonBones::scrubAnimationState(const AnimationState* state) {
 }
 
 void DragonBones::advanceTime(float passedTime) {
+    // A listener may advance the runtime again while the queued events are
+    // being dispatched. That inner step returns the objects queued so far and
+    // advances the clock, but leaves the events and the states they name to
+    // the dispatch that is running: it walks the growing queue, so events
+    // queued meanwhile (by listeners or by the inner step) are delivered in
+    // this step, in order, once each.
+    const bool nested = _dispatching;
     // Deferred returns: one at a time, so that returns queued or objects
     // destroyed by an earlier clear hook are seen. An animation state that a
     // queued event names goes back after the dispatch, so listeners still
     // see it.
-    _returnAfterDispatch.clear();
     while (!_objectsToReturn.empty()) {
         auto first = _objectsToReturn.begin();
         BaseObject* object = first->first;
@@ -114,6 +175,10 @@ void DragonBones::advanceTime(float passedTime) {
             object->returnToPool();
         }
     }
+    if (nested) {
+        _clock->advanceTime(passedTime);
+        return;
+    }
     if (!_events.empty()) {
         _dispatching = true;
         for (std::size_t i = 0; i < _events.size(); ++i) {
@@ -122,17 +187,21 @@ void DragonBones::advanceTime(float passedTime) {
                 continue;  // scrubbed while queued
             }
             Armature* armature = eventObject->armature;
-            if (armature != nullptr && armature->getArmatureData() != nullptr) {
-                if (armature->getProxy() != nullptr) {
-                    armature->getProxy()->dispatchDBEvent(eventObject->type, eventObject);
-                }
-                if (eventObject->type == EventObject::SOUND_EVENT && _eventManager != nullptr) {
-                    _eventManager->dispatchDBEvent(eventObject->type, eventObject);
-                }
+            if (armature != nullptr && armature->getArmatureData() != nullptr && armature->getProxy() != nullptr) {
+                armature->getProxy()->dispatchDBEvent(eventObject->type, eventObject);
             }
-            // A listener may have destroyed the event; it is then null here.
+            // A listener may have scrubbed or destroyed the event; it is then
+            // null here.
+            eventObject = _events[i];
+            if (eventObject != nullptr && eventObject->type == EventObject::SOUND_EVENT && _eventManager != nullptr &&
+                eventObject->armature != nullptr && eventObject->armature->getArmatureData() != nullptr) {
+                _eventManager->dispatchDBEvent(eventObject->type, eventObject);
+            }
+            // Delivered: the queue lets go of it before an inner step can
+            // return it (and its memory serve a new event).
             if (_events[i] != nullptr) {
                 bufferObject(_events[i]);
+                _events[i] = nullptr;
             }
         }
         _events.clear();

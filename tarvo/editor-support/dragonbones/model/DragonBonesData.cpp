@@ -531,6 +531,11 @@ void DragonBonesData::onClear() {
     if (userData != nullptr) {
         userData->returnToPool();
     }
+    // A data file borrowed again starts with no deferred dispose: a stale one
+    // would return it to the pool, still registered, when its next armature
+    // goes.
+    liveArmatures = 0;
+    disposePending = false;
     searchable = false;
     frameRate = 0;
     version.clear();
