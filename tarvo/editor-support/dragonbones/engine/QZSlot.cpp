@@ -98,23 +98,20 @@ void QZSlot::writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b,
     const bool fits = static_cast<uint64_t>(start) + bytes <= vb.getCapacity();
     // Straight into the buffer when it has room; otherwise through the
     // slot's own array, which the buffer then refuses whole.
-    uint8_t* out = fits ? vb.getBuffer() + start : nullptr;
+    uint8_t* out = fits ? vb.getBuffer() + start : reinterpret_cast<uint8_t*>(worldVertices);
+    const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
     for (uint32_t k = 0; k < vertexCount; ++k) {
         const SlotVertex& local = localVertices[k];
         SlotVertex world;
-        world.x = m[0] * local.x + m[4] * local.y + m[12];
-        world.y = m[1] * local.x + m[5] * local.y + m[13];
+        world.x = m0 * local.x + m4 * local.y + m12;
+        world.y = m1 * local.x + m5 * local.y + m13;
         world.u = local.u;
         world.v = local.v;
         world.r = r;
         world.g = g;
         world.b = b;
         world.a = a;
-        if (out != nullptr) {
-            std::memcpy(out + static_cast<std::size_t>(k) * sizeof(SlotVertex), &world, sizeof(SlotVertex));
-        } else {
-            worldVertices[k] = world;
-        }
+        std::memcpy(out + static_cast<std::size_t>(k) * sizeof(SlotVertex), &world, sizeof(SlotVertex));
     }
     if (fits) {
         vb.setCurPos(start + bytes);
