@@ -2,7 +2,9 @@
 // recording fake GL, so only CPU work is timed):
 // - render write: N real-time knight armatures written into the shared mesh
 //   buffer per frame (world transform, colour, indices, segments) against a
-//   memcpy of the same vertex and index bytes; items are vertices;
+//   memcpy of the same vertex and index bytes, and against a flat mesh loop
+//   doing the same work (per slot: matrix × local vertices, uv, packed
+//   colour, indices shifted by the slot's first vertex); items are vertices;
 // - cache recording: recording the 1 s walk (60 steps) of one armature from
 //   scratch against advancing and rendering it live for the same 60 frames;
 // - playback: N cached displays (update + render) against N live armatures
@@ -24,6 +26,7 @@
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -173,6 +176,67 @@ void BM_MemcpyVerticesBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyVerticesBaseline)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The render write's work over flat arrays: per knight five quads, each with
+// its world matrix and colour; every vertex transformed and written with its
+// uv and packed colour, every index shifted by the slot's first vertex.
+void BM_FlatMeshBaseline(benchmark::State& state) {
+    constexpr size_t kSlots = 5;
+    constexpr size_t kQuadVertices = 4;
+    constexpr size_t kQuadIndices = 6;
+    struct Vertex {
+        float x, y, u, v;
+        uint32_t rgba;
+    };
+    static_assert(sizeof(Vertex) == 20, "the middleware vertex");
+    const size_t slots = static_cast<size_t>(state.range(0)) * kSlots;
+    std::vector<float> matrices(slots * 6);
+    std::vector<uint32_t> colors(slots);
+    std::vector<float> local(slots * kQuadVertices * 4);
+    std::vector<uint16_t> quad(slots * kQuadIndices);
+    for (size_t s = 0; s < slots; ++s) {
+        const float angle = 0.01f * static_cast<float>(s);
+        const float m[6] = {std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle),
+                            static_cast<float>(s % 37), static_cast<float>(s % 23)};
+        std::memcpy(matrices.data() + s * 6, m, sizeof m);
+        colors[s] = 0xFF000000u | static_cast<uint32_t>(s);
+        for (size_t k = 0; k < kQuadVertices; ++k) {
+            float* l = local.data() + (s * kQuadVertices + k) * 4;
+            l[0] = static_cast<float>(k & 1) * 32.0f;
+            l[1] = static_cast<float>(k >> 1) * 48.0f;
+            l[2] = static_cast<float>(k & 1);
+            l[3] = static_cast<float>(k >> 1);
+        }
+        const uint16_t q[kQuadIndices] = {0, 1, 2, 1, 3, 2};
+        std::memcpy(quad.data() + s * kQuadIndices, q, sizeof q);
+    }
+    std::vector<Vertex> vertices(slots * kQuadVertices);
+    std::vector<uint16_t> indices(slots * kQuadIndices);
+    for (auto _ : state) {
+        for (size_t s = 0; s < slots; ++s) {
+            const float* m = matrices.data() + s * 6;
+            const uint32_t color = colors[s];
+            const size_t first = s * kQuadVertices;
+            for (size_t k = 0; k < kQuadVertices; ++k) {
+                const float* l = local.data() + (first + k) * 4;
+                Vertex& out = vertices[first + k];
+                out.x = m[0] * l[0] + m[2] * l[1] + m[4];
+                out.y = m[1] * l[0] + m[3] * l[1] + m[5];
+                out.u = l[2];
+                out.v = l[3];
+                out.rgba = color;
+            }
+            for (size_t k = 0; k < kQuadIndices; ++k) {
+                indices[s * kQuadIndices + k] = static_cast<uint16_t>(quad[s * kQuadIndices + k] + first);
+            }
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * slots * kQuadVertices));
+}
+BENCHMARK(BM_FlatMeshBaseline)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 void BM_CacheRecordWalk(benchmark::State& state) {
     World world;
     ArmatureCache* cache = ArmatureCacheMgr::getInstance()->buildArmatureCache("knight", "knight", "");
@@ -223,6 +287,8 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter({
         {"BM_DisplayRenderWrite/100", "BM_MemcpyVerticesBaseline/100"},
         {"BM_DisplayRenderWrite/500", "BM_MemcpyVerticesBaseline/500"},
+        {"BM_DisplayRenderWrite/100", "BM_FlatMeshBaseline/100"},
+        {"BM_DisplayRenderWrite/500", "BM_FlatMeshBaseline/500"},
         {"BM_CacheRecordWalk", "BM_LiveWalk60Frames"},
         {"BM_CachedPlayback/100", "BM_LivePlayback/100"},
         {"BM_CachedPlayback/500", "BM_LivePlayback/500"},

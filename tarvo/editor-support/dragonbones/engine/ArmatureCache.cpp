@@ -314,23 +314,10 @@ void ArmatureCache::writeArmature(Armature* armature, float parentOpacity, int d
         const uint8_t g = colorByte(color.g);
         const uint8_t b = colorByte(color.b);
         const uint8_t a = colorByte(color.a);
-        const float* m = slot->worldMatrix.m;
-        for (uint32_t k = 0; k < slot->vertexCount; ++k) {
-            const SlotVertex& local = slot->localVertices[k];
-            SlotVertex& world = slot->worldVertices[k];
-            world.x = m[0] * local.x + m[4] * local.y + m[12];
-            world.y = m[1] * local.x + m[5] * local.y + m[13];
-            world.r = r;
-            world.g = g;
-            world.b = b;
-            world.a = a;
-        }
-        vb.writeBytes(slot->worldVertices, vbSize);
+        slot->writeWorldVertices(slot->worldMatrix.m, r, g, b, a, vb);
         ib.checkSpace(slot->indexCount * 2, true);
         const int32_t vertexOffset = segmentVertexFloatCount / static_cast<int32_t>(kVertexFloats);
-        for (uint32_t k = 0; k < slot->indexCount; ++k) {
-            ib.writeUint16(static_cast<uint16_t>(slot->indices[k] + vertexOffset));
-        }
+        slot->writeIndices(static_cast<uint32_t>(vertexOffset), ib);
         segmentIndexCount += static_cast<int32_t>(slot->indexCount);
         segmentVertexFloatCount += static_cast<int32_t>(vbSize / 4);
     }

@@ -309,7 +309,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         bool full = vb.checkSpace(vbSize, true);
         full = ib.checkSpace(ibSize, true) || full;
         if (segmentTextureId != slotTextureId || segmentBlendMode != slot->_blendMode || full) {
-            startSegment(slot, texture);
+            startSegment(slot, texture, mb);
         }
         const float alpha = slot->color.a * nodeAlpha * parentOpacity;
         const float multiplier = premultipliedAlpha ? alpha / 255.0f : 1.0f;
@@ -322,38 +322,24 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
             Mat4::multiply(nodeWorld, slot->worldMatrix, &batchMatrix);
             matrix = &batchMatrix;
         }
-        const float* m = matrix->m;
-        for (uint32_t k = 0; k < slot->vertexCount; ++k) {
-            const SlotVertex& local = slot->localVertices[k];
-            SlotVertex& world = slot->worldVertices[k];
-            world.x = m[0] * local.x + m[4] * local.y + m[12];
-            world.y = m[1] * local.x + m[5] * local.y + m[13];
-            world.r = r;
-            world.g = g;
-            world.b = b;
-            world.a = a;
-        }
         const uint32_t vertexOffset = vb.getCurPos() / kVertexBytes;
-        vb.writeBytes(slot->worldVertices, vbSize);
+        slot->writeWorldVertices(matrix->m, r, g, b, a, vb);
         if (vertexOffset == 0) {
             ib.writeBytes(slot->indices, ibSize);
         } else {
-            for (uint32_t k = 0; k < slot->indexCount; ++k) {
-                ib.writeUint16(static_cast<uint16_t>(slot->indices[k] + vertexOffset));
-            }
+            slot->writeIndices(vertexOffset, ib);
         }
         segmentIndexCount += static_cast<int32_t>(slot->indexCount);
     }
 }
 
-void QZArmatureDisplay::startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture) {
+void QZArmatureDisplay::startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture, MeshBuffer* mb) {
     if (segmentIndexStart != -1) {
         assembler->updateIARange(static_cast<std::size_t>(segmentCount - 1), segmentIndexStart, segmentIndexCount);
     }
     blendFactorsOf(slot->_blendMode, premultipliedAlpha, &blendSrc, &blendDst);
     updateSegmentEffect(assembler, static_cast<std::size_t>(segmentCount), effect, batchEnabled, premultipliedAlpha,
                         slot->_blendMode, texture, premultipliedAlpha != _renderedPremultiplied);
-    MeshBuffer* mb = MiddlewareManager::getInstance()->getMeshBuffer(tarvo2d::middleware::VF_XYUVC);
     segmentIndexStart = static_cast<int32_t>(mb->getIndexIO().getCurPos() / 2);
     const uint32_t bufferIndex = mb->getBufferIndex();
     assembler->updateIABuffer(static_cast<std::size_t>(segmentCount), mb->getGLVertexBuffers()[bufferIndex],

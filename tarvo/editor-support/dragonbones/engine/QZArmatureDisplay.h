@@ -33,6 +33,9 @@ class CustomAssembler;
 class EffectVariant;
 class NodeProxy;
 }  // namespace renderer
+namespace middleware {
+class MeshBuffer;
+}  // namespace middleware
 }  // namespace tarvo2d
 
 namespace dragonBones {
@@ -114,7 +117,7 @@ public:
 
 private:
     void writeArmature(Armature* value, float parentOpacity, int depth);
-    void startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture);
+    void startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture, tarvo2d::middleware::MeshBuffer* mb);
     void writeDebugBones();
 
     bool _armatureRetained = false;

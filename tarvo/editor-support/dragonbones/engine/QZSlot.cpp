@@ -1,6 +1,7 @@
 #include "editor-support/dragonbones/engine/QZSlot.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/armature/Constraint.h"
@@ -88,6 +89,53 @@ void QZSlot::ensureVertexCapacity(uint32_t vertices, uint32_t indicesWanted) {
         indices = new uint16_t[indicesWanted]();
     }
     indexCount = indicesWanted;
+}
+
+void QZSlot::writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                                tarvo2d::middleware::IOBuffer& vb) {
+    const uint32_t bytes = vertexCount * static_cast<uint32_t>(sizeof(SlotVertex));
+    const uint32_t start = vb.getCurPos();
+    const bool fits = static_cast<uint64_t>(start) + bytes <= vb.getCapacity();
+    // Straight into the buffer when it has room; otherwise through the
+    // slot's own array, which the buffer then refuses whole.
+    uint8_t* out = fits ? vb.getBuffer() + start : reinterpret_cast<uint8_t*>(worldVertices);
+    const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
+    for (uint32_t k = 0; k < vertexCount; ++k) {
+        const SlotVertex& local = localVertices[k];
+        SlotVertex world;
+        world.x = m0 * local.x + m4 * local.y + m12;
+        world.y = m1 * local.x + m5 * local.y + m13;
+        world.u = local.u;
+        world.v = local.v;
+        world.r = r;
+        world.g = g;
+        world.b = b;
+        world.a = a;
+        std::memcpy(out + static_cast<std::size_t>(k) * sizeof(SlotVertex), &world, sizeof(SlotVertex));
+    }
+    if (fits) {
+        vb.setCurPos(start + bytes);
+    } else {
+        vb.writeBytes(worldVertices, bytes);
+    }
+}
+
+void QZSlot::writeIndices(uint32_t vertexOffset, tarvo2d::middleware::IOBuffer& ib) const {
+    const uint32_t bytes = indexCount * 2;
+    const uint32_t start = ib.getCurPos();
+    if (static_cast<uint64_t>(start) + bytes > ib.getCapacity()) {
+        // Written one by one as far as they fit, the rest refused.
+        for (uint32_t k = 0; k < indexCount; ++k) {
+            ib.writeUint16(static_cast<uint16_t>(indices[k] + vertexOffset));
+        }
+        return;
+    }
+    uint8_t* out = ib.getBuffer() + start;
+    for (uint32_t k = 0; k < indexCount; ++k) {
+        const auto index = static_cast<uint16_t>(indices[k] + vertexOffset);
+        std::memcpy(out + static_cast<std::size_t>(k) * 2, &index, 2);
+    }
+    ib.setCurPos(start + bytes);
 }
 
 void QZSlot::_initDisplay(void*, bool) {}
