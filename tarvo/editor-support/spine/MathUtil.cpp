@@ -32,7 +32,7 @@ float MathUtil::randomTriangular(float min, float max, float mode) {
 
 bool MathUtil::isNan(float v) { return std::isnan(v); }
 
-float MathUtil::wrapDegrees(float r) {
+float MathUtil::wrapDegreesFar(float r) {
     double t = 16384.499999999996 - (double)(r / 360);
     // Values far outside any real angle (or NaN) would overflow the integer turn count.
     if (!(t > -2147483648.0 && t < 2147483647.0)) return std::isnan(r) ? r : fmod(r, 360);

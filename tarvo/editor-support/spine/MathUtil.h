@@ -36,11 +36,24 @@ public:
     static float randomTriangular(float min, float max, float mode);
     static bool isNan(float v);
     /// Brings degrees into -180..180: r - (16384 - trunc(16384.499999999996 - r / 360)) * 360.
-    static float wrapDegrees(float r);
+    /// Inline in float for every real angle: there the turn count is floor(r / 360 + 0.5), found
+    /// exactly from the float quotient, and the result is the same float as the formula's.
+    static float wrapDegrees(float r) {
+        const float q = r / 360;
+        if (!(q > -8192.0f && q < 8192.0f)) return wrapDegreesFar(r);  // also NaN
+        int turns = (int)q;
+        if ((float)turns > q) --turns;  // floor
+        if (q >= (float)turns + 0.5f) ++turns;
+        return r - (float)(turns * 360);
+    }
     template <typename T>
     static T min(T a, T b) { return a < b ? a : b; }
     template <typename T>
     static T max(T a, T b) { return a > b ? a : b; }
+
+private:
+    /// wrapDegrees() for quotients beyond the inline range (and NaN), by the formula itself.
+    static float wrapDegreesFar(float r);
 };
 
 }  // namespace spine

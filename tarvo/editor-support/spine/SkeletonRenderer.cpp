@@ -73,43 +73,41 @@ struct Colors {
 
 // Writes the colours (and the vertex effect) into `count` vertices at `dst`.
 void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const Colors& c, VertexEffect* effect) {
+    if (effect == nullptr) {
+        // One colour for the whole slot: converted once, then copied into each vertex.
+        const uint8_t bytes[8] = {toByte(c.lr), toByte(c.lg), toByte(c.lb), toByte(c.la),
+                                  toByte(c.dr), toByte(c.dg), toByte(c.db), toByte(c.da)};
+        const size_t size = tint ? 8 : 4;
+        uint8_t* color = dst + 16;
+        for (uint32_t i = 0; i < count; ++i, color += stride) {
+            memcpy(color, bytes, size);
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* vertex = dst + static_cast<size_t>(i) * stride;
         float* f = reinterpret_cast<float*>(vertex);
         uint8_t* color = vertex + 16;
-        if (effect != nullptr) {
-            Color light(c.lr / 255.f, c.lg / 255.f, c.lb / 255.f, c.la / 255.f);
-            Color dark;
-            if (tint) {
-                dark.set(c.dr / 255.f, c.dg / 255.f, c.db / 255.f, c.da / 255.f);
-            }
-            float x = f[0], y = f[1], u = f[2], v = f[3];
-            effect->transformVertex(x, y, u, v, light, dark);
-            f[0] = x;
-            f[1] = y;
-            f[2] = u;
-            f[3] = v;
-            color[0] = toByte(light.r * 255);
-            color[1] = toByte(light.g * 255);
-            color[2] = toByte(light.b * 255);
-            color[3] = toByte(light.a * 255);
-            if (tint) {
-                color[4] = toByte(dark.r * 255);
-                color[5] = toByte(dark.g * 255);
-                color[6] = toByte(dark.b * 255);
-                color[7] = toByte(dark.a * 255);
-            }
-        } else {
-            color[0] = toByte(c.lr);
-            color[1] = toByte(c.lg);
-            color[2] = toByte(c.lb);
-            color[3] = toByte(c.la);
-            if (tint) {
-                color[4] = toByte(c.dr);
-                color[5] = toByte(c.dg);
-                color[6] = toByte(c.db);
-                color[7] = toByte(c.da);
-            }
+        Color light(c.lr / 255.f, c.lg / 255.f, c.lb / 255.f, c.la / 255.f);
+        Color dark;
+        if (tint) {
+            dark.set(c.dr / 255.f, c.dg / 255.f, c.db / 255.f, c.da / 255.f);
+        }
+        float x = f[0], y = f[1], u = f[2], v = f[3];
+        effect->transformVertex(x, y, u, v, light, dark);
+        f[0] = x;
+        f[1] = y;
+        f[2] = u;
+        f[3] = v;
+        color[0] = toByte(light.r * 255);
+        color[1] = toByte(light.g * 255);
+        color[2] = toByte(light.b * 255);
+        color[3] = toByte(light.a * 255);
+        if (tint) {
+            color[4] = toByte(dark.r * 255);
+            color[5] = toByte(dark.g * 255);
+            color[6] = toByte(dark.b * 255);
+            color[7] = toByte(dark.a * 255);
         }
     }
 }
