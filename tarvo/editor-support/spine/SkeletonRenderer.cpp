@@ -77,10 +77,15 @@ void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const 
         // One colour for the whole slot: converted once, then copied into each vertex.
         const uint8_t bytes[8] = {toByte(c.lr), toByte(c.lg), toByte(c.lb), toByte(c.la),
                                   toByte(c.dr), toByte(c.dg), toByte(c.db), toByte(c.da)};
-        const size_t size = tint ? 8 : 4;
         uint8_t* color = dst + 16;
-        for (uint32_t i = 0; i < count; ++i, color += stride) {
-            memcpy(color, bytes, size);
+        if (tint) {
+            for (uint32_t i = 0; i < count; ++i, color += stride) {
+                memcpy(color, bytes, 8);
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i, color += stride) {
+                memcpy(color, bytes, 4);
+            }
         }
         return;
     }
@@ -109,6 +114,24 @@ void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const 
             color[6] = toByte(dark.b * 255);
             color[7] = toByte(dark.a * 255);
         }
+    }
+}
+
+// Adds `offset` to `count` indices, each wrapping at 16 bits as one at a time would. Four at a time in
+// a 64-bit word: the low 15 bits of each lane are added (their carry stops at the lane's top bit) and
+// the top bits are then set by exclusive or, so no carry crosses into the next index.
+void shiftIndices(uint16_t* indices, uint32_t count, uint16_t offset) {
+    constexpr uint64_t kTop = 0x8000800080008000ULL;
+    const uint64_t add = offset * 0x0001000100010001ULL;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t word;
+        memcpy(&word, indices + i, sizeof word);
+        word = ((word & ~kTop) + (add & ~kTop)) ^ ((word ^ add) & kTop);
+        memcpy(indices + i, &word, sizeof word);
+    }
+    for (; i < count; ++i) {
+        indices[i] = static_cast<uint16_t>(indices[i] + offset);
     }
 }
 
@@ -825,10 +848,8 @@ void SkeletonRenderer::render(float) {
                 }
             }
             if (vertexOffset != 0) {
-                auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos());
-                for (uint32_t i = 0; i < indexCount; ++i) {
-                    indices[i] = static_cast<uint16_t>(indices[i] + vertexOffset);
-                }
+                shiftIndices(reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos()), indexCount,
+                             static_cast<uint16_t>(vertexOffset));
             }
             vb.move(static_cast<int32_t>(vertexCount * stride));
             ib.move(static_cast<int32_t>(indexCount * sizeof(uint16_t)));
