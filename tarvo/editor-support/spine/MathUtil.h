@@ -2,6 +2,8 @@
 // Thread: any; random draws from the C library's generator.
 #pragma once
 
+#include <cmath>
+
 #include "editor-support/spine/SpineObject.h"
 
 namespace spine {
@@ -21,15 +23,17 @@ public:
         if (max < value) return max;
         return value;
     }
-    static float fmod(float a, float b);
+    /// Exact in float as in double: the remainder is representable.
+    static float fmod(float a, float b) { return std::fmod(a, b); }
     static float atan2(float y, float x);
     static float acos(float v);
-    static float sin(float v);
-    static float cos(float v);
+    // Inline, so a sine and cosine of one angle become one sincos call (same values).
+    static float sin(float v) { return (float)std::sin((double)v); }
+    static float cos(float v) { return (float)std::cos((double)v); }
     static float sqrt(float v);
     static float pow(float a, float b);
-    static float sinDeg(float degrees);
-    static float cosDeg(float degrees);
+    static float sinDeg(float degrees) { return (float)std::sin((double)(degrees * Deg_Rad)); }
+    static float cosDeg(float degrees) { return (float)std::cos((double)(degrees * Deg_Rad)); }
     /// rand() / RAND_MAX as a float in 0..1.
     static float random();
     static float randomTriangular(float min, float max);
