@@ -89,15 +89,18 @@ void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const 
         }
         return;
     }
+    // The effect starts every vertex from the slot's colours, in 0-1 units.
+    const Color slotLight(c.lr / 255.f, c.lg / 255.f, c.lb / 255.f, c.la / 255.f);
+    Color slotDark;
+    if (tint) {
+        slotDark.set(c.dr / 255.f, c.dg / 255.f, c.db / 255.f, c.da / 255.f);
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* vertex = dst + static_cast<size_t>(i) * stride;
         float* f = reinterpret_cast<float*>(vertex);
         uint8_t* color = vertex + 16;
-        Color light(c.lr / 255.f, c.lg / 255.f, c.lb / 255.f, c.la / 255.f);
-        Color dark;
-        if (tint) {
-            dark.set(c.dr / 255.f, c.dg / 255.f, c.db / 255.f, c.da / 255.f);
-        }
+        Color light = slotLight;
+        Color dark = slotDark;
         float x = f[0], y = f[1], u = f[2], v = f[3];
         effect->transformVertex(x, y, u, v, light, dark);
         f[0] = x;
