@@ -120,24 +120,6 @@ void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const 
     }
 }
 
-// Adds `offset` to `count` indices, each wrapping at 16 bits as one at a time would. Four at a time in
-// a 64-bit word: the low 15 bits of each lane are added (their carry stops at the lane's top bit) and
-// the top bits are then set by exclusive or, so no carry crosses into the next index.
-void shiftIndices(uint16_t* indices, uint32_t count, uint16_t offset) {
-    constexpr uint64_t kTop = 0x8000800080008000ULL;
-    const uint64_t add = offset * 0x0001000100010001ULL;
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint64_t word;
-        memcpy(&word, indices + i, sizeof word);
-        word = ((word & ~kTop) + (add & ~kTop)) ^ ((word ^ add) & kTop);
-        memcpy(indices + i, &word, sizeof word);
-    }
-    for (; i < count; ++i) {
-        indices[i] = static_cast<uint16_t>(indices[i] + offset);
-    }
-}
-
 }  // namespace
 
 // ---- creation ---------------------------------------------------------------
@@ -536,6 +518,23 @@ void SkeletonRenderer::blendFactors(int blendMode, bool premultipliedAlpha, int&
     }
 }
 
+// Four indices at a time in a 64-bit word: the low 15 bits of each lane are added (their carry stops at
+// the lane's top bit) and the top bits are then set by exclusive or, so no carry crosses lanes.
+void SkeletonRenderer::shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
+    constexpr uint64_t kTop = 0x8000800080008000ULL;
+    const uint64_t add = offset * 0x0001000100010001ULL;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t word;
+        memcpy(&word, source + i, sizeof word);
+        word = ((word & ~kTop) + (add & ~kTop)) ^ ((word ^ add) & kTop);
+        memcpy(target + i, &word, sizeof word);
+    }
+    for (; i < count; ++i) {
+        target[i] = static_cast<uint16_t>(source[i] + offset);
+    }
+}
+
 double SkeletonRenderer::segmentKey(double effectHash, bool batch, bool tint, int blendMode, uint32_t textureHandle,
                                     bool premultipliedAlpha) {
     uint32_t hash = 0;
@@ -851,8 +850,8 @@ void SkeletonRenderer::render(float) {
                 }
             }
             if (vertexOffset != 0) {
-                shiftIndices(reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos()), indexCount,
-                             static_cast<uint16_t>(vertexOffset));
+                auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos());
+                shiftIndices(indices, indices, indexCount, static_cast<uint16_t>(vertexOffset));
             }
             vb.move(static_cast<int32_t>(vertexCount * stride));
             ib.move(static_cast<int32_t>(indexCount * sizeof(uint16_t)));
