@@ -1,7 +1,8 @@
 // Spine pose per frame: 100 skeletons of 60 bones with 4 constraints (two IK,
 // two transform), each driven by an animation state with 2 mixed tracks
-// (update, apply, world transforms), against a flat loop doing the same
-// parent x local matrix products over 100 x 60 bones with precomputed locals.
+// (update, apply, world transforms), against a flat loop doing the same pose
+// work over 100 x 60 bones: both tracks sampled and mixed, cos/sin, parent x
+// local.
 // The ratio (engine time / baseline time) is printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -91,55 +92,116 @@ void BM_SpinePoseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpinePoseFrame)->Unit(benchmark::kMicrosecond);
 
-struct FlatBones {
-    FlatBones() : local(kSkeletons * kBones * 6), world(kSkeletons * kBones * 6), parent(kBones) {
-        for (int i = 0; i < kBones; ++i) parent[i] = i == 0 ? -1 : (i - 1) / 2;
-        for (size_t i = 0; i < local.size(); i += 6) {
-            float r = (float)(i % 90) * 0.017453292f;
-            local[i] = std::cos(r);
-            local[i + 1] = -std::sin(r);
-            local[i + 2] = 5;
-            local[i + 3] = std::sin(r);
-            local[i + 4] = std::cos(r);
-            local[i + 5] = 0;
+// The flat anchor: the same pose work on plain arrays. Every bone has a
+// rotate and a translate track in each of the two animations (3 keys, a
+// bezier-eased first segment sampled from a 10-step table as the runtime
+// does); each frame samples both tracks, mixes the second over the first at
+// alpha 0.5 with the angle wrapped, builds the local matrix with cos/sin and
+// concatenates it under the parent's world matrix.
+struct FlatPose {
+    static constexpr int kKeys = 3;
+    static constexpr int kCurveSteps = 10;
+    FlatPose()
+        : keyTime{0, 0.5f, 1},
+          angle(2 * kBones * kKeys),
+          keyX(2 * kBones * kKeys),
+          setupRotation(kBones),
+          setupX(kBones),
+          parent(kBones),
+          time(kSkeletons),
+          world((size_t)kSkeletons * kBones * 6) {
+        for (int i = 0; i < kBones; ++i) {
+            parent[i] = i == 0 ? -1 : (i - 1) / 2;
+            setupRotation[i] = i == 0 ? 0 : (float)(i * 7 % 90);
+            setupX[i] = i == 0 ? 0 : (float)(5 + i % 7);
+            for (int a = 0; a < 2; ++a) {
+                float* ang = &angle[(size_t)(a * kBones + i) * kKeys];
+                float* x = &keyX[(size_t)(a * kBones + i) * kKeys];
+                ang[0] = 0, ang[1] = (float)(10 + a * 5), ang[2] = 0;
+                x[0] = 0, x[1] = 1.5f, x[2] = 3;
+            }
         }
+        // Ease table of the first segment: (x, y) at 10 steps of the cubic.
+        for (int k = 0; k < kCurveSteps; ++k) {
+            const float t = (k + 1) / (float)kCurveSteps, u = 1 - t;
+            curve[k * 2] = 3 * u * u * t * 0.25f + 3 * u * t * t * 0.75f + t * t * t;
+            curve[k * 2 + 1] = 3 * u * u * t * 0 + 3 * u * t * t * 1 + t * t * t;
+        }
+        for (int s = 0; s < kSkeletons; ++s) time[s] = 0.01f * (float)s;
     }
-    std::vector<float> local, world;
+    // d brought into -180..180 (nearest whole turn removed).
+    static float wrap(float d) {
+        const float q = d / 360;
+        return d - (float)(int)(q + (q < 0 ? -0.5f : 0.5f)) * 360;
+    }
+    float ease(float p) const {
+        for (int k = 0; k < kCurveSteps; ++k) {
+            if (curve[k * 2] >= p) {
+                const float px = k ? curve[k * 2 - 2] : 0, py = k ? curve[k * 2 - 1] : 0;
+                return py + (curve[k * 2 + 1] - py) * (p - px) / (curve[k * 2] - px);
+            }
+        }
+        return 1;
+    }
+    // One track's rotate and x at time t.
+    void sample(int track, int bone, float t, float& r, float& x) const {
+        const float* ang = &angle[(size_t)(track * kBones + bone) * kKeys];
+        const float* kx = &keyX[(size_t)(track * kBones + bone) * kKeys];
+        int k = 1;
+        while (k < kKeys - 1 && keyTime[k] <= t) ++k;
+        float p = (t - keyTime[k - 1]) / (keyTime[k] - keyTime[k - 1]);
+        if (k == 1) p = ease(p);
+        const float d = wrap(ang[k] - ang[k - 1]);
+        r = ang[k - 1] + d * p;
+        x = kx[k - 1] + (kx[k] - kx[k - 1]) * (t - keyTime[k - 1]) / (keyTime[k] - keyTime[k - 1]);
+    }
+    float keyTime[kKeys];
+    std::vector<float> angle, keyX, setupRotation, setupX;
     std::vector<int> parent;
+    std::vector<float> time, world;
+    float curve[kCurveSteps * 2];
 };
 
-void BM_FlatMatrixBaseline(benchmark::State& state) {
-    static FlatBones f;
+void BM_FlatPoseBaseline(benchmark::State& state) {
+    static FlatPose f;
     for (auto _ : state) {
         for (int s = 0; s < kSkeletons; ++s) {
-            float* l = &f.local[(size_t)s * kBones * 6];
+            float t = f.time[s] + 1.0f / 60;
+            if (t >= 1) t -= 1;
+            f.time[s] = t;
             float* w = &f.world[(size_t)s * kBones * 6];
             for (int i = 0; i < kBones; ++i) {
-                float* lo = l + i * 6;
+                float r0, x0, r1, x1;
+                f.sample(0, i, t, r0, x0);
+                f.sample(1, i, t, r1, x1);
+                const float rotation = f.setupRotation[i] + r0 + FlatPose::wrap(r1 - r0) * 0.5f;
+                const float x = f.setupX[i] + x0 + (x1 - x0) * 0.5f;
+                const float rad = rotation * 0.017453292f;
+                const float c = std::cos(rad), sn = std::sin(rad);
                 float* wo = w + i * 6;
                 if (f.parent[i] < 0) {
-                    for (int k = 0; k < 6; ++k) wo[k] = lo[k];
+                    wo[0] = c, wo[1] = -sn, wo[2] = x, wo[3] = sn, wo[4] = c, wo[5] = 0;
                     continue;
                 }
                 const float* p = w + f.parent[i] * 6;
-                wo[0] = p[0] * lo[0] + p[1] * lo[3];
-                wo[1] = p[0] * lo[1] + p[1] * lo[4];
-                wo[2] = p[0] * lo[2] + p[1] * lo[5] + p[2];
-                wo[3] = p[3] * lo[0] + p[4] * lo[3];
-                wo[4] = p[3] * lo[1] + p[4] * lo[4];
-                wo[5] = p[3] * lo[2] + p[4] * lo[5] + p[5];
+                wo[0] = p[0] * c + p[1] * sn;
+                wo[1] = -p[0] * sn + p[1] * c;
+                wo[2] = p[0] * x + p[2];
+                wo[3] = p[3] * c + p[4] * sn;
+                wo[4] = -p[3] * sn + p[4] * c;
+                wo[5] = p[3] * x + p[5];
             }
         }
         benchmark::DoNotOptimize(f.world.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FlatMatrixBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatPoseBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    tarvo2d::bench::RatioReporter reporter({{"BM_SpinePoseFrame", "BM_FlatMatrixBaseline"}});
+    tarvo2d::bench::RatioReporter reporter({{"BM_SpinePoseFrame", "BM_FlatPoseBaseline"}});
     // Build the skeletons outside the timed runs.
     return tarvo2d::bench::runWithRatios(argc, argv, reporter, [] { rig(); });
 }

@@ -1,8 +1,8 @@
 // Spine rendering per frame. (1) 100 skeletons of 50 mesh slots (16
 // vertices, 54 indices each) written into the shared middleware mesh
-// buffers, against a memcpy of the same vertex and index bytes: the ratio
-// reads as the cost of skinning, colouring and segmenting over the bare copy
-// (vertices per ms are reported as items). (2) 100 animated skeletons played
+// buffers, against a flat loop doing the same fill (bone x local vertices,
+// uvs, the packed slot colour, shifted indices) and against a memcpy of the
+// same vertex and index bytes (vertices per ms are reported as items). (2) 100 animated skeletons played
 // live (state update, apply, world transforms, render) against 100 cached
 // players replaying the frames of one shared cache.
 #include "BenchRatio.h"
@@ -163,6 +163,71 @@ void BM_MemcpySkeletonBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySkeletonBytes)->Unit(benchmark::kMicrosecond);
 
+// The flat anchor of the mesh fill: per slot, the bone's matrix times the
+// local vertices, the uvs, the slot's colour packed once and written per
+// vertex, and the indices shifted by the slot's first vertex, into 20-byte
+// vertices and 16-bit indices as the renderer writes them.
+void BM_FlatMeshBaseline(benchmark::State& state) {
+    struct Bone {
+        float a, b, c, d, x, y;
+    };
+    std::vector<Bone> bones(kSkeletons);
+    std::vector<float> slotColor(static_cast<size_t>(kSkeletons) * kSlots * 4);
+    for (int s = 0; s < kSkeletons; ++s) bones[s] = {0.8f, -0.6f, 0.6f, 0.8f, 10.0f + s, 20.0f};
+    for (size_t i = 0; i < slotColor.size(); ++i) slotColor[i] = 0.5f + static_cast<float>(i % 5) * 0.1f;
+    std::vector<float> local(kVertices * 2), uvs(kVertices * 2);
+    std::vector<uint16_t> triangles;
+    for (int y = 0; y < kGrid; ++y) {
+        for (int x = 0; x < kGrid; ++x) {
+            local[(y * kGrid + x) * 2] = static_cast<float>(x * 4);
+            local[(y * kGrid + x) * 2 + 1] = static_cast<float>(y * 4);
+            uvs[(y * kGrid + x) * 2] = x / float(kGrid - 1);
+            uvs[(y * kGrid + x) * 2 + 1] = y / float(kGrid - 1);
+        }
+    }
+    for (int y = 0; y + 1 < kGrid; ++y) {
+        for (int x = 0; x + 1 < kGrid; ++x) {
+            const uint16_t a = static_cast<uint16_t>(y * kGrid + x), b = a + 1, c = a + kGrid, d = c + 1;
+            triangles.insert(triangles.end(), {a, b, d, a, d, c});
+        }
+    }
+    // Vertices per GPU buffer as the renderer splits them (16-bit indices).
+    const size_t perBuffer = 65535 / kVertices * kVertices;
+    std::vector<uint8_t> vertices(static_cast<size_t>(kSkeletons) * kSlots * kVertices * 20);
+    std::vector<uint16_t> indices(static_cast<size_t>(kSkeletons) * kSlots * kIndices);
+    for (auto _ : state) {
+        size_t vertex = 0;
+        uint16_t* index = indices.data();
+        for (int s = 0; s < kSkeletons; ++s) {
+            const Bone& bone = bones[static_cast<size_t>(s)];
+            for (int slot = 0; slot < kSlots; ++slot) {
+                const float* color = &slotColor[(static_cast<size_t>(s) * kSlots + slot) * 4];
+                uint8_t rgba[4];
+                for (int k = 0; k < 4; ++k) rgba[k] = static_cast<uint8_t>(color[k] * 255);
+                uint32_t packed;
+                memcpy(&packed, rgba, 4);
+                uint8_t* out = vertices.data() + vertex * 20;
+                for (int v = 0; v < kVertices; ++v) {
+                    const float lx = local[v * 2], ly = local[v * 2 + 1];
+                    float f[4] = {lx * bone.a + ly * bone.b + bone.x, lx * bone.c + ly * bone.d + bone.y, uvs[v * 2],
+                                  uvs[v * 2 + 1]};
+                    memcpy(out + v * 20, f, 16);
+                    memcpy(out + v * 20 + 16, &packed, 4);
+                }
+                const uint16_t offset = static_cast<uint16_t>(vertex % perBuffer);
+                for (int i = 0; i < kIndices; ++i) index[i] = static_cast<uint16_t>(triangles[i] + offset);
+                index += kIndices;
+                vertex += kVertices;
+            }
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSkeletons * kSlots * kVertices);
+}
+BENCHMARK(BM_FlatMeshBaseline)->Unit(benchmark::kMicrosecond);
+
 void BM_LiveAnimationFrame(benchmark::State& state) {
     Scene scene;
     std::vector<spine::SkeletonAnimation*> skeletons;
@@ -217,7 +282,9 @@ BENCHMARK(BM_CachedAnimationFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     bench::RatioReporter reporter(
-        {{"BM_SkeletonRender", "BM_MemcpySkeletonBytes"}, {"BM_CachedAnimationFrame", "BM_LiveAnimationFrame"}},
-        "ratio (skeleton render / memcpy of its bytes; cached replay / live frame)");
+        {{"BM_SkeletonRender", "BM_FlatMeshBaseline"},
+         {"BM_SkeletonRender", "BM_MemcpySkeletonBytes"},
+         {"BM_CachedAnimationFrame", "BM_LiveAnimationFrame"}},
+        "ratio (skeleton render / flat mesh loop and memcpy of its bytes; cached replay / live frame)");
     return bench::runWithRatios(argc, argv, reporter);
 }

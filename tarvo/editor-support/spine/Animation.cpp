@@ -264,7 +264,14 @@ struct BoneFieldPair {
     float (BoneData::*setup2)() const;
 };
 
-void blendBonePair(Bone* bone, const BoneFieldPair& f, bool keyed, float x, float y, float alpha, MixBlend blend) {
+constexpr BoneFieldPair kTranslateFields = {&Bone::getX, &Bone::setX, &Bone::getY, &Bone::setY,
+                                            &BoneData::getX, &BoneData::getY};
+constexpr BoneFieldPair kShearFields = {&Bone::getShearX, &Bone::setShearX, &Bone::getShearY, &Bone::setShearY,
+                                        &BoneData::getShearX, &BoneData::getShearY};
+
+// The pair is a template argument so its accessors are known here and inline.
+template <const BoneFieldPair& f>
+void blendBonePair(Bone* bone, bool keyed, float x, float y, float alpha, MixBlend blend) {
     const BoneData& data = bone->getData();
     const float setup1 = (data.*f.setup1)();
     const float setup2 = (data.*f.setup2)();
@@ -295,11 +302,6 @@ void blendBonePair(Bone* bone, const BoneFieldPair& f, bool keyed, float x, floa
     }
 }
 
-const BoneFieldPair kTranslateFields = {&Bone::getX, &Bone::setX, &Bone::getY, &Bone::setY,
-                                        &BoneData::getX, &BoneData::getY};
-const BoneFieldPair kShearFields = {&Bone::getShearX, &Bone::setShearX, &Bone::getShearY, &Bone::setShearY,
-                                    &BoneData::getShearX, &BoneData::getShearY};
-
 }  // namespace
 
 void TranslateTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
@@ -308,7 +310,7 @@ void TranslateTimeline::apply(Skeleton& skeleton, float, float time, Vector<Even
     if (!bone || _frames.size() == 0) return;
     float x = 0, y = 0;
     const bool keyed = pairAt(*this, _frames, time, x, y);
-    blendBonePair(bone, kTranslateFields, keyed, x, y, alpha, blend);
+    blendBonePair<kTranslateFields>(bone, keyed, x, y, alpha, blend);
 }
 
 void ShearTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
@@ -317,7 +319,7 @@ void ShearTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*
     if (!bone || _frames.size() == 0) return;
     float x = 0, y = 0;
     const bool keyed = pairAt(*this, _frames, time, x, y);
-    blendBonePair(bone, kShearFields, keyed, x, y, alpha, blend);
+    blendBonePair<kShearFields>(bone, keyed, x, y, alpha, blend);
 }
 
 void ScaleTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,

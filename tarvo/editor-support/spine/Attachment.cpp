@@ -53,8 +53,9 @@ void VertexAttachment::computeWorldVertices(Slot& slot, size_t start, size_t cou
         Bone& bone = slot.getBone();
         float x = bone.getWorldX(), y = bone.getWorldY();
         float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
-        for (size_t vv = start, w = offset; w < count; vv += 2, w += stride) {
-            float vx = (*vertices)[vv], vy = (*vertices)[vv + 1];
+        const float* local = vertices->buffer() + start;
+        for (size_t w = offset; w < count; local += 2, w += stride) {
+            float vx = local[0], vy = local[1];
             worldVertices[w] = vx * a + vy * b + x;
             worldVertices[w + 1] = vx * c + vy * d + y;
         }

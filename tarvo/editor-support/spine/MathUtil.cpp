@@ -9,15 +9,10 @@
 
 namespace spine {
 
-float MathUtil::fmod(float a, float b) { return (float)std::fmod((double)a, (double)b); }
 float MathUtil::atan2(float y, float x) { return (float)std::atan2((double)y, (double)x); }
 float MathUtil::acos(float v) { return (float)std::acos((double)v); }
-float MathUtil::sin(float v) { return (float)std::sin((double)v); }
-float MathUtil::cos(float v) { return (float)std::cos((double)v); }
 float MathUtil::sqrt(float v) { return (float)std::sqrt((double)v); }
 float MathUtil::pow(float a, float b) { return (float)std::pow((double)a, (double)b); }
-float MathUtil::sinDeg(float degrees) { return (float)std::sin((double)(degrees * Deg_Rad)); }
-float MathUtil::cosDeg(float degrees) { return (float)std::cos((double)(degrees * Deg_Rad)); }
 
 float MathUtil::random() { return (float)rand() / (float)RAND_MAX; }
 
@@ -32,7 +27,7 @@ float MathUtil::randomTriangular(float min, float max, float mode) {
 
 bool MathUtil::isNan(float v) { return std::isnan(v); }
 
-float MathUtil::wrapDegrees(float r) {
+float MathUtil::wrapDegreesFar(float r) {
     double t = 16384.499999999996 - (double)(r / 360);
     // Values far outside any real angle (or NaN) would overflow the integer turn count.
     if (!(t > -2147483648.0 && t < 2147483647.0)) return std::isnan(r) ? r : fmod(r, 360);
@@ -40,11 +35,11 @@ float MathUtil::wrapDegrees(float r) {
     return r - (float)((16384LL - turns) * 360);
 }
 
-bool RTTI::isExactly(const RTTI& other) const { return strcmp(_className, other._className) == 0; }
+bool RTTI::sameName(const RTTI& other) const { return strcmp(_className, other._className) == 0; }
 
 bool RTTI::instanceOf(const RTTI& other) const {
     for (const RTTI* r = this; r; r = r->_parent)
-        if (strcmp(r->_className, other._className) == 0) return true;
+        if (r == &other || strcmp(r->_className, other._className) == 0) return true;
     return false;
 }
 

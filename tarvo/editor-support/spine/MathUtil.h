@@ -2,6 +2,8 @@
 // Thread: any; random draws from the C library's generator.
 #pragma once
 
+#include <cmath>
+
 #include "editor-support/spine/SpineObject.h"
 
 namespace spine {
@@ -21,26 +23,41 @@ public:
         if (max < value) return max;
         return value;
     }
-    static float fmod(float a, float b);
+    /// Exact in float as in double: the remainder is representable.
+    static float fmod(float a, float b) { return std::fmod(a, b); }
     static float atan2(float y, float x);
     static float acos(float v);
-    static float sin(float v);
-    static float cos(float v);
+    // Inline, so a sine and cosine of one angle become one sincos call (same values).
+    static float sin(float v) { return (float)std::sin((double)v); }
+    static float cos(float v) { return (float)std::cos((double)v); }
     static float sqrt(float v);
     static float pow(float a, float b);
-    static float sinDeg(float degrees);
-    static float cosDeg(float degrees);
+    static float sinDeg(float degrees) { return (float)std::sin((double)(degrees * Deg_Rad)); }
+    static float cosDeg(float degrees) { return (float)std::cos((double)(degrees * Deg_Rad)); }
     /// rand() / RAND_MAX as a float in 0..1.
     static float random();
     static float randomTriangular(float min, float max);
     static float randomTriangular(float min, float max, float mode);
     static bool isNan(float v);
     /// Brings degrees into -180..180: r - (16384 - trunc(16384.499999999996 - r / 360)) * 360.
-    static float wrapDegrees(float r);
+    /// Inline in float for every real angle: there the turn count is floor(r / 360 + 0.5), found
+    /// exactly from the float quotient, and the result is the same float as the formula's.
+    static float wrapDegrees(float r) {
+        const float q = r / 360;
+        if (!(q > -8192.0f && q < 8192.0f)) return wrapDegreesFar(r);  // also NaN
+        int turns = (int)q;
+        if ((float)turns > q) --turns;  // floor
+        if (q >= (float)turns + 0.5f) ++turns;
+        return r - (float)(turns * 360);
+    }
     template <typename T>
     static T min(T a, T b) { return a < b ? a : b; }
     template <typename T>
     static T max(T a, T b) { return a > b ? a : b; }
+
+private:
+    /// wrapDegrees() for quotients beyond the inline range (and NaN), by the formula itself.
+    static float wrapDegreesFar(float r);
 };
 
 }  // namespace spine

@@ -9,11 +9,13 @@ class RTTI : public SpineObject {
 public:
     RTTI(const char* className, const RTTI* parent = nullptr) : _className(className), _parent(parent) {}
     const char* getClassName() const { return _className; }
-    bool isExactly(const RTTI& other) const;
+    /// Same record, or a record of the same class name.
+    bool isExactly(const RTTI& other) const { return this == &other || sameName(other); }
     bool instanceOf(const RTTI& other) const;
 
 private:
     RTTI(const RTTI&) = delete;
+    bool sameName(const RTTI& other) const;
     const char* _className;
     const RTTI* _parent;
 };

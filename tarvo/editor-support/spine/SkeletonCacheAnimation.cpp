@@ -280,8 +280,10 @@ void SkeletonCacheAnimation::render(float) {
         if (_useTint) {
             memcpy(dst, src, static_cast<size_t>(vertexCount) * kSourceStride);
         } else {
+            // The single-colour vertex is the cached one without its dark colour (a fixed-size copy).
             for (uint32_t v = 0; v < vertexCount; ++v) {
-                memcpy(dst + static_cast<size_t>(v) * stride, src + static_cast<size_t>(v) * kSourceStride, stride);
+                memcpy(dst + static_cast<size_t>(v) * sizeof(TexturedVertex), src + static_cast<size_t>(v) * kSourceStride,
+                       sizeof(TexturedVertex));
             }
         }
         if (_batch) {
@@ -313,9 +315,7 @@ void SkeletonCacheAnimation::render(float) {
                                  static_cast<int32_t>(indexCount));
         auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos());
         const auto* srcIndices = reinterpret_cast<const uint16_t*>(sourceIndices) + sourceIndex;
-        for (uint32_t k = 0; k < indexCount; ++k) {
-            indices[k] = static_cast<uint16_t>(srcIndices[k] + vertexOffset);
-        }
+        SkeletonRenderer::shiftIndices(indices, srcIndices, indexCount, static_cast<uint16_t>(vertexOffset));
         const uint32_t bufferIndex = mb->getBufferIndex();
         if (bufferIndex < mb->getGLVertexBuffers().size() && bufferIndex < mb->getGLIndexBuffers().size()) {
             assembler->updateIABuffer(i, mb->getGLVertexBuffers()[bufferIndex], mb->getGLIndexBuffers()[bufferIndex]);

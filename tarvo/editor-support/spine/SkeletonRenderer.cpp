@@ -73,43 +73,49 @@ struct Colors {
 
 // Writes the colours (and the vertex effect) into `count` vertices at `dst`.
 void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const Colors& c, VertexEffect* effect) {
+    if (effect == nullptr) {
+        // One colour for the whole slot: converted once, then copied into each vertex.
+        const uint8_t bytes[8] = {toByte(c.lr), toByte(c.lg), toByte(c.lb), toByte(c.la),
+                                  toByte(c.dr), toByte(c.dg), toByte(c.db), toByte(c.da)};
+        uint8_t* color = dst + 16;
+        if (tint) {
+            for (uint32_t i = 0; i < count; ++i, color += stride) {
+                memcpy(color, bytes, 8);
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i, color += stride) {
+                memcpy(color, bytes, 4);
+            }
+        }
+        return;
+    }
+    // The effect starts every vertex from the slot's colours, in 0-1 units.
+    const Color slotLight(c.lr / 255.f, c.lg / 255.f, c.lb / 255.f, c.la / 255.f);
+    Color slotDark;
+    if (tint) {
+        slotDark.set(c.dr / 255.f, c.dg / 255.f, c.db / 255.f, c.da / 255.f);
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* vertex = dst + static_cast<size_t>(i) * stride;
         float* f = reinterpret_cast<float*>(vertex);
         uint8_t* color = vertex + 16;
-        if (effect != nullptr) {
-            Color light(c.lr / 255.f, c.lg / 255.f, c.lb / 255.f, c.la / 255.f);
-            Color dark;
-            if (tint) {
-                dark.set(c.dr / 255.f, c.dg / 255.f, c.db / 255.f, c.da / 255.f);
-            }
-            float x = f[0], y = f[1], u = f[2], v = f[3];
-            effect->transformVertex(x, y, u, v, light, dark);
-            f[0] = x;
-            f[1] = y;
-            f[2] = u;
-            f[3] = v;
-            color[0] = toByte(light.r * 255);
-            color[1] = toByte(light.g * 255);
-            color[2] = toByte(light.b * 255);
-            color[3] = toByte(light.a * 255);
-            if (tint) {
-                color[4] = toByte(dark.r * 255);
-                color[5] = toByte(dark.g * 255);
-                color[6] = toByte(dark.b * 255);
-                color[7] = toByte(dark.a * 255);
-            }
-        } else {
-            color[0] = toByte(c.lr);
-            color[1] = toByte(c.lg);
-            color[2] = toByte(c.lb);
-            color[3] = toByte(c.la);
-            if (tint) {
-                color[4] = toByte(c.dr);
-                color[5] = toByte(c.dg);
-                color[6] = toByte(c.db);
-                color[7] = toByte(c.da);
-            }
+        Color light = slotLight;
+        Color dark = slotDark;
+        float x = f[0], y = f[1], u = f[2], v = f[3];
+        effect->transformVertex(x, y, u, v, light, dark);
+        f[0] = x;
+        f[1] = y;
+        f[2] = u;
+        f[3] = v;
+        color[0] = toByte(light.r * 255);
+        color[1] = toByte(light.g * 255);
+        color[2] = toByte(light.b * 255);
+        color[3] = toByte(light.a * 255);
+        if (tint) {
+            color[4] = toByte(dark.r * 255);
+            color[5] = toByte(dark.g * 255);
+            color[6] = toByte(dark.b * 255);
+            color[7] = toByte(dark.a * 255);
         }
     }
 }
@@ -512,6 +518,23 @@ void SkeletonRenderer::blendFactors(int blendMode, bool premultipliedAlpha, int&
     }
 }
 
+// Four indices at a time in a 64-bit word: the low 15 bits of each lane are added (their carry stops at
+// the lane's top bit) and the top bits are then set by exclusive or, so no carry crosses lanes.
+void SkeletonRenderer::shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
+    constexpr uint64_t kTop = 0x8000800080008000ULL;
+    const uint64_t add = offset * 0x0001000100010001ULL;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t word;
+        memcpy(&word, source + i, sizeof word);
+        word = ((word & ~kTop) + (add & ~kTop)) ^ ((word ^ add) & kTop);
+        memcpy(target + i, &word, sizeof word);
+    }
+    for (; i < count; ++i) {
+        target[i] = static_cast<uint16_t>(source[i] + offset);
+    }
+}
+
 double SkeletonRenderer::segmentKey(double effectHash, bool batch, bool tint, int blendMode, uint32_t textureHandle,
                                     bool premultipliedAlpha) {
     uint32_t hash = 0;
@@ -831,9 +854,7 @@ void SkeletonRenderer::render(float) {
             }
             if (vertexOffset != 0) {
                 auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos());
-                for (uint32_t i = 0; i < indexCount; ++i) {
-                    indices[i] = static_cast<uint16_t>(indices[i] + vertexOffset);
-                }
+                shiftIndices(indices, indices, indexCount, static_cast<uint16_t>(vertexOffset));
             }
             vb.move(static_cast<int32_t>(vertexCount * stride));
             ib.move(static_cast<int32_t>(indexCount * sizeof(uint16_t)));

@@ -162,6 +162,9 @@ public:
     // variant is re-parametrised when premultiplication changes.
     static double segmentKey(double effectHash, bool batch, bool tint, int blendMode, uint32_t textureHandle,
                              bool premultipliedAlpha = false);
+    // Writes `count` indices from `source` plus `offset` to `target` (which may be `source`), each
+    // wrapping at 16 bits on its own as a one-at-a-time add would.
+    static void shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset);
 
 protected:
     bool buildSkeleton(SkeletonData* skeletonData, bool ownsSkeletonData = false);

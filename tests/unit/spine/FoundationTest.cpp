@@ -5,8 +5,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor-support/spine/Animation.h"
 #include "editor-support/spine/Attachment.h"
@@ -177,4 +180,39 @@ TEST(SpineMath, ClampColourNanAndRandom) {
         EXPECT_GE(t, -2);
         EXPECT_LE(t, 2);
     }
+}
+
+// wrapDegrees is the formula r - (16384 - trunc(16384.499999999996 - r / 360)) * 360, bit for bit: at the
+// half turns (which way a tie goes), next to them, at the inline range's edges and beyond, for tiny and
+// signed-zero angles, and over a sweep of floats around the real angles.
+TEST(SpineMath, WrapDegreesIsTheFormulaBitForBit) {
+    auto formula = [](float r) {
+        const double t = 16384.499999999996 - (double)(r / 360);
+        if (!(t > -2147483648.0 && t < 2147483647.0)) return std::isnan(r) ? r : (float)std::fmod((double)r, 360.0);
+        const long long turns = (long long)t;
+        return r - (float)((16384LL - turns) * 360);
+    };
+    auto bits = [](float f) {
+        uint32_t u;
+        memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<float> cases = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e-7f, -1e-7f, 179.99998f, 180.0f, 180.00002f,
+                                -180.0f, -179.99998f, -180.00002f, 359.99997f, 360.0f, 540.0f, -540.0f, 900.0f,
+                                -900.0f, 2949119.8f, 2949120.0f, 2949300.0f, -2949120.0f, -2949300.0f,
+                                5898060.0f, -5898060.0f, 5898240.0f, 5898420.0f, 1e9f, -1e9f, 1e30f, -1e30f,
+                                FLT_MAX, -FLT_MAX, INFINITY, -INFINITY};
+    for (float half = 180; half < 1e6f; half += 360) {
+        for (float sign : {1.0f, -1.0f}) {
+            const float h = sign * half;
+            cases.push_back(h);
+            cases.push_back(std::nextafter(h, 0.0f));
+            cases.push_back(std::nextafter(h, h * 2));
+        }
+    }
+    for (float r = -3000; r < 3000; r += 0.37f) cases.push_back(r);
+    for (float r : cases) {
+        EXPECT_EQ(bits(MathUtil::wrapDegrees(r)), bits(formula(r))) << "r = " << r;
+    }
+    EXPECT_TRUE(std::isnan(MathUtil::wrapDegrees(NAN)));
 }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
+#include <vector>
 
 namespace spinetest {
 namespace {
@@ -448,6 +450,27 @@ TEST_F(SpineRendererTest, AttachedNodesFollowTheirBones) {
     EXPECT_TRUE(util->getAttachedNodes().empty());
     EXPECT_EQ(util->getAttachedRootNode(), nullptr);
     frame();
+}
+
+
+// Shifted indices are the one-at-a-time sums, each wrapping at 16 bits on its own: lengths around the
+// four-index word (with a tail), offsets that carry into and out of the top bit, in place and copied.
+TEST(SpineRenderer, ShiftIndicesWrapsEachIndexOnItsOwn) {
+    const uint16_t offsets[] = {0, 1, 0x7fff, 0x8000, 0x8001, 0xfffe, 0xffff};
+    for (uint32_t count = 0; count <= 9; ++count) {
+        std::vector<uint16_t> source(count);
+        for (uint32_t i = 0; i < count; ++i) source[i] = static_cast<uint16_t>(0xfffd + i * 0x3fff);
+        for (uint16_t offset : offsets) {
+            std::vector<uint16_t> expected(count), copied(count + 1, 0xabcd), inPlace = source;
+            for (uint32_t i = 0; i < count; ++i) expected[i] = static_cast<uint16_t>(source[i] + offset);
+            spine::SkeletonRenderer::shiftIndices(copied.data(), source.data(), count, offset);
+            spine::SkeletonRenderer::shiftIndices(inPlace.data(), inPlace.data(), count, offset);
+            EXPECT_EQ(std::vector<uint16_t>(copied.begin(), copied.begin() + count), expected)
+                << count << " indices + " << offset;
+            EXPECT_EQ(copied[count], 0xabcd) << "written past the end";
+            EXPECT_EQ(inPlace, expected) << count << " indices + " << offset << " in place";
+        }
+    }
 }
 
 }  // namespace
