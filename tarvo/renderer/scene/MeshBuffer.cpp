@@ -70,13 +70,7 @@ bool MeshBuffer::requestSlow(uint32_t vertexCount, uint32_t indexCount, OffsetIn
     if (indexCapacity != _iData.size()) {
         _iData.resize(indexCapacity);
     }
-    out->byteOffset = _byteOffset;
-    out->indexOffset = _indexOffset;
-    out->vertexOffset = _vertexOffset;
-    _byteOffset = static_cast<uint32_t>(byteEnd);
-    _indexOffset = static_cast<uint32_t>(indexEnd);
-    _vertexOffset += vertexCount;
-    _dirty = true;
+    take(vertexCount, byteEnd, indexEnd, out);
     return true;
 }
 

@@ -43,13 +43,7 @@ public:
             indexEnd > _iData.size()) {
             return requestSlow(vertexCount, indexCount, out);
         }
-        out->byteOffset = _byteOffset;
-        out->indexOffset = _indexOffset;
-        out->vertexOffset = _vertexOffset;
-        _byteOffset = static_cast<uint32_t>(byteEnd);
-        _indexOffset = static_cast<uint32_t>(indexEnd);
-        _vertexOffset += vertexCount;
-        _dirty = true;
+        take(vertexCount, byteEnd, indexEnd, out);
         return true;
     }
     void uploadData();
@@ -76,6 +70,17 @@ public:
     }
 
 private:
+    // Hands out the room from the current offsets up to the given ends.
+    void take(uint32_t vertexCount, uint64_t byteEnd, uint64_t indexEnd, OffsetInfo* out) {
+        out->byteOffset = _byteOffset;
+        out->indexOffset = _indexOffset;
+        out->vertexOffset = _vertexOffset;
+        _byteOffset = static_cast<uint32_t>(byteEnd);
+        _indexOffset = static_cast<uint32_t>(indexEnd);
+        _vertexOffset += vertexCount;
+        _dirty = true;
+    }
+
     void addBufferPair();
     bool requestSlow(uint32_t vertexCount, uint32_t indexCount, OffsetInfo* out);
 
