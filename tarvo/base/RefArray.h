@@ -1,7 +1,9 @@
 // RefArray and ValueArray: small growable C arrays.
 //
 // `RefArray` retains every object it stores and releases it on removal
-// (unless a call says otherwise); the scheduler keeps its timer lists in it.
+// (unless a call says otherwise). No engine code uses either array today
+// (the scheduler keeps its timers in standard containers); only their own
+// tests do.
 // `ValueArray` is the same array of plain pointer-sized values without
 // reference counting, used as a free list. Both are a malloc-ed record of
 // count, capacity and items, handled through free functions.

@@ -1,9 +1,12 @@
 // Spine runtime: skeleton data and its readers (JSON, binary, atlas), poses,
 // attachments, constraints, timelines, the animation state, clipping, bounds
 // and vertex effects.
-// Needs: only the C library (every allocation goes through the replaceable
-// spine::SpineExtension; files are read through it too). No engine types,
-// except VertexEffectDelegate.h, the engine's script-facing effect holder.
+// Needs: the C library and, through the replaceable spine::SpineExtension,
+// every allocation and file read. Not standalone yet: when no extension is
+// installed, SpineExtension::getInstance makes the engine's
+// (Tarvo2dExtension.cpp: Application, FileUtils, Scheduler), and
+// VertexEffectDelegate.h, the engine's script-facing effect holder, brings
+// base/Ref.h.
 // Thread: main thread only; nothing here is synchronised.
 #pragma once
 

@@ -1,7 +1,8 @@
 // World positions of a slot's mesh vertices: skinned through the weight
 // table and the bones' matrices, or placed by the slot's matrix, with the
-// slot's deformation offsets added. The engine slot calls this when it
-// rebuilds a mesh.
+// slot's deformation offsets added. No engine code calls this: the engine
+// slot skins its meshes itself in QZSlot::_updateMesh; the armature tests
+// and the DragonBones bench are the callers.
 //
 // Threads: main thread only. Reads the data file's arrays with their lengths
 // checked; a skinning bone the armature lacks contributes nothing.
