@@ -14,10 +14,9 @@ namespace network {
 namespace {
 
 std::string jsonString(const std::string& text) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.String(text.data(), rapidjson::SizeType(text.size()));
-    return std::string(buffer.GetString(), buffer.GetSize());
+    std::string out;
+    appendJsonString(&out, text);
+    return out;
 }
 
 bool isRoot(const std::string& endpoint) { return endpoint.empty() || endpoint == "/"; }

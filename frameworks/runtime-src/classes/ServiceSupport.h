@@ -4,6 +4,8 @@
 // they hand to script. Any thread.
 #pragma once
 
+#include "base/JsonText.h"
+
 #include <string>
 
 // The environment variable `name` when set and not empty, else `fallback`.
@@ -14,7 +16,6 @@ std::string serviceSetting(const char* name, const char* fallback);
 // characters or fewer shows only "***").
 std::string maskedId(const std::string& id);
 
-// `text` as the inside of a JSON string: quotation mark, backslash and every
-// control character escaped; bytes that are not valid UTF-8 become U+FFFD so
-// the result is always valid JSON and UTF-8.
-std::string jsonEscape(const std::string& text);
+// JSON string escaping for the texts the services hand to script: the
+// engine's one escaper (always valid JSON and UTF-8).
+using tarvo2d::jsonEscape;

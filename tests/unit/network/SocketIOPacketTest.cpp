@@ -56,6 +56,8 @@ TEST(SocketIOPacket, TextsSent) {
     EXPECT_EQ(socketIODisconnect(v09), "0::");
     EXPECT_EQ(socketIODisconnect(v10), "41");
     EXPECT_EQ(socketIOEvent(v10, "/", "chat", "{\"a\":\"\\\n\"}"), "42[\"chat\",\"{\\\"a\\\":\\\"\\\\\\n\\\"}\"]");
+    // A payload that is not valid UTF-8 still goes out as valid JSON text.
+    EXPECT_EQ(socketIOEvent(v10, "/", "chat", "a\xFF" "b\x7F"), "42[\"chat\",\"a\xEF\xBF\xBD" "b\\u007f\"]");
 }
 
 TEST(SocketIOPacket, Received) {

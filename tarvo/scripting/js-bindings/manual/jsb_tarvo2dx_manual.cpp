@@ -2,6 +2,7 @@
 
 #include "2d/CanvasRenderingContext2D.h"
 #include "2d/LabelRenderer.h"
+#include "base/JsonText.h"
 #include "base/LocalStorage.h"
 #include "base/SAXParser.h"
 #include "platform/Device.h"
@@ -11,15 +12,13 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+using tarvo2d::appendJsonString;
 using tarvo2d::CanvasRenderingContext2D;
 using tarvo2d::FileUtils;
 using tarvo2d::LabelRenderer;
@@ -29,16 +28,6 @@ namespace {
 #define MANUAL_SITE(name) ::se::bind::Site{name, __FILE__, __LINE__}
 
 // ---- property lists ---------------------------------------------------------------
-
-// `text` as a JSON string literal: quotes, backslashes and every control
-// character escaped (line breaks and tabs as \n, \r and \t), so the text
-// arrives whole.
-void appendJsonString(std::string* out, const std::string& text) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-    out->append(buffer.GetString(), buffer.GetSize());
-}
 
 // A JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJsonNumber(const std::string& text) {
