@@ -135,7 +135,7 @@ TEST_F(EngineBindingsTest, PlistTextIsEscapedJson) {
         // Line breaks stay line breaks (escaped), in keys and values alike.
         {"<dict><key>m</key><string>two\nlines\n\nand\tmore\n</string></dict>", R"({"m":"two\nlines\n\nand\tmore\n"})"},
         {"<dict><key>a\nb</key><string>\nx</string></dict>", R"({"a\nb":"\nx"})"},
-        {"<array><string>\x01\x1f</string></array>", R"(["\u0001\u001F"])"},
+        {"<array><string>\x01\x1f</string></array>", R"(["\u0001\u001f"])"},
         {"<dict><key>d</key><date>2021-05-06T07:08:09Z</date></dict>", R"({"d":"2021-05-06T07:08:09Z"})"},
         {"<array><integer>3</integer><real>-0.5</real><true/></array>", "[3,-0.5,true]"},
         {"<dict><key>n</key><integer>12abc</integer></dict>", ""},
