@@ -108,7 +108,8 @@ TEST(HostileArguments, EveryNativeFunctionSurvivesHostileValuesAndTheGameGoesOn)
     // ones included (the script's report line: name -> deliveries).
     for (const char* event : {"\"ws message\"", "\"ws closed close\"", "\"ws refused error\"", "\"sio echo\"",
                               "\"sio disconnect\"", "\"sio refused error\"", "\"canvas\"", "\"onError\"",
-                              "\"spine setStartListener\"", "\"spine setDisposeListener\"", "\"dragonbones\""}) {
+                              "\"spine setStartListener\"", "\"spine setDisposeListener\"", "\"dragonbones\"",
+                              "\"hot update\"", "\"hot update after\""}) {
         EXPECT_NE(log.find(event), std::string::npos) << event << " never delivered";
     }
     EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << tail;

@@ -301,6 +301,34 @@ function startDownloads(base) {
   });
 }
 
+// Hot update: managers and manifests, the event callbacks fed by missing
+// manifests and by checks without a local one. Run before the hostile calls
+// and again after them, when the file-access instance was replaced
+// (jsb.FileUtils.setDelegate(null)) and made anew (getInstance): the second
+// run feeds the first run's manager and manifest as well as new ones.
+var kManifestText = JSON.stringify({
+  version: '1.0.0', packageUrl: 'http://127.0.0.1:1/', remoteManifestUrl: 'http://127.0.0.1:1/project.manifest',
+  remoteVersionUrl: 'http://127.0.0.1:1/version.manifest', assets: {}, searchPaths: []});
+function hotUpdate(label, earlier) {
+  var made = {am: new jsb.AssetsManager('', 'hostile-hot-update'), missing: new jsb.Manifest('no-such.manifest')};
+  [made].concat(earlier ? [earlier] : []).forEach(function (run) {
+    var am = run.am;
+    cycle(label, function (f) { am.setEventCallback(f); }, function () { am.getState(); am.getLocalManifest(); });
+    for (var m = 0; m < 6; ++m) am.loadLocalManifest('no-such-' + m + '.manifest');
+    am.checkUpdate();
+    am.update();
+    run.missing.parseFile('no-such-either.manifest');
+    run.missing.getSearchPaths();
+  });
+  // A loaded manifest taken as the local one (by a manager of its own: the
+  // ones above stay uninitialised, for the next run to feed).
+  var loaded = new jsb.AssetsManager('', 'hostile-hot-update');
+  loaded.loadLocalManifest(new jsb.Manifest(kManifestText, jsb.FileUtils.getInstance().getWritablePath()), '');
+  loaded.getLocalManifest().getSearchPaths();
+  return made;
+}
+
+var earlyHotUpdate = null;
 var ticking = [];
 function startLocalModules() {
   // Canvas: its buffer callback, and jsb.onError fed by a throwing one.
@@ -310,11 +338,7 @@ function startLocalModules() {
   thrower._setCanvasBufferUpdatedCallback(function () { throw new Error('hostile canvas callback'); });
   cycle('onError', function (f) { jsb.onError(f || function () {}); });
   ticking.push(function (t) { ctx.fillRect(0, 0, 1 + t % 3, 1); if (t % 10 === 0) thrower.fillRect(0, 0, 1, 1); });
-  // Hot update: the event callback, fed by missing manifests (before the
-  // hostile calls: they replace the file-access instance the manager uses).
-  var am = new jsb.AssetsManager('', 'hostile-hot-update');
-  cycle('hot update', function (f) { am.setEventCallback(f); });
-  for (var m = 0; m < 6; ++m) am.loadLocalManifest('no-such-' + m + '.manifest');
+  try { earlyHotUpdate = hotUpdate('hot update'); } catch (e) { say('hot update: ' + e); }
   // Audio: finish and preload callbacks.
   var AE = jsb.AudioEngine;
   ticking.push(function (t) {
@@ -405,6 +429,7 @@ say('targets ' + targets.length);
 var next = 0;
 var ticks = 0;
 var finalTicks = -1;
+var hotUpdatedAfter = false;
 var started = Date.now();
 // The engine keeps the gameTick it found at start: one function, in stages.
 window.gameTick = function () {
@@ -421,6 +446,10 @@ window.gameTick = function () {
   var end = Math.min(next + 6, targets.length);
   for (; next < end; ++next) {
     exercise(targets[next]);
+  }
+  if (next === targets.length && !hotUpdatedAfter) {
+    hotUpdatedAfter = true;
+    try { hotUpdate('hot update after', earlyHotUpdate); } catch (e) { say('hot update after: ' + e); }
   }
   // A frame rate of 1 or 2 is a legitimate request; the test wants its
   // frames back.
