@@ -7,6 +7,7 @@
 #include "platform/FileUtils.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -53,7 +54,13 @@ TEST(SearchPathStress, ResolvingThreadsWhileSearchPathsChange) {
             }
         });
     }
-    for (int round = 0; round < 400; ++round) {
+    // Keep changing the paths until the workers have really run beside the
+    // changes: on a loaded machine with few cores they may not have started
+    // before a fixed number of rounds is over.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < 400 || (resolved.load() < 200 &&
+                                        std::chrono::steady_clock::now() < giveUp);
+         ++round) {
         if (round % 2 == 0) {
             files->setSearchPaths({"one"});
             files->setSearchResolutionsOrder({""});
