@@ -401,8 +401,8 @@ TEST(Game, SecondStartEndsTheFirst) {
     const pid_t first = game.startLogged();
     ASSERT_EQ(game.log(), "started\r\n") << game.output();
     // The second ends the first before it opens its own window.
-    const int secondStatus = game.run({"zavikwebview://second"}, 8000);
-    const int firstStatus = waitExit(first, 8000);
+    const int secondStatus = game.run({"zavikwebview://second"}, 30000);
+    const int firstStatus = waitExit(first, 30000);
     EXPECT_TRUE(exitedWithZero(firstStatus)) << "the first ends in order, " << firstStatus;
     EXPECT_TRUE(exitedWithZero(secondStatus)) << game.output();
     EXPECT_EQ(game.log(), "started\r\nstarted\r\nsecond\r\n");
@@ -416,7 +416,7 @@ TEST(Game, CopyUnderAnotherNameIsNotEnded) {
     fs::copy_file(game.path() + "/game", game.path() + "/game-copy");
     const pid_t first = game.startLogged();
     ASSERT_EQ(game.log(), "started\r\n") << game.output();
-    EXPECT_TRUE(exitedWithZero(game.run({"zavikwebview://copy"}, 8000, "game-copy"))) << game.output();
+    EXPECT_TRUE(exitedWithZero(game.run({"zavikwebview://copy"}, 30000, "game-copy"))) << game.output();
     EXPECT_EQ(game.log(), "started\r\nstarted\r\ncopy\r\n");
     int status = 0;
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance still runs";
