@@ -61,11 +61,11 @@ bool setField(se::CallState& s, const Site& site) {
 
 #define PARTICLE_FIELD_(field, Type, convert)                                                                 \
     bool js_tarvo2dx_particle_ParticleSimulator_get_##field(se::CallState& s) {                              \
-        return getField<Type, &ParticleSimulator::field>(s, SE_BIND_SITE_(js_tarvo2dx_particle_ParticleSimulator_get_##field)); \
+        return getField<Type, &ParticleSimulator::field>(s, SE_BIND_SITE(js_tarvo2dx_particle_ParticleSimulator_get_##field)); \
     }                                                                                                         \
     bool js_tarvo2dx_particle_ParticleSimulator_set_##field(se::CallState& s) {                              \
         return setField<Type, &ParticleSimulator::field, convert>(                                            \
-            s, SE_BIND_SITE_(js_tarvo2dx_particle_ParticleSimulator_set_##field));                            \
+            s, SE_BIND_SITE(js_tarvo2dx_particle_ParticleSimulator_set_##field));                             \
     }
 #define FLOAT_FIELD_(field) PARTICLE_FIELD_(field, float, fieldFromScript<float>)
 
@@ -139,11 +139,11 @@ bool setCallback(se::CallState& s, const Site& site) {
 
 bool js_tarvo2dx_particle_ParticleSimulator_setStopCallback(se::CallState& s) {
     return setCallback<&ParticleSimulator::setStopCallback>(
-        s, SE_BIND_SITE_(js_tarvo2dx_particle_ParticleSimulator_setStopCallback));
+        s, SE_BIND_SITE(js_tarvo2dx_particle_ParticleSimulator_setStopCallback));
 }
 bool js_tarvo2dx_particle_ParticleSimulator_setFinishedCallback(se::CallState& s) {
     return setCallback<&ParticleSimulator::setFinishedCallback>(
-        s, SE_BIND_SITE_(js_tarvo2dx_particle_ParticleSimulator_setFinishedCallback));
+        s, SE_BIND_SITE(js_tarvo2dx_particle_ParticleSimulator_setFinishedCallback));
 }
 
 // ---- glue ----

@@ -967,7 +967,7 @@ namespace {
 // Colour components (properties).
 #define SPINE_COLOR_COMPONENT(c)                                                                   \
     bool js_tarvo2dx_spine_Color_get_##c(se::CallState& s) {                                     \
-        const se::bind::Site site = SE_BIND_SITE_(js_tarvo2dx_spine_Color_get_##c);                         \
+        const se::bind::Site site = SE_BIND_SITE(js_tarvo2dx_spine_Color_get_##c);               \
         spine::Color* self = se::bind::nativeThis<spine::Color>(s, site);                        \
         if (self == nullptr) {                                                                     \
             return false;                                                                          \
@@ -976,7 +976,7 @@ namespace {
         return true;                                                                               \
     }                                                                                              \
     bool js_tarvo2dx_spine_Color_set_##c(se::CallState& s) {                                     \
-        const se::bind::Site site = SE_BIND_SITE_(js_tarvo2dx_spine_Color_set_##c);                         \
+        const se::bind::Site site = SE_BIND_SITE(js_tarvo2dx_spine_Color_set_##c);               \
         spine::Color* self = se::bind::nativeThis<spine::Color>(s, site);                        \
         if (self == nullptr) {                                                                     \
             return false;                                                                          \
@@ -2119,11 +2119,11 @@ bool initWithFile(se::CallState& s, const Site& site) {
 }
 bool js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile(se::CallState& s) {
     return initWithFile<rendererInitWithJsonFile>(
-        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile));
 }
 bool js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile(se::CallState& s) {
     return initWithFile<rendererInitWithBinaryFile>(
-        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile));
 }
 
 // setSkin and setAttachment (renderers and cached players alike) are
@@ -2162,11 +2162,11 @@ bool setAttachmentOf(se::CallState& s, const Site& site) {
 }
 bool js_tarvo2dx_spine_SkeletonRenderer_setSkin(se::CallState& s) {
     return setSkinOf<spine::SkeletonRenderer>(
-        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_setSkin", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonRenderer_setSkin));
 }
 bool js_tarvo2dx_spine_SkeletonRenderer_setAttachment(se::CallState& s) {
     return setAttachmentOf<spine::SkeletonRenderer>(
-        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_setAttachment", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonRenderer_setAttachment));
 }
 
 // ---- skeleton animation ----
@@ -2252,11 +2252,11 @@ spine::SkeletonAnimation* createBinary(const std::string& path, const std::strin
 }
 bool js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile(se::CallState& s) {
     return createFromFiles<createJson>(
-        s, Site{"js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile));
 }
 bool js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile(se::CallState& s) {
     return createFromFiles<createBinary>(
-        s, Site{"js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile));
 }
 bool js_tarvo2dx_spine_SkeletonAnimation_create(se::CallState& s) {
     const Site site{"js_tarvo2dx_spine_SkeletonAnimation_create", __FILE__, __LINE__};
@@ -2296,13 +2296,13 @@ bool setTrackListener(se::CallState& s, const Site& site, const char* kind, Sett
 #define SP_GLOBAL_LISTENER(method, key, thunk)                                                              \
     bool js_tarvo2dx_spine_SkeletonAnimation_##method(se::CallState& s) {                                   \
         return setGlobalListener(                                                                           \
-            s, Site{"js_tarvo2dx_spine_SkeletonAnimation_" #method, __FILE__, __LINE__}, key,               \
+            s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonAnimation_##method), key,                             \
             [](spine::SkeletonAnimation* n, auto l) { n->method(l); }, thunk);                               \
     }
 #define SP_TRACK_LISTENER(method, key, thunk)                                                               \
     bool js_tarvo2dx_spine_SkeletonAnimation_##method(se::CallState& s) {                                   \
         return setTrackListener(                                                                            \
-            s, Site{"js_tarvo2dx_spine_SkeletonAnimation_" #method, __FILE__, __LINE__}, key,               \
+            s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonAnimation_##method), key,                             \
             [](spine::SkeletonAnimation* n, spine::TrackEntry* e, auto l) { n->method(e, l); }, thunk);      \
     }
 SP_GLOBAL_LISTENER(setStartListener, "start", entryThunk)
@@ -2350,7 +2350,7 @@ bool setCacheListener(se::CallState& s, const Site& site, const char* key, Sette
 }
 #define SP_CACHE_LISTENER(method, key)                                                                       \
     bool js_tarvo2dx_spine_SkeletonCacheAnimation_##method(se::CallState& s) {                               \
-        return setCacheListener(s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_" #method, __FILE__, __LINE__}, \
+        return setCacheListener(s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonCacheAnimation_##method),          \
                                 key, [](spine::SkeletonCacheAnimation* n, auto l) { n->method(l); });       \
     }
 SP_CACHE_LISTENER(setStartListener, "start")
@@ -2364,11 +2364,11 @@ Checked<void> cacheSetColor(spine::SkeletonCacheAnimation* self, tarvo2d::Color4
 }
 bool js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin(se::CallState& s) {
     return setSkinOf<spine::SkeletonCacheAnimation>(
-        s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin));
 }
 bool js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment(se::CallState& s) {
     return setAttachmentOf<spine::SkeletonCacheAnimation>(
-        s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment));
 }
 
 // ---- managers ----

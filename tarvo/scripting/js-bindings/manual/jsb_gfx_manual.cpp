@@ -61,7 +61,7 @@ struct FieldSetter<M> {
 // `_format` of an index buffer: the index type alone (bytes per index are
 // a field of their own).
 bool js_gfx_IndexBuffer_prop_setFormat(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_IndexBuffer_prop_setFormat);
+    const Site site = SE_BIND_SITE(js_gfx_IndexBuffer_prop_setFormat);
     IndexBuffer* buffer = se::bind::nativeThis<IndexBuffer>(s, site);
     if (buffer == nullptr) {
         return false;
@@ -83,7 +83,7 @@ bool js_gfx_IndexBuffer_prop_setFormat(se::CallState& s) {
 constexpr uint32_t kMaxFormatElements = 64;
 
 bool js_gfx_VertexFormat_constructor(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_VertexFormat_constructor);
+    const Site site = SE_BIND_SITE(js_gfx_VertexFormat_constructor);
     const se::ValueList& args = s.args();
     if (args.size() != 1) {
         se::bind::reportNoOverload(site, args.size());
@@ -134,7 +134,7 @@ bool js_gfx_VertexFormat_constructor(se::CallState& s) {
 // ---- gfx.Device ----
 
 bool js_gfx_DeviceGraphics_clear(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_DeviceGraphics_clear);
+    const Site site = SE_BIND_SITE(js_gfx_DeviceGraphics_clear);
     DeviceGraphics* device = se::bind::nativeThis<DeviceGraphics>(s, site);
     if (device == nullptr) {
         return false;
@@ -190,7 +190,7 @@ bool js_gfx_DeviceGraphics_clear(se::CallState& s) {
 }
 
 bool js_gfx_DeviceGraphics_setUniform(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_DeviceGraphics_setUniform);
+    const Site site = SE_BIND_SITE(js_gfx_DeviceGraphics_setUniform);
     DeviceGraphics* device = se::bind::nativeThis<DeviceGraphics>(s, site);
     if (device == nullptr) {
         return false;
@@ -337,33 +337,33 @@ bool selfAddress(se::CallState& s, const Site& site) {
 }
 
 bool js_gfx_VertexBuffer_init(se::CallState& s) {
-    return initBuffer<VertexBuffer, VertexFormat*>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_init), readVertexFormat);
+    return initBuffer<VertexBuffer, VertexFormat*>(s, SE_BIND_SITE(js_gfx_VertexBuffer_init), readVertexFormat);
 }
 
 bool js_gfx_IndexBuffer_init(se::CallState& s) {
-    return initBuffer<IndexBuffer, uint16_t>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_init), readIndexFormat);
+    return initBuffer<IndexBuffer, uint16_t>(s, SE_BIND_SITE(js_gfx_IndexBuffer_init), readIndexFormat);
 }
 
 bool js_gfx_VertexBuffer_update(se::CallState& s) {
-    return updateBuffer<VertexBuffer>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_update));
+    return updateBuffer<VertexBuffer>(s, SE_BIND_SITE(js_gfx_VertexBuffer_update));
 }
 
 bool js_gfx_IndexBuffer_update(se::CallState& s) {
-    return updateBuffer<IndexBuffer>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_update));
+    return updateBuffer<IndexBuffer>(s, SE_BIND_SITE(js_gfx_IndexBuffer_update));
 }
 
 bool js_gfx_VertexBuffer_self(se::CallState& s) {
-    return selfAddress<VertexBuffer>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_self));
+    return selfAddress<VertexBuffer>(s, SE_BIND_SITE(js_gfx_VertexBuffer_self));
 }
 
 bool js_gfx_IndexBuffer_self(se::CallState& s) {
-    return selfAddress<IndexBuffer>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_self));
+    return selfAddress<IndexBuffer>(s, SE_BIND_SITE(js_gfx_IndexBuffer_self));
 }
 
 // `_format` of a vertex buffer: an object whose `_nativeObj` is a
 // gfx.VertexFormatNative; anything else is refused.
 bool js_gfx_VertexBuffer_prop_setFormat(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_VertexBuffer_prop_setFormat);
+    const Site site = SE_BIND_SITE(js_gfx_VertexBuffer_prop_setFormat);
     VertexBuffer* buffer = se::bind::nativeThis<VertexBuffer>(s, site);
     if (buffer == nullptr) {
         return false;
@@ -386,7 +386,7 @@ bool js_gfx_VertexBuffer_prop_setFormat(se::CallState& s) {
 constexpr uint32_t kMaxColorAttachments = 16;
 
 bool js_gfx_FrameBuffer_init(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_FrameBuffer_init);
+    const Site site = SE_BIND_SITE(js_gfx_FrameBuffer_init);
     FrameBuffer* frameBuffer = se::bind::nativeThis<FrameBuffer>(s, site);
     if (frameBuffer == nullptr) {
         return false;
