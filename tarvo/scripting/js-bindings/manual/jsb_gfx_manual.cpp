@@ -52,11 +52,13 @@ struct FieldSetter<M> {
     }
 };
 
-// A property row: member getter, field setter (failures: "<offset>").
-#define GFX_FIELD_PROPERTY(jsName, getName, getterPtr, setName, setterPtr)                               \
-    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName,                              \
-                                 SE_ROW_GETTER_CB_(getName, ::se::bind::Method<getterPtr>::call(s, site)), \
-                                 SE_ROW_SETTER_CB_(setName, FieldSetter<setterPtr>::call(s, site)))
+// The property binder of this module: member getter, field setter
+// (failures: "<offset>").
+template <auto G, auto S>
+struct FieldProperty {
+    static bool get(se::CallState& s, const Site& site) { return se::bind::Method<G>::call(s, site); }
+    static bool set(se::CallState& s, const Site& site) { return FieldSetter<S>::call(s, site); }
+};
 
 // `_format` of an index buffer: the index type alone (bytes per index are
 // a field of their own).
@@ -76,6 +78,14 @@ bool js_gfx_IndexBuffer_prop_setFormat(se::CallState& s) {
     buffer->setBytesPerIndex(bytesPerIndex);
     return true;
 }
+
+// `_format` of an index buffer: read as declared, written as above.
+struct IndexFormatProperty {
+    static bool get(se::CallState& s, const Site& site) {
+        return se::bind::Method<&IndexBuffer::getFormat>::call(s, site);
+    }
+    static bool set(se::CallState& s, const Site&) { return js_gfx_IndexBuffer_prop_setFormat(s); }
+};
 
 // ---- gfx.VertexFormatNative ----
 
@@ -475,28 +485,28 @@ const se::bind::Member kVertexBufferMembers[] = {
     SE_ROW_FUNC("init", js_gfx_VertexBuffer_init),
     SE_ROW_FUNC("update", js_gfx_VertexBuffer_update),
     SE_ROW_SETTER_FUNC("_format", js_gfx_VertexBuffer_prop_setFormat),
-    GFX_FIELD_PROPERTY("_usage", js_gfx_VertexBuffer_prop_getUsage, &VertexBuffer::getUsage,
-                       js_gfx_VertexBuffer_prop_setUsage, &VertexBuffer::setUsage),
+    SE_ROW_PROPERTY_CALLS("_usage", js_gfx_VertexBuffer_prop_getUsage, js_gfx_VertexBuffer_prop_setUsage,
+                          FieldProperty<&VertexBuffer::getUsage, &VertexBuffer::setUsage>),
     SE_ROW_GETTER("_bytes", js_gfx_VertexBuffer_prop_getBytes, &VertexBuffer::getBytes),
-    GFX_FIELD_PROPERTY("_numVertices", js_gfx_VertexBuffer_prop_getNumVertices, &VertexBuffer::getCount,
-                       js_gfx_VertexBuffer_prop_setNumVertices, &VertexBuffer::setCount),
+    SE_ROW_PROPERTY_CALLS("_numVertices", js_gfx_VertexBuffer_prop_getNumVertices,
+                          js_gfx_VertexBuffer_prop_setNumVertices,
+                          FieldProperty<&VertexBuffer::getCount, &VertexBuffer::setCount>),
     SE_ROW_FUNC("self", js_gfx_VertexBuffer_self),
 };
 
 const se::bind::Member kIndexBufferMembers[] = {
     SE_ROW_FUNC("init", js_gfx_IndexBuffer_init),
     SE_ROW_FUNC("update", js_gfx_IndexBuffer_update),
-    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, "_format",
-                                 SE_ROW_GETTER_CB_(js_gfx_IndexBuffer_prop_getFormat,
-                                                   ::se::bind::Method<&IndexBuffer::getFormat>::call(s, site)),
-                                 SE_ROW_SETTER_BODY_(js_gfx_IndexBuffer_prop_setFormat)),
-    GFX_FIELD_PROPERTY("_usage", js_gfx_IndexBuffer_prop_getUsage, &IndexBuffer::getUsage,
-                       js_gfx_IndexBuffer_prop_setUsage, &IndexBuffer::setUsage),
-    GFX_FIELD_PROPERTY("_bytesPerIndex", js_gfx_IndexBuffer_prop_getBytesPerIndex, &IndexBuffer::getBytesPerIndex,
-                       js_gfx_IndexBuffer_prop_setBytesPerIndex, &IndexBuffer::setBytesPerIndex),
+    SE_ROW_PROPERTY_CALLS("_format", js_gfx_IndexBuffer_prop_getFormat, js_gfx_IndexBuffer_prop_setFormat,
+                          IndexFormatProperty),
+    SE_ROW_PROPERTY_CALLS("_usage", js_gfx_IndexBuffer_prop_getUsage, js_gfx_IndexBuffer_prop_setUsage,
+                          FieldProperty<&IndexBuffer::getUsage, &IndexBuffer::setUsage>),
+    SE_ROW_PROPERTY_CALLS("_bytesPerIndex", js_gfx_IndexBuffer_prop_getBytesPerIndex,
+                          js_gfx_IndexBuffer_prop_setBytesPerIndex,
+                          FieldProperty<&IndexBuffer::getBytesPerIndex, &IndexBuffer::setBytesPerIndex>),
     SE_ROW_GETTER("_bytes", js_gfx_IndexBuffer_prop_getBytes, &IndexBuffer::getBytes),
-    GFX_FIELD_PROPERTY("_numIndices", js_gfx_IndexBuffer_prop_getNumIndices, &IndexBuffer::getCount,
-                       js_gfx_IndexBuffer_prop_setNumIndices, &IndexBuffer::setCount),
+    SE_ROW_PROPERTY_CALLS("_numIndices", js_gfx_IndexBuffer_prop_getNumIndices, js_gfx_IndexBuffer_prop_setNumIndices,
+                          FieldProperty<&IndexBuffer::getCount, &IndexBuffer::setCount>),
     SE_ROW_FUNC("self", js_gfx_IndexBuffer_self),
 };
 
