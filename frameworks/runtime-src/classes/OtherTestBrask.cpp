@@ -250,8 +250,7 @@ using B = OtherTestBrask;
 // Only the shared instance's script object is cut loose.
 bool js_OtherTestBrask_OtherTestBrask_destroy(se::CallState& s) {
     if (!s.args().empty()) {
-        se::bind::reportArgumentCount(se::bind::Site{"js_OtherTestBrask_OtherTestBrask_destroy", __FILE__, __LINE__},
-                                      s.args().size(), 0);
+        se::bind::reportArgumentCount(SE_BIND_SITE(js_OtherTestBrask_OtherTestBrask_destroy), s.args().size(), 0);
         return false;
     }
     if (s_instance != nullptr) {

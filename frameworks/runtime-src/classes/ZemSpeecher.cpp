@@ -296,8 +296,7 @@ using Z = ZemSpeecher;
 // Only the shared instance's script object is cut loose.
 bool js_ZemSpeecher_ZemSpeecher_destroy(se::CallState& s) {
     if (!s.args().empty()) {
-        se::bind::reportArgumentCount(se::bind::Site{"js_ZemSpeecher_ZemSpeecher_destroy", __FILE__, __LINE__},
-                                      s.args().size(), 0);
+        se::bind::reportArgumentCount(SE_BIND_SITE(js_ZemSpeecher_ZemSpeecher_destroy), s.args().size(), 0);
         return false;
     }
     ZemSpeecher* instance = nullptr;

@@ -387,8 +387,7 @@ using W = ZemWwiseEngine;
 // made stay theirs).
 bool js_ZemWwiseEngine_ZemWwiseEngine_destroy(se::CallState& s) {
     if (!s.args().empty()) {
-        se::bind::reportArgumentCount(se::bind::Site{"js_ZemWwiseEngine_ZemWwiseEngine_destroy", __FILE__, __LINE__},
-                                      s.args().size(), 0);
+        se::bind::reportArgumentCount(SE_BIND_SITE(js_ZemWwiseEngine_ZemWwiseEngine_destroy), s.args().size(), 0);
         return false;
     }
     if (s_instance != nullptr) {

@@ -179,8 +179,6 @@ void AgoraNative::onUserOffline(agora::rtc::uid_t uid, int reason) {
 
 namespace {
 
-#define AGORA_SITE(name) se::bind::Site{#name, __FILE__, __LINE__}
-
 // A number as unsigned 32-bit, a boolean as 0 or 1, anything else 0.
 uint32_t uint32Argument(const se::Value& v) {
     uint32_t out = 0;
@@ -210,7 +208,7 @@ uint64_t uint64Argument(const se::Value& v) {
 bool js_agora_init(se::CallState& s) {
     const se::ValueList& args = s.args();
     if (args.empty()) {
-        se::bind::reportArgumentCount(AGORA_SITE(js_agora_init), args.size(), 1);
+        se::bind::reportArgumentCount(SE_BIND_SITE(js_agora_init), args.size(), 1);
         return false;
     }
     s.rval().setBoolean(AgoraNative::getInstance()->init(args[0].toDisplayString()));
@@ -220,7 +218,7 @@ bool js_agora_init(se::CallState& s) {
 bool js_agora_joinChannel(se::CallState& s) {
     const se::ValueList& args = s.args();
     if (args.size() < 3) {
-        se::bind::reportArgumentCount(AGORA_SITE(js_agora_joinChannel), args.size(), 3);
+        se::bind::reportArgumentCount(SE_BIND_SITE(js_agora_joinChannel), args.size(), 3);
         return false;
     }
     s.rval().setInt32(AgoraNative::getInstance()->joinChannel(args[0].toDisplayString(), args[1].toDisplayString(),

@@ -91,8 +91,6 @@ void stopAllGlue() {
     AudioEngine::stopAll();
 }
 
-#define AUDIO_SITE(name) ::se::bind::Site{#name, __FILE__, __LINE__}
-
 // ---- jsb.AudioProfile -------------------------------------------------------------
 
 template <typename T, T AudioProfile::*Field>
@@ -121,10 +119,10 @@ bool profileSet(se::CallState& s, const se::bind::Site& site) {
 
 #define AUDIO_PROFILE_PROPERTY(prop, Type)                                                          \
     static bool js_audioengine_AudioProfile_get_##prop(se::CallState& s) {                          \
-        return profileGet<Type, &AudioProfile::prop>(s, AUDIO_SITE(js_audioengine_AudioProfile_get_##prop)); \
+        return profileGet<Type, &AudioProfile::prop>(s, SE_BIND_SITE(js_audioengine_AudioProfile_get_##prop)); \
     }                                                                                               \
     static bool js_audioengine_AudioProfile_set_##prop(se::CallState& s) {                          \
-        return profileSet<Type, &AudioProfile::prop>(s, AUDIO_SITE(js_audioengine_AudioProfile_set_##prop)); \
+        return profileSet<Type, &AudioProfile::prop>(s, SE_BIND_SITE(js_audioengine_AudioProfile_set_##prop)); \
     }
 
 AUDIO_PROFILE_PROPERTY(name, std::string)
@@ -136,13 +134,13 @@ AUDIO_PROFILE_PROPERTY(minDelay, double)
 
 // play2d(path[, loop[, volume[, profile]]])
 static bool js_audioengine_AudioEngine_play2d(se::CallState& s) {
-    return se::bind::Static<&play2dGlue>::call(s, AUDIO_SITE(js_audioengine_AudioEngine_play2d),
+    return se::bind::Static<&play2dGlue>::call(s, SE_BIND_SITE(js_audioengine_AudioEngine_play2d),
                                                std::make_tuple(false, 1.0f, static_cast<AudioProfile*>(nullptr)));
 }
 
 // getDefaultProfile(): the engine's default record.
 static bool js_audioengine_AudioEngine_getDefaultProfile(se::CallState& s) {
-    const auto site = AUDIO_SITE(js_audioengine_AudioEngine_getDefaultProfile);
+    const auto site = SE_BIND_SITE(js_audioengine_AudioEngine_getDefaultProfile);
     if (!s.args().empty()) {
         se::bind::reportArgumentCount(site, s.args().size(), 0);
         return false;
@@ -156,7 +154,7 @@ static bool js_audioengine_AudioEngine_getDefaultProfile(se::CallState& s) {
 
 // getProfile(name): the named record, or null. The argument is always text.
 static bool js_audioengine_AudioEngine_getProfile(se::CallState& s) {
-    const auto site = AUDIO_SITE(js_audioengine_AudioEngine_getProfile);
+    const auto site = SE_BIND_SITE(js_audioengine_AudioEngine_getProfile);
     if (s.args().size() != 1) {
         se::bind::reportNoOverload(site, s.args().size());
         return false;
@@ -176,7 +174,7 @@ static bool js_audioengine_AudioEngine_getProfile(se::CallState& s) {
 
 // setFinishCallback(id, fn): fn(id, path) once the sound ends by itself.
 static bool js_audioengine_AudioEngine_setFinishCallback(se::CallState& s) {
-    const auto site = AUDIO_SITE(js_audioengine_AudioEngine_setFinishCallback);
+    const auto site = SE_BIND_SITE(js_audioengine_AudioEngine_setFinishCallback);
     if (s.args().size() != 2) {
         se::bind::reportArgumentCount(site, s.args().size(), 2);
         return false;
@@ -192,7 +190,7 @@ static bool js_audioengine_AudioEngine_setFinishCallback(se::CallState& s) {
 
 // preload(path[, fn]): fn(success) once decoded; a non-function is ignored.
 static bool js_audioengine_AudioEngine_preload(se::CallState& s) {
-    const auto site = AUDIO_SITE(js_audioengine_AudioEngine_preload);
+    const auto site = SE_BIND_SITE(js_audioengine_AudioEngine_preload);
     if (s.args().size() != 1 && s.args().size() != 2) {
         se::bind::reportNoOverload(site, s.args().size());
         return false;

@@ -14,8 +14,6 @@ se::ScriptClass* jsb_tarvo2d_network_Downloader_class = nullptr;
 
 namespace {
 
-#define NETWORK_SITE(name) ::se::bind::Site{#name, __FILE__, __LINE__}
-
 // new jsb.Downloader() or new jsb.Downloader(hints).
 bool js_network_Downloader_constructor(se::CallState& s) {
     se::Object* self = s.thisObject();
@@ -40,7 +38,7 @@ bool js_network_Downloader_constructor(se::CallState& s) {
 }
 
 bool js_network_Downloader_setOnTaskProgress(se::CallState& s) {
-    const auto site = NETWORK_SITE(js_network_Downloader_setOnTaskProgress);
+    const auto site = SE_BIND_SITE(js_network_Downloader_setOnTaskProgress);
     Downloader* self = se::bind::nativeThis<Downloader>(s, site);
     if (self == nullptr) {
         return false;

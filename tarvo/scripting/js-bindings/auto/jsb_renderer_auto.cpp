@@ -268,7 +268,7 @@ void customUpdateEffect(CustomAssembler* self, size_t index, EffectBase* effect)
 bool s_flowRendering = false;
 
 bool js_renderer_RenderFlow_render(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_RenderFlow_render);
+    const Site site = SE_BIND_SITE(js_renderer_RenderFlow_render);
     RenderFlow* self = se::bind::nativeThis<RenderFlow>(s, site);
     if (self == nullptr) {
         return false;
@@ -291,7 +291,7 @@ bool js_renderer_RenderFlow_render(se::CallState& s) {
 // ---- hand-written constructors and bodies ---------------------------------------
 
 bool js_renderer_ProgramLib_constructor(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_ProgramLib_constructor);
+    const Site site = SE_BIND_SITE(js_renderer_ProgramLib_constructor);
     const se::ValueList& args = s.args();
     Required<DeviceGraphics> device;
     std::vector<ProgramLib::Template> templates;
@@ -310,7 +310,7 @@ bool js_renderer_ProgramLib_constructor(se::CallState& s) {
 // getProgramLib: the library stays the renderer's; its wrapper keeps the
 // renderer's script object (and so the renderer) alive.
 bool js_renderer_BaseRenderer_getProgramLib(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_BaseRenderer_getProgramLib);
+    const Site site = SE_BIND_SITE(js_renderer_BaseRenderer_getProgramLib);
     BaseRenderer* self = se::bind::nativeThis<BaseRenderer>(s, site);
     if (self == nullptr) {
         return false;
@@ -332,7 +332,7 @@ bool js_renderer_BaseRenderer_getProgramLib(se::CallState& s) {
 
 // Base.init(device, templates, defaultTexture) or (device, templates).
 bool js_renderer_BaseRenderer_init(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_BaseRenderer_init);
+    const Site site = SE_BIND_SITE(js_renderer_BaseRenderer_init);
     BaseRenderer* self = se::bind::nativeThis<BaseRenderer>(s, site);
     if (self == nullptr) {
         return false;
@@ -354,7 +354,7 @@ bool js_renderer_BaseRenderer_init(se::CallState& s) {
 }
 
 bool js_renderer_EffectVariant_constructor(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_EffectVariant_constructor);
+    const Site site = SE_BIND_SITE(js_renderer_EffectVariant_constructor);
     const se::ValueList& args = s.args();
     se::Object* self = s.thisObject();
     if (args.empty()) {
@@ -375,7 +375,7 @@ bool js_renderer_EffectVariant_constructor(se::CallState& s) {
 // NodeProxy(unitID, index, id, name): made only for a node the current pool
 // holds arrays for, with a render flow present; otherwise nothing is made.
 bool js_renderer_NodeProxy_constructor(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_NodeProxy_constructor);
+    const Site site = SE_BIND_SITE(js_renderer_NodeProxy_constructor);
     const se::ValueList& args = s.args();
     size_t unitID = 0;
     size_t index = 0;
@@ -414,7 +414,7 @@ bool js_renderer_NodeProxy_constructor(se::CallState& s) {
 }
 
 bool js_renderer_RenderFlow_constructor(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_RenderFlow_constructor);
+    const Site site = SE_BIND_SITE(js_renderer_RenderFlow_constructor);
     const se::ValueList& args = s.args();
     Required<DeviceGraphics> device;
     Required<Scene> scene;
@@ -443,7 +443,7 @@ bool js_renderer_RenderFlow_constructor(se::CallState& s) {
 // updateNodeData(unitID, eleven typed arrays): each array must be a typed
 // array holding as many nodes as the dirty array.
 bool js_renderer_NodeMemPool_updateNodeData(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_NodeMemPool_updateNodeData);
+    const Site site = SE_BIND_SITE(js_renderer_NodeMemPool_updateNodeData);
     NodeMemPool* self = se::bind::nativeThis<NodeMemPool>(s, site);
     if (self == nullptr) {
         return false;

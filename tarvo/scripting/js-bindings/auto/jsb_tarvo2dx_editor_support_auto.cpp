@@ -67,16 +67,16 @@ bool managerPass(se::CallState& s, const Site& site) {
 }
 
 bool js_tarvo2dx_editor_support_MiddlewareManager_render(se::CallState& s) {
-    return managerPass<true>(s, SE_BIND_SITE_(js_tarvo2dx_editor_support_MiddlewareManager_render));
+    return managerPass<true>(s, SE_BIND_SITE(js_tarvo2dx_editor_support_MiddlewareManager_render));
 }
 bool js_tarvo2dx_editor_support_MiddlewareManager_update(se::CallState& s) {
-    return managerPass<false>(s, SE_BIND_SITE_(js_tarvo2dx_editor_support_MiddlewareManager_update));
+    return managerPass<false>(s, SE_BIND_SITE(js_tarvo2dx_editor_support_MiddlewareManager_update));
 }
 
 // The singleton's script object: found again while it lives, made anew
 // after it was collected; neither rooted nor owning the manager.
 bool js_tarvo2dx_editor_support_MiddlewareManager_getInstance(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_tarvo2dx_editor_support_MiddlewareManager_getInstance);
+    const Site site = SE_BIND_SITE(js_tarvo2dx_editor_support_MiddlewareManager_getInstance);
     if (!s.args().empty()) {
         se::bind::reportArgumentCount(site, s.args().size(), 0);
         return false;
@@ -90,7 +90,7 @@ bool js_tarvo2dx_editor_support_MiddlewareManager_getInstance(se::CallState& s) 
 }
 
 bool js_tarvo2dx_editor_support_MiddlewareManager_destroyInstance(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_tarvo2dx_editor_support_MiddlewareManager_destroyInstance);
+    const Site site = SE_BIND_SITE(js_tarvo2dx_editor_support_MiddlewareManager_destroyInstance);
     if (!s.args().empty()) {
         se::bind::reportArgumentCount(site, s.args().size(), 0);
         return false;
@@ -108,7 +108,7 @@ bool js_tarvo2dx_editor_support_MiddlewareManager_destroyInstance(se::CallState&
 }
 
 bool js_tarvo2dx_editor_support_MiddlewareManager_generateModuleID(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_tarvo2dx_editor_support_MiddlewareManager_generateModuleID);
+    const Site site = SE_BIND_SITE(js_tarvo2dx_editor_support_MiddlewareManager_generateModuleID);
     if (!s.args().empty()) {
         se::bind::reportArgumentCount(site, s.args().size(), 0);
         return false;
@@ -140,7 +140,7 @@ void callTexParamFunction(const std::shared_ptr<se::HeldFunction>& function, int
 }
 
 bool js_tarvo2dx_editor_support_Texture2D_setTexParamCallback(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_tarvo2dx_editor_support_Texture2D_setTexParamCallback);
+    const Site site = SE_BIND_SITE(js_tarvo2dx_editor_support_Texture2D_setTexParamCallback);
     MiddlewareTexture* self = se::bind::nativeThis<MiddlewareTexture>(s, site);
     if (self == nullptr) {
         return false;
@@ -166,7 +166,7 @@ bool js_tarvo2dx_editor_support_Texture2D_setTexParamCallback(se::CallState& s) 
 
 // No script form converts to the native parameters: always refused.
 bool js_tarvo2dx_editor_support_Texture2D_setTexParameters(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_tarvo2dx_editor_support_Texture2D_setTexParameters);
+    const Site site = SE_BIND_SITE(js_tarvo2dx_editor_support_Texture2D_setTexParameters);
     if (se::bind::nativeThis<MiddlewareTexture>(s, site) == nullptr) {
         return false;
     }

@@ -19,8 +19,6 @@ se::ScriptClass* jsb_tarvo2d_extension_Manifest_class = nullptr;
 
 namespace {
 
-#define EXT_SITE(name) ::se::bind::Site{#name, __FILE__, __LINE__}
-
 // The function argument as an adapter source, called with the manager's
 // script object as `this` and kept in `slot` of that object (so it lives as
 // long as the object); null for any other value, which also clears the slot.
@@ -113,7 +111,7 @@ int32_t getStateGlue(AssetsManagerEx* self) { return static_cast<int32_t>(self->
 
 // loadLocalManifest(url) or loadLocalManifest(manifest or null, storagePath).
 bool js_extension_AssetsManagerEx_loadLocalManifest(se::CallState& s) {
-    const auto site = EXT_SITE(js_extension_AssetsManagerEx_loadLocalManifest);
+    const auto site = SE_BIND_SITE(js_extension_AssetsManagerEx_loadLocalManifest);
     AssetsManagerEx* self = se::bind::nativeThis<AssetsManagerEx>(s, site);
     if (self == nullptr) {
         return false;
@@ -152,21 +150,21 @@ bool setAdapter(se::CallState& s, const se::bind::Site& site, Install install) {
 }
 
 bool js_extension_AssetsManagerEx_setEventCallback(se::CallState& s) {
-    return setAdapter(s, EXT_SITE(js_extension_AssetsManagerEx_setEventCallback),
+    return setAdapter(s, SE_BIND_SITE(js_extension_AssetsManagerEx_setEventCallback),
                       [](AssetsManagerEx* self, se::Object* obj, const se::Value& v) {
                           self->setEventCallback(eventAdapter(keepFunction(obj, "__eventCallback", v)));
                       });
 }
 
 bool js_extension_AssetsManagerEx_setVerifyCallback(se::CallState& s) {
-    return setAdapter(s, EXT_SITE(js_extension_AssetsManagerEx_setVerifyCallback),
+    return setAdapter(s, SE_BIND_SITE(js_extension_AssetsManagerEx_setVerifyCallback),
                       [](AssetsManagerEx* self, se::Object* obj, const se::Value& v) {
                           self->setVerifyCallback(verifyAdapter(keepFunction(obj, "__verifyCallback", v)));
                       });
 }
 
 bool js_extension_AssetsManagerEx_setVersionCompareHandle(se::CallState& s) {
-    return setAdapter(s, EXT_SITE(js_extension_AssetsManagerEx_setVersionCompareHandle),
+    return setAdapter(s, SE_BIND_SITE(js_extension_AssetsManagerEx_setVersionCompareHandle),
                       [](AssetsManagerEx* self, se::Object* obj, const se::Value& v) {
                           self->setVersionCompareHandle(versionAdapter(keepFunction(obj, "__versionCompare", v)));
                       });
@@ -175,7 +173,7 @@ bool js_extension_AssetsManagerEx_setVersionCompareHandle(se::CallState& s) {
 // ---- jsb.EventAssetsManager ---------------------------------------------------
 
 bool js_extension_EventAssetsManagerEx_constructor(se::CallState& s) {
-    const auto site = EXT_SITE(js_extension_EventAssetsManagerEx_constructor);
+    const auto site = SE_BIND_SITE(js_extension_EventAssetsManagerEx_constructor);
     const se::ValueList& args = s.args();
     se::Object* self = s.thisObject();
     if (args.size() < 3) {

@@ -9,6 +9,7 @@
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 
 #include <memory>
+#include <type_traits>
 
 using tarvo2d::ParticleSimulator;
 using se::bind::Site;
@@ -59,49 +60,22 @@ bool setField(se::CallState& s, const Site& site) {
     return true;
 }
 
-#define PARTICLE_FIELD_(field, Type, convert)                                                                 \
-    bool js_tarvo2dx_particle_ParticleSimulator_get_##field(se::CallState& s) {                              \
-        return getField<Type, &ParticleSimulator::field>(s, SE_BIND_SITE_(js_tarvo2dx_particle_ParticleSimulator_get_##field)); \
-    }                                                                                                         \
-    bool js_tarvo2dx_particle_ParticleSimulator_set_##field(se::CallState& s) {                              \
-        return setField<Type, &ParticleSimulator::field, convert>(                                            \
-            s, SE_BIND_SITE_(js_tarvo2dx_particle_ParticleSimulator_set_##field));                            \
-    }
-#define FLOAT_FIELD_(field) PARTICLE_FIELD_(field, float, fieldFromScript<float>)
+// The property binder of a simulator field: read as it is, written from the
+// value converted by Convert (default: the field type's own conversion).
+template <auto F, auto Convert = nullptr>
+struct Field;
 
-PARTICLE_FIELD_(positionType, int32_t, fieldFromScript<int32_t>)
-FLOAT_FIELD_(emissionRate)
-PARTICLE_FIELD_(totalParticles, uint32_t, countFromScript)
-FLOAT_FIELD_(duration)
-PARTICLE_FIELD_(emitterMode, int32_t, fieldFromScript<int32_t>)
-FLOAT_FIELD_(life)
-FLOAT_FIELD_(lifeVar)
-FLOAT_FIELD_(startSize)
-FLOAT_FIELD_(startSizeVar)
-FLOAT_FIELD_(endSize)
-FLOAT_FIELD_(endSizeVar)
-FLOAT_FIELD_(startSpin)
-FLOAT_FIELD_(startSpinVar)
-FLOAT_FIELD_(endSpin)
-FLOAT_FIELD_(endSpinVar)
-FLOAT_FIELD_(angle)
-FLOAT_FIELD_(angleVar)
-FLOAT_FIELD_(speed)
-FLOAT_FIELD_(speedVar)
-FLOAT_FIELD_(radialAccel)
-FLOAT_FIELD_(radialAccelVar)
-FLOAT_FIELD_(tangentialAccel)
-FLOAT_FIELD_(tangentialAccelVar)
-PARTICLE_FIELD_(rotationIsDir, bool, fieldFromScript<bool>)
-FLOAT_FIELD_(startRadius)
-FLOAT_FIELD_(startRadiusVar)
-FLOAT_FIELD_(endRadius)
-FLOAT_FIELD_(endRadiusVar)
-FLOAT_FIELD_(rotatePerS)
-FLOAT_FIELD_(rotatePerSVar)
-FLOAT_FIELD_(aspectRatio)
-#undef FLOAT_FIELD_
-#undef PARTICLE_FIELD_
+template <typename T, T ParticleSimulator::*F, auto Convert>
+struct Field<F, Convert> {
+    static bool get(se::CallState& s, const Site& site) { return getField<T, F>(s, site); }
+    static bool set(se::CallState& s, const Site& site) {
+        if constexpr (std::is_null_pointer<decltype(Convert)>::value) {
+            return setField<T, F, fieldFromScript<T>>(s, site);
+        } else {
+            return setField<T, F, Convert>(s, site);
+        }
+    }
+};
 
 // ---- callbacks ----
 
@@ -139,11 +113,11 @@ bool setCallback(se::CallState& s, const Site& site) {
 
 bool js_tarvo2dx_particle_ParticleSimulator_setStopCallback(se::CallState& s) {
     return setCallback<&ParticleSimulator::setStopCallback>(
-        s, SE_BIND_SITE_(js_tarvo2dx_particle_ParticleSimulator_setStopCallback));
+        s, SE_BIND_SITE(js_tarvo2dx_particle_ParticleSimulator_setStopCallback));
 }
 bool js_tarvo2dx_particle_ParticleSimulator_setFinishedCallback(se::CallState& s) {
     return setCallback<&ParticleSimulator::setFinishedCallback>(
-        s, SE_BIND_SITE_(js_tarvo2dx_particle_ParticleSimulator_setFinishedCallback));
+        s, SE_BIND_SITE(js_tarvo2dx_particle_ParticleSimulator_setFinishedCallback));
 }
 
 // ---- glue ----
@@ -157,22 +131,89 @@ void simulatorEmitParticle(ParticleSimulator* self, tarvo2d::Vec3 position) { se
 void simulatorUpdate(ParticleSimulator* self, float dt) { self->update(dt); }
 void simulatorRender(ParticleSimulator* self, float dt) { self->render(dt); }
 
-#define FIELD_ROW_(field)                                                         \
-    SE_ROW_PROPERTY_FUNCS(#field, js_tarvo2dx_particle_ParticleSimulator_get_##field, \
-                          js_tarvo2dx_particle_ParticleSimulator_set_##field)
-
 const se::bind::Member kSimulatorMembers[] = {
     SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_particle_ParticleSimulator_constructor, jsb_tarvo2d_ParticleSimulator_class,
                                ParticleSimulator),
     SE_ROW_CTOR_METHOD("ctor", js_tarvo2dx_particle_ParticleSimulator_constructor, jsb_tarvo2d_ParticleSimulator_class,
                        ParticleSimulator),
-    FIELD_ROW_(positionType), FIELD_ROW_(emissionRate), FIELD_ROW_(totalParticles), FIELD_ROW_(duration),
-    FIELD_ROW_(emitterMode), FIELD_ROW_(life), FIELD_ROW_(lifeVar), FIELD_ROW_(startSize), FIELD_ROW_(startSizeVar),
-    FIELD_ROW_(endSize), FIELD_ROW_(endSizeVar), FIELD_ROW_(startSpin), FIELD_ROW_(startSpinVar), FIELD_ROW_(endSpin),
-    FIELD_ROW_(endSpinVar), FIELD_ROW_(angle), FIELD_ROW_(angleVar), FIELD_ROW_(speed), FIELD_ROW_(speedVar),
-    FIELD_ROW_(radialAccel), FIELD_ROW_(radialAccelVar), FIELD_ROW_(tangentialAccel), FIELD_ROW_(tangentialAccelVar),
-    FIELD_ROW_(rotationIsDir), FIELD_ROW_(startRadius), FIELD_ROW_(startRadiusVar), FIELD_ROW_(endRadius),
-    FIELD_ROW_(endRadiusVar), FIELD_ROW_(rotatePerS), FIELD_ROW_(rotatePerSVar), FIELD_ROW_(aspectRatio),
+    SE_ROW_PROPERTY_CALLS("positionType", js_tarvo2dx_particle_ParticleSimulator_get_positionType,
+                          js_tarvo2dx_particle_ParticleSimulator_set_positionType,
+                          Field<&ParticleSimulator::positionType>),
+    SE_ROW_PROPERTY_CALLS("emissionRate", js_tarvo2dx_particle_ParticleSimulator_get_emissionRate,
+                          js_tarvo2dx_particle_ParticleSimulator_set_emissionRate,
+                          Field<&ParticleSimulator::emissionRate>),
+    SE_ROW_PROPERTY_CALLS("totalParticles", js_tarvo2dx_particle_ParticleSimulator_get_totalParticles,
+                          js_tarvo2dx_particle_ParticleSimulator_set_totalParticles,
+                          Field<&ParticleSimulator::totalParticles, &countFromScript>),
+    SE_ROW_PROPERTY_CALLS("duration", js_tarvo2dx_particle_ParticleSimulator_get_duration,
+                          js_tarvo2dx_particle_ParticleSimulator_set_duration, Field<&ParticleSimulator::duration>),
+    SE_ROW_PROPERTY_CALLS("emitterMode", js_tarvo2dx_particle_ParticleSimulator_get_emitterMode,
+                          js_tarvo2dx_particle_ParticleSimulator_set_emitterMode,
+                          Field<&ParticleSimulator::emitterMode>),
+    SE_ROW_PROPERTY_CALLS("life", js_tarvo2dx_particle_ParticleSimulator_get_life,
+                          js_tarvo2dx_particle_ParticleSimulator_set_life, Field<&ParticleSimulator::life>),
+    SE_ROW_PROPERTY_CALLS("lifeVar", js_tarvo2dx_particle_ParticleSimulator_get_lifeVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_lifeVar, Field<&ParticleSimulator::lifeVar>),
+    SE_ROW_PROPERTY_CALLS("startSize", js_tarvo2dx_particle_ParticleSimulator_get_startSize,
+                          js_tarvo2dx_particle_ParticleSimulator_set_startSize, Field<&ParticleSimulator::startSize>),
+    SE_ROW_PROPERTY_CALLS("startSizeVar", js_tarvo2dx_particle_ParticleSimulator_get_startSizeVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_startSizeVar,
+                          Field<&ParticleSimulator::startSizeVar>),
+    SE_ROW_PROPERTY_CALLS("endSize", js_tarvo2dx_particle_ParticleSimulator_get_endSize,
+                          js_tarvo2dx_particle_ParticleSimulator_set_endSize, Field<&ParticleSimulator::endSize>),
+    SE_ROW_PROPERTY_CALLS("endSizeVar", js_tarvo2dx_particle_ParticleSimulator_get_endSizeVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_endSizeVar, Field<&ParticleSimulator::endSizeVar>),
+    SE_ROW_PROPERTY_CALLS("startSpin", js_tarvo2dx_particle_ParticleSimulator_get_startSpin,
+                          js_tarvo2dx_particle_ParticleSimulator_set_startSpin, Field<&ParticleSimulator::startSpin>),
+    SE_ROW_PROPERTY_CALLS("startSpinVar", js_tarvo2dx_particle_ParticleSimulator_get_startSpinVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_startSpinVar,
+                          Field<&ParticleSimulator::startSpinVar>),
+    SE_ROW_PROPERTY_CALLS("endSpin", js_tarvo2dx_particle_ParticleSimulator_get_endSpin,
+                          js_tarvo2dx_particle_ParticleSimulator_set_endSpin, Field<&ParticleSimulator::endSpin>),
+    SE_ROW_PROPERTY_CALLS("endSpinVar", js_tarvo2dx_particle_ParticleSimulator_get_endSpinVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_endSpinVar, Field<&ParticleSimulator::endSpinVar>),
+    SE_ROW_PROPERTY_CALLS("angle", js_tarvo2dx_particle_ParticleSimulator_get_angle,
+                          js_tarvo2dx_particle_ParticleSimulator_set_angle, Field<&ParticleSimulator::angle>),
+    SE_ROW_PROPERTY_CALLS("angleVar", js_tarvo2dx_particle_ParticleSimulator_get_angleVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_angleVar, Field<&ParticleSimulator::angleVar>),
+    SE_ROW_PROPERTY_CALLS("speed", js_tarvo2dx_particle_ParticleSimulator_get_speed,
+                          js_tarvo2dx_particle_ParticleSimulator_set_speed, Field<&ParticleSimulator::speed>),
+    SE_ROW_PROPERTY_CALLS("speedVar", js_tarvo2dx_particle_ParticleSimulator_get_speedVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_speedVar, Field<&ParticleSimulator::speedVar>),
+    SE_ROW_PROPERTY_CALLS("radialAccel", js_tarvo2dx_particle_ParticleSimulator_get_radialAccel,
+                          js_tarvo2dx_particle_ParticleSimulator_set_radialAccel,
+                          Field<&ParticleSimulator::radialAccel>),
+    SE_ROW_PROPERTY_CALLS("radialAccelVar", js_tarvo2dx_particle_ParticleSimulator_get_radialAccelVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_radialAccelVar,
+                          Field<&ParticleSimulator::radialAccelVar>),
+    SE_ROW_PROPERTY_CALLS("tangentialAccel", js_tarvo2dx_particle_ParticleSimulator_get_tangentialAccel,
+                          js_tarvo2dx_particle_ParticleSimulator_set_tangentialAccel,
+                          Field<&ParticleSimulator::tangentialAccel>),
+    SE_ROW_PROPERTY_CALLS("tangentialAccelVar", js_tarvo2dx_particle_ParticleSimulator_get_tangentialAccelVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_tangentialAccelVar,
+                          Field<&ParticleSimulator::tangentialAccelVar>),
+    SE_ROW_PROPERTY_CALLS("rotationIsDir", js_tarvo2dx_particle_ParticleSimulator_get_rotationIsDir,
+                          js_tarvo2dx_particle_ParticleSimulator_set_rotationIsDir,
+                          Field<&ParticleSimulator::rotationIsDir>),
+    SE_ROW_PROPERTY_CALLS("startRadius", js_tarvo2dx_particle_ParticleSimulator_get_startRadius,
+                          js_tarvo2dx_particle_ParticleSimulator_set_startRadius,
+                          Field<&ParticleSimulator::startRadius>),
+    SE_ROW_PROPERTY_CALLS("startRadiusVar", js_tarvo2dx_particle_ParticleSimulator_get_startRadiusVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_startRadiusVar,
+                          Field<&ParticleSimulator::startRadiusVar>),
+    SE_ROW_PROPERTY_CALLS("endRadius", js_tarvo2dx_particle_ParticleSimulator_get_endRadius,
+                          js_tarvo2dx_particle_ParticleSimulator_set_endRadius, Field<&ParticleSimulator::endRadius>),
+    SE_ROW_PROPERTY_CALLS("endRadiusVar", js_tarvo2dx_particle_ParticleSimulator_get_endRadiusVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_endRadiusVar,
+                          Field<&ParticleSimulator::endRadiusVar>),
+    SE_ROW_PROPERTY_CALLS("rotatePerS", js_tarvo2dx_particle_ParticleSimulator_get_rotatePerS,
+                          js_tarvo2dx_particle_ParticleSimulator_set_rotatePerS, Field<&ParticleSimulator::rotatePerS>),
+    SE_ROW_PROPERTY_CALLS("rotatePerSVar", js_tarvo2dx_particle_ParticleSimulator_get_rotatePerSVar,
+                          js_tarvo2dx_particle_ParticleSimulator_set_rotatePerSVar,
+                          Field<&ParticleSimulator::rotatePerSVar>),
+    SE_ROW_PROPERTY_CALLS("aspectRatio", js_tarvo2dx_particle_ParticleSimulator_get_aspectRatio,
+                          js_tarvo2dx_particle_ParticleSimulator_set_aspectRatio,
+                          Field<&ParticleSimulator::aspectRatio>),
     SE_ROW_METHOD("onEnable", js_tarvo2dx_particle_ParticleSimulator_onEnable, &ParticleSimulator::onEnable),
     SE_ROW_METHOD("onDisable", js_tarvo2dx_particle_ParticleSimulator_onDisable, &ParticleSimulator::onDisable),
     SE_ROW_METHOD("bindNodeProxy", js_tarvo2dx_particle_ParticleSimulator_bindNodeProxy,
@@ -201,7 +242,6 @@ const se::bind::Member kSimulatorMembers[] = {
     SE_ROW_FUNC("setFinishedCallback", js_tarvo2dx_particle_ParticleSimulator_setFinishedCallback),
     SE_ROW_FINALIZER(js_tarvo2d_ParticleSimulator_finalize, ParticleSimulator),
 };
-#undef FIELD_ROW_
 
 }  // namespace
 

@@ -403,20 +403,23 @@ bool storeChecked(Checked<R>& result, se::CallState& s, const Site& site) {
     }
 }
 
-// A member whose body is F(self, args...) -> Checked<R>.
+// A member whose body is F(self, args...) -> Checked<R>; trailing
+// arguments may take defaults (a count between the required and the full
+// number of arguments).
 template <auto F>
 struct Guarded;
 
 template <typename C, typename R, typename... A, Checked<R> (*F)(C*, A...)>
 struct Guarded<F> {
-    static bool call(se::CallState& s, const Site& site) {
+    template <typename... D>
+    static bool call(se::CallState& s, const Site& site, const std::tuple<D...>& defaults = {}) {
         C* self = se::bind::nativeThis<C>(s, site);
         if (self == nullptr) {
             return false;
         }
         Checked<R> result;
         if (!se::bind::invoke<void, A...>(
-                s, site, [self, &result](auto&... a) { result = F(self, a...); }, std::tuple<>{})) {
+                s, site, [self, &result](auto&... a) { result = F(self, a...); }, defaults)) {
             return false;
         }
         if (!result.ok) {
@@ -967,7 +970,7 @@ namespace {
 // Colour components (properties).
 #define SPINE_COLOR_COMPONENT(c)                                                                   \
     bool js_tarvo2dx_spine_Color_get_##c(se::CallState& s) {                                     \
-        const se::bind::Site site = SE_BIND_SITE_(js_tarvo2dx_spine_Color_get_##c);                         \
+        const se::bind::Site site = SE_BIND_SITE(js_tarvo2dx_spine_Color_get_##c);               \
         spine::Color* self = se::bind::nativeThis<spine::Color>(s, site);                        \
         if (self == nullptr) {                                                                     \
             return false;                                                                          \
@@ -976,7 +979,7 @@ namespace {
         return true;                                                                               \
     }                                                                                              \
     bool js_tarvo2dx_spine_Color_set_##c(se::CallState& s) {                                     \
-        const se::bind::Site site = SE_BIND_SITE_(js_tarvo2dx_spine_Color_set_##c);                         \
+        const se::bind::Site site = SE_BIND_SITE(js_tarvo2dx_spine_Color_set_##c);               \
         spine::Color* self = se::bind::nativeThis<spine::Color>(s, site);                        \
         if (self == nullptr) {                                                                     \
             return false;                                                                          \
@@ -998,25 +1001,6 @@ SPINE_COLOR_COMPONENT(a)
 }  // namespace
 
 // ---- member tables ------------------------------------------------------------------
-
-// Row shorthands: the binding name is js_tarvo2dx_spine_<Class>_<member>.
-#define SP_M(Cls, name) SE_ROW_METHOD(#name, js_tarvo2dx_spine_##Cls##_##name, &spine::Cls::name)
-#define SP_MP(Cls, name, ptr) SE_ROW_METHOD(#name, js_tarvo2dx_spine_##Cls##_##name, ptr)
-#define SP_AS(Cls, name, ptr, RetAs, ...) \
-    SE_ROW_METHOD_AS(#name, js_tarvo2dx_spine_##Cls##_##name, ptr, RetAs, ##__VA_ARGS__)
-#define SP_G(Cls, name, fn)                                                        \
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, #name, js_tarvo2dx_spine_##Cls##_##name, \
-               ::spinebind::Guarded<&::spinebind::fn>::call(s, site))
-#define SP_OV(Cls, name, ...)                                                      \
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, #name, js_tarvo2dx_spine_##Cls##_##name, \
-               ::spinebind::GuardedOverloads<__VA_ARGS__>::call(s, site))
-#define SP_COLOR(Cls, name)                                                        \
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, #name, js_tarvo2dx_spine_##Cls##_##name, \
-               (::spinebind::OwnedColor<spine::Cls, &spine::Cls::name>::call(s, site)))
-// A get/set pair.
-#define SP_PAIR(Cls, Name) SP_M(Cls, get##Name), SP_M(Cls, set##Name)
-// getPropertyId, bound on every timeline class.
-#define SP_PROPERTY_ID(Cls) SP_MP(Cls, getPropertyId, &spine::Cls::getPropertyId)
 
 namespace {
 
@@ -1081,463 +1065,725 @@ SPINE_CLASS_REFS(PathConstraintData)
 #undef SPINE_CLASS_REFS
 
 const se::bind::Member kSlotMembers[] = {
-    SP_M(Slot, getData),
-    SP_M(Slot, getBone),
-    SP_M(Slot, getSkeleton),
-    SP_M(Slot, getAttachment),
-    SP_G(Slot, setAttachment, slotSetAttachment),
-    SP_M(Slot, getAttachmentTime),
-    SP_M(Slot, setAttachmentTime),
-    SP_COLOR(Slot, getColor),
-    SP_COLOR(Slot, getDarkColor),
-    SP_M(Slot, hasDarkColor),
-    SP_M(Slot, getDeform),
-    SP_M(Slot, setToSetupPose),
+    SE_ROW_METHOD("getData", js_tarvo2dx_spine_Slot_getData, &spine::Slot::getData),
+    SE_ROW_METHOD("getBone", js_tarvo2dx_spine_Slot_getBone, &spine::Slot::getBone),
+    SE_ROW_METHOD("getSkeleton", js_tarvo2dx_spine_Slot_getSkeleton, &spine::Slot::getSkeleton),
+    SE_ROW_METHOD("getAttachment", js_tarvo2dx_spine_Slot_getAttachment, &spine::Slot::getAttachment),
+    SE_ROW_CALL("setAttachment", js_tarvo2dx_spine_Slot_setAttachment,
+                ::spinebind::Guarded<&::spinebind::slotSetAttachment>),
+    SE_ROW_METHOD("getAttachmentTime", js_tarvo2dx_spine_Slot_getAttachmentTime, &spine::Slot::getAttachmentTime),
+    SE_ROW_METHOD("setAttachmentTime", js_tarvo2dx_spine_Slot_setAttachmentTime, &spine::Slot::setAttachmentTime),
+    SE_ROW_CALL("getColor", js_tarvo2dx_spine_Slot_getColor,
+                ::spinebind::OwnedColor<spine::Slot, &spine::Slot::getColor>),
+    SE_ROW_CALL("getDarkColor", js_tarvo2dx_spine_Slot_getDarkColor,
+                ::spinebind::OwnedColor<spine::Slot, &spine::Slot::getDarkColor>),
+    SE_ROW_METHOD("hasDarkColor", js_tarvo2dx_spine_Slot_hasDarkColor, &spine::Slot::hasDarkColor),
+    SE_ROW_METHOD("getDeform", js_tarvo2dx_spine_Slot_getDeform, &spine::Slot::getDeform),
+    SE_ROW_METHOD("setToSetupPose", js_tarvo2dx_spine_Slot_setToSetupPose, &spine::Slot::setToSetupPose),
 };
 
 const se::bind::Member kConstraintDataMembers[] = {
-    SP_M(ConstraintData, getName),
-    SP_G(ConstraintData, getOrder, constraintDataGetOrder),
-    SP_G(ConstraintData, setOrder, constraintDataSetOrder),
-    SP_M(ConstraintData, isSkinRequired),
-    SP_M(ConstraintData, setSkinRequired),
+    SE_ROW_METHOD("getName", js_tarvo2dx_spine_ConstraintData_getName, &spine::ConstraintData::getName),
+    SE_ROW_CALL("getOrder", js_tarvo2dx_spine_ConstraintData_getOrder,
+                ::spinebind::Guarded<&::spinebind::constraintDataGetOrder>),
+    SE_ROW_CALL("setOrder", js_tarvo2dx_spine_ConstraintData_setOrder,
+                ::spinebind::Guarded<&::spinebind::constraintDataSetOrder>),
+    SE_ROW_METHOD("isSkinRequired", js_tarvo2dx_spine_ConstraintData_isSkinRequired,
+                  &spine::ConstraintData::isSkinRequired),
+    SE_ROW_METHOD("setSkinRequired", js_tarvo2dx_spine_ConstraintData_setSkinRequired,
+                  &spine::ConstraintData::setSkinRequired),
 };
 
 const se::bind::Member kAttachmentMembers[] = {
-    SP_G(Attachment, copy, attachmentCopy),
-    SP_M(Attachment, getName),
-    SP_M(Attachment, getRefCount),
-    SP_G(Attachment, reference, attachmentReference),
-    SP_G(Attachment, dereference, attachmentDereference),
+    SE_ROW_CALL("copy", js_tarvo2dx_spine_Attachment_copy, ::spinebind::Guarded<&::spinebind::attachmentCopy>),
+    SE_ROW_METHOD("getName", js_tarvo2dx_spine_Attachment_getName, &spine::Attachment::getName),
+    SE_ROW_METHOD("getRefCount", js_tarvo2dx_spine_Attachment_getRefCount, &spine::Attachment::getRefCount),
+    SE_ROW_CALL("reference", js_tarvo2dx_spine_Attachment_reference,
+                ::spinebind::Guarded<&::spinebind::attachmentReference>),
+    SE_ROW_CALL("dereference", js_tarvo2dx_spine_Attachment_dereference,
+                ::spinebind::Guarded<&::spinebind::attachmentDereference>),
 };
 
 const se::bind::Member kVertexAttachmentMembers[] = {
-    SP_G(VertexAttachment, copyTo, vertexCopyTo),
-    SP_M(VertexAttachment, getDeformAttachment),
-    SP_M(VertexAttachment, setDeformAttachment),
-    SP_M(VertexAttachment, getId),
-    SP_M(VertexAttachment, getVertices),
-    SP_M(VertexAttachment, getWorldVerticesLength),
-    SP_G(VertexAttachment, setWorldVerticesLength, vertexSetWorldLength),
+    SE_ROW_CALL("copyTo", js_tarvo2dx_spine_VertexAttachment_copyTo, ::spinebind::Guarded<&::spinebind::vertexCopyTo>),
+    SE_ROW_METHOD("getDeformAttachment", js_tarvo2dx_spine_VertexAttachment_getDeformAttachment,
+                  &spine::VertexAttachment::getDeformAttachment),
+    SE_ROW_METHOD("setDeformAttachment", js_tarvo2dx_spine_VertexAttachment_setDeformAttachment,
+                  &spine::VertexAttachment::setDeformAttachment),
+    SE_ROW_METHOD("getId", js_tarvo2dx_spine_VertexAttachment_getId, &spine::VertexAttachment::getId),
+    SE_ROW_METHOD("getVertices", js_tarvo2dx_spine_VertexAttachment_getVertices, &spine::VertexAttachment::getVertices),
+    SE_ROW_METHOD("getWorldVerticesLength", js_tarvo2dx_spine_VertexAttachment_getWorldVerticesLength,
+                  &spine::VertexAttachment::getWorldVerticesLength),
+    SE_ROW_CALL("setWorldVerticesLength", js_tarvo2dx_spine_VertexAttachment_setWorldVerticesLength,
+                ::spinebind::Guarded<&::spinebind::vertexSetWorldLength>),
 };
 
 const se::bind::Member kJitterVertexEffectMembers[] = {
-    SP_PAIR(JitterVertexEffect, JitterX),
-    SP_PAIR(JitterVertexEffect, JitterY),
+    SE_ROW_METHOD("getJitterX", js_tarvo2dx_spine_JitterVertexEffect_getJitterX,
+                  &spine::JitterVertexEffect::getJitterX),
+    SE_ROW_METHOD("setJitterX", js_tarvo2dx_spine_JitterVertexEffect_setJitterX,
+                  &spine::JitterVertexEffect::setJitterX),
+    SE_ROW_METHOD("getJitterY", js_tarvo2dx_spine_JitterVertexEffect_getJitterY,
+                  &spine::JitterVertexEffect::getJitterY),
+    SE_ROW_METHOD("setJitterY", js_tarvo2dx_spine_JitterVertexEffect_setJitterY,
+                  &spine::JitterVertexEffect::setJitterY),
 };
 
 const se::bind::Member kTimelineMembers[] = {
-    SP_PROPERTY_ID(Timeline),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_Timeline_getPropertyId, &spine::Timeline::getPropertyId),
 };
 
 const se::bind::Member kCurveTimelineMembers[] = {
-    SP_PROPERTY_ID(CurveTimeline),
-    SP_M(CurveTimeline, getFrameCount),
-    SP_G(CurveTimeline, setLinear, curveSetLinear),
-    SP_G(CurveTimeline, setStepped, curveSetStepped),
-    SP_G(CurveTimeline, setCurve, curveSetCurve),
-    SP_G(CurveTimeline, getCurveType, curveGetType),
-    SP_G(CurveTimeline, getCurvePercent, curveGetPercent),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_CurveTimeline_getPropertyId, &spine::CurveTimeline::getPropertyId),
+    SE_ROW_METHOD("getFrameCount", js_tarvo2dx_spine_CurveTimeline_getFrameCount, &spine::CurveTimeline::getFrameCount),
+    SE_ROW_CALL("setLinear", js_tarvo2dx_spine_CurveTimeline_setLinear,
+                ::spinebind::Guarded<&::spinebind::curveSetLinear>),
+    SE_ROW_CALL("setStepped", js_tarvo2dx_spine_CurveTimeline_setStepped,
+                ::spinebind::Guarded<&::spinebind::curveSetStepped>),
+    SE_ROW_CALL("setCurve", js_tarvo2dx_spine_CurveTimeline_setCurve,
+                ::spinebind::Guarded<&::spinebind::curveSetCurve>),
+    SE_ROW_CALL("getCurveType", js_tarvo2dx_spine_CurveTimeline_getCurveType,
+                ::spinebind::Guarded<&::spinebind::curveGetType>),
+    SE_ROW_CALL("getCurvePercent", js_tarvo2dx_spine_CurveTimeline_getCurvePercent,
+                ::spinebind::Guarded<&::spinebind::curveGetPercent>),
 };
 
 const se::bind::Member kIkConstraintTimelineMembers[] = {
-    SP_PROPERTY_ID(IkConstraintTimeline),
-    SP_G(IkConstraintTimeline, setFrame, ikSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_IkConstraintTimeline_getPropertyId,
+                  &spine::IkConstraintTimeline::getPropertyId),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_IkConstraintTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::ikSetFrame>),
 };
 
 const se::bind::Member kAnimationMembers[] = {
-    SP_M(Animation, getName),
-    SP_M(Animation, getDuration),
-    SP_M(Animation, setDuration),
-    SP_M(Animation, getTimelines),
-    SP_M(Animation, hasTimeline),
+    SE_ROW_METHOD("getName", js_tarvo2dx_spine_Animation_getName, &spine::Animation::getName),
+    SE_ROW_METHOD("getDuration", js_tarvo2dx_spine_Animation_getDuration, &spine::Animation::getDuration),
+    SE_ROW_METHOD("setDuration", js_tarvo2dx_spine_Animation_setDuration, &spine::Animation::setDuration),
+    SE_ROW_METHOD("getTimelines", js_tarvo2dx_spine_Animation_getTimelines, &spine::Animation::getTimelines),
+    SE_ROW_METHOD("hasTimeline", js_tarvo2dx_spine_Animation_hasTimeline, &spine::Animation::hasTimeline),
 };
 
 const se::bind::Member kMeshAttachmentMembers[] = {
-    SP_G(MeshAttachment, copy, attachmentCopy),
-    SP_G(MeshAttachment, newLinkedMesh, meshNewLinkedMesh),
-    SP_M(MeshAttachment, getParentMesh),
-    SP_G(MeshAttachment, setParentMesh, meshSetParentMesh),
-    SP_M(MeshAttachment, updateUVs),
-    SP_M(MeshAttachment, getPath),
-    SP_M(MeshAttachment, setPath),
-    SP_COLOR(MeshAttachment, getColor),
-    SP_M(MeshAttachment, getRegionUVs),
-    SP_M(MeshAttachment, getUVs),
-    SP_M(MeshAttachment, getTriangles),
-    SP_M(MeshAttachment, getEdges),
-    SP_PAIR(MeshAttachment, Width),
-    SP_PAIR(MeshAttachment, Height),
-    SP_PAIR(MeshAttachment, RegionU),
-    SP_PAIR(MeshAttachment, RegionV),
-    SP_PAIR(MeshAttachment, RegionU2),
-    SP_PAIR(MeshAttachment, RegionV2),
-    SP_PAIR(MeshAttachment, RegionOffsetX),
-    SP_PAIR(MeshAttachment, RegionOffsetY),
-    SP_PAIR(MeshAttachment, RegionWidth),
-    SP_PAIR(MeshAttachment, RegionHeight),
-    SP_PAIR(MeshAttachment, RegionOriginalWidth),
-    SP_PAIR(MeshAttachment, RegionOriginalHeight),
-    SP_PAIR(MeshAttachment, HullLength),
-    SP_PAIR(MeshAttachment, RegionDegrees),
-    SP_PAIR(MeshAttachment, RegionRotate),
+    SE_ROW_CALL("copy", js_tarvo2dx_spine_MeshAttachment_copy, ::spinebind::Guarded<&::spinebind::attachmentCopy>),
+    SE_ROW_CALL("newLinkedMesh", js_tarvo2dx_spine_MeshAttachment_newLinkedMesh,
+                ::spinebind::Guarded<&::spinebind::meshNewLinkedMesh>),
+    SE_ROW_METHOD("getParentMesh", js_tarvo2dx_spine_MeshAttachment_getParentMesh,
+                  &spine::MeshAttachment::getParentMesh),
+    SE_ROW_CALL("setParentMesh", js_tarvo2dx_spine_MeshAttachment_setParentMesh,
+                ::spinebind::Guarded<&::spinebind::meshSetParentMesh>),
+    SE_ROW_METHOD("updateUVs", js_tarvo2dx_spine_MeshAttachment_updateUVs, &spine::MeshAttachment::updateUVs),
+    SE_ROW_METHOD("getPath", js_tarvo2dx_spine_MeshAttachment_getPath, &spine::MeshAttachment::getPath),
+    SE_ROW_METHOD("setPath", js_tarvo2dx_spine_MeshAttachment_setPath, &spine::MeshAttachment::setPath),
+    SE_ROW_CALL("getColor", js_tarvo2dx_spine_MeshAttachment_getColor,
+                ::spinebind::OwnedColor<spine::MeshAttachment, &spine::MeshAttachment::getColor>),
+    SE_ROW_METHOD("getRegionUVs", js_tarvo2dx_spine_MeshAttachment_getRegionUVs, &spine::MeshAttachment::getRegionUVs),
+    SE_ROW_METHOD("getUVs", js_tarvo2dx_spine_MeshAttachment_getUVs, &spine::MeshAttachment::getUVs),
+    SE_ROW_METHOD("getTriangles", js_tarvo2dx_spine_MeshAttachment_getTriangles, &spine::MeshAttachment::getTriangles),
+    SE_ROW_METHOD("getEdges", js_tarvo2dx_spine_MeshAttachment_getEdges, &spine::MeshAttachment::getEdges),
+    SE_ROW_METHOD("getWidth", js_tarvo2dx_spine_MeshAttachment_getWidth, &spine::MeshAttachment::getWidth),
+    SE_ROW_METHOD("setWidth", js_tarvo2dx_spine_MeshAttachment_setWidth, &spine::MeshAttachment::setWidth),
+    SE_ROW_METHOD("getHeight", js_tarvo2dx_spine_MeshAttachment_getHeight, &spine::MeshAttachment::getHeight),
+    SE_ROW_METHOD("setHeight", js_tarvo2dx_spine_MeshAttachment_setHeight, &spine::MeshAttachment::setHeight),
+    SE_ROW_METHOD("getRegionU", js_tarvo2dx_spine_MeshAttachment_getRegionU, &spine::MeshAttachment::getRegionU),
+    SE_ROW_METHOD("setRegionU", js_tarvo2dx_spine_MeshAttachment_setRegionU, &spine::MeshAttachment::setRegionU),
+    SE_ROW_METHOD("getRegionV", js_tarvo2dx_spine_MeshAttachment_getRegionV, &spine::MeshAttachment::getRegionV),
+    SE_ROW_METHOD("setRegionV", js_tarvo2dx_spine_MeshAttachment_setRegionV, &spine::MeshAttachment::setRegionV),
+    SE_ROW_METHOD("getRegionU2", js_tarvo2dx_spine_MeshAttachment_getRegionU2, &spine::MeshAttachment::getRegionU2),
+    SE_ROW_METHOD("setRegionU2", js_tarvo2dx_spine_MeshAttachment_setRegionU2, &spine::MeshAttachment::setRegionU2),
+    SE_ROW_METHOD("getRegionV2", js_tarvo2dx_spine_MeshAttachment_getRegionV2, &spine::MeshAttachment::getRegionV2),
+    SE_ROW_METHOD("setRegionV2", js_tarvo2dx_spine_MeshAttachment_setRegionV2, &spine::MeshAttachment::setRegionV2),
+    SE_ROW_METHOD("getRegionOffsetX", js_tarvo2dx_spine_MeshAttachment_getRegionOffsetX,
+                  &spine::MeshAttachment::getRegionOffsetX),
+    SE_ROW_METHOD("setRegionOffsetX", js_tarvo2dx_spine_MeshAttachment_setRegionOffsetX,
+                  &spine::MeshAttachment::setRegionOffsetX),
+    SE_ROW_METHOD("getRegionOffsetY", js_tarvo2dx_spine_MeshAttachment_getRegionOffsetY,
+                  &spine::MeshAttachment::getRegionOffsetY),
+    SE_ROW_METHOD("setRegionOffsetY", js_tarvo2dx_spine_MeshAttachment_setRegionOffsetY,
+                  &spine::MeshAttachment::setRegionOffsetY),
+    SE_ROW_METHOD("getRegionWidth", js_tarvo2dx_spine_MeshAttachment_getRegionWidth,
+                  &spine::MeshAttachment::getRegionWidth),
+    SE_ROW_METHOD("setRegionWidth", js_tarvo2dx_spine_MeshAttachment_setRegionWidth,
+                  &spine::MeshAttachment::setRegionWidth),
+    SE_ROW_METHOD("getRegionHeight", js_tarvo2dx_spine_MeshAttachment_getRegionHeight,
+                  &spine::MeshAttachment::getRegionHeight),
+    SE_ROW_METHOD("setRegionHeight", js_tarvo2dx_spine_MeshAttachment_setRegionHeight,
+                  &spine::MeshAttachment::setRegionHeight),
+    SE_ROW_METHOD("getRegionOriginalWidth", js_tarvo2dx_spine_MeshAttachment_getRegionOriginalWidth,
+                  &spine::MeshAttachment::getRegionOriginalWidth),
+    SE_ROW_METHOD("setRegionOriginalWidth", js_tarvo2dx_spine_MeshAttachment_setRegionOriginalWidth,
+                  &spine::MeshAttachment::setRegionOriginalWidth),
+    SE_ROW_METHOD("getRegionOriginalHeight", js_tarvo2dx_spine_MeshAttachment_getRegionOriginalHeight,
+                  &spine::MeshAttachment::getRegionOriginalHeight),
+    SE_ROW_METHOD("setRegionOriginalHeight", js_tarvo2dx_spine_MeshAttachment_setRegionOriginalHeight,
+                  &spine::MeshAttachment::setRegionOriginalHeight),
+    SE_ROW_METHOD("getHullLength", js_tarvo2dx_spine_MeshAttachment_getHullLength,
+                  &spine::MeshAttachment::getHullLength),
+    SE_ROW_METHOD("setHullLength", js_tarvo2dx_spine_MeshAttachment_setHullLength,
+                  &spine::MeshAttachment::setHullLength),
+    SE_ROW_METHOD("getRegionDegrees", js_tarvo2dx_spine_MeshAttachment_getRegionDegrees,
+                  &spine::MeshAttachment::getRegionDegrees),
+    SE_ROW_METHOD("setRegionDegrees", js_tarvo2dx_spine_MeshAttachment_setRegionDegrees,
+                  &spine::MeshAttachment::setRegionDegrees),
+    SE_ROW_METHOD("getRegionRotate", js_tarvo2dx_spine_MeshAttachment_getRegionRotate,
+                  &spine::MeshAttachment::getRegionRotate),
+    SE_ROW_METHOD("setRegionRotate", js_tarvo2dx_spine_MeshAttachment_setRegionRotate,
+                  &spine::MeshAttachment::setRegionRotate),
 };
 
 const se::bind::Member kTranslateTimelineMembers[] = {
-    SP_PROPERTY_ID(TranslateTimeline),
-    SP_G(TranslateTimeline, setFrame, translateSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_TranslateTimeline_getPropertyId,
+                  &spine::TranslateTimeline::getPropertyId),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_TranslateTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::translateSetFrame>),
 };
 
 const se::bind::Member kShearTimelineMembers[] = {
-    SP_PROPERTY_ID(ShearTimeline),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_ShearTimeline_getPropertyId, &spine::ShearTimeline::getPropertyId),
 };
 
 const se::bind::Member kAttachmentTimelineMembers[] = {
-    SP_PROPERTY_ID(AttachmentTimeline),
-    SP_M(AttachmentTimeline, getFrameCount),
-    SP_M(AttachmentTimeline, getFrames),
-    SP_M(AttachmentTimeline, getAttachmentNames),
-    SP_AS(AttachmentTimeline, getSlotIndex, &spine::AttachmentTimeline::getSlotIndex, uint32_t),
-    SP_AS(AttachmentTimeline, setSlotIndex, &spine::AttachmentTimeline::setSlotIndex, void, long),
-    SP_G(AttachmentTimeline, setFrame, attachmentSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_AttachmentTimeline_getPropertyId,
+                  &spine::AttachmentTimeline::getPropertyId),
+    SE_ROW_METHOD("getFrameCount", js_tarvo2dx_spine_AttachmentTimeline_getFrameCount,
+                  &spine::AttachmentTimeline::getFrameCount),
+    SE_ROW_METHOD("getFrames", js_tarvo2dx_spine_AttachmentTimeline_getFrames, &spine::AttachmentTimeline::getFrames),
+    SE_ROW_METHOD("getAttachmentNames", js_tarvo2dx_spine_AttachmentTimeline_getAttachmentNames,
+                  &spine::AttachmentTimeline::getAttachmentNames),
+    SE_ROW_METHOD_AS("getSlotIndex", js_tarvo2dx_spine_AttachmentTimeline_getSlotIndex,
+                     &spine::AttachmentTimeline::getSlotIndex, uint32_t),
+    SE_ROW_METHOD_AS("setSlotIndex", js_tarvo2dx_spine_AttachmentTimeline_setSlotIndex,
+                     &spine::AttachmentTimeline::setSlotIndex, void, long),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_AttachmentTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::attachmentSetFrame>),
 };
 
 const se::bind::Member kPathConstraintMixTimelineMembers[] = {
-    SP_PROPERTY_ID(PathConstraintMixTimeline),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_PathConstraintMixTimeline_getPropertyId,
+                  &spine::PathConstraintMixTimeline::getPropertyId),
 };
 
 const se::bind::Member kPathConstraintPositionTimelineMembers[] = {
-    SP_PROPERTY_ID(PathConstraintPositionTimeline),
-    SP_G(PathConstraintPositionTimeline, setFrame, pathPositionSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_PathConstraintPositionTimeline_getPropertyId,
+                  &spine::PathConstraintPositionTimeline::getPropertyId),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_PathConstraintPositionTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::pathPositionSetFrame>),
 };
 
 const se::bind::Member kPathConstraintSpacingTimelineMembers[] = {
-    SP_PROPERTY_ID(PathConstraintSpacingTimeline),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_PathConstraintSpacingTimeline_getPropertyId,
+                  &spine::PathConstraintSpacingTimeline::getPropertyId),
 };
 
 const se::bind::Member kIkConstraintDataMembers[] = {
-    SP_M(IkConstraintData, getBones),
-    SP_PAIR(IkConstraintData, Target),
-    SP_PAIR(IkConstraintData, BendDirection),
-    SP_PAIR(IkConstraintData, Compress),
-    SP_PAIR(IkConstraintData, Stretch),
-    SP_PAIR(IkConstraintData, Uniform),
-    SP_PAIR(IkConstraintData, Mix),
-    SP_PAIR(IkConstraintData, Softness),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_IkConstraintData_getBones, &spine::IkConstraintData::getBones),
+    SE_ROW_METHOD("getTarget", js_tarvo2dx_spine_IkConstraintData_getTarget, &spine::IkConstraintData::getTarget),
+    SE_ROW_METHOD("setTarget", js_tarvo2dx_spine_IkConstraintData_setTarget, &spine::IkConstraintData::setTarget),
+    SE_ROW_METHOD("getBendDirection", js_tarvo2dx_spine_IkConstraintData_getBendDirection,
+                  &spine::IkConstraintData::getBendDirection),
+    SE_ROW_METHOD("setBendDirection", js_tarvo2dx_spine_IkConstraintData_setBendDirection,
+                  &spine::IkConstraintData::setBendDirection),
+    SE_ROW_METHOD("getCompress", js_tarvo2dx_spine_IkConstraintData_getCompress, &spine::IkConstraintData::getCompress),
+    SE_ROW_METHOD("setCompress", js_tarvo2dx_spine_IkConstraintData_setCompress, &spine::IkConstraintData::setCompress),
+    SE_ROW_METHOD("getStretch", js_tarvo2dx_spine_IkConstraintData_getStretch, &spine::IkConstraintData::getStretch),
+    SE_ROW_METHOD("setStretch", js_tarvo2dx_spine_IkConstraintData_setStretch, &spine::IkConstraintData::setStretch),
+    SE_ROW_METHOD("getUniform", js_tarvo2dx_spine_IkConstraintData_getUniform, &spine::IkConstraintData::getUniform),
+    SE_ROW_METHOD("setUniform", js_tarvo2dx_spine_IkConstraintData_setUniform, &spine::IkConstraintData::setUniform),
+    SE_ROW_METHOD("getMix", js_tarvo2dx_spine_IkConstraintData_getMix, &spine::IkConstraintData::getMix),
+    SE_ROW_METHOD("setMix", js_tarvo2dx_spine_IkConstraintData_setMix, &spine::IkConstraintData::setMix),
+    SE_ROW_METHOD("getSoftness", js_tarvo2dx_spine_IkConstraintData_getSoftness, &spine::IkConstraintData::getSoftness),
+    SE_ROW_METHOD("setSoftness", js_tarvo2dx_spine_IkConstraintData_setSoftness, &spine::IkConstraintData::setSoftness),
 };
 
 const se::bind::Member kSwirlVertexEffectMembers[] = {
-    SP_PAIR(SwirlVertexEffect, CenterX),
-    SP_PAIR(SwirlVertexEffect, CenterY),
-    SP_PAIR(SwirlVertexEffect, Radius),
-    SP_PAIR(SwirlVertexEffect, Angle),
-    SP_PAIR(SwirlVertexEffect, WorldX),
-    SP_PAIR(SwirlVertexEffect, WorldY),
+    SE_ROW_METHOD("getCenterX", js_tarvo2dx_spine_SwirlVertexEffect_getCenterX, &spine::SwirlVertexEffect::getCenterX),
+    SE_ROW_METHOD("setCenterX", js_tarvo2dx_spine_SwirlVertexEffect_setCenterX, &spine::SwirlVertexEffect::setCenterX),
+    SE_ROW_METHOD("getCenterY", js_tarvo2dx_spine_SwirlVertexEffect_getCenterY, &spine::SwirlVertexEffect::getCenterY),
+    SE_ROW_METHOD("setCenterY", js_tarvo2dx_spine_SwirlVertexEffect_setCenterY, &spine::SwirlVertexEffect::setCenterY),
+    SE_ROW_METHOD("getRadius", js_tarvo2dx_spine_SwirlVertexEffect_getRadius, &spine::SwirlVertexEffect::getRadius),
+    SE_ROW_METHOD("setRadius", js_tarvo2dx_spine_SwirlVertexEffect_setRadius, &spine::SwirlVertexEffect::setRadius),
+    SE_ROW_METHOD("getAngle", js_tarvo2dx_spine_SwirlVertexEffect_getAngle, &spine::SwirlVertexEffect::getAngle),
+    SE_ROW_METHOD("setAngle", js_tarvo2dx_spine_SwirlVertexEffect_setAngle, &spine::SwirlVertexEffect::setAngle),
+    SE_ROW_METHOD("getWorldX", js_tarvo2dx_spine_SwirlVertexEffect_getWorldX, &spine::SwirlVertexEffect::getWorldX),
+    SE_ROW_METHOD("setWorldX", js_tarvo2dx_spine_SwirlVertexEffect_setWorldX, &spine::SwirlVertexEffect::setWorldX),
+    SE_ROW_METHOD("getWorldY", js_tarvo2dx_spine_SwirlVertexEffect_getWorldY, &spine::SwirlVertexEffect::getWorldY),
+    SE_ROW_METHOD("setWorldY", js_tarvo2dx_spine_SwirlVertexEffect_setWorldY, &spine::SwirlVertexEffect::setWorldY),
 };
 
 const se::bind::Member kAnimationStateDataMembers[] = {
-    SP_PAIR(AnimationStateData, DefaultMix),
-    SP_G(AnimationStateData, getMix, dataGetMix),
-    SP_OV(AnimationStateData, setMix, &spinebind::dataSetMix, &spinebind::dataSetMixByName),
-    SP_M(AnimationStateData, getSkeletonData),
+    SE_ROW_METHOD("getDefaultMix", js_tarvo2dx_spine_AnimationStateData_getDefaultMix,
+                  &spine::AnimationStateData::getDefaultMix),
+    SE_ROW_METHOD("setDefaultMix", js_tarvo2dx_spine_AnimationStateData_setDefaultMix,
+                  &spine::AnimationStateData::setDefaultMix),
+    SE_ROW_CALL("getMix", js_tarvo2dx_spine_AnimationStateData_getMix, ::spinebind::Guarded<&::spinebind::dataGetMix>),
+    SE_ROW_CALL("setMix", js_tarvo2dx_spine_AnimationStateData_setMix,
+                ::spinebind::GuardedOverloads<&spinebind::dataSetMix, &spinebind::dataSetMixByName>),
+    SE_ROW_METHOD("getSkeletonData", js_tarvo2dx_spine_AnimationStateData_getSkeletonData,
+                  &spine::AnimationStateData::getSkeletonData),
 };
 
 const se::bind::Member kPointAttachmentMembers[] = {
-    SP_G(PointAttachment, copy, attachmentCopy),
-    SP_PAIR(PointAttachment, X),
-    SP_PAIR(PointAttachment, Y),
-    SP_PAIR(PointAttachment, Rotation),
+    SE_ROW_CALL("copy", js_tarvo2dx_spine_PointAttachment_copy, ::spinebind::Guarded<&::spinebind::attachmentCopy>),
+    SE_ROW_METHOD("getX", js_tarvo2dx_spine_PointAttachment_getX, &spine::PointAttachment::getX),
+    SE_ROW_METHOD("setX", js_tarvo2dx_spine_PointAttachment_setX, &spine::PointAttachment::setX),
+    SE_ROW_METHOD("getY", js_tarvo2dx_spine_PointAttachment_getY, &spine::PointAttachment::getY),
+    SE_ROW_METHOD("setY", js_tarvo2dx_spine_PointAttachment_setY, &spine::PointAttachment::setY),
+    SE_ROW_METHOD("getRotation", js_tarvo2dx_spine_PointAttachment_getRotation, &spine::PointAttachment::getRotation),
+    SE_ROW_METHOD("setRotation", js_tarvo2dx_spine_PointAttachment_setRotation, &spine::PointAttachment::setRotation),
 };
 
 const se::bind::Member kAnimationStateMembers[] = {
-    SP_OV(AnimationState, setAnimation, &spinebind::stateSetAnimation, &spinebind::stateSetAnimationByName),
-    SP_OV(AnimationState, addAnimation, &spinebind::stateAddAnimation, &spinebind::stateAddAnimationByName),
-    SP_G(AnimationState, setEmptyAnimation, stateSetEmptyAnimation),
-    SP_G(AnimationState, addEmptyAnimation, stateAddEmptyAnimation),
-    SP_M(AnimationState, setEmptyAnimations),
-    SP_AS(AnimationState, clearTrack, &spine::AnimationState::clearTrack, void, long),
-    SP_M(AnimationState, clearTracks),
-    SP_AS(AnimationState, getCurrent, &spine::AnimationState::getCurrent, void, long),
-    SP_M(AnimationState, getTracks),
-    SP_M(AnimationState, getData),
-    SP_PAIR(AnimationState, TimeScale),
-    SP_M(AnimationState, update),
-    SP_M(AnimationState, disableQueue),
-    SP_M(AnimationState, enableQueue),
+    SE_ROW_CALL("setAnimation", js_tarvo2dx_spine_AnimationState_setAnimation,
+                ::spinebind::GuardedOverloads<&spinebind::stateSetAnimation, &spinebind::stateSetAnimationByName>),
+    SE_ROW_CALL("addAnimation", js_tarvo2dx_spine_AnimationState_addAnimation,
+                ::spinebind::GuardedOverloads<&spinebind::stateAddAnimation, &spinebind::stateAddAnimationByName>),
+    SE_ROW_CALL("setEmptyAnimation", js_tarvo2dx_spine_AnimationState_setEmptyAnimation,
+                ::spinebind::Guarded<&::spinebind::stateSetEmptyAnimation>),
+    SE_ROW_CALL("addEmptyAnimation", js_tarvo2dx_spine_AnimationState_addEmptyAnimation,
+                ::spinebind::Guarded<&::spinebind::stateAddEmptyAnimation>),
+    SE_ROW_METHOD("setEmptyAnimations", js_tarvo2dx_spine_AnimationState_setEmptyAnimations,
+                  &spine::AnimationState::setEmptyAnimations),
+    SE_ROW_METHOD_AS("clearTrack", js_tarvo2dx_spine_AnimationState_clearTrack, &spine::AnimationState::clearTrack,
+                     void, long),
+    SE_ROW_METHOD("clearTracks", js_tarvo2dx_spine_AnimationState_clearTracks, &spine::AnimationState::clearTracks),
+    SE_ROW_METHOD_AS("getCurrent", js_tarvo2dx_spine_AnimationState_getCurrent, &spine::AnimationState::getCurrent,
+                     void, long),
+    SE_ROW_METHOD("getTracks", js_tarvo2dx_spine_AnimationState_getTracks, &spine::AnimationState::getTracks),
+    SE_ROW_METHOD("getData", js_tarvo2dx_spine_AnimationState_getData, &spine::AnimationState::getData),
+    SE_ROW_METHOD("getTimeScale", js_tarvo2dx_spine_AnimationState_getTimeScale, &spine::AnimationState::getTimeScale),
+    SE_ROW_METHOD("setTimeScale", js_tarvo2dx_spine_AnimationState_setTimeScale, &spine::AnimationState::setTimeScale),
+    SE_ROW_METHOD("update", js_tarvo2dx_spine_AnimationState_update, &spine::AnimationState::update),
+    SE_ROW_METHOD("disableQueue", js_tarvo2dx_spine_AnimationState_disableQueue, &spine::AnimationState::disableQueue),
+    SE_ROW_METHOD("enableQueue", js_tarvo2dx_spine_AnimationState_enableQueue, &spine::AnimationState::enableQueue),
 };
 
 const se::bind::Member kTrackEntryMembers[] = {
-    SP_PAIR(TrackEntry, Alpha),
-    SP_PAIR(TrackEntry, AnimationEnd),
-    SP_PAIR(TrackEntry, AnimationLast),
-    SP_PAIR(TrackEntry, AnimationStart),
-    SP_PAIR(TrackEntry, AttachmentThreshold),
-    SP_PAIR(TrackEntry, Delay),
-    SP_PAIR(TrackEntry, DrawOrderThreshold),
-    SP_PAIR(TrackEntry, EventThreshold),
-    SP_PAIR(TrackEntry, MixDuration),
-    SP_PAIR(TrackEntry, MixTime),
-    SP_PAIR(TrackEntry, TimeScale),
-    SP_PAIR(TrackEntry, TrackEnd),
-    SP_PAIR(TrackEntry, TrackTime),
-    SP_M(TrackEntry, getAnimationTime),
-    SP_PAIR(TrackEntry, HoldPrevious),
-    SP_PAIR(TrackEntry, Loop),
-    SP_M(TrackEntry, isComplete),
-    SP_M(TrackEntry, getNext),
-    SP_M(TrackEntry, getMixingFrom),
-    SP_M(TrackEntry, getMixingTo),
-    SP_M(TrackEntry, getAnimation),
-    SP_M(TrackEntry, getTrackIndex),
-    SP_PAIR(TrackEntry, MixBlend),
-    SP_M(TrackEntry, resetRotationDirections),
+    SE_ROW_METHOD("getAlpha", js_tarvo2dx_spine_TrackEntry_getAlpha, &spine::TrackEntry::getAlpha),
+    SE_ROW_METHOD("setAlpha", js_tarvo2dx_spine_TrackEntry_setAlpha, &spine::TrackEntry::setAlpha),
+    SE_ROW_METHOD("getAnimationEnd", js_tarvo2dx_spine_TrackEntry_getAnimationEnd, &spine::TrackEntry::getAnimationEnd),
+    SE_ROW_METHOD("setAnimationEnd", js_tarvo2dx_spine_TrackEntry_setAnimationEnd, &spine::TrackEntry::setAnimationEnd),
+    SE_ROW_METHOD("getAnimationLast", js_tarvo2dx_spine_TrackEntry_getAnimationLast,
+                  &spine::TrackEntry::getAnimationLast),
+    SE_ROW_METHOD("setAnimationLast", js_tarvo2dx_spine_TrackEntry_setAnimationLast,
+                  &spine::TrackEntry::setAnimationLast),
+    SE_ROW_METHOD("getAnimationStart", js_tarvo2dx_spine_TrackEntry_getAnimationStart,
+                  &spine::TrackEntry::getAnimationStart),
+    SE_ROW_METHOD("setAnimationStart", js_tarvo2dx_spine_TrackEntry_setAnimationStart,
+                  &spine::TrackEntry::setAnimationStart),
+    SE_ROW_METHOD("getAttachmentThreshold", js_tarvo2dx_spine_TrackEntry_getAttachmentThreshold,
+                  &spine::TrackEntry::getAttachmentThreshold),
+    SE_ROW_METHOD("setAttachmentThreshold", js_tarvo2dx_spine_TrackEntry_setAttachmentThreshold,
+                  &spine::TrackEntry::setAttachmentThreshold),
+    SE_ROW_METHOD("getDelay", js_tarvo2dx_spine_TrackEntry_getDelay, &spine::TrackEntry::getDelay),
+    SE_ROW_METHOD("setDelay", js_tarvo2dx_spine_TrackEntry_setDelay, &spine::TrackEntry::setDelay),
+    SE_ROW_METHOD("getDrawOrderThreshold", js_tarvo2dx_spine_TrackEntry_getDrawOrderThreshold,
+                  &spine::TrackEntry::getDrawOrderThreshold),
+    SE_ROW_METHOD("setDrawOrderThreshold", js_tarvo2dx_spine_TrackEntry_setDrawOrderThreshold,
+                  &spine::TrackEntry::setDrawOrderThreshold),
+    SE_ROW_METHOD("getEventThreshold", js_tarvo2dx_spine_TrackEntry_getEventThreshold,
+                  &spine::TrackEntry::getEventThreshold),
+    SE_ROW_METHOD("setEventThreshold", js_tarvo2dx_spine_TrackEntry_setEventThreshold,
+                  &spine::TrackEntry::setEventThreshold),
+    SE_ROW_METHOD("getMixDuration", js_tarvo2dx_spine_TrackEntry_getMixDuration, &spine::TrackEntry::getMixDuration),
+    SE_ROW_METHOD("setMixDuration", js_tarvo2dx_spine_TrackEntry_setMixDuration, &spine::TrackEntry::setMixDuration),
+    SE_ROW_METHOD("getMixTime", js_tarvo2dx_spine_TrackEntry_getMixTime, &spine::TrackEntry::getMixTime),
+    SE_ROW_METHOD("setMixTime", js_tarvo2dx_spine_TrackEntry_setMixTime, &spine::TrackEntry::setMixTime),
+    SE_ROW_METHOD("getTimeScale", js_tarvo2dx_spine_TrackEntry_getTimeScale, &spine::TrackEntry::getTimeScale),
+    SE_ROW_METHOD("setTimeScale", js_tarvo2dx_spine_TrackEntry_setTimeScale, &spine::TrackEntry::setTimeScale),
+    SE_ROW_METHOD("getTrackEnd", js_tarvo2dx_spine_TrackEntry_getTrackEnd, &spine::TrackEntry::getTrackEnd),
+    SE_ROW_METHOD("setTrackEnd", js_tarvo2dx_spine_TrackEntry_setTrackEnd, &spine::TrackEntry::setTrackEnd),
+    SE_ROW_METHOD("getTrackTime", js_tarvo2dx_spine_TrackEntry_getTrackTime, &spine::TrackEntry::getTrackTime),
+    SE_ROW_METHOD("setTrackTime", js_tarvo2dx_spine_TrackEntry_setTrackTime, &spine::TrackEntry::setTrackTime),
+    SE_ROW_METHOD("getAnimationTime", js_tarvo2dx_spine_TrackEntry_getAnimationTime,
+                  &spine::TrackEntry::getAnimationTime),
+    SE_ROW_METHOD("getHoldPrevious", js_tarvo2dx_spine_TrackEntry_getHoldPrevious, &spine::TrackEntry::getHoldPrevious),
+    SE_ROW_METHOD("setHoldPrevious", js_tarvo2dx_spine_TrackEntry_setHoldPrevious, &spine::TrackEntry::setHoldPrevious),
+    SE_ROW_METHOD("getLoop", js_tarvo2dx_spine_TrackEntry_getLoop, &spine::TrackEntry::getLoop),
+    SE_ROW_METHOD("setLoop", js_tarvo2dx_spine_TrackEntry_setLoop, &spine::TrackEntry::setLoop),
+    SE_ROW_METHOD("isComplete", js_tarvo2dx_spine_TrackEntry_isComplete, &spine::TrackEntry::isComplete),
+    SE_ROW_METHOD("getNext", js_tarvo2dx_spine_TrackEntry_getNext, &spine::TrackEntry::getNext),
+    SE_ROW_METHOD("getMixingFrom", js_tarvo2dx_spine_TrackEntry_getMixingFrom, &spine::TrackEntry::getMixingFrom),
+    SE_ROW_METHOD("getMixingTo", js_tarvo2dx_spine_TrackEntry_getMixingTo, &spine::TrackEntry::getMixingTo),
+    SE_ROW_METHOD("getAnimation", js_tarvo2dx_spine_TrackEntry_getAnimation, &spine::TrackEntry::getAnimation),
+    SE_ROW_METHOD("getTrackIndex", js_tarvo2dx_spine_TrackEntry_getTrackIndex, &spine::TrackEntry::getTrackIndex),
+    SE_ROW_METHOD("getMixBlend", js_tarvo2dx_spine_TrackEntry_getMixBlend, &spine::TrackEntry::getMixBlend),
+    SE_ROW_METHOD("setMixBlend", js_tarvo2dx_spine_TrackEntry_setMixBlend, &spine::TrackEntry::setMixBlend),
+    SE_ROW_METHOD("resetRotationDirections", js_tarvo2dx_spine_TrackEntry_resetRotationDirections,
+                  &spine::TrackEntry::resetRotationDirections),
 };
 
 const se::bind::Member kBoneDataMembers[] = {
-    SP_M(BoneData, getIndex),
-    SP_M(BoneData, getName),
-    SP_M(BoneData, getParent),
-    SP_PAIR(BoneData, Length),
-    SP_PAIR(BoneData, X),
-    SP_PAIR(BoneData, Y),
-    SP_PAIR(BoneData, Rotation),
-    SP_PAIR(BoneData, ScaleX),
-    SP_PAIR(BoneData, ScaleY),
-    SP_PAIR(BoneData, ShearX),
-    SP_PAIR(BoneData, ShearY),
-    SP_PAIR(BoneData, TransformMode),
-    SP_M(BoneData, isSkinRequired),
-    SP_M(BoneData, setSkinRequired),
+    SE_ROW_METHOD("getIndex", js_tarvo2dx_spine_BoneData_getIndex, &spine::BoneData::getIndex),
+    SE_ROW_METHOD("getName", js_tarvo2dx_spine_BoneData_getName, &spine::BoneData::getName),
+    SE_ROW_METHOD("getParent", js_tarvo2dx_spine_BoneData_getParent, &spine::BoneData::getParent),
+    SE_ROW_METHOD("getLength", js_tarvo2dx_spine_BoneData_getLength, &spine::BoneData::getLength),
+    SE_ROW_METHOD("setLength", js_tarvo2dx_spine_BoneData_setLength, &spine::BoneData::setLength),
+    SE_ROW_METHOD("getX", js_tarvo2dx_spine_BoneData_getX, &spine::BoneData::getX),
+    SE_ROW_METHOD("setX", js_tarvo2dx_spine_BoneData_setX, &spine::BoneData::setX),
+    SE_ROW_METHOD("getY", js_tarvo2dx_spine_BoneData_getY, &spine::BoneData::getY),
+    SE_ROW_METHOD("setY", js_tarvo2dx_spine_BoneData_setY, &spine::BoneData::setY),
+    SE_ROW_METHOD("getRotation", js_tarvo2dx_spine_BoneData_getRotation, &spine::BoneData::getRotation),
+    SE_ROW_METHOD("setRotation", js_tarvo2dx_spine_BoneData_setRotation, &spine::BoneData::setRotation),
+    SE_ROW_METHOD("getScaleX", js_tarvo2dx_spine_BoneData_getScaleX, &spine::BoneData::getScaleX),
+    SE_ROW_METHOD("setScaleX", js_tarvo2dx_spine_BoneData_setScaleX, &spine::BoneData::setScaleX),
+    SE_ROW_METHOD("getScaleY", js_tarvo2dx_spine_BoneData_getScaleY, &spine::BoneData::getScaleY),
+    SE_ROW_METHOD("setScaleY", js_tarvo2dx_spine_BoneData_setScaleY, &spine::BoneData::setScaleY),
+    SE_ROW_METHOD("getShearX", js_tarvo2dx_spine_BoneData_getShearX, &spine::BoneData::getShearX),
+    SE_ROW_METHOD("setShearX", js_tarvo2dx_spine_BoneData_setShearX, &spine::BoneData::setShearX),
+    SE_ROW_METHOD("getShearY", js_tarvo2dx_spine_BoneData_getShearY, &spine::BoneData::getShearY),
+    SE_ROW_METHOD("setShearY", js_tarvo2dx_spine_BoneData_setShearY, &spine::BoneData::setShearY),
+    SE_ROW_METHOD("getTransformMode", js_tarvo2dx_spine_BoneData_getTransformMode, &spine::BoneData::getTransformMode),
+    SE_ROW_METHOD("setTransformMode", js_tarvo2dx_spine_BoneData_setTransformMode, &spine::BoneData::setTransformMode),
+    SE_ROW_METHOD("isSkinRequired", js_tarvo2dx_spine_BoneData_isSkinRequired, &spine::BoneData::isSkinRequired),
+    SE_ROW_METHOD("setSkinRequired", js_tarvo2dx_spine_BoneData_setSkinRequired, &spine::BoneData::setSkinRequired),
 };
 
 const se::bind::Member kScaleTimelineMembers[] = {
-    SP_PROPERTY_ID(ScaleTimeline),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_ScaleTimeline_getPropertyId, &spine::ScaleTimeline::getPropertyId),
 };
 
 const se::bind::Member kSkeletonDataMembers[] = {
-    SP_M(SkeletonData, findBone),
-    SP_M(SkeletonData, findBoneIndex),
-    SP_M(SkeletonData, findSlot),
-    SP_M(SkeletonData, findSlotIndex),
-    SP_M(SkeletonData, findSkin),
-    SP_M(SkeletonData, findEvent),
-    SP_M(SkeletonData, findAnimation),
-    SP_M(SkeletonData, findIkConstraint),
-    SP_M(SkeletonData, findTransformConstraint),
-    SP_M(SkeletonData, findPathConstraint),
-    SP_M(SkeletonData, findPathConstraintIndex),
-    SP_M(SkeletonData, getBones),
-    SP_M(SkeletonData, getSlots),
-    SP_M(SkeletonData, getSkins),
-    SP_M(SkeletonData, getEvents),
-    SP_M(SkeletonData, getAnimations),
-    SP_M(SkeletonData, getIkConstraints),
-    SP_M(SkeletonData, getTransformConstraints),
-    SP_M(SkeletonData, getPathConstraints),
-    SP_PAIR(SkeletonData, Name),
-    SP_PAIR(SkeletonData, Hash),
-    SP_PAIR(SkeletonData, Version),
-    SP_PAIR(SkeletonData, ImagesPath),
-    SP_PAIR(SkeletonData, AudioPath),
-    SP_PAIR(SkeletonData, X),
-    SP_PAIR(SkeletonData, Y),
-    SP_PAIR(SkeletonData, Width),
-    SP_PAIR(SkeletonData, Height),
-    SP_PAIR(SkeletonData, Fps),
-    SP_M(SkeletonData, getDefaultSkin),
-    SP_G(SkeletonData, setDefaultSkin, skeletonDataSetDefaultSkin),
+    SE_ROW_METHOD("findBone", js_tarvo2dx_spine_SkeletonData_findBone, &spine::SkeletonData::findBone),
+    SE_ROW_METHOD("findBoneIndex", js_tarvo2dx_spine_SkeletonData_findBoneIndex, &spine::SkeletonData::findBoneIndex),
+    SE_ROW_METHOD("findSlot", js_tarvo2dx_spine_SkeletonData_findSlot, &spine::SkeletonData::findSlot),
+    SE_ROW_METHOD("findSlotIndex", js_tarvo2dx_spine_SkeletonData_findSlotIndex, &spine::SkeletonData::findSlotIndex),
+    SE_ROW_METHOD("findSkin", js_tarvo2dx_spine_SkeletonData_findSkin, &spine::SkeletonData::findSkin),
+    SE_ROW_METHOD("findEvent", js_tarvo2dx_spine_SkeletonData_findEvent, &spine::SkeletonData::findEvent),
+    SE_ROW_METHOD("findAnimation", js_tarvo2dx_spine_SkeletonData_findAnimation, &spine::SkeletonData::findAnimation),
+    SE_ROW_METHOD("findIkConstraint", js_tarvo2dx_spine_SkeletonData_findIkConstraint,
+                  &spine::SkeletonData::findIkConstraint),
+    SE_ROW_METHOD("findTransformConstraint", js_tarvo2dx_spine_SkeletonData_findTransformConstraint,
+                  &spine::SkeletonData::findTransformConstraint),
+    SE_ROW_METHOD("findPathConstraint", js_tarvo2dx_spine_SkeletonData_findPathConstraint,
+                  &spine::SkeletonData::findPathConstraint),
+    SE_ROW_METHOD("findPathConstraintIndex", js_tarvo2dx_spine_SkeletonData_findPathConstraintIndex,
+                  &spine::SkeletonData::findPathConstraintIndex),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_SkeletonData_getBones, &spine::SkeletonData::getBones),
+    SE_ROW_METHOD("getSlots", js_tarvo2dx_spine_SkeletonData_getSlots, &spine::SkeletonData::getSlots),
+    SE_ROW_METHOD("getSkins", js_tarvo2dx_spine_SkeletonData_getSkins, &spine::SkeletonData::getSkins),
+    SE_ROW_METHOD("getEvents", js_tarvo2dx_spine_SkeletonData_getEvents, &spine::SkeletonData::getEvents),
+    SE_ROW_METHOD("getAnimations", js_tarvo2dx_spine_SkeletonData_getAnimations, &spine::SkeletonData::getAnimations),
+    SE_ROW_METHOD("getIkConstraints", js_tarvo2dx_spine_SkeletonData_getIkConstraints,
+                  &spine::SkeletonData::getIkConstraints),
+    SE_ROW_METHOD("getTransformConstraints", js_tarvo2dx_spine_SkeletonData_getTransformConstraints,
+                  &spine::SkeletonData::getTransformConstraints),
+    SE_ROW_METHOD("getPathConstraints", js_tarvo2dx_spine_SkeletonData_getPathConstraints,
+                  &spine::SkeletonData::getPathConstraints),
+    SE_ROW_METHOD("getName", js_tarvo2dx_spine_SkeletonData_getName, &spine::SkeletonData::getName),
+    SE_ROW_METHOD("setName", js_tarvo2dx_spine_SkeletonData_setName, &spine::SkeletonData::setName),
+    SE_ROW_METHOD("getHash", js_tarvo2dx_spine_SkeletonData_getHash, &spine::SkeletonData::getHash),
+    SE_ROW_METHOD("setHash", js_tarvo2dx_spine_SkeletonData_setHash, &spine::SkeletonData::setHash),
+    SE_ROW_METHOD("getVersion", js_tarvo2dx_spine_SkeletonData_getVersion, &spine::SkeletonData::getVersion),
+    SE_ROW_METHOD("setVersion", js_tarvo2dx_spine_SkeletonData_setVersion, &spine::SkeletonData::setVersion),
+    SE_ROW_METHOD("getImagesPath", js_tarvo2dx_spine_SkeletonData_getImagesPath, &spine::SkeletonData::getImagesPath),
+    SE_ROW_METHOD("setImagesPath", js_tarvo2dx_spine_SkeletonData_setImagesPath, &spine::SkeletonData::setImagesPath),
+    SE_ROW_METHOD("getAudioPath", js_tarvo2dx_spine_SkeletonData_getAudioPath, &spine::SkeletonData::getAudioPath),
+    SE_ROW_METHOD("setAudioPath", js_tarvo2dx_spine_SkeletonData_setAudioPath, &spine::SkeletonData::setAudioPath),
+    SE_ROW_METHOD("getX", js_tarvo2dx_spine_SkeletonData_getX, &spine::SkeletonData::getX),
+    SE_ROW_METHOD("setX", js_tarvo2dx_spine_SkeletonData_setX, &spine::SkeletonData::setX),
+    SE_ROW_METHOD("getY", js_tarvo2dx_spine_SkeletonData_getY, &spine::SkeletonData::getY),
+    SE_ROW_METHOD("setY", js_tarvo2dx_spine_SkeletonData_setY, &spine::SkeletonData::setY),
+    SE_ROW_METHOD("getWidth", js_tarvo2dx_spine_SkeletonData_getWidth, &spine::SkeletonData::getWidth),
+    SE_ROW_METHOD("setWidth", js_tarvo2dx_spine_SkeletonData_setWidth, &spine::SkeletonData::setWidth),
+    SE_ROW_METHOD("getHeight", js_tarvo2dx_spine_SkeletonData_getHeight, &spine::SkeletonData::getHeight),
+    SE_ROW_METHOD("setHeight", js_tarvo2dx_spine_SkeletonData_setHeight, &spine::SkeletonData::setHeight),
+    SE_ROW_METHOD("getFps", js_tarvo2dx_spine_SkeletonData_getFps, &spine::SkeletonData::getFps),
+    SE_ROW_METHOD("setFps", js_tarvo2dx_spine_SkeletonData_setFps, &spine::SkeletonData::setFps),
+    SE_ROW_METHOD("getDefaultSkin", js_tarvo2dx_spine_SkeletonData_getDefaultSkin,
+                  &spine::SkeletonData::getDefaultSkin),
+    SE_ROW_CALL("setDefaultSkin", js_tarvo2dx_spine_SkeletonData_setDefaultSkin,
+                ::spinebind::Guarded<&::spinebind::skeletonDataSetDefaultSkin>),
 };
 
 const se::bind::Member kPathAttachmentMembers[] = {
-    SP_G(PathAttachment, copy, attachmentCopy),
-    SP_M(PathAttachment, getLengths),
-    SP_M(PathAttachment, isClosed),
-    SP_M(PathAttachment, setClosed),
-    SP_M(PathAttachment, isConstantSpeed),
-    SP_M(PathAttachment, setConstantSpeed),
+    SE_ROW_CALL("copy", js_tarvo2dx_spine_PathAttachment_copy, ::spinebind::Guarded<&::spinebind::attachmentCopy>),
+    SE_ROW_METHOD("getLengths", js_tarvo2dx_spine_PathAttachment_getLengths, &spine::PathAttachment::getLengths),
+    SE_ROW_METHOD("isClosed", js_tarvo2dx_spine_PathAttachment_isClosed, &spine::PathAttachment::isClosed),
+    SE_ROW_METHOD("setClosed", js_tarvo2dx_spine_PathAttachment_setClosed, &spine::PathAttachment::setClosed),
+    SE_ROW_METHOD("isConstantSpeed", js_tarvo2dx_spine_PathAttachment_isConstantSpeed,
+                  &spine::PathAttachment::isConstantSpeed),
+    SE_ROW_METHOD("setConstantSpeed", js_tarvo2dx_spine_PathAttachment_setConstantSpeed,
+                  &spine::PathAttachment::setConstantSpeed),
 };
 
 const se::bind::Member kTransformConstraintMembers[] = {
-    SP_M(TransformConstraint, getData),
-    SP_M(TransformConstraint, getBones),
-    SP_M(TransformConstraint, getTarget),
-    SP_G(TransformConstraint, setTarget, transformSetTarget),
-    SP_PAIR(TransformConstraint, RotateMix),
-    SP_PAIR(TransformConstraint, TranslateMix),
-    SP_PAIR(TransformConstraint, ScaleMix),
-    SP_PAIR(TransformConstraint, ShearMix),
-    SP_M(TransformConstraint, getOrder),
-    SP_M(TransformConstraint, isActive),
-    SP_M(TransformConstraint, setActive),
-    SP_MP(TransformConstraint, apply, static_cast<void (spine::TransformConstraint::*)()>(&spine::TransformConstraint::apply)),
-    SP_M(TransformConstraint, update),
+    SE_ROW_METHOD("getData", js_tarvo2dx_spine_TransformConstraint_getData, &spine::TransformConstraint::getData),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_TransformConstraint_getBones, &spine::TransformConstraint::getBones),
+    SE_ROW_METHOD("getTarget", js_tarvo2dx_spine_TransformConstraint_getTarget, &spine::TransformConstraint::getTarget),
+    SE_ROW_CALL("setTarget", js_tarvo2dx_spine_TransformConstraint_setTarget,
+                ::spinebind::Guarded<&::spinebind::transformSetTarget>),
+    SE_ROW_METHOD("getRotateMix", js_tarvo2dx_spine_TransformConstraint_getRotateMix,
+                  &spine::TransformConstraint::getRotateMix),
+    SE_ROW_METHOD("setRotateMix", js_tarvo2dx_spine_TransformConstraint_setRotateMix,
+                  &spine::TransformConstraint::setRotateMix),
+    SE_ROW_METHOD("getTranslateMix", js_tarvo2dx_spine_TransformConstraint_getTranslateMix,
+                  &spine::TransformConstraint::getTranslateMix),
+    SE_ROW_METHOD("setTranslateMix", js_tarvo2dx_spine_TransformConstraint_setTranslateMix,
+                  &spine::TransformConstraint::setTranslateMix),
+    SE_ROW_METHOD("getScaleMix", js_tarvo2dx_spine_TransformConstraint_getScaleMix,
+                  &spine::TransformConstraint::getScaleMix),
+    SE_ROW_METHOD("setScaleMix", js_tarvo2dx_spine_TransformConstraint_setScaleMix,
+                  &spine::TransformConstraint::setScaleMix),
+    SE_ROW_METHOD("getShearMix", js_tarvo2dx_spine_TransformConstraint_getShearMix,
+                  &spine::TransformConstraint::getShearMix),
+    SE_ROW_METHOD("setShearMix", js_tarvo2dx_spine_TransformConstraint_setShearMix,
+                  &spine::TransformConstraint::setShearMix),
+    SE_ROW_METHOD("getOrder", js_tarvo2dx_spine_TransformConstraint_getOrder, &spine::TransformConstraint::getOrder),
+    SE_ROW_METHOD("isActive", js_tarvo2dx_spine_TransformConstraint_isActive, &spine::TransformConstraint::isActive),
+    SE_ROW_METHOD("setActive", js_tarvo2dx_spine_TransformConstraint_setActive, &spine::TransformConstraint::setActive),
+    SE_ROW_METHOD("apply", js_tarvo2dx_spine_TransformConstraint_apply,
+                  static_cast<void (spine::TransformConstraint::*)()>(&spine::TransformConstraint::apply)),
+    SE_ROW_METHOD("update", js_tarvo2dx_spine_TransformConstraint_update, &spine::TransformConstraint::update),
 };
 
 const se::bind::Member kBoundingBoxAttachmentMembers[] = {
-    SP_G(BoundingBoxAttachment, copy, attachmentCopy),
+    SE_ROW_CALL("copy", js_tarvo2dx_spine_BoundingBoxAttachment_copy,
+                ::spinebind::Guarded<&::spinebind::attachmentCopy>),
 };
 
 const se::bind::Member kClippingAttachmentMembers[] = {
-    SP_G(ClippingAttachment, copy, attachmentCopy),
-    SP_PAIR(ClippingAttachment, EndSlot),
+    SE_ROW_CALL("copy", js_tarvo2dx_spine_ClippingAttachment_copy, ::spinebind::Guarded<&::spinebind::attachmentCopy>),
+    SE_ROW_METHOD("getEndSlot", js_tarvo2dx_spine_ClippingAttachment_getEndSlot,
+                  &spine::ClippingAttachment::getEndSlot),
+    SE_ROW_METHOD("setEndSlot", js_tarvo2dx_spine_ClippingAttachment_setEndSlot,
+                  &spine::ClippingAttachment::setEndSlot),
 };
 
 const se::bind::Member kDeformTimelineMembers[] = {
-    SP_PROPERTY_ID(DeformTimeline),
-    SP_M(DeformTimeline, getFrames),
-    SP_PAIR(DeformTimeline, SlotIndex),
-    SP_M(DeformTimeline, getAttachment),
-    SP_G(DeformTimeline, setAttachment, deformSetAttachment),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_DeformTimeline_getPropertyId,
+                  &spine::DeformTimeline::getPropertyId),
+    SE_ROW_METHOD("getFrames", js_tarvo2dx_spine_DeformTimeline_getFrames, &spine::DeformTimeline::getFrames),
+    SE_ROW_METHOD("getSlotIndex", js_tarvo2dx_spine_DeformTimeline_getSlotIndex, &spine::DeformTimeline::getSlotIndex),
+    SE_ROW_METHOD("setSlotIndex", js_tarvo2dx_spine_DeformTimeline_setSlotIndex, &spine::DeformTimeline::setSlotIndex),
+    SE_ROW_METHOD("getAttachment", js_tarvo2dx_spine_DeformTimeline_getAttachment,
+                  &spine::DeformTimeline::getAttachment),
+    SE_ROW_CALL("setAttachment", js_tarvo2dx_spine_DeformTimeline_setAttachment,
+                ::spinebind::Guarded<&::spinebind::deformSetAttachment>),
 };
 
 const se::bind::Member kSkeletonBoundsMembers[] = {
-    SP_M(SkeletonBounds, aabbcontainsPoint),
-    SP_M(SkeletonBounds, aabbintersectsSegment),
-    SP_OV(SkeletonBounds, containsPoint, &spinebind::boundsContainsPoint, &spinebind::boundsPolygonContainsPoint),
-    SP_OV(SkeletonBounds, intersectsSegment, &spinebind::boundsPolygonIntersectsSegment,
-          &spinebind::boundsIntersectsSegment),
-    SP_M(SkeletonBounds, getPolygon),
-    SP_M(SkeletonBounds, getWidth),
-    SP_M(SkeletonBounds, getHeight),
+    SE_ROW_METHOD("aabbcontainsPoint", js_tarvo2dx_spine_SkeletonBounds_aabbcontainsPoint,
+                  &spine::SkeletonBounds::aabbcontainsPoint),
+    SE_ROW_METHOD("aabbintersectsSegment", js_tarvo2dx_spine_SkeletonBounds_aabbintersectsSegment,
+                  &spine::SkeletonBounds::aabbintersectsSegment),
+    SE_ROW_CALL("containsPoint", js_tarvo2dx_spine_SkeletonBounds_containsPoint,
+                ::spinebind::GuardedOverloads<&spinebind::boundsContainsPoint, &spinebind::boundsPolygonContainsPoint>),
+    SE_ROW_CALL("intersectsSegment", js_tarvo2dx_spine_SkeletonBounds_intersectsSegment,
+                ::spinebind::GuardedOverloads<&spinebind::boundsPolygonIntersectsSegment,
+                                                &spinebind::boundsIntersectsSegment>),
+    SE_ROW_METHOD("getPolygon", js_tarvo2dx_spine_SkeletonBounds_getPolygon, &spine::SkeletonBounds::getPolygon),
+    SE_ROW_METHOD("getWidth", js_tarvo2dx_spine_SkeletonBounds_getWidth, &spine::SkeletonBounds::getWidth),
+    SE_ROW_METHOD("getHeight", js_tarvo2dx_spine_SkeletonBounds_getHeight, &spine::SkeletonBounds::getHeight),
 };
 
 const se::bind::Member kTransformConstraintDataMembers[] = {
-    SP_M(TransformConstraintData, getBones),
-    SP_M(TransformConstraintData, getTarget),
-    SP_M(TransformConstraintData, getRotateMix),
-    SP_M(TransformConstraintData, getTranslateMix),
-    SP_M(TransformConstraintData, getScaleMix),
-    SP_M(TransformConstraintData, getShearMix),
-    SP_M(TransformConstraintData, getOffsetRotation),
-    SP_M(TransformConstraintData, getOffsetX),
-    SP_M(TransformConstraintData, getOffsetY),
-    SP_M(TransformConstraintData, getOffsetScaleX),
-    SP_M(TransformConstraintData, getOffsetScaleY),
-    SP_M(TransformConstraintData, getOffsetShearY),
-    SP_M(TransformConstraintData, isLocal),
-    SP_M(TransformConstraintData, isRelative),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_TransformConstraintData_getBones,
+                  &spine::TransformConstraintData::getBones),
+    SE_ROW_METHOD("getTarget", js_tarvo2dx_spine_TransformConstraintData_getTarget,
+                  &spine::TransformConstraintData::getTarget),
+    SE_ROW_METHOD("getRotateMix", js_tarvo2dx_spine_TransformConstraintData_getRotateMix,
+                  &spine::TransformConstraintData::getRotateMix),
+    SE_ROW_METHOD("getTranslateMix", js_tarvo2dx_spine_TransformConstraintData_getTranslateMix,
+                  &spine::TransformConstraintData::getTranslateMix),
+    SE_ROW_METHOD("getScaleMix", js_tarvo2dx_spine_TransformConstraintData_getScaleMix,
+                  &spine::TransformConstraintData::getScaleMix),
+    SE_ROW_METHOD("getShearMix", js_tarvo2dx_spine_TransformConstraintData_getShearMix,
+                  &spine::TransformConstraintData::getShearMix),
+    SE_ROW_METHOD("getOffsetRotation", js_tarvo2dx_spine_TransformConstraintData_getOffsetRotation,
+                  &spine::TransformConstraintData::getOffsetRotation),
+    SE_ROW_METHOD("getOffsetX", js_tarvo2dx_spine_TransformConstraintData_getOffsetX,
+                  &spine::TransformConstraintData::getOffsetX),
+    SE_ROW_METHOD("getOffsetY", js_tarvo2dx_spine_TransformConstraintData_getOffsetY,
+                  &spine::TransformConstraintData::getOffsetY),
+    SE_ROW_METHOD("getOffsetScaleX", js_tarvo2dx_spine_TransformConstraintData_getOffsetScaleX,
+                  &spine::TransformConstraintData::getOffsetScaleX),
+    SE_ROW_METHOD("getOffsetScaleY", js_tarvo2dx_spine_TransformConstraintData_getOffsetScaleY,
+                  &spine::TransformConstraintData::getOffsetScaleY),
+    SE_ROW_METHOD("getOffsetShearY", js_tarvo2dx_spine_TransformConstraintData_getOffsetShearY,
+                  &spine::TransformConstraintData::getOffsetShearY),
+    SE_ROW_METHOD("isLocal", js_tarvo2dx_spine_TransformConstraintData_isLocal,
+                  &spine::TransformConstraintData::isLocal),
+    SE_ROW_METHOD("isRelative", js_tarvo2dx_spine_TransformConstraintData_isRelative,
+                  &spine::TransformConstraintData::isRelative),
 };
 
 const se::bind::Member kColorTimelineMembers[] = {
-    SP_PROPERTY_ID(ColorTimeline),
-    SP_M(ColorTimeline, getFrames),
-    SP_PAIR(ColorTimeline, SlotIndex),
-    SP_G(ColorTimeline, setFrame, colorSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_ColorTimeline_getPropertyId, &spine::ColorTimeline::getPropertyId),
+    SE_ROW_METHOD("getFrames", js_tarvo2dx_spine_ColorTimeline_getFrames, &spine::ColorTimeline::getFrames),
+    SE_ROW_METHOD("getSlotIndex", js_tarvo2dx_spine_ColorTimeline_getSlotIndex, &spine::ColorTimeline::getSlotIndex),
+    SE_ROW_METHOD("setSlotIndex", js_tarvo2dx_spine_ColorTimeline_setSlotIndex, &spine::ColorTimeline::setSlotIndex),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_ColorTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::colorSetFrame>),
 };
 
 const se::bind::Member kPathConstraintMembers[] = {
-    SP_M(PathConstraint, getData),
-    SP_M(PathConstraint, getBones),
-    SP_M(PathConstraint, getTarget),
-    SP_G(PathConstraint, setTarget, pathSetTarget),
-    SP_PAIR(PathConstraint, Position),
-    SP_PAIR(PathConstraint, Spacing),
-    SP_PAIR(PathConstraint, RotateMix),
-    SP_PAIR(PathConstraint, TranslateMix),
-    SP_M(PathConstraint, getOrder),
-    SP_M(PathConstraint, isActive),
-    SP_M(PathConstraint, setActive),
-    SP_MP(PathConstraint, apply, static_cast<void (spine::PathConstraint::*)()>(&spine::PathConstraint::apply)),
-    SP_M(PathConstraint, update),
+    SE_ROW_METHOD("getData", js_tarvo2dx_spine_PathConstraint_getData, &spine::PathConstraint::getData),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_PathConstraint_getBones, &spine::PathConstraint::getBones),
+    SE_ROW_METHOD("getTarget", js_tarvo2dx_spine_PathConstraint_getTarget, &spine::PathConstraint::getTarget),
+    SE_ROW_CALL("setTarget", js_tarvo2dx_spine_PathConstraint_setTarget,
+                ::spinebind::Guarded<&::spinebind::pathSetTarget>),
+    SE_ROW_METHOD("getPosition", js_tarvo2dx_spine_PathConstraint_getPosition, &spine::PathConstraint::getPosition),
+    SE_ROW_METHOD("setPosition", js_tarvo2dx_spine_PathConstraint_setPosition, &spine::PathConstraint::setPosition),
+    SE_ROW_METHOD("getSpacing", js_tarvo2dx_spine_PathConstraint_getSpacing, &spine::PathConstraint::getSpacing),
+    SE_ROW_METHOD("setSpacing", js_tarvo2dx_spine_PathConstraint_setSpacing, &spine::PathConstraint::setSpacing),
+    SE_ROW_METHOD("getRotateMix", js_tarvo2dx_spine_PathConstraint_getRotateMix, &spine::PathConstraint::getRotateMix),
+    SE_ROW_METHOD("setRotateMix", js_tarvo2dx_spine_PathConstraint_setRotateMix, &spine::PathConstraint::setRotateMix),
+    SE_ROW_METHOD("getTranslateMix", js_tarvo2dx_spine_PathConstraint_getTranslateMix,
+                  &spine::PathConstraint::getTranslateMix),
+    SE_ROW_METHOD("setTranslateMix", js_tarvo2dx_spine_PathConstraint_setTranslateMix,
+                  &spine::PathConstraint::setTranslateMix),
+    SE_ROW_METHOD("getOrder", js_tarvo2dx_spine_PathConstraint_getOrder, &spine::PathConstraint::getOrder),
+    SE_ROW_METHOD("isActive", js_tarvo2dx_spine_PathConstraint_isActive, &spine::PathConstraint::isActive),
+    SE_ROW_METHOD("setActive", js_tarvo2dx_spine_PathConstraint_setActive, &spine::PathConstraint::setActive),
+    SE_ROW_METHOD("apply", js_tarvo2dx_spine_PathConstraint_apply,
+                  static_cast<void (spine::PathConstraint::*)()>(&spine::PathConstraint::apply)),
+    SE_ROW_METHOD("update", js_tarvo2dx_spine_PathConstraint_update, &spine::PathConstraint::update),
 };
 
 const se::bind::Member kTransformConstraintTimelineMembers[] = {
-    SP_PROPERTY_ID(TransformConstraintTimeline),
-    SP_G(TransformConstraintTimeline, setFrame, transformSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_TransformConstraintTimeline_getPropertyId,
+                  &spine::TransformConstraintTimeline::getPropertyId),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_TransformConstraintTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::transformSetFrame>),
 };
 
 const se::bind::Member kBoneMembers[] = {
-    SP_PAIR(Bone, X),
-    SP_PAIR(Bone, Y),
-    SP_PAIR(Bone, Rotation),
-    SP_PAIR(Bone, ScaleX),
-    SP_PAIR(Bone, ScaleY),
-    SP_PAIR(Bone, ShearX),
-    SP_PAIR(Bone, ShearY),
-    SP_PAIR(Bone, AX),
-    SP_PAIR(Bone, AY),
-    SP_PAIR(Bone, AppliedRotation),
-    SP_PAIR(Bone, AScaleX),
-    SP_PAIR(Bone, AScaleY),
-    SP_PAIR(Bone, AShearX),
-    SP_PAIR(Bone, AShearY),
-    SP_PAIR(Bone, A),
-    SP_PAIR(Bone, B),
-    SP_PAIR(Bone, C),
-    SP_PAIR(Bone, D),
-    SP_PAIR(Bone, WorldX),
-    SP_PAIR(Bone, WorldY),
-    SP_M(Bone, getWorldRotationX),
-    SP_M(Bone, getWorldRotationY),
-    SP_M(Bone, getWorldScaleX),
-    SP_M(Bone, getWorldScaleY),
-    SP_M(Bone, getWorldToLocalRotationX),
-    SP_M(Bone, getWorldToLocalRotationY),
-    SP_M(Bone, getChildren),
-    SP_M(Bone, getParent),
-    SP_M(Bone, getData),
-    SP_M(Bone, getSkeleton),
-    SP_M(Bone, isActive),
-    SP_M(Bone, setActive),
-    SP_M(Bone, isAppliedValid),
-    SP_M(Bone, setAppliedValid),
-    SP_M(Bone, rotateWorld),
-    SP_M(Bone, setToSetupPose),
-    SP_M(Bone, update),
-    SP_OV(Bone, updateWorldTransform, &spinebind::boneUpdateWorld7, &spinebind::boneUpdateWorld0),
+    SE_ROW_METHOD("getX", js_tarvo2dx_spine_Bone_getX, &spine::Bone::getX),
+    SE_ROW_METHOD("setX", js_tarvo2dx_spine_Bone_setX, &spine::Bone::setX),
+    SE_ROW_METHOD("getY", js_tarvo2dx_spine_Bone_getY, &spine::Bone::getY),
+    SE_ROW_METHOD("setY", js_tarvo2dx_spine_Bone_setY, &spine::Bone::setY),
+    SE_ROW_METHOD("getRotation", js_tarvo2dx_spine_Bone_getRotation, &spine::Bone::getRotation),
+    SE_ROW_METHOD("setRotation", js_tarvo2dx_spine_Bone_setRotation, &spine::Bone::setRotation),
+    SE_ROW_METHOD("getScaleX", js_tarvo2dx_spine_Bone_getScaleX, &spine::Bone::getScaleX),
+    SE_ROW_METHOD("setScaleX", js_tarvo2dx_spine_Bone_setScaleX, &spine::Bone::setScaleX),
+    SE_ROW_METHOD("getScaleY", js_tarvo2dx_spine_Bone_getScaleY, &spine::Bone::getScaleY),
+    SE_ROW_METHOD("setScaleY", js_tarvo2dx_spine_Bone_setScaleY, &spine::Bone::setScaleY),
+    SE_ROW_METHOD("getShearX", js_tarvo2dx_spine_Bone_getShearX, &spine::Bone::getShearX),
+    SE_ROW_METHOD("setShearX", js_tarvo2dx_spine_Bone_setShearX, &spine::Bone::setShearX),
+    SE_ROW_METHOD("getShearY", js_tarvo2dx_spine_Bone_getShearY, &spine::Bone::getShearY),
+    SE_ROW_METHOD("setShearY", js_tarvo2dx_spine_Bone_setShearY, &spine::Bone::setShearY),
+    SE_ROW_METHOD("getAX", js_tarvo2dx_spine_Bone_getAX, &spine::Bone::getAX),
+    SE_ROW_METHOD("setAX", js_tarvo2dx_spine_Bone_setAX, &spine::Bone::setAX),
+    SE_ROW_METHOD("getAY", js_tarvo2dx_spine_Bone_getAY, &spine::Bone::getAY),
+    SE_ROW_METHOD("setAY", js_tarvo2dx_spine_Bone_setAY, &spine::Bone::setAY),
+    SE_ROW_METHOD("getAppliedRotation", js_tarvo2dx_spine_Bone_getAppliedRotation, &spine::Bone::getAppliedRotation),
+    SE_ROW_METHOD("setAppliedRotation", js_tarvo2dx_spine_Bone_setAppliedRotation, &spine::Bone::setAppliedRotation),
+    SE_ROW_METHOD("getAScaleX", js_tarvo2dx_spine_Bone_getAScaleX, &spine::Bone::getAScaleX),
+    SE_ROW_METHOD("setAScaleX", js_tarvo2dx_spine_Bone_setAScaleX, &spine::Bone::setAScaleX),
+    SE_ROW_METHOD("getAScaleY", js_tarvo2dx_spine_Bone_getAScaleY, &spine::Bone::getAScaleY),
+    SE_ROW_METHOD("setAScaleY", js_tarvo2dx_spine_Bone_setAScaleY, &spine::Bone::setAScaleY),
+    SE_ROW_METHOD("getAShearX", js_tarvo2dx_spine_Bone_getAShearX, &spine::Bone::getAShearX),
+    SE_ROW_METHOD("setAShearX", js_tarvo2dx_spine_Bone_setAShearX, &spine::Bone::setAShearX),
+    SE_ROW_METHOD("getAShearY", js_tarvo2dx_spine_Bone_getAShearY, &spine::Bone::getAShearY),
+    SE_ROW_METHOD("setAShearY", js_tarvo2dx_spine_Bone_setAShearY, &spine::Bone::setAShearY),
+    SE_ROW_METHOD("getA", js_tarvo2dx_spine_Bone_getA, &spine::Bone::getA),
+    SE_ROW_METHOD("setA", js_tarvo2dx_spine_Bone_setA, &spine::Bone::setA),
+    SE_ROW_METHOD("getB", js_tarvo2dx_spine_Bone_getB, &spine::Bone::getB),
+    SE_ROW_METHOD("setB", js_tarvo2dx_spine_Bone_setB, &spine::Bone::setB),
+    SE_ROW_METHOD("getC", js_tarvo2dx_spine_Bone_getC, &spine::Bone::getC),
+    SE_ROW_METHOD("setC", js_tarvo2dx_spine_Bone_setC, &spine::Bone::setC),
+    SE_ROW_METHOD("getD", js_tarvo2dx_spine_Bone_getD, &spine::Bone::getD),
+    SE_ROW_METHOD("setD", js_tarvo2dx_spine_Bone_setD, &spine::Bone::setD),
+    SE_ROW_METHOD("getWorldX", js_tarvo2dx_spine_Bone_getWorldX, &spine::Bone::getWorldX),
+    SE_ROW_METHOD("setWorldX", js_tarvo2dx_spine_Bone_setWorldX, &spine::Bone::setWorldX),
+    SE_ROW_METHOD("getWorldY", js_tarvo2dx_spine_Bone_getWorldY, &spine::Bone::getWorldY),
+    SE_ROW_METHOD("setWorldY", js_tarvo2dx_spine_Bone_setWorldY, &spine::Bone::setWorldY),
+    SE_ROW_METHOD("getWorldRotationX", js_tarvo2dx_spine_Bone_getWorldRotationX, &spine::Bone::getWorldRotationX),
+    SE_ROW_METHOD("getWorldRotationY", js_tarvo2dx_spine_Bone_getWorldRotationY, &spine::Bone::getWorldRotationY),
+    SE_ROW_METHOD("getWorldScaleX", js_tarvo2dx_spine_Bone_getWorldScaleX, &spine::Bone::getWorldScaleX),
+    SE_ROW_METHOD("getWorldScaleY", js_tarvo2dx_spine_Bone_getWorldScaleY, &spine::Bone::getWorldScaleY),
+    SE_ROW_METHOD("getWorldToLocalRotationX", js_tarvo2dx_spine_Bone_getWorldToLocalRotationX,
+                  &spine::Bone::getWorldToLocalRotationX),
+    SE_ROW_METHOD("getWorldToLocalRotationY", js_tarvo2dx_spine_Bone_getWorldToLocalRotationY,
+                  &spine::Bone::getWorldToLocalRotationY),
+    SE_ROW_METHOD("getChildren", js_tarvo2dx_spine_Bone_getChildren, &spine::Bone::getChildren),
+    SE_ROW_METHOD("getParent", js_tarvo2dx_spine_Bone_getParent, &spine::Bone::getParent),
+    SE_ROW_METHOD("getData", js_tarvo2dx_spine_Bone_getData, &spine::Bone::getData),
+    SE_ROW_METHOD("getSkeleton", js_tarvo2dx_spine_Bone_getSkeleton, &spine::Bone::getSkeleton),
+    SE_ROW_METHOD("isActive", js_tarvo2dx_spine_Bone_isActive, &spine::Bone::isActive),
+    SE_ROW_METHOD("setActive", js_tarvo2dx_spine_Bone_setActive, &spine::Bone::setActive),
+    SE_ROW_METHOD("isAppliedValid", js_tarvo2dx_spine_Bone_isAppliedValid, &spine::Bone::isAppliedValid),
+    SE_ROW_METHOD("setAppliedValid", js_tarvo2dx_spine_Bone_setAppliedValid, &spine::Bone::setAppliedValid),
+    SE_ROW_METHOD("rotateWorld", js_tarvo2dx_spine_Bone_rotateWorld, &spine::Bone::rotateWorld),
+    SE_ROW_METHOD("setToSetupPose", js_tarvo2dx_spine_Bone_setToSetupPose, &spine::Bone::setToSetupPose),
+    SE_ROW_METHOD("update", js_tarvo2dx_spine_Bone_update, &spine::Bone::update),
+    SE_ROW_CALL("updateWorldTransform", js_tarvo2dx_spine_Bone_updateWorldTransform,
+                ::spinebind::GuardedOverloads<&spinebind::boneUpdateWorld7, &spinebind::boneUpdateWorld0>),
     SE_ROW_STATIC("isYDown", js_tarvo2dx_spine_Bone_isYDown, &spine::Bone::isYDown),
     SE_ROW_STATIC("setYDown", js_tarvo2dx_spine_Bone_setYDown, &spine::Bone::setYDown),
 };
 
 const se::bind::Member kEventTimelineMembers[] = {
-    SP_PROPERTY_ID(EventTimeline),
-    SP_M(EventTimeline, getFrameCount),
-    SP_M(EventTimeline, getFrames),
-    SP_M(EventTimeline, getEvents),
-    SP_G(EventTimeline, setFrame, eventSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_EventTimeline_getPropertyId, &spine::EventTimeline::getPropertyId),
+    SE_ROW_METHOD("getFrameCount", js_tarvo2dx_spine_EventTimeline_getFrameCount, &spine::EventTimeline::getFrameCount),
+    SE_ROW_METHOD("getFrames", js_tarvo2dx_spine_EventTimeline_getFrames, &spine::EventTimeline::getFrames),
+    SE_ROW_METHOD("getEvents", js_tarvo2dx_spine_EventTimeline_getEvents, &spine::EventTimeline::getEvents),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_EventTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::eventSetFrame>),
 };
 
 const se::bind::Member kSkeletonMembers[] = {
-    SP_M(Skeleton, findBone),
-    SP_M(Skeleton, findBoneIndex),
-    SP_M(Skeleton, findSlot),
-    SP_M(Skeleton, findSlotIndex),
-    SP_M(Skeleton, findIkConstraint),
-    SP_M(Skeleton, findTransformConstraint),
-    SP_M(Skeleton, findPathConstraint),
-    SP_OV(Skeleton, getAttachment, &spinebind::skeletonAttachmentByIndex, &spinebind::skeletonAttachmentByName),
-    SP_M(Skeleton, setAttachment),
-    SP_M(Skeleton, getSkin),
-    SP_OV(Skeleton, setSkin, &spinebind::skeletonSetSkin, &spinebind::skeletonSetSkinByName),
-    SP_M(Skeleton, setToSetupPose),
-    SP_M(Skeleton, setBonesToSetupPose),
-    SP_M(Skeleton, setSlotsToSetupPose),
-    SP_M(Skeleton, updateCache),
-    SP_M(Skeleton, updateWorldTransform),
-    SP_M(Skeleton, printUpdateCache),
-    SP_M(Skeleton, update),
-    SP_PAIR(Skeleton, X),
-    SP_PAIR(Skeleton, Y),
-    SP_PAIR(Skeleton, ScaleX),
-    SP_PAIR(Skeleton, ScaleY),
-    SP_PAIR(Skeleton, Time),
-    SP_M(Skeleton, setPosition),
-    SP_COLOR(Skeleton, getColor),
-    SP_M(Skeleton, getData),
-    SP_M(Skeleton, getRootBone),
-    SP_M(Skeleton, getBones),
-    SP_M(Skeleton, getSlots),
-    SP_M(Skeleton, getDrawOrder),
-    SP_M(Skeleton, getIkConstraints),
-    SP_M(Skeleton, getTransformConstraints),
-    SP_M(Skeleton, getPathConstraints),
-    SP_M(Skeleton, getUpdateCacheList),
+    SE_ROW_METHOD("findBone", js_tarvo2dx_spine_Skeleton_findBone, &spine::Skeleton::findBone),
+    SE_ROW_METHOD("findBoneIndex", js_tarvo2dx_spine_Skeleton_findBoneIndex, &spine::Skeleton::findBoneIndex),
+    SE_ROW_METHOD("findSlot", js_tarvo2dx_spine_Skeleton_findSlot, &spine::Skeleton::findSlot),
+    SE_ROW_METHOD("findSlotIndex", js_tarvo2dx_spine_Skeleton_findSlotIndex, &spine::Skeleton::findSlotIndex),
+    SE_ROW_METHOD("findIkConstraint", js_tarvo2dx_spine_Skeleton_findIkConstraint, &spine::Skeleton::findIkConstraint),
+    SE_ROW_METHOD("findTransformConstraint", js_tarvo2dx_spine_Skeleton_findTransformConstraint,
+                  &spine::Skeleton::findTransformConstraint),
+    SE_ROW_METHOD("findPathConstraint", js_tarvo2dx_spine_Skeleton_findPathConstraint,
+                  &spine::Skeleton::findPathConstraint),
+    SE_ROW_CALL("getAttachment", js_tarvo2dx_spine_Skeleton_getAttachment,
+                ::spinebind::GuardedOverloads<&spinebind::skeletonAttachmentByIndex,
+                                                &spinebind::skeletonAttachmentByName>),
+    SE_ROW_METHOD("setAttachment", js_tarvo2dx_spine_Skeleton_setAttachment, &spine::Skeleton::setAttachment),
+    SE_ROW_METHOD("getSkin", js_tarvo2dx_spine_Skeleton_getSkin, &spine::Skeleton::getSkin),
+    SE_ROW_CALL("setSkin", js_tarvo2dx_spine_Skeleton_setSkin,
+                ::spinebind::GuardedOverloads<&spinebind::skeletonSetSkin, &spinebind::skeletonSetSkinByName>),
+    SE_ROW_METHOD("setToSetupPose", js_tarvo2dx_spine_Skeleton_setToSetupPose, &spine::Skeleton::setToSetupPose),
+    SE_ROW_METHOD("setBonesToSetupPose", js_tarvo2dx_spine_Skeleton_setBonesToSetupPose,
+                  &spine::Skeleton::setBonesToSetupPose),
+    SE_ROW_METHOD("setSlotsToSetupPose", js_tarvo2dx_spine_Skeleton_setSlotsToSetupPose,
+                  &spine::Skeleton::setSlotsToSetupPose),
+    SE_ROW_METHOD("updateCache", js_tarvo2dx_spine_Skeleton_updateCache, &spine::Skeleton::updateCache),
+    SE_ROW_METHOD("updateWorldTransform", js_tarvo2dx_spine_Skeleton_updateWorldTransform,
+                  &spine::Skeleton::updateWorldTransform),
+    SE_ROW_METHOD("printUpdateCache", js_tarvo2dx_spine_Skeleton_printUpdateCache, &spine::Skeleton::printUpdateCache),
+    SE_ROW_METHOD("update", js_tarvo2dx_spine_Skeleton_update, &spine::Skeleton::update),
+    SE_ROW_METHOD("getX", js_tarvo2dx_spine_Skeleton_getX, &spine::Skeleton::getX),
+    SE_ROW_METHOD("setX", js_tarvo2dx_spine_Skeleton_setX, &spine::Skeleton::setX),
+    SE_ROW_METHOD("getY", js_tarvo2dx_spine_Skeleton_getY, &spine::Skeleton::getY),
+    SE_ROW_METHOD("setY", js_tarvo2dx_spine_Skeleton_setY, &spine::Skeleton::setY),
+    SE_ROW_METHOD("getScaleX", js_tarvo2dx_spine_Skeleton_getScaleX, &spine::Skeleton::getScaleX),
+    SE_ROW_METHOD("setScaleX", js_tarvo2dx_spine_Skeleton_setScaleX, &spine::Skeleton::setScaleX),
+    SE_ROW_METHOD("getScaleY", js_tarvo2dx_spine_Skeleton_getScaleY, &spine::Skeleton::getScaleY),
+    SE_ROW_METHOD("setScaleY", js_tarvo2dx_spine_Skeleton_setScaleY, &spine::Skeleton::setScaleY),
+    SE_ROW_METHOD("getTime", js_tarvo2dx_spine_Skeleton_getTime, &spine::Skeleton::getTime),
+    SE_ROW_METHOD("setTime", js_tarvo2dx_spine_Skeleton_setTime, &spine::Skeleton::setTime),
+    SE_ROW_METHOD("setPosition", js_tarvo2dx_spine_Skeleton_setPosition, &spine::Skeleton::setPosition),
+    SE_ROW_CALL("getColor", js_tarvo2dx_spine_Skeleton_getColor,
+                ::spinebind::OwnedColor<spine::Skeleton, &spine::Skeleton::getColor>),
+    SE_ROW_METHOD("getData", js_tarvo2dx_spine_Skeleton_getData, &spine::Skeleton::getData),
+    SE_ROW_METHOD("getRootBone", js_tarvo2dx_spine_Skeleton_getRootBone, &spine::Skeleton::getRootBone),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_Skeleton_getBones, &spine::Skeleton::getBones),
+    SE_ROW_METHOD("getSlots", js_tarvo2dx_spine_Skeleton_getSlots, &spine::Skeleton::getSlots),
+    SE_ROW_METHOD("getDrawOrder", js_tarvo2dx_spine_Skeleton_getDrawOrder, &spine::Skeleton::getDrawOrder),
+    SE_ROW_METHOD("getIkConstraints", js_tarvo2dx_spine_Skeleton_getIkConstraints, &spine::Skeleton::getIkConstraints),
+    SE_ROW_METHOD("getTransformConstraints", js_tarvo2dx_spine_Skeleton_getTransformConstraints,
+                  &spine::Skeleton::getTransformConstraints),
+    SE_ROW_METHOD("getPathConstraints", js_tarvo2dx_spine_Skeleton_getPathConstraints,
+                  &spine::Skeleton::getPathConstraints),
+    SE_ROW_METHOD("getUpdateCacheList", js_tarvo2dx_spine_Skeleton_getUpdateCacheList,
+                  &spine::Skeleton::getUpdateCacheList),
 };
 
 const se::bind::Member kTwoColorTimelineMembers[] = {
-    SP_PROPERTY_ID(TwoColorTimeline),
-    SP_PAIR(TwoColorTimeline, SlotIndex),
-    SP_G(TwoColorTimeline, setFrame, twoColorSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_TwoColorTimeline_getPropertyId,
+                  &spine::TwoColorTimeline::getPropertyId),
+    SE_ROW_METHOD("getSlotIndex", js_tarvo2dx_spine_TwoColorTimeline_getSlotIndex,
+                  &spine::TwoColorTimeline::getSlotIndex),
+    SE_ROW_METHOD("setSlotIndex", js_tarvo2dx_spine_TwoColorTimeline_setSlotIndex,
+                  &spine::TwoColorTimeline::setSlotIndex),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_TwoColorTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::twoColorSetFrame>),
 };
 
 const se::bind::Member kColorMembers[] = {
@@ -1545,132 +1791,225 @@ const se::bind::Member kColorMembers[] = {
     SE_ROW_PROPERTY_FUNCS("g", js_tarvo2dx_spine_Color_get_g, js_tarvo2dx_spine_Color_set_g),
     SE_ROW_PROPERTY_FUNCS("b", js_tarvo2dx_spine_Color_get_b, js_tarvo2dx_spine_Color_set_b),
     SE_ROW_PROPERTY_FUNCS("a", js_tarvo2dx_spine_Color_get_a, js_tarvo2dx_spine_Color_set_a),
-    SP_M(Color, clamp),
+    SE_ROW_METHOD("clamp", js_tarvo2dx_spine_Color_clamp, &spine::Color::clamp),
 };
 
 const se::bind::Member kDrawOrderTimelineMembers[] = {
-    SP_PROPERTY_ID(DrawOrderTimeline),
-    SP_M(DrawOrderTimeline, getFrameCount),
-    SP_M(DrawOrderTimeline, getFrames),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_DrawOrderTimeline_getPropertyId,
+                  &spine::DrawOrderTimeline::getPropertyId),
+    SE_ROW_METHOD("getFrameCount", js_tarvo2dx_spine_DrawOrderTimeline_getFrameCount,
+                  &spine::DrawOrderTimeline::getFrameCount),
+    SE_ROW_METHOD("getFrames", js_tarvo2dx_spine_DrawOrderTimeline_getFrames, &spine::DrawOrderTimeline::getFrames),
 };
 
 const se::bind::Member kRegionAttachmentMembers[] = {
-    SP_G(RegionAttachment, copy, attachmentCopy),
-    SP_PAIR(RegionAttachment, X),
-    SP_PAIR(RegionAttachment, Y),
-    SP_PAIR(RegionAttachment, Rotation),
-    SP_PAIR(RegionAttachment, ScaleX),
-    SP_PAIR(RegionAttachment, ScaleY),
-    SP_PAIR(RegionAttachment, Width),
-    SP_PAIR(RegionAttachment, Height),
-    SP_PAIR(RegionAttachment, RegionOffsetX),
-    SP_PAIR(RegionAttachment, RegionOffsetY),
-    SP_PAIR(RegionAttachment, RegionWidth),
-    SP_PAIR(RegionAttachment, RegionHeight),
-    SP_PAIR(RegionAttachment, RegionOriginalWidth),
-    SP_PAIR(RegionAttachment, RegionOriginalHeight),
-    SP_M(RegionAttachment, getOffset),
-    SP_M(RegionAttachment, updateOffset),
-    SP_M(RegionAttachment, getUVs),
-    SP_M(RegionAttachment, setUVs),
-    SP_M(RegionAttachment, getPath),
-    SP_M(RegionAttachment, setPath),
-    SP_COLOR(RegionAttachment, getColor),
+    SE_ROW_CALL("copy", js_tarvo2dx_spine_RegionAttachment_copy, ::spinebind::Guarded<&::spinebind::attachmentCopy>),
+    SE_ROW_METHOD("getX", js_tarvo2dx_spine_RegionAttachment_getX, &spine::RegionAttachment::getX),
+    SE_ROW_METHOD("setX", js_tarvo2dx_spine_RegionAttachment_setX, &spine::RegionAttachment::setX),
+    SE_ROW_METHOD("getY", js_tarvo2dx_spine_RegionAttachment_getY, &spine::RegionAttachment::getY),
+    SE_ROW_METHOD("setY", js_tarvo2dx_spine_RegionAttachment_setY, &spine::RegionAttachment::setY),
+    SE_ROW_METHOD("getRotation", js_tarvo2dx_spine_RegionAttachment_getRotation, &spine::RegionAttachment::getRotation),
+    SE_ROW_METHOD("setRotation", js_tarvo2dx_spine_RegionAttachment_setRotation, &spine::RegionAttachment::setRotation),
+    SE_ROW_METHOD("getScaleX", js_tarvo2dx_spine_RegionAttachment_getScaleX, &spine::RegionAttachment::getScaleX),
+    SE_ROW_METHOD("setScaleX", js_tarvo2dx_spine_RegionAttachment_setScaleX, &spine::RegionAttachment::setScaleX),
+    SE_ROW_METHOD("getScaleY", js_tarvo2dx_spine_RegionAttachment_getScaleY, &spine::RegionAttachment::getScaleY),
+    SE_ROW_METHOD("setScaleY", js_tarvo2dx_spine_RegionAttachment_setScaleY, &spine::RegionAttachment::setScaleY),
+    SE_ROW_METHOD("getWidth", js_tarvo2dx_spine_RegionAttachment_getWidth, &spine::RegionAttachment::getWidth),
+    SE_ROW_METHOD("setWidth", js_tarvo2dx_spine_RegionAttachment_setWidth, &spine::RegionAttachment::setWidth),
+    SE_ROW_METHOD("getHeight", js_tarvo2dx_spine_RegionAttachment_getHeight, &spine::RegionAttachment::getHeight),
+    SE_ROW_METHOD("setHeight", js_tarvo2dx_spine_RegionAttachment_setHeight, &spine::RegionAttachment::setHeight),
+    SE_ROW_METHOD("getRegionOffsetX", js_tarvo2dx_spine_RegionAttachment_getRegionOffsetX,
+                  &spine::RegionAttachment::getRegionOffsetX),
+    SE_ROW_METHOD("setRegionOffsetX", js_tarvo2dx_spine_RegionAttachment_setRegionOffsetX,
+                  &spine::RegionAttachment::setRegionOffsetX),
+    SE_ROW_METHOD("getRegionOffsetY", js_tarvo2dx_spine_RegionAttachment_getRegionOffsetY,
+                  &spine::RegionAttachment::getRegionOffsetY),
+    SE_ROW_METHOD("setRegionOffsetY", js_tarvo2dx_spine_RegionAttachment_setRegionOffsetY,
+                  &spine::RegionAttachment::setRegionOffsetY),
+    SE_ROW_METHOD("getRegionWidth", js_tarvo2dx_spine_RegionAttachment_getRegionWidth,
+                  &spine::RegionAttachment::getRegionWidth),
+    SE_ROW_METHOD("setRegionWidth", js_tarvo2dx_spine_RegionAttachment_setRegionWidth,
+                  &spine::RegionAttachment::setRegionWidth),
+    SE_ROW_METHOD("getRegionHeight", js_tarvo2dx_spine_RegionAttachment_getRegionHeight,
+                  &spine::RegionAttachment::getRegionHeight),
+    SE_ROW_METHOD("setRegionHeight", js_tarvo2dx_spine_RegionAttachment_setRegionHeight,
+                  &spine::RegionAttachment::setRegionHeight),
+    SE_ROW_METHOD("getRegionOriginalWidth", js_tarvo2dx_spine_RegionAttachment_getRegionOriginalWidth,
+                  &spine::RegionAttachment::getRegionOriginalWidth),
+    SE_ROW_METHOD("setRegionOriginalWidth", js_tarvo2dx_spine_RegionAttachment_setRegionOriginalWidth,
+                  &spine::RegionAttachment::setRegionOriginalWidth),
+    SE_ROW_METHOD("getRegionOriginalHeight", js_tarvo2dx_spine_RegionAttachment_getRegionOriginalHeight,
+                  &spine::RegionAttachment::getRegionOriginalHeight),
+    SE_ROW_METHOD("setRegionOriginalHeight", js_tarvo2dx_spine_RegionAttachment_setRegionOriginalHeight,
+                  &spine::RegionAttachment::setRegionOriginalHeight),
+    SE_ROW_METHOD("getOffset", js_tarvo2dx_spine_RegionAttachment_getOffset, &spine::RegionAttachment::getOffset),
+    SE_ROW_METHOD("updateOffset", js_tarvo2dx_spine_RegionAttachment_updateOffset,
+                  &spine::RegionAttachment::updateOffset),
+    SE_ROW_METHOD("getUVs", js_tarvo2dx_spine_RegionAttachment_getUVs, &spine::RegionAttachment::getUVs),
+    SE_ROW_METHOD("setUVs", js_tarvo2dx_spine_RegionAttachment_setUVs, &spine::RegionAttachment::setUVs),
+    SE_ROW_METHOD("getPath", js_tarvo2dx_spine_RegionAttachment_getPath, &spine::RegionAttachment::getPath),
+    SE_ROW_METHOD("setPath", js_tarvo2dx_spine_RegionAttachment_setPath, &spine::RegionAttachment::setPath),
+    SE_ROW_CALL("getColor", js_tarvo2dx_spine_RegionAttachment_getColor,
+                ::spinebind::OwnedColor<spine::RegionAttachment, &spine::RegionAttachment::getColor>),
 };
 
 const se::bind::Member kIkConstraintMembers[] = {
-    SP_M(IkConstraint, getData),
-    SP_M(IkConstraint, getBones),
-    SP_M(IkConstraint, getTarget),
-    SP_G(IkConstraint, setTarget, ikSetTarget),
-    SP_PAIR(IkConstraint, BendDirection),
-    SP_PAIR(IkConstraint, Compress),
-    SP_PAIR(IkConstraint, Stretch),
-    SP_PAIR(IkConstraint, Mix),
-    SP_PAIR(IkConstraint, Softness),
-    SP_M(IkConstraint, getOrder),
-    SP_M(IkConstraint, isActive),
-    SP_M(IkConstraint, setActive),
-    SP_M(IkConstraint, update),
+    SE_ROW_METHOD("getData", js_tarvo2dx_spine_IkConstraint_getData, &spine::IkConstraint::getData),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_IkConstraint_getBones, &spine::IkConstraint::getBones),
+    SE_ROW_METHOD("getTarget", js_tarvo2dx_spine_IkConstraint_getTarget, &spine::IkConstraint::getTarget),
+    SE_ROW_CALL("setTarget", js_tarvo2dx_spine_IkConstraint_setTarget, ::spinebind::Guarded<&::spinebind::ikSetTarget>),
+    SE_ROW_METHOD("getBendDirection", js_tarvo2dx_spine_IkConstraint_getBendDirection,
+                  &spine::IkConstraint::getBendDirection),
+    SE_ROW_METHOD("setBendDirection", js_tarvo2dx_spine_IkConstraint_setBendDirection,
+                  &spine::IkConstraint::setBendDirection),
+    SE_ROW_METHOD("getCompress", js_tarvo2dx_spine_IkConstraint_getCompress, &spine::IkConstraint::getCompress),
+    SE_ROW_METHOD("setCompress", js_tarvo2dx_spine_IkConstraint_setCompress, &spine::IkConstraint::setCompress),
+    SE_ROW_METHOD("getStretch", js_tarvo2dx_spine_IkConstraint_getStretch, &spine::IkConstraint::getStretch),
+    SE_ROW_METHOD("setStretch", js_tarvo2dx_spine_IkConstraint_setStretch, &spine::IkConstraint::setStretch),
+    SE_ROW_METHOD("getMix", js_tarvo2dx_spine_IkConstraint_getMix, &spine::IkConstraint::getMix),
+    SE_ROW_METHOD("setMix", js_tarvo2dx_spine_IkConstraint_setMix, &spine::IkConstraint::setMix),
+    SE_ROW_METHOD("getSoftness", js_tarvo2dx_spine_IkConstraint_getSoftness, &spine::IkConstraint::getSoftness),
+    SE_ROW_METHOD("setSoftness", js_tarvo2dx_spine_IkConstraint_setSoftness, &spine::IkConstraint::setSoftness),
+    SE_ROW_METHOD("getOrder", js_tarvo2dx_spine_IkConstraint_getOrder, &spine::IkConstraint::getOrder),
+    SE_ROW_METHOD("isActive", js_tarvo2dx_spine_IkConstraint_isActive, &spine::IkConstraint::isActive),
+    SE_ROW_METHOD("setActive", js_tarvo2dx_spine_IkConstraint_setActive, &spine::IkConstraint::setActive),
+    SE_ROW_METHOD("update", js_tarvo2dx_spine_IkConstraint_update, &spine::IkConstraint::update),
 };
 
 const se::bind::Member kRotateTimelineMembers[] = {
-    SP_PROPERTY_ID(RotateTimeline),
-    SP_M(RotateTimeline, getFrames),
-    SP_PAIR(RotateTimeline, BoneIndex),
-    SP_G(RotateTimeline, setFrame, rotateSetFrame),
+    SE_ROW_METHOD("getPropertyId", js_tarvo2dx_spine_RotateTimeline_getPropertyId,
+                  &spine::RotateTimeline::getPropertyId),
+    SE_ROW_METHOD("getFrames", js_tarvo2dx_spine_RotateTimeline_getFrames, &spine::RotateTimeline::getFrames),
+    SE_ROW_METHOD("getBoneIndex", js_tarvo2dx_spine_RotateTimeline_getBoneIndex, &spine::RotateTimeline::getBoneIndex),
+    SE_ROW_METHOD("setBoneIndex", js_tarvo2dx_spine_RotateTimeline_setBoneIndex, &spine::RotateTimeline::setBoneIndex),
+    SE_ROW_CALL("setFrame", js_tarvo2dx_spine_RotateTimeline_setFrame,
+                ::spinebind::Guarded<&::spinebind::rotateSetFrame>),
 };
 
 const se::bind::Member kSlotDataMembers[] = {
-    SP_M(SlotData, getIndex),
-    SP_M(SlotData, getName),
-    SP_M(SlotData, getBoneData),
-    SP_COLOR(SlotData, getColor),
-    SP_COLOR(SlotData, getDarkColor),
-    SP_PAIR(SlotData, AttachmentName),
-    SP_PAIR(SlotData, BlendMode),
-    SP_M(SlotData, hasDarkColor),
-    SP_M(SlotData, setHasDarkColor),
+    SE_ROW_METHOD("getIndex", js_tarvo2dx_spine_SlotData_getIndex, &spine::SlotData::getIndex),
+    SE_ROW_METHOD("getName", js_tarvo2dx_spine_SlotData_getName, &spine::SlotData::getName),
+    SE_ROW_METHOD("getBoneData", js_tarvo2dx_spine_SlotData_getBoneData, &spine::SlotData::getBoneData),
+    SE_ROW_CALL("getColor", js_tarvo2dx_spine_SlotData_getColor,
+                ::spinebind::OwnedColor<spine::SlotData, &spine::SlotData::getColor>),
+    SE_ROW_CALL("getDarkColor", js_tarvo2dx_spine_SlotData_getDarkColor,
+                ::spinebind::OwnedColor<spine::SlotData, &spine::SlotData::getDarkColor>),
+    SE_ROW_METHOD("getAttachmentName", js_tarvo2dx_spine_SlotData_getAttachmentName,
+                  &spine::SlotData::getAttachmentName),
+    SE_ROW_METHOD("setAttachmentName", js_tarvo2dx_spine_SlotData_setAttachmentName,
+                  &spine::SlotData::setAttachmentName),
+    SE_ROW_METHOD("getBlendMode", js_tarvo2dx_spine_SlotData_getBlendMode, &spine::SlotData::getBlendMode),
+    SE_ROW_METHOD("setBlendMode", js_tarvo2dx_spine_SlotData_setBlendMode, &spine::SlotData::setBlendMode),
+    SE_ROW_METHOD("hasDarkColor", js_tarvo2dx_spine_SlotData_hasDarkColor, &spine::SlotData::hasDarkColor),
+    SE_ROW_METHOD("setHasDarkColor", js_tarvo2dx_spine_SlotData_setHasDarkColor, &spine::SlotData::setHasDarkColor),
 };
 
 const se::bind::Member kSkinMembers[] = {
-    SP_M(Skin, getName),
-    SP_AS(Skin, getAttachment, &spine::Skin::getAttachment, void, long, spine::String),
-    SP_G(Skin, setAttachment, skinSetAttachment),
-    SP_G(Skin, removeAttachment, skinRemoveAttachment),
-    SP_G(Skin, addSkin, skinAddSkin),
-    SP_G(Skin, copySkin, skinCopySkin),
-    SP_M(Skin, getBones),
-    SP_M(Skin, getConstraints),
-    SP_G(Skin, findNamesForSlot, skinFindNames),
-    SP_G(Skin, findAttachmentsForSlot, skinFindAttachments),
+    SE_ROW_METHOD("getName", js_tarvo2dx_spine_Skin_getName, &spine::Skin::getName),
+    SE_ROW_METHOD_AS("getAttachment", js_tarvo2dx_spine_Skin_getAttachment, &spine::Skin::getAttachment, void, long,
+                     spine::String),
+    SE_ROW_CALL("setAttachment", js_tarvo2dx_spine_Skin_setAttachment,
+                ::spinebind::Guarded<&::spinebind::skinSetAttachment>),
+    SE_ROW_CALL("removeAttachment", js_tarvo2dx_spine_Skin_removeAttachment,
+                ::spinebind::Guarded<&::spinebind::skinRemoveAttachment>),
+    SE_ROW_CALL("addSkin", js_tarvo2dx_spine_Skin_addSkin, ::spinebind::Guarded<&::spinebind::skinAddSkin>),
+    SE_ROW_CALL("copySkin", js_tarvo2dx_spine_Skin_copySkin, ::spinebind::Guarded<&::spinebind::skinCopySkin>),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_Skin_getBones, &spine::Skin::getBones),
+    SE_ROW_METHOD("getConstraints", js_tarvo2dx_spine_Skin_getConstraints, &spine::Skin::getConstraints),
+    SE_ROW_CALL("findNamesForSlot", js_tarvo2dx_spine_Skin_findNamesForSlot,
+                ::spinebind::Guarded<&::spinebind::skinFindNames>),
+    SE_ROW_CALL("findAttachmentsForSlot", js_tarvo2dx_spine_Skin_findAttachmentsForSlot,
+                ::spinebind::Guarded<&::spinebind::skinFindAttachments>),
 };
 
 const se::bind::Member kVertexEffectDelegateMembers[] = {
     SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_spine_VertexEffectDelegate_constructor, jsb_spine_VertexEffectDelegate_class,
                                spine::VertexEffectDelegate),
-    SP_M(VertexEffectDelegate, clear),
-    SP_M(VertexEffectDelegate, getEffectType),
-    SP_M(VertexEffectDelegate, getVertexEffect),
-    SP_M(VertexEffectDelegate, getJitterVertexEffect),
-    SP_M(VertexEffectDelegate, getSwirlVertexEffect),
-    SP_M(VertexEffectDelegate, initJitter),
-    SP_M(VertexEffectDelegate, initSwirlWithPow),
-    SP_M(VertexEffectDelegate, initSwirlWithPowOut),
+    SE_ROW_METHOD("clear", js_tarvo2dx_spine_VertexEffectDelegate_clear, &spine::VertexEffectDelegate::clear),
+    SE_ROW_METHOD("getEffectType", js_tarvo2dx_spine_VertexEffectDelegate_getEffectType,
+                  &spine::VertexEffectDelegate::getEffectType),
+    SE_ROW_METHOD("getVertexEffect", js_tarvo2dx_spine_VertexEffectDelegate_getVertexEffect,
+                  &spine::VertexEffectDelegate::getVertexEffect),
+    SE_ROW_METHOD("getJitterVertexEffect", js_tarvo2dx_spine_VertexEffectDelegate_getJitterVertexEffect,
+                  &spine::VertexEffectDelegate::getJitterVertexEffect),
+    SE_ROW_METHOD("getSwirlVertexEffect", js_tarvo2dx_spine_VertexEffectDelegate_getSwirlVertexEffect,
+                  &spine::VertexEffectDelegate::getSwirlVertexEffect),
+    SE_ROW_METHOD("initJitter", js_tarvo2dx_spine_VertexEffectDelegate_initJitter,
+                  &spine::VertexEffectDelegate::initJitter),
+    SE_ROW_METHOD("initSwirlWithPow", js_tarvo2dx_spine_VertexEffectDelegate_initSwirlWithPow,
+                  &spine::VertexEffectDelegate::initSwirlWithPow),
+    SE_ROW_METHOD("initSwirlWithPowOut", js_tarvo2dx_spine_VertexEffectDelegate_initSwirlWithPowOut,
+                  &spine::VertexEffectDelegate::initSwirlWithPowOut),
     SE_ROW_FINALIZER(js_spine_VertexEffectDelegate_finalize, spine::VertexEffectDelegate),
 };
 
 const se::bind::Member kEventDataMembers[] = {
-    SP_M(EventData, getName),
-    SP_PAIR(EventData, IntValue),
-    SP_PAIR(EventData, FloatValue),
-    SP_PAIR(EventData, StringValue),
-    SP_PAIR(EventData, AudioPath),
-    SP_PAIR(EventData, Volume),
-    SP_PAIR(EventData, Balance),
+    SE_ROW_METHOD("getName", js_tarvo2dx_spine_EventData_getName, &spine::EventData::getName),
+    SE_ROW_METHOD("getIntValue", js_tarvo2dx_spine_EventData_getIntValue, &spine::EventData::getIntValue),
+    SE_ROW_METHOD("setIntValue", js_tarvo2dx_spine_EventData_setIntValue, &spine::EventData::setIntValue),
+    SE_ROW_METHOD("getFloatValue", js_tarvo2dx_spine_EventData_getFloatValue, &spine::EventData::getFloatValue),
+    SE_ROW_METHOD("setFloatValue", js_tarvo2dx_spine_EventData_setFloatValue, &spine::EventData::setFloatValue),
+    SE_ROW_METHOD("getStringValue", js_tarvo2dx_spine_EventData_getStringValue, &spine::EventData::getStringValue),
+    SE_ROW_METHOD("setStringValue", js_tarvo2dx_spine_EventData_setStringValue, &spine::EventData::setStringValue),
+    SE_ROW_METHOD("getAudioPath", js_tarvo2dx_spine_EventData_getAudioPath, &spine::EventData::getAudioPath),
+    SE_ROW_METHOD("setAudioPath", js_tarvo2dx_spine_EventData_setAudioPath, &spine::EventData::setAudioPath),
+    SE_ROW_METHOD("getVolume", js_tarvo2dx_spine_EventData_getVolume, &spine::EventData::getVolume),
+    SE_ROW_METHOD("setVolume", js_tarvo2dx_spine_EventData_setVolume, &spine::EventData::setVolume),
+    SE_ROW_METHOD("getBalance", js_tarvo2dx_spine_EventData_getBalance, &spine::EventData::getBalance),
+    SE_ROW_METHOD("setBalance", js_tarvo2dx_spine_EventData_setBalance, &spine::EventData::setBalance),
 };
 
 const se::bind::Member kEventMembers[] = {
-    SP_M(Event, getTime),
-    SP_M(Event, getData),
-    SP_PAIR(Event, IntValue),
-    SP_PAIR(Event, FloatValue),
-    SP_PAIR(Event, StringValue),
-    SP_PAIR(Event, Volume),
-    SP_PAIR(Event, Balance),
+    SE_ROW_METHOD("getTime", js_tarvo2dx_spine_Event_getTime, &spine::Event::getTime),
+    SE_ROW_METHOD("getData", js_tarvo2dx_spine_Event_getData, &spine::Event::getData),
+    SE_ROW_METHOD("getIntValue", js_tarvo2dx_spine_Event_getIntValue, &spine::Event::getIntValue),
+    SE_ROW_METHOD("setIntValue", js_tarvo2dx_spine_Event_setIntValue, &spine::Event::setIntValue),
+    SE_ROW_METHOD("getFloatValue", js_tarvo2dx_spine_Event_getFloatValue, &spine::Event::getFloatValue),
+    SE_ROW_METHOD("setFloatValue", js_tarvo2dx_spine_Event_setFloatValue, &spine::Event::setFloatValue),
+    SE_ROW_METHOD("getStringValue", js_tarvo2dx_spine_Event_getStringValue, &spine::Event::getStringValue),
+    SE_ROW_METHOD("setStringValue", js_tarvo2dx_spine_Event_setStringValue, &spine::Event::setStringValue),
+    SE_ROW_METHOD("getVolume", js_tarvo2dx_spine_Event_getVolume, &spine::Event::getVolume),
+    SE_ROW_METHOD("setVolume", js_tarvo2dx_spine_Event_setVolume, &spine::Event::setVolume),
+    SE_ROW_METHOD("getBalance", js_tarvo2dx_spine_Event_getBalance, &spine::Event::getBalance),
+    SE_ROW_METHOD("setBalance", js_tarvo2dx_spine_Event_setBalance, &spine::Event::setBalance),
 };
 
 const se::bind::Member kPathConstraintDataMembers[] = {
-    SP_M(PathConstraintData, getBones),
-    SP_PAIR(PathConstraintData, Target),
-    SP_PAIR(PathConstraintData, PositionMode),
-    SP_PAIR(PathConstraintData, SpacingMode),
-    SP_PAIR(PathConstraintData, RotateMode),
-    SP_PAIR(PathConstraintData, OffsetRotation),
-    SP_PAIR(PathConstraintData, Position),
-    SP_PAIR(PathConstraintData, Spacing),
-    SP_PAIR(PathConstraintData, RotateMix),
-    SP_PAIR(PathConstraintData, TranslateMix),
+    SE_ROW_METHOD("getBones", js_tarvo2dx_spine_PathConstraintData_getBones, &spine::PathConstraintData::getBones),
+    SE_ROW_METHOD("getTarget", js_tarvo2dx_spine_PathConstraintData_getTarget, &spine::PathConstraintData::getTarget),
+    SE_ROW_METHOD("setTarget", js_tarvo2dx_spine_PathConstraintData_setTarget, &spine::PathConstraintData::setTarget),
+    SE_ROW_METHOD("getPositionMode", js_tarvo2dx_spine_PathConstraintData_getPositionMode,
+                  &spine::PathConstraintData::getPositionMode),
+    SE_ROW_METHOD("setPositionMode", js_tarvo2dx_spine_PathConstraintData_setPositionMode,
+                  &spine::PathConstraintData::setPositionMode),
+    SE_ROW_METHOD("getSpacingMode", js_tarvo2dx_spine_PathConstraintData_getSpacingMode,
+                  &spine::PathConstraintData::getSpacingMode),
+    SE_ROW_METHOD("setSpacingMode", js_tarvo2dx_spine_PathConstraintData_setSpacingMode,
+                  &spine::PathConstraintData::setSpacingMode),
+    SE_ROW_METHOD("getRotateMode", js_tarvo2dx_spine_PathConstraintData_getRotateMode,
+                  &spine::PathConstraintData::getRotateMode),
+    SE_ROW_METHOD("setRotateMode", js_tarvo2dx_spine_PathConstraintData_setRotateMode,
+                  &spine::PathConstraintData::setRotateMode),
+    SE_ROW_METHOD("getOffsetRotation", js_tarvo2dx_spine_PathConstraintData_getOffsetRotation,
+                  &spine::PathConstraintData::getOffsetRotation),
+    SE_ROW_METHOD("setOffsetRotation", js_tarvo2dx_spine_PathConstraintData_setOffsetRotation,
+                  &spine::PathConstraintData::setOffsetRotation),
+    SE_ROW_METHOD("getPosition", js_tarvo2dx_spine_PathConstraintData_getPosition,
+                  &spine::PathConstraintData::getPosition),
+    SE_ROW_METHOD("setPosition", js_tarvo2dx_spine_PathConstraintData_setPosition,
+                  &spine::PathConstraintData::setPosition),
+    SE_ROW_METHOD("getSpacing", js_tarvo2dx_spine_PathConstraintData_getSpacing,
+                  &spine::PathConstraintData::getSpacing),
+    SE_ROW_METHOD("setSpacing", js_tarvo2dx_spine_PathConstraintData_setSpacing,
+                  &spine::PathConstraintData::setSpacing),
+    SE_ROW_METHOD("getRotateMix", js_tarvo2dx_spine_PathConstraintData_getRotateMix,
+                  &spine::PathConstraintData::getRotateMix),
+    SE_ROW_METHOD("setRotateMix", js_tarvo2dx_spine_PathConstraintData_setRotateMix,
+                  &spine::PathConstraintData::setRotateMix),
+    SE_ROW_METHOD("getTranslateMix", js_tarvo2dx_spine_PathConstraintData_getTranslateMix,
+                  &spine::PathConstraintData::getTranslateMix),
+    SE_ROW_METHOD("setTranslateMix", js_tarvo2dx_spine_PathConstraintData_setTranslateMix,
+                  &spine::PathConstraintData::setTranslateMix),
 };
 
 }  // namespace
@@ -1700,32 +2039,6 @@ se::ScriptClass* jsb_spine_CacheModeAttachUtil_class = nullptr;
 se::Object* jsb_spine_CacheModeAttachUtil_proto = nullptr;
 se::ScriptClass* jsb_spine_SkeletonCache_class = nullptr;
 
-
-// Guarded with trailing defaults (count between the required and the full
-// number of arguments).
-template <auto F>
-struct GuardedDefaults;
-
-template <typename C, typename R, typename... A, Checked<R> (*F)(C*, A...)>
-struct GuardedDefaults<F> {
-    template <typename... D>
-    static bool call(se::CallState& s, const Site& site, D... defaults) {
-        C* self = se::bind::nativeThis<C>(s, site);
-        if (self == nullptr) {
-            return false;
-        }
-        Checked<R> result;
-        if (!se::bind::invoke<void, A...>(
-                s, site, [self, &result](auto&... a) { result = F(self, a...); }, std::make_tuple(defaults...))) {
-            return false;
-        }
-        if (!result.ok) {
-            se::bind::reportBadArguments(site);
-            return false;
-        }
-        return storeChecked(result, s, site);
-    }
-};
 
 // A script function a native object calls back: the function and the
 // native owner whose listener it is. The function is kept alive through the
@@ -2119,11 +2432,11 @@ bool initWithFile(se::CallState& s, const Site& site) {
 }
 bool js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile(se::CallState& s) {
     return initWithFile<rendererInitWithJsonFile>(
-        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile));
 }
 bool js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile(se::CallState& s) {
     return initWithFile<rendererInitWithBinaryFile>(
-        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile));
 }
 
 // setSkin and setAttachment (renderers and cached players alike) are
@@ -2162,11 +2475,11 @@ bool setAttachmentOf(se::CallState& s, const Site& site) {
 }
 bool js_tarvo2dx_spine_SkeletonRenderer_setSkin(se::CallState& s) {
     return setSkinOf<spine::SkeletonRenderer>(
-        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_setSkin", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonRenderer_setSkin));
 }
 bool js_tarvo2dx_spine_SkeletonRenderer_setAttachment(se::CallState& s) {
     return setAttachmentOf<spine::SkeletonRenderer>(
-        s, Site{"js_tarvo2dx_spine_SkeletonRenderer_setAttachment", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonRenderer_setAttachment));
 }
 
 // ---- skeleton animation ----
@@ -2252,11 +2565,11 @@ spine::SkeletonAnimation* createBinary(const std::string& path, const std::strin
 }
 bool js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile(se::CallState& s) {
     return createFromFiles<createJson>(
-        s, Site{"js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile));
 }
 bool js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile(se::CallState& s) {
     return createFromFiles<createBinary>(
-        s, Site{"js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile));
 }
 bool js_tarvo2dx_spine_SkeletonAnimation_create(se::CallState& s) {
     const Site site{"js_tarvo2dx_spine_SkeletonAnimation_create", __FILE__, __LINE__};
@@ -2296,13 +2609,13 @@ bool setTrackListener(se::CallState& s, const Site& site, const char* kind, Sett
 #define SP_GLOBAL_LISTENER(method, key, thunk)                                                              \
     bool js_tarvo2dx_spine_SkeletonAnimation_##method(se::CallState& s) {                                   \
         return setGlobalListener(                                                                           \
-            s, Site{"js_tarvo2dx_spine_SkeletonAnimation_" #method, __FILE__, __LINE__}, key,               \
+            s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonAnimation_##method), key,                             \
             [](spine::SkeletonAnimation* n, auto l) { n->method(l); }, thunk);                               \
     }
 #define SP_TRACK_LISTENER(method, key, thunk)                                                               \
     bool js_tarvo2dx_spine_SkeletonAnimation_##method(se::CallState& s) {                                   \
         return setTrackListener(                                                                            \
-            s, Site{"js_tarvo2dx_spine_SkeletonAnimation_" #method, __FILE__, __LINE__}, key,               \
+            s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonAnimation_##method), key,                             \
             [](spine::SkeletonAnimation* n, spine::TrackEntry* e, auto l) { n->method(e, l); }, thunk);      \
     }
 SP_GLOBAL_LISTENER(setStartListener, "start", entryThunk)
@@ -2350,7 +2663,7 @@ bool setCacheListener(se::CallState& s, const Site& site, const char* key, Sette
 }
 #define SP_CACHE_LISTENER(method, key)                                                                       \
     bool js_tarvo2dx_spine_SkeletonCacheAnimation_##method(se::CallState& s) {                               \
-        return setCacheListener(s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_" #method, __FILE__, __LINE__}, \
+        return setCacheListener(s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonCacheAnimation_##method),          \
                                 key, [](spine::SkeletonCacheAnimation* n, auto l) { n->method(l); });       \
     }
 SP_CACHE_LISTENER(setStartListener, "start")
@@ -2364,11 +2677,11 @@ Checked<void> cacheSetColor(spine::SkeletonCacheAnimation* self, tarvo2d::Color4
 }
 bool js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin(se::CallState& s) {
     return setSkinOf<spine::SkeletonCacheAnimation>(
-        s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin));
 }
 bool js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment(se::CallState& s) {
     return setAttachmentOf<spine::SkeletonCacheAnimation>(
-        s, Site{"js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment", __FILE__, __LINE__});
+        s, SE_BIND_SITE(js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment));
 }
 
 // ---- managers ----
@@ -2394,55 +2707,70 @@ Checked<void> attachAssociate(spine::AttachUtilBase* self, spine::Skeleton* skel
 
 // ---- tables ----
 
-#define SP_R(name) SE_ROW_METHOD(#name, js_tarvo2dx_spine_SkeletonRenderer_##name, &spine::SkeletonRenderer::name)
-#define SP_RG(name, fn) SP_G(SkeletonRenderer, name, fn)
-#define SP_A(name) SE_ROW_METHOD(#name, js_tarvo2dx_spine_SkeletonAnimation_##name, &spine::SkeletonAnimation::name)
-#define SP_AG(name, fn) SP_G(SkeletonAnimation, name, fn)
-#define SP_C(name) \
-    SE_ROW_METHOD(#name, js_tarvo2dx_spine_SkeletonCacheAnimation_##name, &spine::SkeletonCacheAnimation::name)
-
 const se::bind::Member kSkeletonRendererMembers[] = {
     SE_ROW_CONSTRUCTOR_FUNC(js_tarvo2dx_spine_SkeletonRenderer_constructor, jsb_spine_SkeletonRenderer_class),
-    SP_R(beginSchedule),
-    SP_R(bindNodeProxy),
+    SE_ROW_METHOD("beginSchedule", js_tarvo2dx_spine_SkeletonRenderer_beginSchedule,
+                  &spine::SkeletonRenderer::beginSchedule),
+    SE_ROW_METHOD("bindNodeProxy", js_tarvo2dx_spine_SkeletonRenderer_bindNodeProxy,
+                  &spine::SkeletonRenderer::bindNodeProxy),
     SE_ROW_METHOD("findBone", js_tarvo2dx_spine_SkeletonRenderer_findBone, &spine::SkeletonRenderer::findBone),
     SE_ROW_METHOD("findSlot", js_tarvo2dx_spine_SkeletonRenderer_findSlot, &spine::SkeletonRenderer::findSlot),
     SE_ROW_METHOD("getAttachment", js_tarvo2dx_spine_SkeletonRenderer_getAttachment,
                   &spine::SkeletonRenderer::getAttachment),
-    SP_RG(getBoundingBox, rendererGetBoundingBox),
+    SE_ROW_CALL("getBoundingBox", js_tarvo2dx_spine_SkeletonRenderer_getBoundingBox,
+                ::spinebind::Guarded<&::spinebind::rendererGetBoundingBox>),
     SE_ROW_FUNC("getDebugData", js_tarvo2dx_spine_SkeletonRenderer_getDebugData),
-    SP_R(getSkeleton),
-    SP_R(getTimeScale),
+    SE_ROW_METHOD("getSkeleton", js_tarvo2dx_spine_SkeletonRenderer_getSkeleton, &spine::SkeletonRenderer::getSkeleton),
+    SE_ROW_METHOD("getTimeScale", js_tarvo2dx_spine_SkeletonRenderer_getTimeScale,
+                  &spine::SkeletonRenderer::getTimeScale),
     SE_ROW_FUNC("initWithBinaryFile", js_tarvo2dx_spine_SkeletonRenderer_initWithBinaryFile),
     SE_ROW_FUNC("initWithJsonFile", js_tarvo2dx_spine_SkeletonRenderer_initWithJsonFile),
     SE_ROW_FUNC("initWithSkeleton", js_tarvo2dx_spine_SkeletonRenderer_initWithSkeleton),
-    SP_RG(initWithUUID, rendererInitWithUUID),
-    SP_RG(initialize, rendererInitialize),
-    SP_R(isOpacityModifyRGB),
-    SP_R(onDisable),
-    SP_R(onEnable),
-    SP_R(paused),
-    SP_R(render),
-    SP_R(setAttachUtil),
+    SE_ROW_CALL("initWithUUID", js_tarvo2dx_spine_SkeletonRenderer_initWithUUID,
+                ::spinebind::Guarded<&::spinebind::rendererInitWithUUID>),
+    SE_ROW_CALL("initialize", js_tarvo2dx_spine_SkeletonRenderer_initialize,
+                ::spinebind::Guarded<&::spinebind::rendererInitialize>),
+    SE_ROW_METHOD("isOpacityModifyRGB", js_tarvo2dx_spine_SkeletonRenderer_isOpacityModifyRGB,
+                  &spine::SkeletonRenderer::isOpacityModifyRGB),
+    SE_ROW_METHOD("onDisable", js_tarvo2dx_spine_SkeletonRenderer_onDisable, &spine::SkeletonRenderer::onDisable),
+    SE_ROW_METHOD("onEnable", js_tarvo2dx_spine_SkeletonRenderer_onEnable, &spine::SkeletonRenderer::onEnable),
+    SE_ROW_METHOD("paused", js_tarvo2dx_spine_SkeletonRenderer_paused, &spine::SkeletonRenderer::paused),
+    SE_ROW_METHOD("render", js_tarvo2dx_spine_SkeletonRenderer_render, &spine::SkeletonRenderer::render),
+    SE_ROW_METHOD("setAttachUtil", js_tarvo2dx_spine_SkeletonRenderer_setAttachUtil,
+                  &spine::SkeletonRenderer::setAttachUtil),
     SE_ROW_FUNC("setAttachment", js_tarvo2dx_spine_SkeletonRenderer_setAttachment),
-    SP_R(setBatchEnabled),
-    SP_R(setBonesToSetupPose),
-    SP_RG(setColor, rendererSetColor),
-    SP_R(setDebugBonesEnabled),
-    SP_R(setDebugMeshEnabled),
-    SP_R(setDebugSlotsEnabled),
-    SP_R(setEffect),
-    SP_R(setOpacityModifyRGB),
+    SE_ROW_METHOD("setBatchEnabled", js_tarvo2dx_spine_SkeletonRenderer_setBatchEnabled,
+                  &spine::SkeletonRenderer::setBatchEnabled),
+    SE_ROW_METHOD("setBonesToSetupPose", js_tarvo2dx_spine_SkeletonRenderer_setBonesToSetupPose,
+                  &spine::SkeletonRenderer::setBonesToSetupPose),
+    SE_ROW_CALL("setColor", js_tarvo2dx_spine_SkeletonRenderer_setColor,
+                ::spinebind::Guarded<&::spinebind::rendererSetColor>),
+    SE_ROW_METHOD("setDebugBonesEnabled", js_tarvo2dx_spine_SkeletonRenderer_setDebugBonesEnabled,
+                  &spine::SkeletonRenderer::setDebugBonesEnabled),
+    SE_ROW_METHOD("setDebugMeshEnabled", js_tarvo2dx_spine_SkeletonRenderer_setDebugMeshEnabled,
+                  &spine::SkeletonRenderer::setDebugMeshEnabled),
+    SE_ROW_METHOD("setDebugSlotsEnabled", js_tarvo2dx_spine_SkeletonRenderer_setDebugSlotsEnabled,
+                  &spine::SkeletonRenderer::setDebugSlotsEnabled),
+    SE_ROW_METHOD("setEffect", js_tarvo2dx_spine_SkeletonRenderer_setEffect, &spine::SkeletonRenderer::setEffect),
+    SE_ROW_METHOD("setOpacityModifyRGB", js_tarvo2dx_spine_SkeletonRenderer_setOpacityModifyRGB,
+                  &spine::SkeletonRenderer::setOpacityModifyRGB),
     SE_ROW_FUNC("setSkin", js_tarvo2dx_spine_SkeletonRenderer_setSkin),
-    SP_R(setSlotsRange),
-    SP_R(setSlotsToSetupPose),
-    SP_R(setTimeScale),
-    SP_R(setToSetupPose),
-    SP_R(setUseTint),
-    SP_R(setVertexEffectDelegate),
-    SP_R(stopSchedule),
-    SP_R(update),
-    SP_R(updateWorldTransform),
+    SE_ROW_METHOD("setSlotsRange", js_tarvo2dx_spine_SkeletonRenderer_setSlotsRange,
+                  &spine::SkeletonRenderer::setSlotsRange),
+    SE_ROW_METHOD("setSlotsToSetupPose", js_tarvo2dx_spine_SkeletonRenderer_setSlotsToSetupPose,
+                  &spine::SkeletonRenderer::setSlotsToSetupPose),
+    SE_ROW_METHOD("setTimeScale", js_tarvo2dx_spine_SkeletonRenderer_setTimeScale,
+                  &spine::SkeletonRenderer::setTimeScale),
+    SE_ROW_METHOD("setToSetupPose", js_tarvo2dx_spine_SkeletonRenderer_setToSetupPose,
+                  &spine::SkeletonRenderer::setToSetupPose),
+    SE_ROW_METHOD("setUseTint", js_tarvo2dx_spine_SkeletonRenderer_setUseTint, &spine::SkeletonRenderer::setUseTint),
+    SE_ROW_METHOD("setVertexEffectDelegate", js_tarvo2dx_spine_SkeletonRenderer_setVertexEffectDelegate,
+                  &spine::SkeletonRenderer::setVertexEffectDelegate),
+    SE_ROW_METHOD("stopSchedule", js_tarvo2dx_spine_SkeletonRenderer_stopSchedule,
+                  &spine::SkeletonRenderer::stopSchedule),
+    SE_ROW_METHOD("update", js_tarvo2dx_spine_SkeletonRenderer_update, &spine::SkeletonRenderer::update),
+    SE_ROW_METHOD("updateWorldTransform", js_tarvo2dx_spine_SkeletonRenderer_updateWorldTransform,
+                  &spine::SkeletonRenderer::updateWorldTransform),
     SE_ROW_FINALIZER(js_spine_SkeletonRenderer_finalize, spine::SkeletonRenderer),
 };
 
@@ -2455,25 +2783,29 @@ const se::bind::Member kSkeletonAnimationMembers[] = {
                                                             "js_tarvo2dx_spine_SkeletonAnimation_ctor", __FILE__,
                                                             __LINE__);
                            }),
-    SP_AG(setAnimationStateData, animationSetStateData),
+    SE_ROW_CALL("setAnimationStateData", js_tarvo2dx_spine_SkeletonAnimation_setAnimationStateData,
+                ::spinebind::Guarded<&::spinebind::animationSetStateData>),
     SE_ROW_METHOD("setMix", js_tarvo2dx_spine_SkeletonAnimation_setMix, &spine::SkeletonAnimation::setMix),
-    SP_AG(setAnimation, animationSetAnimation),
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, "addAnimation", js_tarvo2dx_spine_SkeletonAnimation_addAnimation,
-               (::spinebind::GuardedDefaults<&::spinebind::animationAddAnimation>::call(s, site, 0.0f))),
-    SP_AG(setEmptyAnimation, animationSetEmpty),
-    SP_A(setEmptyAnimations),
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, "addEmptyAnimation",
-               js_tarvo2dx_spine_SkeletonAnimation_addEmptyAnimation,
-               (::spinebind::GuardedDefaults<&::spinebind::animationAddEmpty>::call(s, site, 0.0f))),
+    SE_ROW_CALL("setAnimation", js_tarvo2dx_spine_SkeletonAnimation_setAnimation,
+                ::spinebind::Guarded<&::spinebind::animationSetAnimation>),
+    SE_ROW_CALL_DEFAULTS("addAnimation", js_tarvo2dx_spine_SkeletonAnimation_addAnimation,
+                         ::spinebind::Guarded<&::spinebind::animationAddAnimation>, 0.0f),
+    SE_ROW_CALL("setEmptyAnimation", js_tarvo2dx_spine_SkeletonAnimation_setEmptyAnimation,
+                ::spinebind::Guarded<&::spinebind::animationSetEmpty>),
+    SE_ROW_METHOD("setEmptyAnimations", js_tarvo2dx_spine_SkeletonAnimation_setEmptyAnimations,
+                  &spine::SkeletonAnimation::setEmptyAnimations),
+    SE_ROW_CALL_DEFAULTS("addEmptyAnimation", js_tarvo2dx_spine_SkeletonAnimation_addEmptyAnimation,
+                         ::spinebind::Guarded<&::spinebind::animationAddEmpty>, 0.0f),
     SE_ROW_METHOD("findAnimation", js_tarvo2dx_spine_SkeletonAnimation_findAnimation,
                   &spine::SkeletonAnimation::findAnimation),
     // Reading is never refused: an index at or beyond the tracks (a negative
     // one taken unsigned) answers null.
     SE_ROW_METHOD_DEFAULTS("getCurrent", js_tarvo2dx_spine_SkeletonAnimation_getCurrent,
                            &spine::SkeletonAnimation::getCurrent, 0),
-    SP_A(clearTracks),
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, "clearTrack", js_tarvo2dx_spine_SkeletonAnimation_clearTrack,
-               (::spinebind::GuardedDefaults<&::spinebind::animationClearTrack>::call(s, site, 0))),
+    SE_ROW_METHOD("clearTracks", js_tarvo2dx_spine_SkeletonAnimation_clearTracks,
+                  &spine::SkeletonAnimation::clearTracks),
+    SE_ROW_CALL_DEFAULTS("clearTrack", js_tarvo2dx_spine_SkeletonAnimation_clearTrack,
+                         ::spinebind::Guarded<&::spinebind::animationClearTrack>, 0),
     SE_ROW_FUNC("setStartListener", js_tarvo2dx_spine_SkeletonAnimation_setStartListener),
     SE_ROW_FUNC("setInterruptListener", js_tarvo2dx_spine_SkeletonAnimation_setInterruptListener),
     SE_ROW_FUNC("setEndListener", js_tarvo2dx_spine_SkeletonAnimation_setEndListener),
@@ -2486,7 +2818,7 @@ const se::bind::Member kSkeletonAnimationMembers[] = {
     SE_ROW_FUNC("setTrackDisposeListener", js_tarvo2dx_spine_SkeletonAnimation_setTrackDisposeListener),
     SE_ROW_FUNC("setTrackCompleteListenerNative", js_tarvo2dx_spine_SkeletonAnimation_setTrackCompleteListener),
     SE_ROW_FUNC("setTrackEventListener", js_tarvo2dx_spine_SkeletonAnimation_setTrackEventListener),
-    SP_A(getState),
+    SE_ROW_METHOD("getState", js_tarvo2dx_spine_SkeletonAnimation_getState, &spine::SkeletonAnimation::getState),
     SE_ROW_STATIC_FUNC("create", js_tarvo2dx_spine_SkeletonAnimation_create),
     SE_ROW_STATIC_FUNC("createWithJsonFile", js_tarvo2dx_spine_SkeletonAnimation_createWithJsonFile),
     SE_ROW_STATIC_FUNC("createWithBinaryFile", js_tarvo2dx_spine_SkeletonAnimation_createWithBinaryFile),
@@ -2498,37 +2830,62 @@ const se::bind::Member kSkeletonAnimationMembers[] = {
 const se::bind::Member kSkeletonCacheAnimationMembers[] = {
     SE_ROW_CONSTRUCTOR_FUNC(js_tarvo2dx_spine_SkeletonCacheAnimation_constructor,
                             jsb_spine_SkeletonCacheAnimation_class),
-    SP_C(update),
-    SP_C(beginSchedule),
-    SP_C(stopSchedule),
-    SP_C(onEnable),
-    SP_C(onDisable),
+    SE_ROW_METHOD("update", js_tarvo2dx_spine_SkeletonCacheAnimation_update, &spine::SkeletonCacheAnimation::update),
+    SE_ROW_METHOD("beginSchedule", js_tarvo2dx_spine_SkeletonCacheAnimation_beginSchedule,
+                  &spine::SkeletonCacheAnimation::beginSchedule),
+    SE_ROW_METHOD("stopSchedule", js_tarvo2dx_spine_SkeletonCacheAnimation_stopSchedule,
+                  &spine::SkeletonCacheAnimation::stopSchedule),
+    SE_ROW_METHOD("onEnable", js_tarvo2dx_spine_SkeletonCacheAnimation_onEnable,
+                  &spine::SkeletonCacheAnimation::onEnable),
+    SE_ROW_METHOD("onDisable", js_tarvo2dx_spine_SkeletonCacheAnimation_onDisable,
+                  &spine::SkeletonCacheAnimation::onDisable),
     SE_ROW_METHOD_DEFAULTS("addAnimation", js_tarvo2dx_spine_SkeletonCacheAnimation_addAnimation,
                            &spine::SkeletonCacheAnimation::addAnimation, 0.0f),
-    SP_C(setAnimation),
-    SP_C(findAnimation),
+    SE_ROW_METHOD("setAnimation", js_tarvo2dx_spine_SkeletonCacheAnimation_setAnimation,
+                  &spine::SkeletonCacheAnimation::setAnimation),
+    SE_ROW_METHOD("findAnimation", js_tarvo2dx_spine_SkeletonCacheAnimation_findAnimation,
+                  &spine::SkeletonCacheAnimation::findAnimation),
     SE_ROW_FUNC("setSkin", js_tarvo2dx_spine_SkeletonCacheAnimation_setSkin),
     SE_ROW_FUNC("setAttachment", js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachment),
-    SP_C(updateAllAnimationCache),
-    SP_C(updateAnimationCache),
-    SP_C(getSkeleton),
-    SP_C(findBone),
-    SP_C(findSlot),
-    SP_C(getAttachment),
-    SP_C(setToSetupPose),
-    SP_C(setBonesToSetupPose),
-    SP_C(setSlotsToSetupPose),
-    SP_G(SkeletonCacheAnimation, setColor, cacheSetColor),
-    SP_C(setOpacityModifyRGB),
-    SP_C(isOpacityModifyRGB),
-    SP_C(setBatchEnabled),
-    SP_C(setUseTint),
-    SP_C(setTimeScale),
-    SP_C(getTimeScale),
-    SP_C(paused),
-    SP_C(bindNodeProxy),
-    SP_C(setEffect),
-    SP_C(setAttachUtil),
+    SE_ROW_METHOD("updateAllAnimationCache", js_tarvo2dx_spine_SkeletonCacheAnimation_updateAllAnimationCache,
+                  &spine::SkeletonCacheAnimation::updateAllAnimationCache),
+    SE_ROW_METHOD("updateAnimationCache", js_tarvo2dx_spine_SkeletonCacheAnimation_updateAnimationCache,
+                  &spine::SkeletonCacheAnimation::updateAnimationCache),
+    SE_ROW_METHOD("getSkeleton", js_tarvo2dx_spine_SkeletonCacheAnimation_getSkeleton,
+                  &spine::SkeletonCacheAnimation::getSkeleton),
+    SE_ROW_METHOD("findBone", js_tarvo2dx_spine_SkeletonCacheAnimation_findBone,
+                  &spine::SkeletonCacheAnimation::findBone),
+    SE_ROW_METHOD("findSlot", js_tarvo2dx_spine_SkeletonCacheAnimation_findSlot,
+                  &spine::SkeletonCacheAnimation::findSlot),
+    SE_ROW_METHOD("getAttachment", js_tarvo2dx_spine_SkeletonCacheAnimation_getAttachment,
+                  &spine::SkeletonCacheAnimation::getAttachment),
+    SE_ROW_METHOD("setToSetupPose", js_tarvo2dx_spine_SkeletonCacheAnimation_setToSetupPose,
+                  &spine::SkeletonCacheAnimation::setToSetupPose),
+    SE_ROW_METHOD("setBonesToSetupPose", js_tarvo2dx_spine_SkeletonCacheAnimation_setBonesToSetupPose,
+                  &spine::SkeletonCacheAnimation::setBonesToSetupPose),
+    SE_ROW_METHOD("setSlotsToSetupPose", js_tarvo2dx_spine_SkeletonCacheAnimation_setSlotsToSetupPose,
+                  &spine::SkeletonCacheAnimation::setSlotsToSetupPose),
+    SE_ROW_CALL("setColor", js_tarvo2dx_spine_SkeletonCacheAnimation_setColor,
+                ::spinebind::Guarded<&::spinebind::cacheSetColor>),
+    SE_ROW_METHOD("setOpacityModifyRGB", js_tarvo2dx_spine_SkeletonCacheAnimation_setOpacityModifyRGB,
+                  &spine::SkeletonCacheAnimation::setOpacityModifyRGB),
+    SE_ROW_METHOD("isOpacityModifyRGB", js_tarvo2dx_spine_SkeletonCacheAnimation_isOpacityModifyRGB,
+                  &spine::SkeletonCacheAnimation::isOpacityModifyRGB),
+    SE_ROW_METHOD("setBatchEnabled", js_tarvo2dx_spine_SkeletonCacheAnimation_setBatchEnabled,
+                  &spine::SkeletonCacheAnimation::setBatchEnabled),
+    SE_ROW_METHOD("setUseTint", js_tarvo2dx_spine_SkeletonCacheAnimation_setUseTint,
+                  &spine::SkeletonCacheAnimation::setUseTint),
+    SE_ROW_METHOD("setTimeScale", js_tarvo2dx_spine_SkeletonCacheAnimation_setTimeScale,
+                  &spine::SkeletonCacheAnimation::setTimeScale),
+    SE_ROW_METHOD("getTimeScale", js_tarvo2dx_spine_SkeletonCacheAnimation_getTimeScale,
+                  &spine::SkeletonCacheAnimation::getTimeScale),
+    SE_ROW_METHOD("paused", js_tarvo2dx_spine_SkeletonCacheAnimation_paused, &spine::SkeletonCacheAnimation::paused),
+    SE_ROW_METHOD("bindNodeProxy", js_tarvo2dx_spine_SkeletonCacheAnimation_bindNodeProxy,
+                  &spine::SkeletonCacheAnimation::bindNodeProxy),
+    SE_ROW_METHOD("setEffect", js_tarvo2dx_spine_SkeletonCacheAnimation_setEffect,
+                  &spine::SkeletonCacheAnimation::setEffect),
+    SE_ROW_METHOD("setAttachUtil", js_tarvo2dx_spine_SkeletonCacheAnimation_setAttachUtil,
+                  &spine::SkeletonCacheAnimation::setAttachUtil),
     SE_ROW_FUNC("setStartListener", js_tarvo2dx_spine_SkeletonCacheAnimation_setStartListener),
     SE_ROW_FUNC("setEndListener", js_tarvo2dx_spine_SkeletonCacheAnimation_setEndListener),
     SE_ROW_FUNC("setCompleteListener", js_tarvo2dx_spine_SkeletonCacheAnimation_setCompleteListener),
@@ -2557,7 +2914,8 @@ const se::bind::Member kSkeletonDataMgrMembers[] = {
 };
 
 const se::bind::Member kAttachUtilBaseMembers[] = {
-    SP_G(AttachUtilBase, associateAttachedNode, attachAssociate),
+    SE_ROW_CALL("associateAttachedNode", js_tarvo2dx_spine_AttachUtilBase_associateAttachedNode,
+                ::spinebind::Guarded<&::spinebind::attachAssociate>),
 };
 const se::bind::Member kRealTimeAttachUtilMembers[] = {
     SE_ROW_CONSTRUCTOR_DEFAULT(js_tarvo2dx_spine_RealTimeAttachUtil_constructor, jsb_spine_RealTimeAttachUtil_class,
@@ -2575,11 +2933,6 @@ const se::bind::Member kSkeletonCacheMembers[] = {
     SE_ROW_FINALIZER(js_spine_SkeletonCache_finalize, spine::SkeletonCache),
 };
 
-#undef SP_R
-#undef SP_RG
-#undef SP_A
-#undef SP_AG
-#undef SP_C
 
 }  // namespace
 }  // namespace spinebind

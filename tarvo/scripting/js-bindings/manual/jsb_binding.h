@@ -1,7 +1,16 @@
 // Declarative script bindings: one row per member. A class's members are a
 // table; each row defines the member's engine callback and names what
 // registers it, with the binding name (js_<module>_<Class>_<method>, the name
-// the failure lines print) written once:
+// the failure lines print) written once.
+//
+// The folders: js-bindings/auto/ holds the binding modules, written by hand
+// in this row pattern (jsb_<module>_auto.cpp: not generated; the file names
+// stay because failure lines print them as source paths); js-bindings/manual/
+// holds this toolkit, the conversions, and the hand-written exceptions that
+// need more than rows (WebGL, XMLHttpRequest, WebSocket, Socket.IO, the
+// module-level functions). Every module uses the rows listed below (only
+// WebGL's function table adds two of its own, which mark the GL state cache
+// and give all-number calls a fast path). A table reads:
 //
 //   const se::bind::Member kFooMembers[] = {
 //       SE_ROW_FINALIZER(js_tarvo2d_Foo_finalize, tarvo2d::Foo),
@@ -14,11 +23,13 @@
 //   se::bind::defineClass<tarvo2d::Foo>("Foo", ns, parentProto, kFooMembers, &js_engine_Foo_class,
 //                                       &js_engine_Foo_proto);
 //
-// Rows (script name first where the member has one):
+// Rows (`js` is the script name, first where the member has one; `name` the
+// binding name):
 //   SE_ROW_METHOD(js, name, &Foo::f)                    method of the member pointer's class
 //   SE_ROW_METHOD_DEFAULTS(js, name, &Foo::f, d...)     trailing parameters take d... when omitted
 //   SE_ROW_METHOD_AS(js, name, &Foo::f, RetAs, S...)    script types S..., result as RetAs (void: as declared)
 //   SE_ROW_METHOD_FN(js, name, &glue)                   glue(Foo* self, args...)
+//   SE_ROW_METHOD_FN_DEFAULTS(js, name, &glue, d...)    the same with trailing defaults
 //   SE_ROW_OVERLOADS(js, name, m1, m2, ...)             tried in order
 //   SE_ROW_STATIC(js, name, &f)                         free or static function
 //   SE_ROW_FACTORY(js, name, &Foo::create)              static `create`
@@ -32,6 +43,20 @@
 //   SE_ROW_CONSTRUCTOR_FUNC(body, classVar) / SE_ROW_FINALIZER_FUNC(body)
 //   SE_ROW_GETTER_FUNC(js, getBody) / SE_ROW_SETTER_FUNC(js, setBody)
 //                                                       hand-written bodies (bool body(se::CallState&))
+// Rows through a module's own binder, for modules whose members convert by
+// rules of their own (a binder is a type with
+// `static bool call(se::CallState&, const se::bind::Site&)`, and for
+// defaults a third parameter taking the tuple of default values; a property
+// binder has `get` and `set` of that shape):
+//   SE_ROW_CALL(js, name, Binder)                       Binder::call
+//   SE_ROW_CALL_DEFAULTS(js, name, Binder, d...)        Binder::call with the defaults d...
+//   SE_ROW_STATIC_CALL(js, name, Binder)                SE_ROW_STATIC_CALL_DEFAULTS(js, name, Binder, d...)
+//   SE_ROW_PROPERTY_CALLS(js, getName, setName, Binder) Binder::get and Binder::set
+// (Binder may hold commas, such as Overloaded<&f, &g>, in every row but the
+// _DEFAULTS ones.) A site inside a hand-written body is
+// SE_BIND_SITE(name): the binding name, file and line the failure lines
+// print.
+//
 // The same rows serve plain objects (se::bind::defineFunctions: the global
 // functions, module objects). The callbacks cost what a hand-written
 // SE_BIND_FUNC callback costs: one out-of-line wrapper call and the body.
@@ -411,12 +436,13 @@ struct MethodFn;
 
 template <typename C, typename R, typename... A, R (*F)(C*, A...)>
 struct MethodFn<F> {
-    static bool call(CallState& s, const Site& site) {
+    template <typename... D>
+    static bool call(CallState& s, const Site& site, const std::tuple<D...>& defaults = {}) {
         C* self = nativeThis<C>(s, site);
         if (self == nullptr) {
             return false;
         }
-        return invoke<R, A...>(s, site, [self](auto&... a) -> R { return F(self, a...); }, std::tuple<>{});
+        return invoke<R, A...>(s, site, [self](auto&... a) -> R { return F(self, a...); }, defaults);
     }
 };
 
@@ -810,7 +836,10 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
 }  // namespace bind
 }  // namespace se
 
-#define SE_BIND_SITE_(name) ::se::bind::Site{#name, __FILE__, __LINE__}
+// The site of binding `name` here (its name, this file and line), for
+// failure lines: every row makes its own; hand-written bodies and helpers
+// name theirs with this.
+#define SE_BIND_SITE(name) ::se::bind::Site{#name, __FILE__, __LINE__}
 
 // ---- rows -------------------------------------------------------------------
 
@@ -821,7 +850,7 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
         ::se::detail::invokeFunction(                                                                \
             info,                                                                                    \
             [](::se::CallState& s) -> bool {                                                         \
-                const ::se::bind::Site site = SE_BIND_SITE_(name);                                   \
+                const ::se::bind::Site site = SE_BIND_SITE(name);                                    \
                 return __VA_ARGS__;                                                                  \
             },                                                                                       \
             #name, __FILE__, __LINE__);                                                              \
@@ -832,7 +861,7 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
         ::se::detail::invokeGetter(                                                                  \
             info,                                                                                    \
             [](::se::CallState& s) -> bool {                                                         \
-                const ::se::bind::Site site = SE_BIND_SITE_(name);                                   \
+                const ::se::bind::Site site = SE_BIND_SITE(name);                                    \
                 return __VA_ARGS__;                                                                  \
             },                                                                                       \
             #name, __FILE__, __LINE__);                                                              \
@@ -843,7 +872,7 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
         ::se::detail::invokeSetter(                                                                  \
             value, info,                                                                             \
             [](::se::CallState& s) -> bool {                                                         \
-                const ::se::bind::Site site = SE_BIND_SITE_(name);                                   \
+                const ::se::bind::Site site = SE_BIND_SITE(name);                                    \
                 return __VA_ARGS__;                                                                  \
             },                                                                                       \
             #name, __FILE__, __LINE__);                                                              \
@@ -863,6 +892,10 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
 #define SE_ROW_METHOD_FN(jsName, name, functionPtr) \
     SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, ::se::bind::MethodFn<functionPtr>::call(s, site))
 
+#define SE_ROW_METHOD_FN_DEFAULTS(jsName, name, functionPtr, ...) \
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name,     \
+               ::se::bind::MethodFn<functionPtr>::call(s, site, std::make_tuple(__VA_ARGS__)))
+
 #define SE_ROW_OVERLOADS(jsName, name, ...) \
     SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, ::se::bind::Overloads<__VA_ARGS__>::call(s, site))
 
@@ -879,6 +912,25 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
 #define SE_ROW_SINGLETON_DESTROYER(jsName, name, NativeClass, functionPtr) \
     SE_ROW_FN_(::se::bind::MemberKind::kStaticFunction, jsName, name,      \
                ::se::bind::SingletonDestroyer<NativeClass, functionPtr>::call(s, site))
+
+// Rows through a module's own binder type (see the list at the top).
+#define SE_ROW_CALL(jsName, name, ...) \
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, __VA_ARGS__::call(s, site))
+
+#define SE_ROW_CALL_DEFAULTS(jsName, name, Binder, ...) \
+    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, Binder::call(s, site, std::make_tuple(__VA_ARGS__)))
+
+#define SE_ROW_STATIC_CALL(jsName, name, ...) \
+    SE_ROW_FN_(::se::bind::MemberKind::kStaticFunction, jsName, name, __VA_ARGS__::call(s, site))
+
+#define SE_ROW_STATIC_CALL_DEFAULTS(jsName, name, Binder, ...)       \
+    SE_ROW_FN_(::se::bind::MemberKind::kStaticFunction, jsName, name, \
+               Binder::call(s, site, std::make_tuple(__VA_ARGS__)))
+
+#define SE_ROW_PROPERTY_CALLS(jsName, getName, setName, ...)                                             \
+    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName,                              \
+                                 SE_ROW_GETTER_CB_(getName, __VA_ARGS__::get(s, site)),                   \
+                                 SE_ROW_SETTER_CB_(setName, __VA_ARGS__::set(s, site)))
 
 // A property with getter and setter (member pointers); a setter that fails
 // to convert logs "<setName> : Error processing new value".
@@ -909,7 +961,7 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
                                ::se::detail::invokeConstructor(                                       \
                                    info,                                                              \
                                    [](::se::CallState& s) -> bool {                                   \
-                                       return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE_(name)); \
+                                       return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE(name)); \
                                    },                                                                 \
                                    classVar, classVar->getFinalizeFunction(), #name, __FILE__, __LINE__); \
                            })
@@ -921,7 +973,7 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
                                ::se::detail::invokeConstructor(                                       \
                                    info,                                                              \
                                    [](::se::CallState& s) -> bool {                                   \
-                                       return ::se::bind::constructDefault<NativeClass>(s, SE_BIND_SITE_(name)); \
+                                       return ::se::bind::constructDefault<NativeClass>(s, SE_BIND_SITE(name)); \
                                    },                                                                 \
                                    classVar, classVar->getFinalizeFunction(), #name, __FILE__, __LINE__); \
                            })
@@ -935,7 +987,7 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
                                ::se::bind::invokeCtorMethod(                                          \
                                    info,                                                              \
                                    [](::se::CallState& s) -> bool {                                   \
-                                       return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE_(ctorName)); \
+                                       return ::se::bind::construct<NativeClass, ##__VA_ARGS__>(s, SE_BIND_SITE(ctorName)); \
                                    },                                                                 \
                                    classVar, classVar->getFinalizeFunction(), #ctorName, __FILE__, __LINE__); \
                            })

@@ -2,7 +2,9 @@
 // jsb_binding.h: the two pointer conversions of pooled runtime objects
 // (rooted: the script object stays until the runtime pools or destroys the
 // native object; unrooted: it lives while script holds it), results and
-// arguments of the runtime's own shapes, and rows for plain fields.
+// arguments of the runtime's own shapes, and the binders its rows name
+// (SE_ROW_CALL and friends): dbjs::Method, Glue, Static, Field,
+// GlueProperty and GuardThen.
 //
 // Pointers:
 //   - A native object is always wrapped at its most-derived address
@@ -425,6 +427,23 @@ struct GlueSetter<S> {
     }
 };
 
+// A property read through getter glue G (or a method-like getter) and
+// written through setter glue S.
+template <auto G, auto S>
+struct GlueProperty {
+    static bool get(se::CallState& s, const se::bind::Site& site) { return GlueGetter<G>::call(s, site); }
+    static bool set(se::CallState& s, const se::bind::Site& site) { return GlueSetter<S>::call(s, site); }
+};
+
+// Two binders in turn: `Then` runs only when `Guard` accepted the call (a
+// check glue before the member it protects).
+template <typename Guard, typename Then>
+struct GuardThen {
+    static bool call(se::CallState& s, const se::bind::Site& site) {
+        return Guard::call(s, site) && Then::call(s, site);
+    }
+};
+
 // Refuses the call (" : Error processing arguments") when `ok` is false.
 inline bool require(bool ok, const se::bind::Site& site) {
     if (!ok) {
@@ -483,28 +502,3 @@ struct Arg<const dragonBones::IAnimatable*> {
 
 }  // namespace bind
 }  // namespace se
-
-// ---- rows -----------------------------------------------------------------------
-
-#define DB_ROW_METHOD(jsName, name, memberPtr, ...) \
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, \
-               ::dbjs::Method<memberPtr>::call(s, site, std::make_tuple(__VA_ARGS__)))
-
-#define DB_ROW_GLUE(jsName, name, gluePtr, ...) \
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name, \
-               ::dbjs::Glue<gluePtr>::call(s, site, std::make_tuple(__VA_ARGS__)))
-
-#define DB_ROW_STATIC(jsName, name, functionPtr, ...) \
-    SE_ROW_FN_(::se::bind::MemberKind::kStaticFunction, jsName, name, \
-               ::dbjs::Static<functionPtr>::call(s, site, std::make_tuple(__VA_ARGS__)))
-
-#define DB_ROW_FIELD(jsName, getName, setName, fieldPtr)                                                   \
-    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName,                                \
-                                 SE_ROW_GETTER_CB_(getName, ::dbjs::Field<fieldPtr>::get(s, site)),        \
-                                 SE_ROW_SETTER_CB_(setName, ::dbjs::Field<fieldPtr>::set(s, site)))
-
-// A property read through a method-like getter glue and written through setter glue.
-#define DB_ROW_GLUE_PROPERTY(jsName, getName, getterGlue, setName, setterGlue)                          \
-    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName,                             \
-                                 SE_ROW_GETTER_CB_(getName, ::dbjs::GlueGetter<getterGlue>::call(s, site)), \
-                                 SE_ROW_SETTER_CB_(setName, ::dbjs::GlueSetter<setterGlue>::call(s, site)))

@@ -12,8 +12,6 @@ using namespace dragonBones;
 
 namespace {
 
-#define DB_SITE_(name) ::se::bind::Site{#name, __FILE__, __LINE__}
-
 // The native `this` of class C, else " : Invalid Native Object".
 template <typename C>
 C* self(se::CallState& s, const se::bind::Site& site) {
@@ -77,7 +75,7 @@ bool anyNativePtr(const se::Value& v, void** out) {
 // ---- Animation, ArmatureData, DragonBonesData ----------------------------------
 
 bool js_tarvo2dx_dragonbones_Animation_get_animations(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Animation_get_animations);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Animation_get_animations);
     Animation* animation = self<Animation>(s, site);
     return animation != nullptr &&
            dbjs::require(mapToScript(animation->animations, js_tarvo2dx_dragonbones_AnimationData_class, &s.rval()),
@@ -86,7 +84,7 @@ bool js_tarvo2dx_dragonbones_Animation_get_animations(se::CallState& s) {
 
 #define DB_ARMATURE_DATA_MAP_(member, Class)                                                                  \
     bool js_tarvo2dx_dragonbones_ArmatureData_get_##member(se::CallState& s) {                                \
-        const auto site = DB_SITE_(js_tarvo2dx_dragonbones_ArmatureData_get_##member);                       \
+        const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_ArmatureData_get_##member);                    \
         ArmatureData* data = self<ArmatureData>(s, site);                                                     \
         return data != nullptr &&                                                                             \
                dbjs::require(mapToScript(data->member, js_tarvo2dx_dragonbones_##Class##_class, &s.rval()), site); \
@@ -98,7 +96,7 @@ DB_ARMATURE_DATA_MAP_(skins, SkinData)
 DB_ARMATURE_DATA_MAP_(slots, SlotData)
 
 bool js_tarvo2dx_dragonbones_DragonBonesData_get_armatureNames(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_DragonBonesData_get_armatureNames);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_DragonBonesData_get_armatureNames);
     DragonBonesData* data = self<DragonBonesData>(s, site);
     if (data == nullptr) {
         return false;
@@ -116,7 +114,7 @@ bool js_tarvo2dx_dragonbones_DragonBonesData_get_armatureNames(se::CallState& s)
 // The engine display that shows the armature: its proxy, when the proxy is
 // the display object (never a wrapper of another type).
 bool js_tarvo2dx_dragonbones_Armature_getDisplay(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Armature_getDisplay);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Armature_getDisplay);
     Armature* armature = self<Armature>(s, site);
     if (armature == nullptr || !countIs(s, site, 0)) {
         return false;
@@ -130,19 +128,19 @@ bool js_tarvo2dx_dragonbones_Armature_getDisplay(se::CallState& s) {
 }
 
 bool js_tarvo2dx_dragonbones_Armature_getSlots(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Armature_getSlots);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Armature_getSlots);
     Armature* armature = self<Armature>(s, site);
     return armature != nullptr && dbjs::require(listToScript(armature->getSlots(), &s.rval()), site);
 }
 
 bool js_tarvo2dx_dragonbones_Armature_getBones(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Armature_getBones);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Armature_getBones);
     Armature* armature = self<Armature>(s, site);
     return armature != nullptr && dbjs::require(listToScript(armature->getBones(), &s.rval()), site);
 }
 
 bool js_tarvo2dx_dragonbones_Armature_getBoneByDisplay(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Armature_getBoneByDisplay);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Armature_getBoneByDisplay);
     Armature* armature = self<Armature>(s, site);
     if (armature == nullptr || !countIs(s, site, 1)) {
         return false;
@@ -155,7 +153,7 @@ bool js_tarvo2dx_dragonbones_Armature_getBoneByDisplay(se::CallState& s) {
 }
 
 bool js_tarvo2dx_dragonbones_Armature_getSlotByDisplay(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Armature_getSlotByDisplay);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Armature_getSlotByDisplay);
     Armature* armature = self<Armature>(s, site);
     if (armature == nullptr || !countIs(s, site, 1)) {
         return false;
@@ -169,7 +167,7 @@ bool js_tarvo2dx_dragonbones_Armature_getSlotByDisplay(se::CallState& s) {
 
 // The replaced texture is a middleware texture (class-checked) or null.
 bool js_tarvo2dx_dragonbones_Armature_setReplacedTexture(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Armature_setReplacedTexture);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Armature_setReplacedTexture);
     Armature* armature = self<Armature>(s, site);
     if (armature == nullptr || !countIs(s, site, 1)) {
         return false;
@@ -183,7 +181,7 @@ bool js_tarvo2dx_dragonbones_Armature_setReplacedTexture(se::CallState& s) {
 }
 
 bool js_tarvo2dx_dragonbones_Armature_getReplacedTexture(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Armature_getReplacedTexture);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Armature_getReplacedTexture);
     Armature* armature = self<Armature>(s, site);
     if (armature == nullptr || !countIs(s, site, 0)) {
         return false;
@@ -195,14 +193,14 @@ bool js_tarvo2dx_dragonbones_Armature_getReplacedTexture(se::CallState& s) {
 // ---- Slot -------------------------------------------------------------------------
 
 bool js_tarvo2dx_dragonbones_Slot_get_globalTransformMatrix(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Slot_get_globalTransformMatrix);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Slot_get_globalTransformMatrix);
     Slot* slot = self<Slot>(s, site);
     return slot != nullptr &&
            dbjs::require(dbjs::toScript(dbjs::Inside<Matrix>{&slot->globalTransformMatrix, slot}, &s.rval()), site);
 }
 
 bool js_tarvo2dx_dragonbones_Slot_get_displayIndex(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Slot_get_displayIndex);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Slot_get_displayIndex);
     Slot* slot = self<Slot>(s, site);
     if (slot == nullptr) {
         return false;
@@ -212,7 +210,7 @@ bool js_tarvo2dx_dragonbones_Slot_get_displayIndex(se::CallState& s) {
 }
 
 bool js_tarvo2dx_dragonbones_Slot_set_displayIndex(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Slot_set_displayIndex);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Slot_set_displayIndex);
     Slot* slot = self<Slot>(s, site);
     if (slot == nullptr) {
         return false;
@@ -229,7 +227,7 @@ bool js_tarvo2dx_dragonbones_Slot_set_displayIndex(se::CallState& s) {
 // A child armature's display, or the slot's own object when the slot is its
 // own image or mesh display; null otherwise (never a wrapper of another type).
 bool js_tarvo2dx_dragonbones_Slot_getDisplay(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Slot_getDisplay);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Slot_getDisplay);
     Slot* slot = self<Slot>(s, site);
     if (slot == nullptr) {
         return false;
@@ -255,7 +253,7 @@ bool js_tarvo2dx_dragonbones_Slot_getDisplay(se::CallState& s) {
 // setDisplay(display, type): the display is null, the slot itself (image or
 // mesh, when it is its own display) or a free armature (armature type).
 bool js_tarvo2dx_dragonbones_Slot_setDisplay(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_Slot_setDisplay);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_Slot_setDisplay);
     Slot* slot = self<Slot>(s, site);
     if (slot == nullptr || !countIs(s, site, 2)) {
         return false;
@@ -300,7 +298,7 @@ bool js_tarvo2dx_dragonbones_Slot_setDisplay(se::CallState& s) {
 // parseTextureAtlasData(rawData, texture [, name [, scale]]): the texture is
 // a middleware Texture2D (class-checked) or null.
 bool js_tarvo2dx_dragonbones_BaseFactory_parseTextureAtlasData(se::CallState& s) {
-    const auto site = DB_SITE_(js_tarvo2dx_dragonbones_BaseFactory_parseTextureAtlasData);
+    const auto site = SE_BIND_SITE(js_tarvo2dx_dragonbones_BaseFactory_parseTextureAtlasData);
     BaseFactory* factory = self<BaseFactory>(s, site);
     if (factory == nullptr) {
         return false;

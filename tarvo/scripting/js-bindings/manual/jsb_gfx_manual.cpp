@@ -52,16 +52,18 @@ struct FieldSetter<M> {
     }
 };
 
-// A property row: member getter, field setter (failures: "<offset>").
-#define GFX_FIELD_PROPERTY(jsName, getName, getterPtr, setName, setterPtr)                               \
-    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, jsName,                              \
-                                 SE_ROW_GETTER_CB_(getName, ::se::bind::Method<getterPtr>::call(s, site)), \
-                                 SE_ROW_SETTER_CB_(setName, FieldSetter<setterPtr>::call(s, site)))
+// The property binder of this module: member getter, field setter
+// (failures: "<offset>").
+template <auto G, auto S>
+struct FieldProperty {
+    static bool get(se::CallState& s, const Site& site) { return se::bind::Method<G>::call(s, site); }
+    static bool set(se::CallState& s, const Site& site) { return FieldSetter<S>::call(s, site); }
+};
 
 // `_format` of an index buffer: the index type alone (bytes per index are
 // a field of their own).
 bool js_gfx_IndexBuffer_prop_setFormat(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_IndexBuffer_prop_setFormat);
+    const Site site = SE_BIND_SITE(js_gfx_IndexBuffer_prop_setFormat);
     IndexBuffer* buffer = se::bind::nativeThis<IndexBuffer>(s, site);
     if (buffer == nullptr) {
         return false;
@@ -77,13 +79,21 @@ bool js_gfx_IndexBuffer_prop_setFormat(se::CallState& s) {
     return true;
 }
 
+// `_format` of an index buffer: read as declared, written as above.
+struct IndexFormatProperty {
+    static bool get(se::CallState& s, const Site& site) {
+        return se::bind::Method<&IndexBuffer::getFormat>::call(s, site);
+    }
+    static bool set(se::CallState& s, const Site&) { return js_gfx_IndexBuffer_prop_setFormat(s); }
+};
+
 // ---- gfx.VertexFormatNative ----
 
 // More elements than any device has vertex attributes.
 constexpr uint32_t kMaxFormatElements = 64;
 
 bool js_gfx_VertexFormat_constructor(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_VertexFormat_constructor);
+    const Site site = SE_BIND_SITE(js_gfx_VertexFormat_constructor);
     const se::ValueList& args = s.args();
     if (args.size() != 1) {
         se::bind::reportNoOverload(site, args.size());
@@ -134,7 +144,7 @@ bool js_gfx_VertexFormat_constructor(se::CallState& s) {
 // ---- gfx.Device ----
 
 bool js_gfx_DeviceGraphics_clear(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_DeviceGraphics_clear);
+    const Site site = SE_BIND_SITE(js_gfx_DeviceGraphics_clear);
     DeviceGraphics* device = se::bind::nativeThis<DeviceGraphics>(s, site);
     if (device == nullptr) {
         return false;
@@ -190,7 +200,7 @@ bool js_gfx_DeviceGraphics_clear(se::CallState& s) {
 }
 
 bool js_gfx_DeviceGraphics_setUniform(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_DeviceGraphics_setUniform);
+    const Site site = SE_BIND_SITE(js_gfx_DeviceGraphics_setUniform);
     DeviceGraphics* device = se::bind::nativeThis<DeviceGraphics>(s, site);
     if (device == nullptr) {
         return false;
@@ -337,33 +347,33 @@ bool selfAddress(se::CallState& s, const Site& site) {
 }
 
 bool js_gfx_VertexBuffer_init(se::CallState& s) {
-    return initBuffer<VertexBuffer, VertexFormat*>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_init), readVertexFormat);
+    return initBuffer<VertexBuffer, VertexFormat*>(s, SE_BIND_SITE(js_gfx_VertexBuffer_init), readVertexFormat);
 }
 
 bool js_gfx_IndexBuffer_init(se::CallState& s) {
-    return initBuffer<IndexBuffer, uint16_t>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_init), readIndexFormat);
+    return initBuffer<IndexBuffer, uint16_t>(s, SE_BIND_SITE(js_gfx_IndexBuffer_init), readIndexFormat);
 }
 
 bool js_gfx_VertexBuffer_update(se::CallState& s) {
-    return updateBuffer<VertexBuffer>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_update));
+    return updateBuffer<VertexBuffer>(s, SE_BIND_SITE(js_gfx_VertexBuffer_update));
 }
 
 bool js_gfx_IndexBuffer_update(se::CallState& s) {
-    return updateBuffer<IndexBuffer>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_update));
+    return updateBuffer<IndexBuffer>(s, SE_BIND_SITE(js_gfx_IndexBuffer_update));
 }
 
 bool js_gfx_VertexBuffer_self(se::CallState& s) {
-    return selfAddress<VertexBuffer>(s, SE_BIND_SITE_(js_gfx_VertexBuffer_self));
+    return selfAddress<VertexBuffer>(s, SE_BIND_SITE(js_gfx_VertexBuffer_self));
 }
 
 bool js_gfx_IndexBuffer_self(se::CallState& s) {
-    return selfAddress<IndexBuffer>(s, SE_BIND_SITE_(js_gfx_IndexBuffer_self));
+    return selfAddress<IndexBuffer>(s, SE_BIND_SITE(js_gfx_IndexBuffer_self));
 }
 
 // `_format` of a vertex buffer: an object whose `_nativeObj` is a
 // gfx.VertexFormatNative; anything else is refused.
 bool js_gfx_VertexBuffer_prop_setFormat(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_VertexBuffer_prop_setFormat);
+    const Site site = SE_BIND_SITE(js_gfx_VertexBuffer_prop_setFormat);
     VertexBuffer* buffer = se::bind::nativeThis<VertexBuffer>(s, site);
     if (buffer == nullptr) {
         return false;
@@ -386,7 +396,7 @@ bool js_gfx_VertexBuffer_prop_setFormat(se::CallState& s) {
 constexpr uint32_t kMaxColorAttachments = 16;
 
 bool js_gfx_FrameBuffer_init(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_gfx_FrameBuffer_init);
+    const Site site = SE_BIND_SITE(js_gfx_FrameBuffer_init);
     FrameBuffer* frameBuffer = se::bind::nativeThis<FrameBuffer>(s, site);
     if (frameBuffer == nullptr) {
         return false;
@@ -475,28 +485,28 @@ const se::bind::Member kVertexBufferMembers[] = {
     SE_ROW_FUNC("init", js_gfx_VertexBuffer_init),
     SE_ROW_FUNC("update", js_gfx_VertexBuffer_update),
     SE_ROW_SETTER_FUNC("_format", js_gfx_VertexBuffer_prop_setFormat),
-    GFX_FIELD_PROPERTY("_usage", js_gfx_VertexBuffer_prop_getUsage, &VertexBuffer::getUsage,
-                       js_gfx_VertexBuffer_prop_setUsage, &VertexBuffer::setUsage),
+    SE_ROW_PROPERTY_CALLS("_usage", js_gfx_VertexBuffer_prop_getUsage, js_gfx_VertexBuffer_prop_setUsage,
+                          FieldProperty<&VertexBuffer::getUsage, &VertexBuffer::setUsage>),
     SE_ROW_GETTER("_bytes", js_gfx_VertexBuffer_prop_getBytes, &VertexBuffer::getBytes),
-    GFX_FIELD_PROPERTY("_numVertices", js_gfx_VertexBuffer_prop_getNumVertices, &VertexBuffer::getCount,
-                       js_gfx_VertexBuffer_prop_setNumVertices, &VertexBuffer::setCount),
+    SE_ROW_PROPERTY_CALLS("_numVertices", js_gfx_VertexBuffer_prop_getNumVertices,
+                          js_gfx_VertexBuffer_prop_setNumVertices,
+                          FieldProperty<&VertexBuffer::getCount, &VertexBuffer::setCount>),
     SE_ROW_FUNC("self", js_gfx_VertexBuffer_self),
 };
 
 const se::bind::Member kIndexBufferMembers[] = {
     SE_ROW_FUNC("init", js_gfx_IndexBuffer_init),
     SE_ROW_FUNC("update", js_gfx_IndexBuffer_update),
-    ::se::bind::Member::property(::se::bind::MemberKind::kProperty, "_format",
-                                 SE_ROW_GETTER_CB_(js_gfx_IndexBuffer_prop_getFormat,
-                                                   ::se::bind::Method<&IndexBuffer::getFormat>::call(s, site)),
-                                 SE_ROW_SETTER_BODY_(js_gfx_IndexBuffer_prop_setFormat)),
-    GFX_FIELD_PROPERTY("_usage", js_gfx_IndexBuffer_prop_getUsage, &IndexBuffer::getUsage,
-                       js_gfx_IndexBuffer_prop_setUsage, &IndexBuffer::setUsage),
-    GFX_FIELD_PROPERTY("_bytesPerIndex", js_gfx_IndexBuffer_prop_getBytesPerIndex, &IndexBuffer::getBytesPerIndex,
-                       js_gfx_IndexBuffer_prop_setBytesPerIndex, &IndexBuffer::setBytesPerIndex),
+    SE_ROW_PROPERTY_CALLS("_format", js_gfx_IndexBuffer_prop_getFormat, js_gfx_IndexBuffer_prop_setFormat,
+                          IndexFormatProperty),
+    SE_ROW_PROPERTY_CALLS("_usage", js_gfx_IndexBuffer_prop_getUsage, js_gfx_IndexBuffer_prop_setUsage,
+                          FieldProperty<&IndexBuffer::getUsage, &IndexBuffer::setUsage>),
+    SE_ROW_PROPERTY_CALLS("_bytesPerIndex", js_gfx_IndexBuffer_prop_getBytesPerIndex,
+                          js_gfx_IndexBuffer_prop_setBytesPerIndex,
+                          FieldProperty<&IndexBuffer::getBytesPerIndex, &IndexBuffer::setBytesPerIndex>),
     SE_ROW_GETTER("_bytes", js_gfx_IndexBuffer_prop_getBytes, &IndexBuffer::getBytes),
-    GFX_FIELD_PROPERTY("_numIndices", js_gfx_IndexBuffer_prop_getNumIndices, &IndexBuffer::getCount,
-                       js_gfx_IndexBuffer_prop_setNumIndices, &IndexBuffer::setCount),
+    SE_ROW_PROPERTY_CALLS("_numIndices", js_gfx_IndexBuffer_prop_getNumIndices, js_gfx_IndexBuffer_prop_setNumIndices,
+                          FieldProperty<&IndexBuffer::getCount, &IndexBuffer::setCount>),
     SE_ROW_FUNC("self", js_gfx_IndexBuffer_self),
 };
 

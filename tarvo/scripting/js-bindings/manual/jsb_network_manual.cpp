@@ -109,8 +109,6 @@ std::function<void(const DownloadTask&, int64_t, int64_t, int64_t)> progressCall
 
 namespace {
 
-#define NETWORK_SITE(name) ::se::bind::Site{#name, __FILE__, __LINE__}
-
 template <typename Make>
 bool setHandler(se::CallState& s, const se::bind::Site& site, Make make) {
     Downloader* self = se::bind::nativeThis<Downloader>(s, site);
@@ -126,14 +124,14 @@ bool setHandler(se::CallState& s, const se::bind::Site& site, Make make) {
 }
 
 bool js_network_Downloader_setOnFileTaskSuccess(se::CallState& s) {
-    return setHandler(s, NETWORK_SITE(js_network_Downloader_setOnFileTaskSuccess),
+    return setHandler(s, SE_BIND_SITE(js_network_Downloader_setOnFileTaskSuccess),
                       [](Downloader* self, se::Object* thisObject, const se::Value& value) {
                           self->onFileTaskSuccess = jsb_network::fileSuccessCallback(thisObject, value);
                       });
 }
 
 bool js_network_Downloader_setOnTaskError(se::CallState& s) {
-    return setHandler(s, NETWORK_SITE(js_network_Downloader_setOnTaskError),
+    return setHandler(s, SE_BIND_SITE(js_network_Downloader_setOnTaskError),
                       [](Downloader* self, se::Object* thisObject, const se::Value& value) {
                           self->onTaskError = jsb_network::errorCallback(thisObject, value);
                       });
@@ -143,7 +141,7 @@ bool js_network_Downloader_setOnTaskError(se::CallState& s) {
 // requestURL, storagePath}; refused parameters (reported to the error
 // handler at once) give null.
 bool js_network_Downloader_createDownloadFileTask(se::CallState& s) {
-    const auto site = NETWORK_SITE(js_network_Downloader_createDownloadFileTask);
+    const auto site = SE_BIND_SITE(js_network_Downloader_createDownloadFileTask);
     Downloader* self = se::bind::nativeThis<Downloader>(s, site);
     if (self == nullptr) {
         return false;

@@ -53,7 +53,7 @@ bool closesAt(const std::string& s, size_t i) {
 bool JSB_loadFont(se::CallState& s) {
     const se::ValueList& args = s.args();
     if (args.size() < 2) {
-        se::bind::reportArgumentCount(se::bind::Site{"JSB_loadFont", __FILE__, __LINE__}, args.size(), 2);
+        se::bind::reportArgumentCount(SE_BIND_SITE(JSB_loadFont), args.size(), 2);
         return false;
     }
     s.rval().setNull();

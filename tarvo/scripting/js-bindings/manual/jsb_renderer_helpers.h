@@ -4,8 +4,6 @@
 //   It unwraps through the same class-checked conversion as T*, and null or
 //   undefined fail it ("Error processing arguments"), for the operations that
 //   would use the object without a test.
-// - se::bind::FnDefaults<&glue>: a method given as glue(Self*, args...) whose
-//   trailing arguments take defaults (row: SE_ROW_METHOD_FN_DEFAULTS).
 // - keepScriptObject(owner, slot, kept): `owner` keeps `kept` alive (a
 //   private slot of the script object, invisible to script; null clears the
 //   slot). Used where native code holds an object through another one and
@@ -40,27 +38,8 @@ struct Arg<Required<T>> {
 template <typename T>
 struct IsNativePtr<Required<T>> : std::true_type {};
 
-template <auto F>
-struct FnDefaults;
-
-template <typename C, typename R, typename... A, R (*F)(C*, A...)>
-struct FnDefaults<F> {
-    template <typename... D>
-    static bool call(CallState& s, const Site& site, const std::tuple<D...>& defaults) {
-        C* self = nativeThis<C>(s, site);
-        if (self == nullptr) {
-            return false;
-        }
-        return invoke<R, A...>(s, site, [self](auto&... a) -> R { return F(self, a...); }, defaults);
-    }
-};
-
 }  // namespace bind
 }  // namespace se
-
-#define SE_ROW_METHOD_FN_DEFAULTS(jsName, name, functionPtr, ...) \
-    SE_ROW_FN_(::se::bind::MemberKind::kFunction, jsName, name,   \
-               ::se::bind::FnDefaults<functionPtr>::call(s, site, std::make_tuple(__VA_ARGS__)))
 
 // `owner` keeps `kept` (null: nothing) alive under the name `slot`.
 void keepScriptObject(se::Object* owner, const char* slot, se::Object* kept);

@@ -52,7 +52,7 @@ bool stageName(se::CallState& s, const Site& site, std::string* name) {
 
 bool js_renderer_Config_addStage(se::CallState& s) {
     std::string name;
-    if (!stageName(s, SE_BIND_SITE_(js_renderer_Config_addStage), &name)) {
+    if (!stageName(s, SE_BIND_SITE(js_renderer_Config_addStage), &name)) {
         return false;
     }
     Config::addStage(name);
@@ -61,7 +61,7 @@ bool js_renderer_Config_addStage(se::CallState& s) {
 
 bool js_renderer_addStage(se::CallState& s) {
     std::string name;
-    if (!stageName(s, SE_BIND_SITE_(js_renderer_addStage), &name)) {
+    if (!stageName(s, SE_BIND_SITE(js_renderer_addStage), &name)) {
         return false;
     }
     Config::addStage(name);
@@ -70,7 +70,7 @@ bool js_renderer_addStage(se::CallState& s) {
 
 bool js_renderer_getStageID(se::CallState& s) {
     std::string name;
-    if (!stageName(s, SE_BIND_SITE_(js_renderer_getStageID), &name)) {
+    if (!stageName(s, SE_BIND_SITE(js_renderer_getStageID), &name)) {
         return false;
     }
     s.rval().setInt32(Config::getStageID(name));
@@ -78,7 +78,7 @@ bool js_renderer_getStageID(se::CallState& s) {
 }
 
 bool js_renderer_getStageIDs(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_getStageIDs);
+    const Site site = SE_BIND_SITE(js_renderer_getStageIDs);
     if (!exactCount(s, site, 1)) {
         return false;
     }
@@ -94,7 +94,7 @@ bool js_renderer_getStageIDs(se::CallState& s) {
 // ---- effects ----
 
 bool js_renderer_Effect_init(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_Effect_init);
+    const Site site = SE_BIND_SITE(js_renderer_Effect_init);
     Effect* self = se::bind::nativeThis<Effect>(s, site);
     if (self == nullptr) {
         return false;
@@ -115,7 +115,7 @@ bool js_renderer_Effect_init(se::CallState& s) {
 // The full address of the native effect, as a double (exact up to 2^53,
 // which every user-space address on the supported platforms is below).
 bool js_renderer_Effect_self(se::CallState& s) {
-    Effect* self = se::bind::nativeThis<Effect>(s, SE_BIND_SITE_(js_renderer_Effect_self));
+    Effect* self = se::bind::nativeThis<Effect>(s, SE_BIND_SITE(js_renderer_Effect_self));
     if (self == nullptr) {
         return false;
     }
@@ -124,7 +124,7 @@ bool js_renderer_Effect_self(se::CallState& s) {
 }
 
 bool js_renderer_EffectBase_setProperty(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_EffectBase_setProperty);
+    const Site site = SE_BIND_SITE(js_renderer_EffectBase_setProperty);
     EffectBase* self = se::bind::nativeThis<EffectBase>(s, site);
     if (self == nullptr || !exactCount(s, site, 4)) {
         return false;
@@ -178,7 +178,7 @@ bool nodeProxyOf(se::CallState& s, const Site& site, const char* name, NodeProxy
 }
 
 bool js_renderer_Camera_setNode(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_Camera_setNode);
+    const Site site = SE_BIND_SITE(js_renderer_Camera_setNode);
     Camera* self = se::bind::nativeThis<Camera>(s, site);
     NodeProxy* proxy = nullptr;
     if (self == nullptr || !exactCount(s, site, 1) ||
@@ -193,7 +193,7 @@ bool js_renderer_Camera_setNode(se::CallState& s) {
 }
 
 bool js_renderer_Light_setNode(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_Light_setNode);
+    const Site site = SE_BIND_SITE(js_renderer_Light_setNode);
     Light* self = se::bind::nativeThis<Light>(s, site);
     NodeProxy* proxy = nullptr;
     if (self == nullptr || !exactCount(s, site, 1) || !nodeProxyOf(s, site, "js_renderer_Light_setNode", &proxy)) {
@@ -208,7 +208,7 @@ bool js_renderer_Light_setNode(se::CallState& s) {
 
 // The script node behind the camera's proxy (its `_owner`), or null.
 bool js_renderer_Camera_getNode(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_Camera_getNode);
+    const Site site = SE_BIND_SITE(js_renderer_Camera_getNode);
     Camera* self = se::bind::nativeThis<Camera>(s, site);
     if (self == nullptr) {
         return false;
@@ -265,10 +265,10 @@ bool cameraConvert(se::CallState& s, const Site& site) {
 }
 
 bool js_renderer_Camera_screenToWorld(se::CallState& s) {
-    return cameraConvert<true>(s, SE_BIND_SITE_(js_renderer_Camera_screenToWorld));
+    return cameraConvert<true>(s, SE_BIND_SITE(js_renderer_Camera_screenToWorld));
 }
 bool js_renderer_Camera_worldToScreen(se::CallState& s) {
-    return cameraConvert<false>(s, SE_BIND_SITE_(js_renderer_Camera_worldToScreen));
+    return cameraConvert<false>(s, SE_BIND_SITE(js_renderer_Camera_worldToScreen));
 }
 
 // ---- views ----
@@ -293,14 +293,14 @@ bool viewVector(se::CallState& s, const Site& site) {
 }
 
 bool js_renderer_View_getForward(se::CallState& s) {
-    return viewVector<true>(s, SE_BIND_SITE_(js_renderer_View_getForward));
+    return viewVector<true>(s, SE_BIND_SITE(js_renderer_View_getForward));
 }
 bool js_renderer_View_getPosition(se::CallState& s) {
-    return viewVector<false>(s, SE_BIND_SITE_(js_renderer_View_getPosition));
+    return viewVector<false>(s, SE_BIND_SITE(js_renderer_View_getPosition));
 }
 
 bool js_renderer_Light_extractView(se::CallState& s) {
-    const Site site = SE_BIND_SITE_(js_renderer_Light_extractView);
+    const Site site = SE_BIND_SITE(js_renderer_Light_extractView);
     Light* self = se::bind::nativeThis<Light>(s, site);
     if (self == nullptr || !exactCount(s, site, 2)) {
         return false;

@@ -100,7 +100,7 @@ private:
 };
 
 #define SIO_SELF(bindingName)                                                                  \
-    SIOClient* self = se::bind::nativeThis<SIOClient>(s, SE_BIND_SITE_(bindingName));          \
+    SIOClient* self = se::bind::nativeThis<SIOClient>(s, SE_BIND_SITE(bindingName));           \
     if (self == nullptr) {                                                                     \
         return false;                                                                          \
     }

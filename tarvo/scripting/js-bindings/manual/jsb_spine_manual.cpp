@@ -107,7 +107,6 @@ bool countIs(se::CallState& s, const Site& site, size_t expected) {
     return true;
 }
 
-#define SPINE_MANUAL_SITE(name) Site{#name, __FILE__, __LINE__}
 #define SPINE_MANUAL_FAIL(name, text) SE_PRECONDITION_FAIL_(#name, "%s: " text, #name)
 
 bool endsWith(const std::string& text, const char* suffix) {
@@ -116,7 +115,7 @@ bool endsWith(const std::string& text, const char* suffix) {
 }
 
 bool js_register_spine_initSkeletonData(se::CallState& s) {
-    const Site site = SPINE_MANUAL_SITE(js_register_spine_initSkeletonData);
+    const Site site = SE_BIND_SITE(js_register_spine_initSkeletonData);
     if (!countIs(s, site, 5)) {
         return false;
     }
@@ -203,7 +202,7 @@ bool js_register_spine_initSkeletonData(se::CallState& s) {
 }
 
 bool js_register_spine_initSkeletonRenderer(se::CallState& s) {
-    const Site site = SPINE_MANUAL_SITE(js_register_spine_initSkeletonRenderer);
+    const Site site = SE_BIND_SITE(js_register_spine_initSkeletonRenderer);
     if (!countIs(s, site, 2)) {
         return false;
     }
@@ -224,7 +223,7 @@ bool js_register_spine_initSkeletonRenderer(se::CallState& s) {
 }
 
 bool js_register_spine_retainSkeletonData(se::CallState& s) {
-    const Site site = SPINE_MANUAL_SITE(js_register_spine_retainSkeletonData);
+    const Site site = SE_BIND_SITE(js_register_spine_retainSkeletonData);
     if (!countIs(s, site, 1)) {
         return false;
     }
@@ -241,7 +240,7 @@ bool js_register_spine_retainSkeletonData(se::CallState& s) {
 }
 
 bool js_register_spine_disposeSkeletonData(se::CallState& s) {
-    const Site site = SPINE_MANUAL_SITE(js_register_spine_disposeSkeletonData);
+    const Site site = SE_BIND_SITE(js_register_spine_disposeSkeletonData);
     if (!countIs(s, site, 1)) {
         return false;
     }

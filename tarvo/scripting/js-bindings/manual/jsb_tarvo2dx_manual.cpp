@@ -25,8 +25,6 @@ using tarvo2d::LabelRenderer;
 
 namespace {
 
-#define MANUAL_SITE(name) ::se::bind::Site{name, __FILE__, __LINE__}
-
 // ---- property lists ---------------------------------------------------------------
 
 // A JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
@@ -156,7 +154,7 @@ bool js_PlistParser_getInstance(se::CallState& s) {
     tarvo2d::SAXParser* parser = JSPlistDelegator::getInstance()->getParser();
     bool created = false;
     if (!se::bind::wrapWithClass(parser, js_engine_PlistParser_class, &s.rval(), &created)) {
-        se::bind::reportBadArguments(MANUAL_SITE("js_PlistParser_getInstance"));
+        se::bind::reportBadArguments(SE_BIND_SITE(js_PlistParser_getInstance));
         return false;
     }
     if (s.rval().isObject() && (created || !s.rval().toObject()->isRooted())) {
@@ -188,7 +186,7 @@ bool js_PlistParser_parse(se::CallState& s) {
 // ---- FileUtils.listFilesRecursively --------------------------------------------------
 
 bool js_engine_FileUtils_listFilesRecursively(se::CallState& s) {
-    const se::bind::Site site = MANUAL_SITE("js_engine_FileUtils_listFilesRecursively");
+    const se::bind::Site site = SE_BIND_SITE(js_engine_FileUtils_listFilesRecursively);
     auto* self = se::bind::nativeThis<FileUtils>(s, site);
     if (self == nullptr) {
         return false;
@@ -350,7 +348,7 @@ void callCanvasBufferCallback(const std::shared_ptr<se::HeldFunction>& function,
 }
 
 bool js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback(se::CallState& s) {
-    const se::bind::Site site = MANUAL_SITE("js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback");
+    const se::bind::Site site = SE_BIND_SITE(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback);
     CanvasRenderingContext2D* self = se::bind::nativeThis<CanvasRenderingContext2D>(s, site);
     if (self == nullptr) {
         return false;
@@ -384,7 +382,7 @@ bool js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback(se::CallState& s
 }
 
 bool js_CanvasRenderingContext2D_setPremultiply(se::CallState& s) {
-    const se::bind::Site site = MANUAL_SITE("js_CanvasRenderingContext2D_setPremultiply");
+    const se::bind::Site site = SE_BIND_SITE(js_CanvasRenderingContext2D_setPremultiply);
     CanvasRenderingContext2D* self = se::bind::nativeThis<CanvasRenderingContext2D>(s, site);
     if (self == nullptr) {
         return false;
@@ -419,7 +417,7 @@ const se::bind::Member kCanvasManualMembers[] = {
 // ---- label renderer ------------------------------------------------------------------
 
 bool js_engine_LabelRenderer_init(se::CallState& s) {
-    const se::bind::Site site = MANUAL_SITE("js_engine_LabelRenderer_init");
+    const se::bind::Site site = SE_BIND_SITE(js_engine_LabelRenderer_init);
     LabelRenderer* self = se::bind::nativeThis<LabelRenderer>(s, site);
     if (self == nullptr) {
         return false;

@@ -186,7 +186,7 @@ bool WebSocket_constructor(se::CallState& s) {
 }
 
 #define WS_SELF(bindingName)                                                                   \
-    WebSocket* self = se::bind::nativeThis<WebSocket>(s, SE_BIND_SITE_(bindingName));          \
+    WebSocket* self = se::bind::nativeThis<WebSocket>(s, SE_BIND_SITE(bindingName));           \
     if (self == nullptr) {                                                                     \
         return false;                                                                          \
     }

@@ -351,7 +351,7 @@ XMLHttpRequest::Event eventOf(XMLHttpRequest* native, const char* name, Keep kee
 }
 
 #define XHR_SELF(bindingName)                                                                        \
-    XMLHttpRequest* self = se::bind::nativeThis<XMLHttpRequest>(s, SE_BIND_SITE_(bindingName));      \
+    XMLHttpRequest* self = se::bind::nativeThis<XMLHttpRequest>(s, SE_BIND_SITE(bindingName));       \
     if (self == nullptr) {                                                                           \
         return false;                                                                                \
     }
