@@ -9,7 +9,7 @@
 //
 // Needs a display for the GL context: run under `xvfb-run -a`.
 #include "BenchRatio.h"
-#include "HiddenGLContext.h"
+#include "support/HiddenGLWindow.h"
 #include "support/EngineSupport.h"
 
 #include "renderer/gfx/DeviceGraphics.h"
@@ -136,7 +136,7 @@ GLFWwindow* s_window = nullptr;
 
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
-        s_window = tarvo2d::bench::openHiddenGLContext();
+        s_window = gltest::requireHiddenGLWindow(16, 16, "bench");
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
         enginetest::start({register_all_gfx, register_all_gfx_manual, registerRaw});
         instance->evalString(

@@ -4,7 +4,7 @@
 // making the same GL call; pixel pre-processing (flip-Y and premultiply)
 // against memcpy of the same bytes. Run under xvfb-run -a.
 #include "BenchRatio.h"
-#include "HiddenGLContext.h"
+#include "support/HiddenGLWindow.h"
 #include "support/EngineSupport.h"
 
 #include "renderer/gfx/GLStateCache.h"
@@ -47,7 +47,7 @@ bool registerRaw(se::Object* global) {
 
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
-        s_window = tarvo2d::bench::openHiddenGLContext();
+        s_window = gltest::requireHiddenGLWindow(16, 16, "bench");
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
         enginetest::start({registerGlobalBindings, register_all_webgl, registerRaw});
         const std::string setup =

@@ -4,12 +4,14 @@
 // downloader report delivered directly, for the rows that hold in any state)
 // and expects the next state and the events, in order. Each row has its own
 // storage and server folders.
-#include "../download/HttpPeer.h"
+#include "net/download/DownloadTestSupport.h"
+#include "net/hotupdate/Md5.h"
 
 #include "assets-manager/AssetsManagerEx.h"
 #include "base/AsyncTaskQueues.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -23,30 +25,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::writeFile;
+using tarvo_test::md5;
 using tarvo2d::extension::AssetsManagerEx;
 using tarvo2d::extension::EventAssetsManagerEx;
 using tarvo2d::extension::Manifest;
 using tarvo2d::network::DownloadTask;
 using Code = EventAssetsManagerEx::EventCode;
 using State = AssetsManagerEx::State;
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string md5(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
 
 // The manager with its downloader's reports reachable, for the rows that say
 // "in any state": a report is delivered as the downloader would deliver it.
@@ -69,7 +55,7 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/tarvo-hotupdate-table-XXXXXX";
         _dir = mkdtemp(pattern);
-        _peer = std::make_unique<tarvo_test::HttpPeer>("", _dir.string());
+        _peer = std::make_unique<nettest::HttpPeer>(_dir.string());
         ASSERT_GT(_peer->port(), 0);
         _scheduler = std::make_shared<tarvo2d::Scheduler>();
         auto scheduler = _scheduler;
@@ -92,7 +78,7 @@ public:
     fs::path storage() const { return row() / "storage"; }
     fs::path temp() const { return row() / "storage_temp"; }
     std::string remoteUrl(const std::string& name) const {
-        return _peer->url("/fixtures/r" + std::to_string(_row) + "/remote/" + name);
+        return _peer->http("/fixtures/r" + std::to_string(_row) + "/remote/" + name);
     }
 
     // The package's manifest: version 1.0 with a.txt "a".
@@ -191,7 +177,7 @@ public:
     bool saw(Code code) const { return std::find(_events.begin(), _events.end(), code) != _events.end(); }
 
     fs::path _dir;
-    std::unique_ptr<tarvo_test::HttpPeer> _peer;
+    std::unique_ptr<nettest::HttpPeer> _peer;
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
     std::vector<std::string> _searchPaths;
     int _row = 0;

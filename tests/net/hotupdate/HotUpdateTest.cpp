@@ -2,12 +2,14 @@
 // (download, verification, extraction, installation), resume from the temp
 // manifest after the manager is gone, retry of failed assets, cancel, a
 // zip-slip archive, and the check paths of the state table.
-#include "../download/HttpPeer.h"
+#include "net/download/DownloadTestSupport.h"
+#include "net/hotupdate/Md5.h"
 
 #include "assets-manager/AssetsManagerEx.h"
 #include "base/AsyncTaskQueues.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
@@ -25,35 +27,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::readFile;
+using testfiles::writeFile;
+using tarvo_test::md5;
 using tarvo2d::extension::AssetsManagerEx;
 using tarvo2d::extension::EventAssetsManagerEx;
 using Code = EventAssetsManagerEx::EventCode;
 using State = AssetsManagerEx::State;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string md5(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
 
 void writeZip(const fs::path& path, const std::map<std::string, std::string>& entries) {
     fs::create_directories(path.parent_path());
@@ -83,7 +63,7 @@ protected:
         char pattern[] = "/tmp/tarvo-hotupdate-XXXXXX";
         _dir = mkdtemp(pattern);
         fs::create_directories(_dir / "remote");
-        _peer = std::make_unique<tarvo_test::HttpPeer>("", _dir.string());
+        _peer = std::make_unique<nettest::HttpPeer>(_dir.string());
         ASSERT_GT(_peer->port(), 0);
         _scheduler = std::make_shared<tarvo2d::Scheduler>();
         auto scheduler = _scheduler;
@@ -99,7 +79,7 @@ protected:
         fs::remove_all(_dir, ignored);
     }
 
-    std::string remoteUrl(const std::string& name) const { return _peer->url("/fixtures/remote/" + name); }
+    std::string remoteUrl(const std::string& name) const { return _peer->http("/fixtures/remote/" + name); }
 
     // The server's manifests for `assets` at `version`.
     void publish(const std::string& version, const std::vector<Asset>& assets) {
@@ -167,7 +147,7 @@ protected:
     }
 
     fs::path _dir;
-    std::unique_ptr<tarvo_test::HttpPeer> _peer;
+    std::unique_ptr<nettest::HttpPeer> _peer;
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
     std::vector<std::string> _searchPaths;
     std::vector<Code> _events;
