@@ -9,6 +9,7 @@
 //
 // Needs a display for the GL context: run under `xvfb-run -a`.
 #include "BenchRatio.h"
+#include "ScriptTiming.h"
 #include "support/HiddenGLWindow.h"
 #include "support/EngineSupport.h"
 
@@ -154,13 +155,7 @@ se::ScriptEngine* engine() {
     return e;
 }
 
-double timeEval(const std::string& code) {
-    const auto start = std::chrono::steady_clock::now();
-    se::Value result;
-    engine()->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "bench.js");
-    benchmark::DoNotOptimize(result);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
+double timeEval(const std::string& code) { return tarvo2d::bench::timeEval(engine(), code); }
 
 constexpr int kCalls = 10000;
 

@@ -4,6 +4,7 @@
 // making the same GL call; pixel pre-processing (flip-Y and premultiply)
 // against memcpy of the same bytes. Run under xvfb-run -a.
 #include "BenchRatio.h"
+#include "ScriptTiming.h"
 #include "support/HiddenGLWindow.h"
 #include "support/EngineSupport.h"
 
@@ -71,11 +72,7 @@ se::ScriptEngine* engine() {
 }
 
 double timeEval(const std::string& code) {
-    const auto start = std::chrono::steady_clock::now();
-    se::Value result;
-    engine()->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "bench.js");
-    glFinish();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return tarvo2d::bench::timeEval(engine(), code, [] { glFinish(); });
 }
 
 void evalBenchmark(benchmark::State& state, const std::string& code, int calls) {

@@ -2,7 +2,7 @@
 // update against the local HTTP peer, a refusing verify function, a compare
 // function, and receivers and arguments of the wrong class.
 #include "net/download/DownloadTestSupport.h"
-#include "net/hotupdate/Md5.h"
+#include "net/hotupdate/HotUpdateTestSupport.h"
 #include "jsb_module_register.h"
 
 #include "platform/Application.h"

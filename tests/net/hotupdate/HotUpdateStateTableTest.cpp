@@ -5,7 +5,7 @@
 // and expects the next state and the events, in order. Each row has its own
 // storage and server folders.
 #include "net/download/DownloadTestSupport.h"
-#include "net/hotupdate/Md5.h"
+#include "net/hotupdate/HotUpdateTestSupport.h"
 
 #include "assets-manager/AssetsManagerEx.h"
 #include "base/AsyncTaskQueues.h"
@@ -50,26 +50,9 @@ public:
 // Which URLs the local manifest names.
 enum class Urls { kBoth, kManifestOnly, kNone };
 
-class HotUpdateStateTable : public ::testing::Test {
+class HotUpdateStateTable : public tarvo_test::HotUpdateFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarvo-hotupdate-table-XXXXXX";
-        _dir = mkdtemp(pattern);
-        _peer = std::make_unique<nettest::HttpPeer>(_dir.string());
-        ASSERT_GT(_peer->port(), 0);
-        _scheduler = std::make_shared<tarvo2d::Scheduler>();
-        auto scheduler = _scheduler;
-        tarvo2d::network::Downloader::setSchedulerSource([scheduler] { return scheduler; });
-        tarvo2d::AsyncTaskQueues::setSchedulerSource([scheduler] { return scheduler; });
-        _searchPaths = tarvo2d::FileUtils::getInstance()->getSearchPaths();
-    }
-    void TearDown() override {
-        tarvo2d::FileUtils::getInstance()->setSearchPaths(_searchPaths);
-        tarvo2d::network::Downloader::setSchedulerSource(nullptr);
-        tarvo2d::AsyncTaskQueues::setSchedulerSource(nullptr);
-        std::error_code ignored;
-        fs::remove_all(_dir, ignored);
-    }
+    HotUpdateStateTable() : HotUpdateFixture("tarvo-hotupdate-table") {}
 
 public:
     // ---- what a row uses -------------------------------------------------
@@ -176,10 +159,6 @@ public:
     bool pumpUntil(const std::function<bool()>& done) { return tarvo_test::pumpUntil(*_scheduler, done, 20); }
     bool saw(Code code) const { return std::find(_events.begin(), _events.end(), code) != _events.end(); }
 
-    fs::path _dir;
-    std::unique_ptr<nettest::HttpPeer> _peer;
-    std::shared_ptr<tarvo2d::Scheduler> _scheduler;
-    std::vector<std::string> _searchPaths;
     int _row = 0;
     TableManager* _manager = nullptr;
     std::vector<Code> _events;

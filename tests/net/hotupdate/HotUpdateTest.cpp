@@ -3,7 +3,7 @@
 // manifest after the manager is gone, retry of failed assets, cancel, a
 // zip-slip archive, and the check paths of the state table.
 #include "net/download/DownloadTestSupport.h"
-#include "net/hotupdate/Md5.h"
+#include "net/hotupdate/HotUpdateTestSupport.h"
 
 #include "assets-manager/AssetsManagerEx.h"
 #include "base/AsyncTaskQueues.h"
@@ -57,26 +57,13 @@ struct Asset {
     bool compressed;
 };
 
-class HotUpdateTest : public ::testing::Test {
+class HotUpdateTest : public tarvo_test::HotUpdateFixture {
 protected:
+    HotUpdateTest() : HotUpdateFixture("tarvo-hotupdate") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/tarvo-hotupdate-XXXXXX";
-        _dir = mkdtemp(pattern);
+        HotUpdateFixture::SetUp();
         fs::create_directories(_dir / "remote");
-        _peer = std::make_unique<nettest::HttpPeer>(_dir.string());
-        ASSERT_GT(_peer->port(), 0);
-        _scheduler = std::make_shared<tarvo2d::Scheduler>();
-        auto scheduler = _scheduler;
-        tarvo2d::network::Downloader::setSchedulerSource([scheduler] { return scheduler; });
-        tarvo2d::AsyncTaskQueues::setSchedulerSource([scheduler] { return scheduler; });
-        _searchPaths = tarvo2d::FileUtils::getInstance()->getSearchPaths();
-    }
-    void TearDown() override {
-        tarvo2d::FileUtils::getInstance()->setSearchPaths(_searchPaths);
-        tarvo2d::network::Downloader::setSchedulerSource(nullptr);
-        tarvo2d::AsyncTaskQueues::setSchedulerSource(nullptr);
-        std::error_code ignored;
-        fs::remove_all(_dir, ignored);
     }
 
     std::string remoteUrl(const std::string& name) const { return _peer->http("/fixtures/remote/" + name); }
@@ -146,10 +133,6 @@ protected:
         _failedIds.clear();
     }
 
-    fs::path _dir;
-    std::unique_ptr<nettest::HttpPeer> _peer;
-    std::shared_ptr<tarvo2d::Scheduler> _scheduler;
-    std::vector<std::string> _searchPaths;
     std::vector<Code> _events;
     std::vector<std::string> _messages;
     std::vector<std::string> _failedIds;
