@@ -8,7 +8,7 @@
 #ifndef TARVO_TEST_FIXTURES
 #define TARVO_TEST_FIXTURES TARVO_SOURCE_DIR "/tests/fixtures"
 #endif
-#include "../tests/net/download/HttpPeer.h"
+#include "net/download/DownloadTestSupport.h"
 
 #include "BenchRatio.h"
 #include "assets-manager/Manifest.h"
@@ -29,13 +29,13 @@ constexpr int kFiles = 100;
 constexpr int kFileSize = 1 << 20;
 constexpr int kAssets = 20000;
 
-tarvo_test::HttpPeer& peer() {
-    static tarvo_test::HttpPeer server;
+nettest::HttpPeer& peer() {
+    static nettest::HttpPeer server;
     return server;
 }
 
 std::string fileUrl(int i) {
-    return peer().url("/file?size=" + std::to_string(kFileSize) + "&seed=" + std::to_string(i % 7));
+    return peer().http("/file?size=" + std::to_string(kFileSize) + "&seed=" + std::to_string(i % 7));
 }
 
 fs::path freshDir(const char* name) {

@@ -9,7 +9,8 @@
 //
 // Needs a display for the GL context: run under `xvfb-run -a`.
 #include "BenchRatio.h"
-#include "HiddenGLContext.h"
+#include "ScriptTiming.h"
+#include "support/HiddenGLWindow.h"
 #include "support/EngineSupport.h"
 
 #include "renderer/gfx/DeviceGraphics.h"
@@ -136,7 +137,7 @@ GLFWwindow* s_window = nullptr;
 
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
-        s_window = tarvo2d::bench::openHiddenGLContext();
+        s_window = gltest::requireHiddenGLWindow(16, 16, "bench");
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
         enginetest::start({register_all_gfx, register_all_gfx_manual, registerRaw});
         instance->evalString(
@@ -154,13 +155,7 @@ se::ScriptEngine* engine() {
     return e;
 }
 
-double timeEval(const std::string& code) {
-    const auto start = std::chrono::steady_clock::now();
-    se::Value result;
-    engine()->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "bench.js");
-    benchmark::DoNotOptimize(result);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
+double timeEval(const std::string& code) { return tarvo2d::bench::timeEval(engine(), code); }
 
 constexpr int kCalls = 10000;
 

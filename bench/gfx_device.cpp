@@ -26,7 +26,7 @@
 #include "renderer/gfx/VertexBuffer.h"
 #include "renderer/gfx/VertexFormat.h"
 
-#include <GLFW/glfw3.h>
+#include "support/HiddenGLWindow.h"
 
 #include <array>
 #include <memory>
@@ -241,19 +241,9 @@ int main(int argc, char** argv) {
         },
         "ratio (device time per draw / naive time per draw)");
     GLFWwindow* window = nullptr;
-    bool glfwStarted = false;
     const int status = tarvo2d::bench::runWithRatios(argc, argv, reporter, [&] {
-        glfwStarted = glfwInit() == GLFW_TRUE;
-        if (glfwStarted) {
-            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-            window = glfwCreateWindow(64, 64, "gfx bench", nullptr, nullptr);
-            if (window) {
-                glfwMakeContextCurrent(window);
-                glewExperimental = GL_TRUE;
-                s_haveContext = glewInit() == GLEW_OK;
-                glGetError();
-            }
-        }
+        window = gltest::openHiddenGLWindow(64, 64, "gfx bench");
+        s_haveContext = window != nullptr;
         for (Backend backend : {Backend::Recorder, Backend::Llvmpipe}) {
             for (bool alternate : {false, true}) {
                 for (Path path : {Path::Device, Path::Naive}) {
@@ -267,7 +257,6 @@ int main(int argc, char** argv) {
             }
         }
     });
-    if (window) glfwDestroyWindow(window);
-    if (glfwStarted) glfwTerminate();
+    gltest::closeHiddenGLWindow(window);
     return status;
 }

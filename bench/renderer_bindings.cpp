@@ -8,7 +8,7 @@
 //
 // Needs a display for the GL context: run under `xvfb-run -a`.
 #include "BenchRatio.h"
-#include "HiddenGLContext.h"
+#include "support/HiddenGLWindow.h"
 #include "support/EngineSupport.h"
 
 #include "editor-support/middleware/MiddlewareManager.h"
@@ -125,7 +125,7 @@ void setUp() {
         return;
     }
     done = true;
-    s_window = tarvo2d::bench::openHiddenGLContext();
+    s_window = gltest::requireHiddenGLWindow(16, 16, "bench");
     enginetest::start({register_all_gfx, register_all_gfx_manual, register_all_renderer, register_all_renderer_manual});
     bool ok = false;
     enginetest::eval(kScene, &ok, "scene.js");

@@ -12,6 +12,7 @@
 // ratio = listened / plain.
 #include <benchmark/benchmark.h>
 
+#include "ScriptTiming.h"
 #include "support/EngineSupport.h"
 #include "base/Ref.h"
 #include "editor-support/spine/Spine.h"
@@ -105,13 +106,7 @@ se::ScriptEngine* engine() {
     return e;
 }
 
-double timeEval(const std::string& code) {
-    const auto start = std::chrono::steady_clock::now();
-    se::Value result;
-    engine()->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "bench.js");
-    benchmark::DoNotOptimize(result);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
+double timeEval(const std::string& code) { return tarvo2d::bench::timeEval(engine(), code); }
 
 constexpr int kCalls = 1000000;
 

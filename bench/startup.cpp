@@ -1,5 +1,4 @@
-// Start to first frame: the built `game` (build/game, beside this program's
-// folder) with an empty main.js against a
+// Start to first frame: the built `game` (build/game) with an empty main.js against a
 // bare GLFW window with its GL context, both started as new processes on the
 // same display, rounds alternating. Each process marks its first swapped
 // frame by writing a file; the time is from fork to that file. Printed: the
@@ -7,14 +6,13 @@
 // xvfb-run -a (one X server for both).
 #include <benchmark/benchmark.h>
 
+#include "support/GameProcess.h"
+
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,11 +31,7 @@ namespace {
 constexpr int kRounds = 3;
 constexpr const char* kBareFlag = "--bare-first-frame";
 
-void writeFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using gametest::writeFile;
 
 // The anchor's child: window, context, one cleared and swapped frame, the mark.
 int bareFirstFrame(const char* mark) {
@@ -61,28 +54,13 @@ int bareFirstFrame(const char* mark) {
     return 0;
 }
 
-// Forks `argv` in `folder` (output to a file there) and returns the seconds
+// Starts `args` in `folder` (output to a file there) and returns the seconds
 // until `mark` exists, or a negative value when it never appeared (10 s).
 double secondsToMark(const std::string& folder, const std::vector<std::string>& args, const std::string& mark) {
     std::error_code ignored;
     fs::remove(mark, ignored);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
-        mkdir((folder + "/run").c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = gametest::startInFolder(folder, args.front(), {args.begin() + 1, args.end()});
     double seconds = -1.0;
     const auto deadline = start + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -111,20 +89,13 @@ void BM_StartToFirstFrame_GameVsBareGLFW(benchmark::State& state) {
         state.SkipWithError("needs a display");
         return;
     }
-    char pattern[] = "/tmp/tarvo-startup-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string folder = made;
-    // The game built beside this program's folder.
-    fs::copy_file(fs::path(s_self).parent_path().parent_path() / "game", folder + "/game");
+    const gametest::GameFolder gameFolder("tarvo-startup");
+    const std::string& folder = gameFolder.path();
     // An empty game whose first tick marks the first frame and ends the game.
     writeFile(folder + "/jsb-adapter/jsb-builtin.js", "");
-    writeFile(folder + "/main.js",
-              "window.gameTick = function () { jsb.nativeUtil.writeLogToFile('frame\\n'); close(); "
-              "window.gameTick = null; };\n");
+    gameFolder.setMain(
+        "window.gameTick = function () { jsb.nativeUtil.writeLogToFile('frame\\n'); close(); "
+        "window.gameTick = null; };\n");
     const std::string gameMark = folder + "/game_log.txt";
     const std::string bareMark = folder + "/bare_mark";
     std::vector<double> ratios;
@@ -143,8 +114,6 @@ void BM_StartToFirstFrame_GameVsBareGLFW(benchmark::State& state) {
             ratios.push_back(game / bare);
         }
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
     if (ratios.empty()) {
         return;
     }

@@ -4,7 +4,8 @@
 // making the same GL call; pixel pre-processing (flip-Y and premultiply)
 // against memcpy of the same bytes. Run under xvfb-run -a.
 #include "BenchRatio.h"
-#include "HiddenGLContext.h"
+#include "ScriptTiming.h"
+#include "support/HiddenGLWindow.h"
 #include "support/EngineSupport.h"
 
 #include "renderer/gfx/GLStateCache.h"
@@ -47,7 +48,7 @@ bool registerRaw(se::Object* global) {
 
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
-        s_window = tarvo2d::bench::openHiddenGLContext();
+        s_window = gltest::requireHiddenGLWindow(16, 16, "bench");
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
         enginetest::start({registerGlobalBindings, register_all_webgl, registerRaw});
         const std::string setup =
@@ -71,11 +72,7 @@ se::ScriptEngine* engine() {
 }
 
 double timeEval(const std::string& code) {
-    const auto start = std::chrono::steady_clock::now();
-    se::Value result;
-    engine()->evalString(code.c_str(), static_cast<ssize_t>(code.size()), &result, "bench.js");
-    glFinish();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return tarvo2d::bench::timeEval(engine(), code, [] { glFinish(); });
 }
 
 void evalBenchmark(benchmark::State& state, const std::string& code, int calls) {

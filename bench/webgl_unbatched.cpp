@@ -12,7 +12,7 @@
 // from script; ratio stream time / one-by-one time, median of the rounds.
 //
 // Run under xvfb-run -a.
-#include "HiddenGLContext.h"
+#include "support/HiddenGLWindow.h"
 #include "support/EngineSupport.h"
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
@@ -48,7 +48,7 @@ Scene s_scene;
 // The scene is built from script; C reads back the names it needs.
 se::ScriptEngine* engine() {
     static se::ScriptEngine* e = [] {
-        tarvo2d::bench::openHiddenGLContext();
+        gltest::requireHiddenGLWindow(16, 16, "bench");
         se::ScriptEngine* instance = se::ScriptEngine::getInstance();
         enginetest::start({registerGlobalBindings, register_all_webgl});
         const std::string setup =

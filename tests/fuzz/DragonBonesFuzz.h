@@ -1,16 +1,13 @@
-// What the three DragonBones targets share: a factory whose engine hooks make
-// the recording slots and proxies of the unit tests, the fixtures, and the
-// builds and animation steps every parsed skeleton goes through.
+// What the three DragonBones targets share: the unit tests' factory with
+// recording slots and proxies, the fixtures, and the builds
+// and animation steps every parsed skeleton goes through.
 #pragma once
 
 #include "FuzzTarget.h"
 
-#include "../unit/dragonbones/ArmatureTestSupport.h"
-#include "editor-support/dragonbones/factory/BaseFactory.h"
+#include "../unit/dragonbones/DragonBonesTestSupport.h"
+#include "../unit/dragonbones/FactoryTestSupport.h"
 
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,44 +15,16 @@ namespace dbfuzz {
 
 using namespace dragonBones;
 
-inline std::string readFixture(const char* name) {
-    std::ifstream in(std::string(TARVO_TEST_FIXTURES) + "/dragonbones/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using dbtest::readFixture;
 
 // Builds through BaseFactory (bones, slots, displays, child armatures) with
-// test slots and proxies; everything built goes back to the pools when the
-// factory goes.
-class Factory : public BaseFactory {
+// test slots and proxies that listen to every event.
+class Factory : public dbtest::TestFactory {
 public:
-    Factory() : BaseFactory(nullptr), runtime(nullptr) { dragonBones = &runtime; }
-    ~Factory() override {
-        for (Armature* armature : built) {
-            if (!armature->isInPool) {
-                armature->returnToPool();
-            }
-        }
-        runtime.advanceTime(0.0f);
-        clear(true);
-    }
-
-    TextureAtlasData* createTextureAtlasData(TextureAtlasData* atlas, void*) const override {
-        return atlas != nullptr ? atlas : BaseObject::borrowObject<QZTextureAtlasData>();
-    }
-    Armature* createArmature(const BuildContext& context) const override {
-        auto* armature = BaseObject::borrowObject<Armature>();
-        proxies.push_back(std::make_unique<dbtest::TestProxy>());
-        dbtest::TestProxy* proxy = proxies.back().get();
-        proxy->listened = {EventObject::START,    EventObject::LOOP_COMPLETE, EventObject::COMPLETE,
-                           EventObject::FRAME_EVENT, EventObject::SOUND_EVENT, EventObject::FADE_IN,
-                           EventObject::FADE_OUT};
-        armature->init(context.armatureData, proxy, proxy, dragonBones);
-        return armature;
-    }
-    Slot* createSlot(const BuildContext&, SlotData* slotData, Armature* armature) const override {
-        auto* slot = BaseObject::borrowObject<dbtest::TestSlot>();
-        slot->init(slotData, armature, &slot->rawTag, &slot->meshTag);
-        return slot;
+    Factory() {
+        listened = {EventObject::START,       EventObject::LOOP_COMPLETE, EventObject::COMPLETE,
+                    EventObject::FRAME_EVENT, EventObject::SOUND_EVENT,   EventObject::FADE_IN,
+                    EventObject::FADE_OUT};
     }
 
     // Builds every armature of `data` (registered as `name`; a few at most)
@@ -67,11 +36,10 @@ public:
         }
         const std::vector<std::string> armatures = data->getArmatureNames();
         for (size_t a = 0; a < armatures.size() && a < 4; ++a) {
-            Armature* armature = buildArmature(armatures[a], name, "", atlasName);
+            Armature* armature = build(armatures[a], name, "", atlasName);
             if (armature == nullptr) {
                 continue;
             }
-            built.push_back(armature);
             runtime.getClock()->add(armature);
             const ArmatureData* armatureData = armature->getArmatureData();
             size_t skins = 0;
@@ -99,10 +67,6 @@ public:
             runtime.advanceTime(0.0f);
         }
     }
-
-    DragonBones runtime;
-    mutable std::vector<std::unique_ptr<dbtest::TestProxy>> proxies;
-    std::vector<Armature*> built;
 };
 
 }  // namespace dbfuzz

@@ -23,6 +23,17 @@ inline std::string readFixture(const char* name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The hero atlas, made at the first call and kept for the whole run: never
+// deleted, since the runtime's allocator is a static that may be gone when
+// statics are destroyed at exit.
+inline spine::Atlas* heroAtlas() {
+    static spine::Atlas* const atlas = [] {
+        const std::string text = readFixture("hero.atlas");
+        return new spine::Atlas(text.data(), static_cast<int>(text.size()), "", nullptr);
+    }();
+    return atlas;
+}
+
 // A file of the seed corpora (tests/fuzz/corpus/<path>); empty when missing.
 inline std::string readCorpusFile(const char* path) {
     std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/tests/fuzz/corpus/" + path, std::ios::binary);

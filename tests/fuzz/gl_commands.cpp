@@ -9,8 +9,7 @@
 #include "scripting/js-bindings/manual/jsb_webgl_internal.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
+#include "support/HiddenGLWindow.h"
 
 #include <cstring>
 #include <vector>
@@ -20,16 +19,7 @@ GLFWwindow* s_window = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!glfwInit()) {
-        fprintf(stderr, "gl_commands: no display (run under xvfb-run -a)\n");
-        exit(1);
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    s_window = glfwCreateWindow(64, 64, "fuzz", nullptr, nullptr);
-    FUZZ_CHECK(s_window != nullptr);
-    glfwMakeContextCurrent(s_window);
-    glewExperimental = GL_TRUE;
-    FUZZ_CHECK(glewInit() == GLEW_OK);
+    s_window = gltest::requireHiddenGLWindow(64, 64, "gl_commands");
     return 0;
 }
 

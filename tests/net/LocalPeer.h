@@ -1,61 +1,86 @@
-// The local peers of the network tests: `HttpPeer` starts
-// tests/net/peers/http_server.py (HTTP and HTTPS), `WsPeer` starts
-// tests/net/peers/ws_server.js (ws and wss, npm "ws"), `SocketIOPeer`
-// tests/net/peers/sio_server.js (Socket.IO 1.x), `SocketIO09Peer`
-// tests/net/peers/sio09_server.js (Socket.IO 0.9); all listen on
-// 127.0.0.1 only with a self-signed certificate made at start. The helper
-// reads the "READY <port> <secure port> <certificate>" line and stops the
-// peer when destroyed (its standard input closes, then SIGTERM after a
-// bounded wait).
+// The peer processes of the network tests and benchmarks, on 127.0.0.1
+// only. `PeerProcess` runs a script of the source tree (python3 or node)
+// with its standard input and output on pipes and reads the first line the
+// peer prints once it listens: "READY <port> <secure port> <certificate>"
+// or "PORT <port>". When the object goes, the peer's input closes (each peer
+// then ends by itself), then it gets SIGTERM after a bounded wait.
+//
+// The peers: `HttpPeer` tests/net/peers/http_server.py (HTTP and HTTPS, also
+// serving a fixtures folder), `WsPeer` tests/net/peers/ws_server.js (ws and
+// wss, npm "ws"), `SocketIOPeer` tests/net/peers/sio_server.js (Socket.IO
+// 1.x), `SocketIO09Peer` tests/net/peers/sio09_server.js (Socket.IO 0.9);
+// each makes a self-signed certificate at start.
+//
+// Needs: POSIX spawn, TARVO_SOURCE_DIR. Threads: the test's main thread.
 #pragma once
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace nettest {
 
-class LocalPeer {
+class PeerProcess {
 public:
-    // `program` runs `script` (relative to the source tree).
-    LocalPeer(const char* program, const char* script) {
+    // Runs `program` (looked up on PATH) with `script` (relative to the
+    // source tree) and `args`.
+    PeerProcess(const char* program, const std::string& script, const std::vector<std::string>& args = {}) {
         int in[2];
         int out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) {
+        // Close-on-exec: a peer started later must not hold this one's input
+        // open (the peer would never see it close).
+        if (pipe2(in, O_CLOEXEC) != 0) {
             return;
         }
-        _pid = fork();
-        if (_pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
             close(in[1]);
-            close(out[0]);
-            const std::string path = std::string(TARVO_SOURCE_DIR) + "/" + script;
-            execlp(program, program, path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+            return;
         }
+        std::vector<std::string> words{program, std::string(TARVO_SOURCE_DIR) + "/" + script};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(&word[0]);
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (posix_spawnp(&_pid, program, &actions, nullptr, argv.data(), environ) != 0) {
+            _pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
         _stdin = in[1];
         FILE* reader = fdopen(out[0], "r");
         char line[4096] = {0};
-        if (reader != nullptr && fgets(line, sizeof(line), reader) != nullptr) {
+        if (reader != nullptr && _pid > 0 && fgets(line, sizeof(line), reader) != nullptr) {
             char cert[4000] = {0};
-            if (std::sscanf(line, "READY %d %d %3999s", &_httpPort, &_httpsPort, cert) == 3) {
+            if (std::sscanf(line, "READY %d %d %3999s", &_port, &_securePort, cert) == 3) {
                 _caFile = cert;
+            } else if (std::sscanf(line, "PORT %d", &_port) != 1) {
+                _port = 0;
             }
         }
         if (reader != nullptr) {
             fclose(reader);
+        } else {
+            close(out[0]);
         }
     }
 
-    ~LocalPeer() {
+    ~PeerProcess() {
         if (_stdin >= 0) {
             close(_stdin);
         }
@@ -71,51 +96,58 @@ public:
         }
     }
 
-    LocalPeer(const LocalPeer&) = delete;
-    LocalPeer& operator=(const LocalPeer&) = delete;
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
 
-    bool ready() const { return _httpPort > 0 && _httpsPort > 0; }
-    // For peers with one port only.
-    bool plainReady() const { return _httpPort > 0; }
+    // Both ports known (READY peers).
+    bool ready() const { return _port > 0 && _securePort > 0; }
+    // The first port known (peers with one port only).
+    bool plainReady() const { return _port > 0; }
+    // 0 until the peer said where it listens.
+    int port() const { return _port; }
     std::string url(const char* scheme, const std::string& path) const {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(_httpPort) + path;
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port) + path;
     }
     std::string secureUrl(const char* scheme, const std::string& path) const {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(_httpsPort) + path;
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(_securePort) + path;
     }
+    // The peer's self-signed certificate (READY peers).
     const std::string& caFile() const { return _caFile; }
 
 private:
     pid_t _pid = -1;
     int _stdin = -1;
-    int _httpPort = 0;
-    int _httpsPort = 0;
+    int _port = 0;
+    int _securePort = 0;
     std::string _caFile;
 };
 
-class HttpPeer : public LocalPeer {
+class HttpPeer : public PeerProcess {
 public:
-    HttpPeer() : LocalPeer("python3", "tests/net/peers/http_server.py") {}
+    // `root` (may be empty) is the folder served under /fixtures/.
+    explicit HttpPeer(const std::string& root = "")
+        : PeerProcess("python3", "tests/net/peers/http_server.py",
+                      root.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--root", root}) {}
     std::string http(const std::string& path) const { return url("http", path); }
     std::string https(const std::string& path) const { return secureUrl("https", path); }
 };
 
-class WsPeer : public LocalPeer {
+class WsPeer : public PeerProcess {
 public:
-    WsPeer() : LocalPeer("node", "tests/net/peers/ws_server.js") {}
+    WsPeer() : PeerProcess("node", "tests/net/peers/ws_server.js") {}
     std::string ws(const std::string& path) const { return url("ws", path); }
     std::string wss(const std::string& path) const { return secureUrl("wss", path); }
 };
 
-class SocketIOPeer : public LocalPeer {
+class SocketIOPeer : public PeerProcess {
 public:
-    SocketIOPeer() : LocalPeer("node", "tests/net/peers/sio_server.js") {}
+    SocketIOPeer() : PeerProcess("node", "tests/net/peers/sio_server.js") {}
     std::string http(const std::string& path) const { return url("http", path); }
 };
 
-class SocketIO09Peer : public LocalPeer {
+class SocketIO09Peer : public PeerProcess {
 public:
-    SocketIO09Peer() : LocalPeer("node", "tests/net/peers/sio09_server.js") {}
+    SocketIO09Peer() : PeerProcess("node", "tests/net/peers/sio09_server.js") {}
     std::string http(const std::string& path) const { return url("http", path); }
 };
 

@@ -1,8 +1,7 @@
 // The dragonBones namespace: registration, the road of one typical use
 // (parse, build, listen, play), the members' messages, and the lifetime of
-// script objects against the runtime's pools.
-
-var db = dragonBones;
+// script objects against the runtime's pools. The namespace, logOf and
+// assertLogs come from dragonbones/helpers.js.
 
 function hero() {
   var data = dbtest.parse(dbtest.fixture('hero_ske.json'));
@@ -10,19 +9,6 @@ function hero() {
   var armature = dbtest.build(data, 'hero');
   assert(armature instanceof db.Armature, 'built armature');
   return {data: data, armature: armature};
-}
-
-// The error text a call writes (and its result).
-function logOf(fn) {
-  var result;
-  var text = captureLog(function () { result = fn(); });
-  return {text: text, result: result};
-}
-
-function assertLogs(fn, expected, what) {
-  var got = logOf(fn);
-  assert(got.text.indexOf(expected) >= 0, (what || expected) + ': log was ' + JSON.stringify(got.text));
-  return got.result;
 }
 
 test('[Registration] the classes stand in their order with their parents', function () {

@@ -3,42 +3,9 @@
 // its event callback driven by the middleware manager, the cache manager and
 // cached displays, attach utilities, and what their destruction leaves to
 // script. Each run ends with armatures, caches and listeners left live for
-// the engine clean-up (the file also runs three times in a row).
-
-var db = dragonBones;
-
-function logOf(fn) {
-  var result;
-  var text = captureLog(function () { result = fn(); });
-  return {text: text, result: result};
-}
-
-function assertLogs(fn, expected, what) {
-  var got = logOf(fn);
-  assert(got.text.indexOf(expected) >= 0, (what || expected) + ': log was ' + JSON.stringify(got.text));
-  return got.result;
-}
-
-function texture() {
-  var t = new middleware.Texture2D();
-  t.setPixelsWide(64);
-  t.setPixelsHigh(64);
-  return t;
-}
-
-// The knight data and its atlas registered with `factory` under "knight".
-function loadKnight(factory) {
-  var data = factory.parseDragonBonesDataByPath(dbtest.fixture('knight_ske.json'), 'knight');
-  assert(data instanceof db.DragonBonesData, 'parsed data');
-  var tex = texture();
-  var atlas = factory.parseTextureAtlasData(dbtest.fixture('knight_tex.json'), tex, 'knight');
-  assert(atlas instanceof db.QZTextureAtlasData, 'parsed atlas');
-  return {data: data, atlas: atlas, texture: tex};
-}
-
-function step(dt) {
-  middleware.MiddlewareManager.getInstance().update(dt);
-}
+// the engine clean-up (the file also runs three times in a row). The
+// namespace, logOf, assertLogs, texture, loadKnight and step come from
+// dragonbones/helpers.js.
 
 test('[Factory] the singleton: one script object, destroyFactory detaches it', function () {
   assertEqual(db.QZFactory.isInit(), false, 'no factory before the first getInstance');

@@ -1,23 +1,17 @@
 // The armature display's event callback and listeners replaced or cleared
 // inside their own delivery: the running function stays alive until it
-// returns, the replacement serves the next event, a cleared one none.
-
-var db = dragonBones;
+// returns, the replacement serves the next event, a cleared one none. The
+// namespace, loadKnight and step come from dragonbones/helpers.js.
 
 function churn() {
   var junk = [];
   for (var i = 0; i < 300; ++i) junk.push({i: i, text: 'g' + i});
   return junk.length;
 }
-function step(dt) { middleware.MiddlewareManager.getInstance().update(dt); }
 function knightDisplay() {
   var factory = db.QZFactory.getInstance();
   if (!factory.getDragonBonesData('knight')) {
-    factory.parseDragonBonesDataByPath(dbtest.fixture('knight_ske.json'), 'knight');
-    var t = new middleware.Texture2D();
-    t.setPixelsWide(64);
-    t.setPixelsHigh(64);
-    factory.parseTextureAtlasData(dbtest.fixture('knight_tex.json'), t, 'knight');
+    loadKnight(factory);
   }
   var display = factory.buildArmatureDisplay('knight', 'knight');
   factory.add(display.armature());

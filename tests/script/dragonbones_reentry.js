@@ -3,29 +3,14 @@
 // from and advances the factory again, all while the factory's advance is
 // delivering. Nothing may keep pointing into the armature afterwards, not
 // even after the pools are emptied and the engine cleans up (each run ends
-// with the engine clean-up; the sanitizer build checks every step).
-
-var db = dragonBones;
-
-function texture() {
-  var t = new middleware.Texture2D();
-  t.setPixelsWide(64);
-  t.setPixelsHigh(64);
-  return t;
-}
+// with the engine clean-up; the sanitizer build checks every step). The
+// namespace, loadKnight and step come from dragonbones/helpers.js.
 
 // The knight data and atlas, registered anew under "knight".
-function loadKnight(factory) {
+function reloadKnight(factory) {
   factory.removeDragonBonesData('knight', true);
   factory.removeTextureAtlasData('knight', true);
-  var data = factory.parseDragonBonesDataByPath(dbtest.fixture('knight_ske.json'), 'knight');
-  assert(data instanceof db.DragonBonesData, 'parsed data');
-  var atlas = factory.parseTextureAtlasData(dbtest.fixture('knight_tex.json'), texture(), 'knight');
-  assert(atlas instanceof db.QZTextureAtlasData, 'parsed atlas');
-}
-
-function step(dt) {
-  middleware.MiddlewareManager.getInstance().update(dt);
+  loadKnight(factory);
 }
 
 var kEvents = ['start', 'loopComplete', 'complete', 'fadeIn', 'fadeInComplete', 'fadeOut', 'fadeOutComplete',
@@ -58,14 +43,14 @@ function reenter(factory, disposeAt, removeAt) {
 test('[Reentry] play, dispose, remove the data and advance from inside the callback, then empty the pools', function () {
   var factory = db.QZFactory.getInstance();
   [[3, 5], [3, 3], [2, 3], [1, 2]].forEach(function (c) {
-    loadKnight(factory);
+    reloadKnight(factory);
     reenter(factory, c[0], c[1]);
     db.BaseObject.clearPool(0);
     step(1 / 60);
     db.BaseObject.clearPool(0);
   });
   // The factory still plays fresh data and delivers its events.
-  loadKnight(factory);
+  reloadKnight(factory);
   var display = factory.buildArmatureDisplay('knight', 'knight');
   factory.add(display.armature());
   var seen = [];
@@ -80,7 +65,7 @@ test('[Reentry] play, dispose, remove the data and advance from inside the callb
 
 test('[Reentry] events queued by an inner advance are delivered once each, in order', function () {
   var factory = db.QZFactory.getInstance();
-  loadKnight(factory);
+  reloadKnight(factory);
   var display = factory.buildArmatureDisplay('knight', 'knight');
   factory.add(display.armature());
   var seen = [];
@@ -103,7 +88,7 @@ test('[Reentry] events queued by an inner advance are delivered once each, in or
 test('[Reentry] repeated re-entrant use', function () {
   var factory = db.QZFactory.getInstance();
   for (var round = 0; round < 40; ++round) {
-    loadKnight(factory);
+    reloadKnight(factory);
     reenter(factory, 1 + round % 4, 2 + round % 5);
     if (round % 3 === 0) db.BaseObject.clearPool(0);
     if (round % 10 === 0) collectGarbage();

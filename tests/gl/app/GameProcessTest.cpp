@@ -1,14 +1,12 @@
 // Runs the built `game` as a user would: a copy of the executable in a
 // temporary folder beside small test scripts, under the test's display.
 // The scripts report through jsb.nativeUtil.writeLogToFile ("game_log.txt").
-#include <cstdio>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include "support/GameProcess.h"
+
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,133 +16,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// The adapter every test game uses: a log helper.
-constexpr const char* kAdapter =
-    "function say(t) { jsb.nativeUtil.writeLogToFile(String(t) + '\\n'); }\n";
-
-// The exit status, or -1 (after killing it) when it ran longer than `ms`.
-int waitExit(pid_t pid, int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-bool exitedWithZero(int status) {
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-class GameFolder {
-public:
-    GameFolder() {
-        char pattern[] = "/tmp/tarvo-game-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        _path = made != nullptr ? made : "";
-        fs::copy_file(TARVO_BINARY_DIR "/game", _path + "/game");
-        writeFile(_path + "/jsb-adapter/jsb-builtin.js", kAdapter);
-    }
-    ~GameFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    const std::string& path() const { return _path; }
-    std::string log() const { return readFile(_path + "/game_log.txt"); }
-    std::string output() const { return readFile(_path + "/out.txt"); }
-    void setMain(const std::string& text) const { writeFile(_path + "/main.js", text); }
-    void setBuiltin(const std::string& text) const {
-        writeFile(_path + "/jsb-adapter/jsb-builtin.js", std::string(kAdapter) + text);
-    }
-
-    // Starts the game with `args`; its output goes to out.txt.
-    pid_t start(const std::vector<std::string>& args = {}, const std::string& name = "game") const {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open((_path + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            dup2(out, 1);
-            dup2(out, 2);
-            setenv("XDG_DATA_HOME", (_path + "/xdg").c_str(), 1);
-            mkdir((_path + "/run").c_str(), 0700);
-            setenv("XDG_RUNTIME_DIR", (_path + "/run").c_str(), 1);
-            for (const auto& variable : _environment) {
-                setenv(variable.first.c_str(), variable.second.c_str(), 1);
-            }
-            const std::string program = _path + "/" + name;
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& a : args) {
-                argv.push_back(const_cast<char*>(a.c_str()));
-            }
-            argv.push_back(nullptr);
-            // Run from elsewhere: the game makes its own folder the working one.
-            if (chdir("/") != 0) {
-                _exit(126);
-            }
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        return pid;
-    }
-
-    // Runs the game to its end (at most `ms`) and returns its exit status.
-    int run(const std::vector<std::string>& args, int ms, const std::string& name = "game") const {
-        return waitExit(start(args, name), ms);
-    }
-
-    // Starts the game and waits until its scripts wrote to the log; returns
-    // the running process, or -1 (after ending it) when it never got that far.
-    pid_t startLogged(const std::vector<std::string>& args = {}, const std::string& name = "game") const {
-        const pid_t pid = start(args, name);
-        for (int i = 0; i < 1000; ++i) {
-            if (!log().empty()) {
-                return pid;
-            }
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        waitExit(pid, 0);
-        return -1;
-    }
-
-    // Sets a variable of the games started from now on.
-    void setEnvironment(const std::string& name, const std::string& value) {
-        _environment.emplace_back(name, value);
-    }
-
-private:
-    std::string _path;
-    std::vector<std::pair<std::string, std::string>> _environment;
-};
-
-}  // namespace
+using gametest::exitedWithZero;
+using gametest::GameFolder;
+using gametest::readFile;
+using gametest::waitExit;
 
 TEST(Game, StartSequenceRunsScriptsInOrderAndClosesWithZero) {
     GameFolder game;

@@ -5,10 +5,9 @@
 // may register its own subclass instead.
 #pragma once
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
-
 #include <gtest/gtest.h>
+
+#include "support/HiddenGLWindow.h"
 
 #include "platform/AppWindowPlatform.h"
 #include "platform/Log.h"
@@ -18,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace tarvo2d {
 namespace renderer {
@@ -26,22 +26,14 @@ namespace testing {
 class GLContextEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_TRUE(glfwInit()) << "no display: run under xvfb-run -a";
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        s_window = glfwCreateWindow(64, 64, "gfx tests", nullptr, nullptr);
-        ASSERT_NE(s_window, nullptr);
-        glfwMakeContextCurrent(s_window);
-        glewExperimental = GL_TRUE;
-        ASSERT_EQ(glewInit(), GLEW_OK);
-        glGetError();  // GLEW may leave an error behind
+        std::string error;
+        s_window = gltest::openHiddenGLWindow(64, 64, "gfx tests", &error);
+        ASSERT_NE(s_window, nullptr) << error;
         // Mesa's software driver keeps a few blocks past the context's end;
         // kept mapped, the leak checker can name (and suppress) them at exit.
         appwindow_platform::keepGLDriverLoaded();
     }
-    void TearDown() override {
-        if (s_window) glfwDestroyWindow(s_window);
-        glfwTerminate();
-    }
+    void TearDown() override { gltest::closeHiddenGLWindow(s_window); }
     static inline GLFWwindow* s_window = nullptr;
 };
 

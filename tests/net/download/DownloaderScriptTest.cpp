@@ -1,12 +1,13 @@
 // jsb.Downloader and jsb.loadImage of http URLs, from script, against the
 // local HTTP peer; results arrive through the application's scheduler.
-#include "HttpPeer.h"
+#include "DownloadTestSupport.h"
 #include "jsb_module_register.h"
 
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "support/EngineSupport.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::readFile;
 
 class DownloaderScriptTest : public ::testing::Test {
 protected:
@@ -31,7 +33,7 @@ protected:
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
         ASSERT_TRUE(enginetest::start({}, enginetest::Registry::kWithout));
-        eval("var BASE = '" + _peer.url("") + "'; var DIR = '" + _dir.string() + "/';");
+        eval("var BASE = '" + _peer.http("") + "'; var DIR = '" + _dir.string() + "/';");
     }
     void TearDown() override {
         _engine->cleanup();
@@ -46,18 +48,11 @@ protected:
         return tarvo_test::pumpUntil(*scheduler, [&] { return eval(condition).toBoolean(); }, seconds);
     }
 
-    tarvo_test::HttpPeer _peer;
+    nettest::HttpPeer _peer{TARVO_TEST_FIXTURES};
     fs::path _dir;
     std::unique_ptr<tarvo2d::Application> _app;
     se::ScriptEngine* _engine = nullptr;
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 TEST_F(DownloaderScriptTest, FileTasksReportProgressThenSuccessWithTheDownloaderAsThis) {
     eval("var d = new jsb.Downloader(), log = [], got = 0, total = 0;"

@@ -1,9 +1,10 @@
 // Downloader against the local HTTP peer: data and file tasks, the transfer
 // limit, byte-range resume and its validator, failures and refused schemes.
-#include "HttpPeer.h"
+#include "DownloadTestSupport.h"
 
 #include "network/Downloader.h"
 #include "network/DownloaderCURL.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::readFile;
+using testfiles::writeFile;
 using tarvo2d::network::DownloadTask;
 using tarvo2d::network::Downloader;
 using tarvo2d::network::DownloaderHints;
-using tarvo_test::HttpPeer;
+using nettest::HttpPeer;
 using tarvo_test::peerContent;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct Report {
     std::string identifier;
@@ -102,10 +94,10 @@ protected:
         return tarvo_test::pumpUntil(*_scheduler, done, seconds);
     }
     std::string file(size_t size, int seed, const std::string& extra = "") const {
-        return _peer.url("/file?size=" + std::to_string(size) + "&seed=" + std::to_string(seed) + extra);
+        return _peer.http("/file?size=" + std::to_string(size) + "&seed=" + std::to_string(seed) + extra);
     }
 
-    HttpPeer _peer;
+    HttpPeer _peer{TARVO_TEST_FIXTURES};
     fs::path _dir;
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
 };
@@ -212,12 +204,12 @@ TEST_F(DownloaderTest, TransferLimitHoldsAndZeroMeansNone) {
         Downloader downloader(hints);
         Recorder rec(downloader);
         for (int i = 0; i < 5; ++i) {
-            downloader.createDownloadDataTask(peer.url("/file?size=100000&delay=40&seed=" + std::to_string(i)),
+            downloader.createDownloadDataTask(peer.http("/file?size=100000&delay=40&seed=" + std::to_string(i)),
                                               std::to_string(i));
         }
         ASSERT_TRUE(pump([&] { return rec.finished == 5; }, 30));
         EXPECT_TRUE(rec.errors.empty());
-        const std::string stats = peer.stats();
+        const std::string stats = tarvo_test::peerStats(peer);
         const std::string expected = "\"max\": " + std::to_string(limit == 0 ? 5 : limit) + ",";
         EXPECT_NE(stats.find(expected), std::string::npos) << "limit " << limit << ": " << stats;
     }
@@ -257,11 +249,11 @@ TEST_F(DownloaderTest, ResumeUsesTheRangeOnlyWhenTheValidatorMatches) {
         }
         Downloader downloader;
         Recorder rec(downloader);
-        downloader.createDownloadFileTask(peer.url("/file?size=50000&seed=9" + c.query), target.string(), c.name);
+        downloader.createDownloadFileTask(peer.http("/file?size=50000&seed=9" + c.query), target.string(), c.name);
         ASSERT_TRUE(pump([&] { return rec.finished == 1; })) << c.name;
         EXPECT_TRUE(rec.errors.empty()) << c.name << ": " << (rec.errors.empty() ? "" : rec.errors[0].text);
         EXPECT_TRUE(readFile(target) == full) << c.name;
-        const std::string stats = peer.stats();
+        const std::string stats = tarvo_test::peerStats(peer);
         if (c.rangeSent == "-") {
             EXPECT_NE(stats.find("\"gets\": 0"), std::string::npos) << c.name << ": " << stats;
         } else {
@@ -281,7 +273,7 @@ TEST_F(DownloaderTest, ABrokenTransferKeepsItsBytesForTheNextTask) {
     {
         Downloader downloader;
         Recorder rec(downloader);
-        downloader.createDownloadFileTask(_peer.url(query + "&cut=40000"), target.string());
+        downloader.createDownloadFileTask(_peer.http(query + "&cut=40000"), target.string());
         ASSERT_TRUE(pump([&] { return rec.finished == 1; }));
         ASSERT_EQ(rec.errors.size(), 1u);
         EXPECT_EQ(rec.errors[0].code, DownloadTask::ERROR_IMPL_INTERNAL);
@@ -291,12 +283,12 @@ TEST_F(DownloaderTest, ABrokenTransferKeepsItsBytesForTheNextTask) {
     }
     Downloader downloader;
     Recorder rec(downloader);
-    downloader.createDownloadFileTask(_peer.url(query), target.string());
+    downloader.createDownloadFileTask(_peer.http(query), target.string());
     ASSERT_TRUE(pump([&] { return rec.finished == 1; }));
     EXPECT_TRUE(rec.errors.empty());
     EXPECT_TRUE(readFile(target) == peerContent(100000, 6));
     EXPECT_EQ(rec.firstTotal, 40000);
-    const std::string stats = _peer.stats();
+    const std::string stats = tarvo_test::peerStats(_peer);
     EXPECT_NE(stats.find("\"ranges\": [\"\", \"bytes=40000-\"]"), std::string::npos) << stats;
 }
 
@@ -306,9 +298,9 @@ TEST_F(DownloaderTest, FailedTransfersReportTheirCauseAndLeaveNoTarget) {
         int internal;
         std::string text;
     } cases[] = {
-        {_peer.url("/status/404"), CURLE_HTTP_RETURNED_ERROR, ""},
-        {_peer.url("/status/204"), 0,
-         "When request url(" + _peer.url("/status/204") + ") header info, return unexcept http response code(204)"},
+        {_peer.http("/status/404"), CURLE_HTTP_RETURNED_ERROR, ""},
+        {_peer.http("/status/204"), 0,
+         "When request url(" + _peer.http("/status/204") + ") header info, return unexcept http response code(204)"},
         {"file:///etc/hostname", CURLE_UNSUPPORTED_PROTOCOL, ""},
         {"ftp://127.0.0.1:1/x", CURLE_UNSUPPORTED_PROTOCOL, ""},
         {"http://127.0.0.1:1/", CURLE_COULDNT_CONNECT, ""},
@@ -329,10 +321,9 @@ TEST_F(DownloaderTest, FailedTransfersReportTheirCauseAndLeaveNoTarget) {
 }
 
 TEST_F(DownloaderTest, HttpsPeersAreVerifiedAgainstTheSystemBundleOrTheGivenCaFile) {
-    fs::create_directories(_dir / "certs");
-    HttpPeer secure((_dir / "certs").string());
-    ASSERT_GT(secure.port(), 0);
-    const std::string url = secure.url("/file?size=5000&seed=8");
+    HttpPeer secure;
+    ASSERT_TRUE(secure.ready());
+    const std::string url = secure.https("/file?size=5000&seed=8");
     {
         Downloader downloader;  // system bundle: the self-signed peer is refused
         Recorder rec(downloader);
@@ -342,7 +333,7 @@ TEST_F(DownloaderTest, HttpsPeersAreVerifiedAgainstTheSystemBundleOrTheGivenCaFi
         EXPECT_EQ(rec.errors[0].code, DownloadTask::ERROR_IMPL_INTERNAL);
         EXPECT_EQ(rec.errors[0].internal, CURLE_PEER_FAILED_VERIFICATION);
     }
-    Downloader::setCAFile((_dir / "certs" / "cert.pem").string());
+    Downloader::setCAFile(secure.caFile());
     Downloader downloader;
     Downloader::setCAFile("");
     Recorder rec(downloader);

@@ -1,7 +1,8 @@
 // jsb.AssetsManager, jsb.EventAssetsManager and jsb.Manifest from script: an
 // update against the local HTTP peer, a refusing verify function, a compare
 // function, and receivers and arguments of the wrong class.
-#include "../download/HttpPeer.h"
+#include "net/download/DownloadTestSupport.h"
+#include "net/hotupdate/HotUpdateTestSupport.h"
 #include "jsb_module_register.h"
 
 #include "platform/Application.h"
@@ -9,6 +10,7 @@
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "support/EngineSupport.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -22,44 +24,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string md5(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
+using tarvo_test::md5;
 
 class HotUpdateScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/tarvo-jshotupdate-XXXXXX";
         _dir = mkdtemp(pattern);
-        _peer = std::make_unique<tarvo_test::HttpPeer>("", _dir.string());
+        _peer = std::make_unique<nettest::HttpPeer>(_dir.string());
         ASSERT_GT(_peer->port(), 0);
         _searchPaths = tarvo2d::FileUtils::getInstance()->getSearchPaths();
         // Server: version 1.1 with a.txt and sub/b.js; package: 1.0 with an old a.txt.
-        const std::string keys = "\"packageUrl\": \"" + _peer->url("/fixtures/remote/") +
-                                 "\", \"remoteManifestUrl\": \"" + _peer->url("/fixtures/remote/project.manifest") +
-                                 "\", \"remoteVersionUrl\": \"" + _peer->url("/fixtures/remote/version.manifest") + "\"";
+        const std::string keys = "\"packageUrl\": \"" + _peer->http("/fixtures/remote/") +
+                                 "\", \"remoteManifestUrl\": \"" + _peer->http("/fixtures/remote/project.manifest") +
+                                 "\", \"remoteVersionUrl\": \"" + _peer->http("/fixtures/remote/version.manifest") + "\"";
         writeFile(_dir / "remote" / "a.txt", "new a");
         writeFile(_dir / "remote" / "sub" / "b.js", "var b = 1;");
         writeFile(_dir / "remote" / "project.manifest",
@@ -91,7 +71,7 @@ protected:
     }
 
     fs::path _dir;
-    std::unique_ptr<tarvo_test::HttpPeer> _peer;
+    std::unique_ptr<nettest::HttpPeer> _peer;
     std::vector<std::string> _searchPaths;
     std::unique_ptr<tarvo2d::Application> _app;
     se::ScriptEngine* _engine = nullptr;

@@ -4,12 +4,14 @@
 // downloader report delivered directly, for the rows that hold in any state)
 // and expects the next state and the events, in order. Each row has its own
 // storage and server folders.
-#include "../download/HttpPeer.h"
+#include "net/download/DownloadTestSupport.h"
+#include "net/hotupdate/HotUpdateTestSupport.h"
 
 #include "assets-manager/AssetsManagerEx.h"
 #include "base/AsyncTaskQueues.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -23,30 +25,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::writeFile;
+using tarvo_test::md5;
 using tarvo2d::extension::AssetsManagerEx;
 using tarvo2d::extension::EventAssetsManagerEx;
 using tarvo2d::extension::Manifest;
 using tarvo2d::network::DownloadTask;
 using Code = EventAssetsManagerEx::EventCode;
 using State = AssetsManagerEx::State;
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string md5(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
 
 // The manager with its downloader's reports reachable, for the rows that say
 // "in any state": a report is delivered as the downloader would deliver it.
@@ -64,26 +50,9 @@ public:
 // Which URLs the local manifest names.
 enum class Urls { kBoth, kManifestOnly, kNone };
 
-class HotUpdateStateTable : public ::testing::Test {
+class HotUpdateStateTable : public tarvo_test::HotUpdateFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarvo-hotupdate-table-XXXXXX";
-        _dir = mkdtemp(pattern);
-        _peer = std::make_unique<tarvo_test::HttpPeer>("", _dir.string());
-        ASSERT_GT(_peer->port(), 0);
-        _scheduler = std::make_shared<tarvo2d::Scheduler>();
-        auto scheduler = _scheduler;
-        tarvo2d::network::Downloader::setSchedulerSource([scheduler] { return scheduler; });
-        tarvo2d::AsyncTaskQueues::setSchedulerSource([scheduler] { return scheduler; });
-        _searchPaths = tarvo2d::FileUtils::getInstance()->getSearchPaths();
-    }
-    void TearDown() override {
-        tarvo2d::FileUtils::getInstance()->setSearchPaths(_searchPaths);
-        tarvo2d::network::Downloader::setSchedulerSource(nullptr);
-        tarvo2d::AsyncTaskQueues::setSchedulerSource(nullptr);
-        std::error_code ignored;
-        fs::remove_all(_dir, ignored);
-    }
+    HotUpdateStateTable() : HotUpdateFixture("tarvo-hotupdate-table") {}
 
 public:
     // ---- what a row uses -------------------------------------------------
@@ -92,7 +61,7 @@ public:
     fs::path storage() const { return row() / "storage"; }
     fs::path temp() const { return row() / "storage_temp"; }
     std::string remoteUrl(const std::string& name) const {
-        return _peer->url("/fixtures/r" + std::to_string(_row) + "/remote/" + name);
+        return _peer->http("/fixtures/r" + std::to_string(_row) + "/remote/" + name);
     }
 
     // The package's manifest: version 1.0 with a.txt "a".
@@ -190,10 +159,6 @@ public:
     bool pumpUntil(const std::function<bool()>& done) { return tarvo_test::pumpUntil(*_scheduler, done, 20); }
     bool saw(Code code) const { return std::find(_events.begin(), _events.end(), code) != _events.end(); }
 
-    fs::path _dir;
-    std::unique_ptr<tarvo_test::HttpPeer> _peer;
-    std::shared_ptr<tarvo2d::Scheduler> _scheduler;
-    std::vector<std::string> _searchPaths;
     int _row = 0;
     TableManager* _manager = nullptr;
     std::vector<Code> _events;

@@ -2,12 +2,14 @@
 // (download, verification, extraction, installation), resume from the temp
 // manifest after the manager is gone, retry of failed assets, cancel, a
 // zip-slip archive, and the check paths of the state table.
-#include "../download/HttpPeer.h"
+#include "net/download/DownloadTestSupport.h"
+#include "net/hotupdate/HotUpdateTestSupport.h"
 
 #include "assets-manager/AssetsManagerEx.h"
 #include "base/AsyncTaskQueues.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
@@ -25,35 +27,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::readFile;
+using testfiles::writeFile;
+using tarvo_test::md5;
 using tarvo2d::extension::AssetsManagerEx;
 using tarvo2d::extension::EventAssetsManagerEx;
 using Code = EventAssetsManagerEx::EventCode;
 using State = AssetsManagerEx::State;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string md5(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
 
 void writeZip(const fs::path& path, const std::map<std::string, std::string>& entries) {
     fs::create_directories(path.parent_path());
@@ -77,29 +57,16 @@ struct Asset {
     bool compressed;
 };
 
-class HotUpdateTest : public ::testing::Test {
+class HotUpdateTest : public tarvo_test::HotUpdateFixture {
 protected:
+    HotUpdateTest() : HotUpdateFixture("tarvo-hotupdate") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/tarvo-hotupdate-XXXXXX";
-        _dir = mkdtemp(pattern);
+        HotUpdateFixture::SetUp();
         fs::create_directories(_dir / "remote");
-        _peer = std::make_unique<tarvo_test::HttpPeer>("", _dir.string());
-        ASSERT_GT(_peer->port(), 0);
-        _scheduler = std::make_shared<tarvo2d::Scheduler>();
-        auto scheduler = _scheduler;
-        tarvo2d::network::Downloader::setSchedulerSource([scheduler] { return scheduler; });
-        tarvo2d::AsyncTaskQueues::setSchedulerSource([scheduler] { return scheduler; });
-        _searchPaths = tarvo2d::FileUtils::getInstance()->getSearchPaths();
-    }
-    void TearDown() override {
-        tarvo2d::FileUtils::getInstance()->setSearchPaths(_searchPaths);
-        tarvo2d::network::Downloader::setSchedulerSource(nullptr);
-        tarvo2d::AsyncTaskQueues::setSchedulerSource(nullptr);
-        std::error_code ignored;
-        fs::remove_all(_dir, ignored);
     }
 
-    std::string remoteUrl(const std::string& name) const { return _peer->url("/fixtures/remote/" + name); }
+    std::string remoteUrl(const std::string& name) const { return _peer->http("/fixtures/remote/" + name); }
 
     // The server's manifests for `assets` at `version`.
     void publish(const std::string& version, const std::vector<Asset>& assets) {
@@ -166,10 +133,6 @@ protected:
         _failedIds.clear();
     }
 
-    fs::path _dir;
-    std::unique_ptr<tarvo_test::HttpPeer> _peer;
-    std::shared_ptr<tarvo2d::Scheduler> _scheduler;
-    std::vector<std::string> _searchPaths;
     std::vector<Code> _events;
     std::vector<std::string> _messages;
     std::vector<std::string> _failedIds;

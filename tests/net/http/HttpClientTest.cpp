@@ -2,6 +2,7 @@
 // bodies and headers, callback order, time-outs, redirects, refused schemes
 // and header lines, TLS verification, and the clean-up paths.
 #include "net/LocalPeer.h"
+#include "net/PeerSuite.h"
 
 #include "base/Scheduler.h"
 #include "network/HttpClient.h"
@@ -30,13 +31,8 @@ struct Result {
     std::string tag;
 };
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public nettest::PeerSuite<nettest::HttpPeer> {
 protected:
-    static void SetUpTestSuite() { s_peer = new nettest::HttpPeer(); }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        s_peer = nullptr;
-    }
 
     void SetUp() override {
         ASSERT_TRUE(s_peer->ready());
@@ -94,11 +90,8 @@ protected:
         return result;
     }
 
-    static nettest::HttpPeer* s_peer;
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
 };
-
-nettest::HttpPeer* HttpClientTest::s_peer = nullptr;
 
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;

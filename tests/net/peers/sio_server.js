@@ -24,8 +24,4 @@ io.of('/chat').on('connection', (socket) => {
 server.listen(0, '127.0.0.1', () => {
   process.stdout.write(`READY ${server.address().port} 0 -\n`);
 });
-function stop() { process.exit(0); }
-process.stdin.on('end', stop);
-process.stdin.on('close', stop);
-process.stdin.resume();
-process.on('SIGTERM', stop);
+require('./lifetime').endWhenInputCloses();

@@ -86,11 +86,4 @@ plain.listen(0, '127.0.0.1', () => {
     process.stdout.write(`READY ${plain.address().port} ${secure.address().port} ${cert}\n`);
   });
 });
-function stop() {
-  fs.rmSync(dir, { recursive: true, force: true });
-  process.exit(0);
-}
-process.stdin.on('end', stop);
-process.stdin.on('close', stop);
-process.stdin.resume();
-process.on('SIGTERM', stop);
+require('./lifetime').endWhenInputCloses(() => fs.rmSync(dir, { recursive: true, force: true }));

@@ -2,7 +2,8 @@
 // 127.0.0.1: plain, with TLS offered and a self-signed certificate refused
 // without its CA, and accepted with it.
 #include "OtherTestBrask.h"
-#include "../PeerProcess.h"
+#include "net/LocalPeer.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testfiles::readFile;
 
 // One pyftpdlib server process for one test.
 class FtpServer : public nettest::PeerProcess {
 public:
     FtpServer(const fs::path& root, const fs::path& certs, const std::string& mode, const std::string& password)
-        : PeerProcess("tests/net/services/ftp_server.py",
+        : PeerProcess("python3", "tests/net/services/ftp_server.py",
                       {root.string(), "user_upload", password, mode, certs.string()}) {}
 };
 

@@ -3,7 +3,8 @@ plain or with TLS offered (AUTH TLS) over a self-signed certificate it makes.
 
     ftp_server.py <root> <user> <password> plain|tls <cert folder>
 
-Prints "PORT <n>" once listening; ends by itself after 120 s.
+Prints "PORT <n>" once listening; ends when its standard input closes (the
+test ends), and by itself after 120 s.
 """
 import os
 import sys
@@ -48,6 +49,7 @@ def main():
     timer = threading.Timer(120, lambda: os._exit(3))
     timer.daemon = True
     timer.start()
+    threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
     print("PORT %d" % server.address[1], flush=True)
     server.serve_forever(timeout=0.5)
 

@@ -5,6 +5,7 @@
 // messages, namespaces joined, refused, left by either side, heartbeats and
 // disconnects.
 #include "net/LocalPeer.h"
+#include "net/PeerSuite.h"
 
 #include "base/Scheduler.h"
 #include "network/HttpClient.h"
@@ -91,39 +92,18 @@ protected:
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
 };
 
-class SocketIOTest : public SocketIOPump {
+// The pump with one peer for the whole suite.
+template <class Peer>
+class SocketIOPeerTest : public nettest::PeerSuite<Peer, SocketIOPump> {
 protected:
-    static void SetUpTestSuite() { s_peer = new nettest::SocketIOPeer(); }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        s_peer = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_peer->plainReady());
+        ASSERT_TRUE(this->s_peer->plainReady());
         SocketIOPump::SetUp();
     }
-
-    static nettest::SocketIOPeer* s_peer;
 };
 
-nettest::SocketIOPeer* SocketIOTest::s_peer = nullptr;
-
-class SocketIO09Test : public SocketIOPump {
-protected:
-    static void SetUpTestSuite() { s_peer = new nettest::SocketIO09Peer(); }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        s_peer = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(s_peer->plainReady());
-        SocketIOPump::SetUp();
-    }
-
-    static nettest::SocketIO09Peer* s_peer;
-};
-
-nettest::SocketIO09Peer* SocketIO09Test::s_peer = nullptr;
+using SocketIOTest = SocketIOPeerTest<nettest::SocketIOPeer>;
+using SocketIO09Test = SocketIOPeerTest<nettest::SocketIO09Peer>;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // refused connections, wss verification, sub-protocols, and the service
 // thread's life.
 #include "net/LocalPeer.h"
+#include "net/PeerSuite.h"
 
 #include "base/Scheduler.h"
 #include "network/HttpClient.h"
@@ -51,13 +52,8 @@ struct Recorder : WebSocket::Delegate {
     }
 };
 
-class WebSocketTest : public ::testing::Test {
+class WebSocketTest : public nettest::PeerSuite<nettest::WsPeer> {
 protected:
-    static void SetUpTestSuite() { s_peer = new nettest::WsPeer(); }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        s_peer = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(s_peer->ready());
         _scheduler = std::make_shared<tarvo2d::Scheduler>();
@@ -95,11 +91,8 @@ protected:
         return pumpUntil([r] { return r->has("open") || r->has("close"); }) && r->has("open");
     }
 
-    static nettest::WsPeer* s_peer;
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
 };
-
-nettest::WsPeer* WebSocketTest::s_peer = nullptr;
 
 std::string pattern(size_t n) {
     std::string s(n, '\0');

@@ -14,8 +14,9 @@
 // so armatures, data and script objects left live at the end of a run go
 // through the engine clean-up and its DragonBones hook.
 //
-// Script helpers besides the shared ones (test, assert, assertEqual,
-// captureLog, collectGarbage):
+// Before each file the runner evaluates dragonbones/helpers.js (db, logOf,
+// assertLogs, texture, loadKnight, step). Script helpers besides the shared
+// ones (test, assert, assertEqual, captureLog, collectGarbage):
 //   dbtest.parse(jsonText)           a DragonBonesData, or null
 //   dbtest.fixture(name)             the text of tests/fixtures/dragonbones/<name>
 //   dbtest.parseAtlas(jsonText)      a QZTextureAtlasData outside any factory, or null
@@ -277,13 +278,16 @@ int main(int argc, char** argv) {
     }
     for (const std::string& file : files) {
         for (int run = 0; run < runs; ++run) {
-            scripttest::runFile(file, prepare, [] {
-                // A run whose engine never reached its clean-up hook.
-                if (s_runtime != nullptr) {
-                    delete s_runtime;
-                    s_runtime = nullptr;
-                }
-            }, &totals);
+            scripttest::runFile(
+                file, prepare,
+                [] {
+                    // A run whose engine never reached its clean-up hook.
+                    if (s_runtime != nullptr) {
+                        delete s_runtime;
+                        s_runtime = nullptr;
+                    }
+                },
+                &totals, TARVO_SOURCE_DIR "/tests/script/dragonbones/helpers.js");
         }
     }
     se::ScriptEngine::destroyInstance();

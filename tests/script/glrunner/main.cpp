@@ -12,6 +12,7 @@
 #include "FrameworkClasses.h"
 #include "GfxProbe.h"
 #include "harness/ScriptHarness.h"
+#include "support/HiddenGLWindow.h"
 
 #include "base/AutoreleasePool.h"
 #include "editor-support/middleware/MiddlewareManager.h"
@@ -28,9 +29,6 @@
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
-
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
 #include <cstdio>
 #include <string>
@@ -107,26 +105,13 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s file.js [more.js ...]\n", argv[0]);
         return 2;
     }
-    if (!glfwInit()) {
-        fprintf(stderr, "no display: run under xvfb-run -a\n");
-        return 1;
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "script gl tests", nullptr, nullptr);
+    std::string error;
+    GLFWwindow* window = gltest::openHiddenGLWindow(64, 64, "script gl tests", &error);
     if (window == nullptr) {
-        fprintf(stderr, "cannot create a GL window\n");
+        fprintf(stderr, "%s\n", error.c_str());
         glfwTerminate();
         return 1;
     }
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        fprintf(stderr, "cannot load GL functions\n");
-        glfwDestroyWindow(window);
-        glfwTerminate();
-        return 1;
-    }
-    glGetError();  // GLEW may leave an error behind
     scripttest::Totals totals;
     for (int i = 1; i < argc; ++i) {
         scripttest::runFile(argv[i], prepareFile, afterFile, &totals);

@@ -108,7 +108,7 @@ bool registerCommonFunctions(se::Object* global) {
 }
 
 void runFile(const std::string& path, const std::function<void()>& prepare,
-             const std::function<void()>& afterCleanup, Totals* totals) {
+             const std::function<void()>& afterCleanup, Totals* totals, const std::string& helpersPath) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     if (prepare) {
         prepare();
@@ -125,10 +125,13 @@ void runFile(const std::string& path, const std::function<void()>& prepare,
         }
     });
     std::string source;
-    if (!readFile(path, &source)) {
-        printf("FAIL %s: cannot read the file\n", path.c_str());
+    std::string helpers;
+    if (!readFile(path, &source) || (!helpersPath.empty() && !readFile(helpersPath, &helpers))) {
+        printf("FAIL %s: cannot read the file or its helpers\n", path.c_str());
         ++totals->failed;
     } else if (!engine->evalString(kPrelude, -1, nullptr, "prelude.js") ||
+               (!helpers.empty() && !engine->evalString(helpers.c_str(), static_cast<ssize_t>(helpers.size()),
+                                                        nullptr, helpersPath.c_str())) ||
                !engine->evalString(source.c_str(), static_cast<ssize_t>(source.size()), nullptr, path.c_str())) {
         printf("FAIL %s: evaluation failed: %s\n", path.c_str(), lastError.c_str());
         ++totals->failed;

@@ -24,11 +24,12 @@ bool registerCommonFunctions(se::Object* global);
 
 // Runs the test file at `path`: lets `prepare` add the runner's own register
 // callbacks, starts the engine with the class-registry hooks and the common
-// functions (support/EngineSupport.h), evaluates the prelude and the file, runs each case (pumping
-// tasks and emptying the autorelease pool after each), cleans the engine up
-// and then calls `afterCleanup` (may be empty).
+// functions (support/EngineSupport.h), evaluates the prelude, the runner's
+// script helpers (the file at `helpersPath`, when given) and the file, runs
+// each case (pumping tasks and emptying the autorelease pool after each),
+// cleans the engine up and then calls `afterCleanup` (may be empty).
 void runFile(const std::string& path, const std::function<void()>& prepare,
-             const std::function<void()>& afterCleanup, Totals* totals);
+             const std::function<void()>& afterCleanup, Totals* totals, const std::string& helpersPath = "");
 
 // Prints "N passed, N failed" and answers the exit status (0 when nothing
 // failed).

@@ -14,23 +14,11 @@
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 
 using namespace dragonBones;
+using dbtest::DataHolder;
 using dbtest::Scene;
 using dbtest::TestSlot;
 
 namespace {
-
-struct DataHolder {
-    DragonBonesData* data = nullptr;
-    explicit DataHolder(const std::string& text) {
-        JSONDataParser parser;
-        data = parser.parseDragonBonesData(text.c_str());
-    }
-    ~DataHolder() {
-        if (data != nullptr) {
-            data->returnToPool();
-        }
-    }
-};
 
 const float kFrame = 1.0f / 24.0f;
 

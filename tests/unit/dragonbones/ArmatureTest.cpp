@@ -9,23 +9,11 @@
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 
 using namespace dragonBones;
+using dbtest::DataHolder;
 using dbtest::Scene;
 using dbtest::TestSlot;
 
 namespace {
-
-struct DataHolder {
-    DragonBonesData* data = nullptr;
-    explicit DataHolder(const std::string& text) {
-        JSONDataParser parser;
-        data = parser.parseDragonBonesData(text.c_str());
-    }
-    ~DataHolder() {
-        if (data != nullptr) {
-            data->returnToPool();
-        }
-    }
-};
 
 const char* kOneBone = R"({"version":"5.5","armature":[{"name":"a",
     "bone":[{"name":"b","transform":{"x":10,"y":20,"skY":28.64788975654116,"skX":28.64788975654116}}],

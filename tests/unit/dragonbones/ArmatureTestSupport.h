@@ -15,10 +15,26 @@
 #include "editor-support/dragonbones/armature/Slot.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
+#include "editor-support/dragonbones/parser/JSONDataParser.h"
 
 namespace dbtest {
 
 using namespace dragonBones;
+
+// Skeleton data parsed from JSON text (null when the text is refused),
+// returned to the pool when this goes.
+struct DataHolder {
+    DragonBonesData* data = nullptr;
+    explicit DataHolder(const std::string& text) {
+        JSONDataParser parser;
+        data = parser.parseDragonBonesData(text.c_str());
+    }
+    ~DataHolder() {
+        if (data != nullptr) {
+            data->returnToPool();
+        }
+    }
+};
 
 struct EventRecord {
     std::string type;

@@ -6,60 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "ArmatureTestSupport.h"
 #include "DragonBonesTestSupport.h"
-#include "editor-support/dragonbones/factory/BaseFactory.h"
+#include "FactoryTestSupport.h"
 
 using namespace dragonBones;
+using dbtest::TestFactory;
 using dbtest::TestProxy;
 using dbtest::TestSlot;
 
 namespace {
-
-// A factory whose engine hooks make test slots and recording proxies.
-class TestFactory : public BaseFactory {
-public:
-    explicit TestFactory(DataParser* dataParser = nullptr) : BaseFactory(dataParser), runtime(nullptr) {
-        dragonBones = &runtime;
-    }
-    ~TestFactory() override {
-        for (Armature* armature : built) {
-            if (!armature->isInPool) {
-                armature->returnToPool();
-            }
-        }
-        runtime.advanceTime(0.0f);
-        clear(true);
-    }
-
-    TextureAtlasData* createTextureAtlasData(TextureAtlasData* atlas, void*) const override {
-        return atlas != nullptr ? atlas : BaseObject::borrowObject<QZTextureAtlasData>();
-    }
-    Armature* createArmature(const BuildContext& context) const override {
-        auto* armature = BaseObject::borrowObject<Armature>();
-        proxies.push_back(std::make_unique<TestProxy>());
-        armature->init(context.armatureData, proxies.back().get(), proxies.back().get(), dragonBones);
-        ++armatures;
-        return armature;
-    }
-    Slot* createSlot(const BuildContext&, SlotData* slotData, Armature* armature) const override {
-        auto* slot = BaseObject::borrowObject<TestSlot>();
-        slot->init(slotData, armature, &slot->rawTag, &slot->meshTag);
-        return slot;
-    }
-    Armature* build(const std::string& name, const std::string& data = "", const std::string& skin = "") {
-        Armature* armature = buildArmature(name, data, skin);
-        if (armature != nullptr) {
-            built.push_back(armature);
-        }
-        return armature;
-    }
-
-    DragonBones runtime;
-    mutable std::vector<std::unique_ptr<TestProxy>> proxies;
-    mutable int armatures = 0;
-    std::vector<Armature*> built;
-};
 
 // Records which parser a raw block reached.
 class RecordingParser : public JSONDataParser {

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "support/EngineSupport.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include <thread>
 
 namespace {
+
+using testfiles::readFile;
 
 class VoiceScriptTest : public ::testing::Test {
 protected:
@@ -53,13 +56,6 @@ protected:
     std::unique_ptr<tarvo2d::Application> _app;
     se::ScriptEngine* _engine = nullptr;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 }  // namespace
 

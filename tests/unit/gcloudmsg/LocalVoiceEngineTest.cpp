@@ -2,6 +2,7 @@
 #include "VoiceTestSupport.h"
 #include "gcloudvoice/LocalVoiceEngine.h"
 #include "gcloudvoice/WaveFile.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 namespace gv = gcloud_voice;
 
 namespace {
+
+using testfiles::readFile;
 
 struct Heard {
     std::string what;
@@ -47,13 +50,6 @@ std::string temp(const std::string& name) {
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // An engine with the message key applied.

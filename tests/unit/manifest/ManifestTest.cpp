@@ -5,6 +5,7 @@
 
 #include "platform/FileUtils.h"
 #include "support/DeepJson.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::readFile;
 using tarvo2d::extension::AssetDiff;
 using tarvo2d::extension::DownloadUnits;
 using tarvo2d::extension::Manifest;
 using tarvo2d::extension::compareVersionStrings;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Owns one reference of a manifest.
 struct Held {

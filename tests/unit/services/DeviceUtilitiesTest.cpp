@@ -4,6 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/SystemInfo.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testfiles::readFile;
 
 bool isHex(const std::string& text, bool lower) {
     for (char c : text) {

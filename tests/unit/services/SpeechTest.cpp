@@ -5,6 +5,7 @@
 
 #include "msc/SpeechSynthesis.h"
 #include "platform/Log.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testfiles::readFile;
 
 // Records what is played and stopped; every play succeeds.
 class RecordingPlayer : public SpeechPlayer {

@@ -1,8 +1,8 @@
 // Script-level tests of `__gl`: each scripts/*.js file runs in a freshly
-// started engine with a hidden GL window (fails without a display). The
-// files use the script runner's helpers (test, assert, assertEqual,
-// collectGarbage, captureLog) plus drainAutoreleasePool() and
-// glNameExists(kind, name), which ask GL directly.
+// started engine with a hidden GL window (fails without a display), through
+// the script runners' harness (tests/script/harness). The files use its
+// helpers (test, assert, assertEqual, collectGarbage, captureLog) plus
+// drainAutoreleasePool() and glNameExists(kind, name), which ask GL directly.
 #include <gtest/gtest.h>
 
 #include "base/AutoreleasePool.h"
@@ -13,50 +13,13 @@
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "unit/gfx/GLRecorder.h"
+#include "harness/ScriptHarness.h"
 #include "support/EngineSupport.h"
+#include "support/HiddenGLWindow.h"
 
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-const char kPrelude[] = R"JS(
-var __tests = [];
-function test(name, fn) { __tests.push({name: String(name), fn: fn}); }
-function __describe(v) {
-  try { return JSON.stringify(v); } catch (e) { return String(v); }
-}
-function assert(cond, msg) {
-  if (!cond) throw new Error('assertion failed' + (msg ? ': ' + msg : ''));
-}
-function assertEqual(actual, expected, msg) {
-  if (actual !== expected && !(actual !== actual && expected !== expected))
-    throw new Error((msg ? msg + ': ' : '') + 'expected ' + __describe(expected) + ', got ' + __describe(actual));
-}
-)JS";
-
-bool js_webgltest_collectGarbage(se::CallState&) {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    for (int i = 0; i < 2; ++i) {
-        engine->getIsolate()->LowMemoryNotification();
-        engine->pumpTasks();
-    }
-    return true;
-}
-
-bool js_webgltest_captureLog(se::CallState& s) {
-    if (s.args().empty() || !s.args()[0].isObject() || !s.args()[0].toObject()->isFunction()) {
-        return false;
-    }
-    tarvo2d::ScopedLogCapture capture;
-    s.args()[0].toObject()->call(se::EmptyValueArray, nullptr);
-    s.rval().setString(capture.all());
-    return true;
-}
 
 bool js_webgltest_drainAutoreleasePool(se::CallState&) {
     tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
@@ -91,8 +54,6 @@ bool js_webgltest_glNameExists(se::CallState& s) {
 
 bool registerHelpers(se::Object* global) {
     static const se::bind::Member kGlobalFunctions[] = {
-        SE_ROW_FUNC("collectGarbage", js_webgltest_collectGarbage),
-        SE_ROW_FUNC("captureLog", js_webgltest_captureLog),
         SE_ROW_FUNC("drainAutoreleasePool", js_webgltest_drainAutoreleasePool),
         SE_ROW_FUNC("glNameExists", js_webgltest_glNameExists),
     };
@@ -100,37 +61,9 @@ bool registerHelpers(se::Object* global) {
     return true;
 }
 
-bool readFile(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    *text = buffer.str();
-    return true;
-}
-
 class WebGLScript : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!glfwInit()) {
-            return;
-        }
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        s_window = glfwCreateWindow(64, 64, "webgl tests", nullptr, nullptr);
-        if (s_window == nullptr) {
-            return;
-        }
-        glfwMakeContextCurrent(s_window);
-        glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK) {
-            glfwDestroyWindow(s_window);
-            s_window = nullptr;
-            return;
-        }
-        glGetError();
-    }
+    static void SetUpTestSuite() { s_window = gltest::openHiddenGLWindow(64, 64, "webgl tests"); }
     // The window and GLFW stay until the process ends: terminating GLFW
     // unloads the GL driver, and the leak checker could then no longer name
     // (and suppress) the driver's own process-lifetime allocations.
@@ -140,11 +73,17 @@ protected:
     // skip would count as passed.
     static void startEngine() {
         ASSERT_NE(s_window, nullptr) << "no display or GL context (run under xvfb-run -a)";
-        ASSERT_TRUE(enginetest::start({registerHelpers, registerGlobalBindings, register_all_webgl}));
+        ASSERT_TRUE(enginetest::start({scripttest::registerCommonFunctions, registerHelpers, registerGlobalBindings,
+                                       register_all_webgl}));
     }
 
     static void stopEngine() {
         se::ScriptEngine::getInstance()->cleanup();
+        resetGLState();
+    }
+
+    // What a finished file may leave behind in GL and the state cache.
+    static void resetGLState() {
         tarvo2d::GLStateCache::invalidate();
         tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
         tarvo2d::webgl::setPendingError(0);
@@ -152,48 +91,22 @@ protected:
         }
     }
 
-    // Runs every test() case of the file; failures name the case.
+    // Runs every test() case of the file in the script runners' harness
+    // (which prints a PASS or FAIL line naming each case).
     void runFile(const char* file) {
-        ASSERT_NO_FATAL_FAILURE(startEngine());
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        std::string lastError;
-        engine->setExceptionCallback([&lastError](const char*, const char* message, const char*) {
-            if (lastError.empty()) {
-                lastError = message;
-            }
-        });
-        const std::string path = std::string(TARVO_SOURCE_DIR) + "/tests/unit/webgl/scripts/" + file;
-        std::string source;
-        ASSERT_TRUE(readFile(path, &source)) << path;
-        ASSERT_TRUE(engine->evalString(kPrelude, -1, nullptr, "prelude.js"));
-        ASSERT_TRUE(engine->evalString(source.c_str(), static_cast<ssize_t>(source.size()), nullptr, path.c_str()))
-            << lastError;
-        se::Value tests;
-        uint32_t count = 0;
-        if (engine->getGlobalObject()->getProperty("__tests", &tests) && tests.isObject()) {
-            tests.toObject()->getArrayLength(&count);
-        }
-        EXPECT_GT(count, 0u);
-        for (uint32_t i = 0; i < count; ++i) {
-            se::Value entry;
-            se::Value name;
-            se::Value fn;
-            tests.toObject()->getArrayElement(i, &entry);
-            entry.toObject()->getProperty("name", &name);
-            entry.toObject()->getProperty("fn", &fn);
-            lastError.clear();
-            bool ok = false;
-            {
-                tarvo2d::ScopedLogCapture quiet;
-                ok = fn.toObject()->call(se::EmptyValueArray, nullptr);
-                engine->pumpTasks();
-            }
-            tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-            EXPECT_TRUE(ok) << name.toString() << ": " << lastError;
-        }
-        tests.setUndefined();
-        engine->setExceptionCallback(nullptr);
-        stopEngine();
+        ASSERT_NE(s_window, nullptr) << "no display or GL context (run under xvfb-run -a)";
+        scripttest::Totals totals;
+        scripttest::runFile(
+            std::string(TARVO_SOURCE_DIR) + "/tests/unit/webgl/scripts/" + file,
+            [] {
+                se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+                for (auto callback : {registerHelpers, registerGlobalBindings, register_all_webgl}) {
+                    engine->addRegisterCallback(callback);
+                }
+            },
+            resetGLState, &totals);
+        EXPECT_GT(totals.passed, 0);
+        EXPECT_EQ(totals.failed, 0) << "the FAIL lines above name the cases";
     }
 
     static GLFWwindow* s_window;
