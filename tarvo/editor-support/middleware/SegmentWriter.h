@@ -96,14 +96,13 @@ public:
     // segment when `segmentRelative` (frame caches, whose segments are
     // replayed anywhere). The sink is borrowed until finish.
     void begin(IOBuffer& vb, IOBuffer& ib, uint32_t vertexBytes, SegmentSink& sink, bool segmentRelative = false);
-    // Makes room for the bytes at both write positions. When a buffer moved
-    // on to a fresh GPU buffer pair, the next segment check answers true.
+    // Makes room for the bytes at both write positions; call it before
+    // writing anything of a slot. When a buffer moved on to a fresh GPU
+    // buffer pair (both restart at 0), the next segment check answers true.
     void reserve(uint32_t vertexBytes, uint32_t indexBytes) {
         _moved = room(*_vb, vertexBytes) | _moved;
         _moved = room(*_ib, indexBytes) | _moved;
     }
-    void reserveVertices(uint32_t vertexBytes) { _moved = room(*_vb, vertexBytes) | _moved; }
-    void reserveIndices(uint32_t indexBytes) { _moved = room(*_ib, indexBytes) | _moved; }
     // True when a slot of this texture and blend mode cannot join the open
     // segment (none open, another look, or the buffers moved on).
     bool needsSegment(int64_t texture, int blendMode) const {

@@ -236,7 +236,9 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
             }
             attachmentColor = &region->getColor();
             vertexCount = 4;
-            writer.reserveVertices(vertexCount * kVertexBytes);
+            // Both buffers first: when either moves on to a fresh GPU pair,
+            // both restart at 0 and nothing written for this slot is lost.
+            writer.reserve(vertexCount * kVertexBytes, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
             auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 out[i] = TwoColorTexturedVertex();
@@ -255,7 +257,7 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
             }
             attachmentColor = &mesh->getColor();
             vertexCount = static_cast<uint32_t>(renderData->_triangles->vertCount);
-            writer.reserveVertices(vertexCount * kVertexBytes);
+            writer.reserve(vertexCount * kVertexBytes, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
             auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 out[i] = TwoColorTexturedVertex();
@@ -272,7 +274,6 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
             continue;
         }
         uint32_t indexCount = static_cast<uint32_t>(renderData->_triangles->indexCount);
-        writer.reserveIndices(indexCount * sizeof(uint16_t));
         // A mesh of damaged data may have no triangles (and no index block).
         if (indexCount > 0) {
             memcpy(writer.indexTarget(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
@@ -309,7 +310,8 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
             Vector<float>& clippedVertices = _clipper->getClippedVertices();
             Vector<float>& clippedUVs = _clipper->getClippedUVs();
             vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
-            writer.reserveVertices(vertexCount * kVertexBytes);
+            indexCount = static_cast<uint32_t>(clippedTriangles.size());
+            writer.reserve(vertexCount * kVertexBytes, indexCount * sizeof(uint16_t));
             auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 out[i] = TwoColorTexturedVertex();
@@ -318,8 +320,6 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
                 out[i].u = clippedUVs[i * 2];
                 out[i].v = clippedUVs[i * 2 + 1];
             }
-            indexCount = static_cast<uint32_t>(clippedTriangles.size());
-            writer.reserveIndices(indexCount * sizeof(uint16_t));
             memcpy(writer.indexTarget(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
         }
         auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());

@@ -651,7 +651,9 @@ void SkeletonRenderer::render(float) {
             }
             attachmentColor = &region->getColor();
             vertexCount = 4;
-            _writer.reserveVertices(vertexCount * stride);
+            // Both buffers first: when either moves on to a fresh GPU pair,
+            // both restart at 0 and nothing written for this slot is lost.
+            _writer.reserve(vertexCount * stride, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
             uint8_t* dst = _writer.vertexTarget();
             if (_useTint) {
                 auto* out = reinterpret_cast<TwoColorTexturedVertex*>(dst);
@@ -684,7 +686,7 @@ void SkeletonRenderer::render(float) {
             }
             attachmentColor = &mesh->getColor();
             vertexCount = static_cast<uint32_t>(renderData->_triangles->vertCount);
-            _writer.reserveVertices(vertexCount * stride);
+            _writer.reserve(vertexCount * stride, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
             uint8_t* dst = _writer.vertexTarget();
             if (_useTint) {
                 auto* out = reinterpret_cast<TwoColorTexturedVertex*>(dst);
@@ -717,7 +719,6 @@ void SkeletonRenderer::render(float) {
             continue;
         }
         indexCount = static_cast<uint32_t>(renderData->_triangles->indexCount);
-        _writer.reserveIndices(indexCount * sizeof(uint16_t));
         // A mesh of damaged data may have no triangles (and no index block).
         if (indexCount > 0) {
             memcpy(_writer.indexTarget(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
@@ -758,7 +759,8 @@ void SkeletonRenderer::render(float) {
             Vector<float>& clippedVertices = _clipper->getClippedVertices();
             Vector<float>& clippedUVs = _clipper->getClippedUVs();
             vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
-            _writer.reserveVertices(vertexCount * stride);
+            indexCount = static_cast<uint32_t>(clippedTriangles.size());
+            _writer.reserve(vertexCount * stride, indexCount * sizeof(uint16_t));
             uint8_t* dst = _writer.vertexTarget();
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
@@ -768,8 +770,6 @@ void SkeletonRenderer::render(float) {
                 f[3] = clippedUVs[i * 2 + 1];
             }
             fillColors(dst, vertexCount, stride, _useTint, colors, effect);
-            indexCount = static_cast<uint32_t>(clippedTriangles.size());
-            _writer.reserveIndices(indexCount * sizeof(uint16_t));
             memcpy(_writer.indexTarget(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
         } else {
             fillColors(_writer.vertexTarget(), vertexCount, stride, _useTint, colors, effect);
