@@ -115,24 +115,12 @@ void SegmentWriter::openSegment(const SegmentLook& look) {
     ++_count;
 }
 
-void SegmentWriter::advance(uint32_t vertexCount, uint32_t indexCount) {
-    _vb->setCurPos(_vb->getCurPos() + vertexCount * _vertexBytes);
-    _ib->setCurPos(_ib->getCurPos() + indexCount * 2);
-    _segmentIndices += indexCount;
-    _segmentVertices += vertexCount;
-}
-
 void SegmentWriter::commit(uint32_t vertexCount, uint32_t indexCount) {
     const uint32_t base = vertexBase();
     if (base != 0) {
         uint16_t* indices = indexTarget();
         shiftIndices(indices, indices, indexCount, static_cast<uint16_t>(base));
     }
-    advance(vertexCount, indexCount);
-}
-
-void SegmentWriter::commitIndices(uint32_t vertexCount, const uint16_t* source, uint32_t indexCount) {
-    shiftIndices(indexTarget(), source, indexCount, static_cast<uint16_t>(vertexBase()));
     advance(vertexCount, indexCount);
 }
 
@@ -144,18 +132,17 @@ std::size_t SegmentWriter::finish() {
     return _count;
 }
 
-// The low 15 bits of each 16-bit lane are added (their carry stops at the
-// lane's top bit) and the top bits are then set by exclusive or, so no carry
-// crosses lanes.
+// Eight indices at a time as one 128-bit vector of 16-bit lanes (each lane
+// wraps on its own), the rest one by one.
 void SegmentWriter::shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
-    constexpr uint64_t kTop = 0x8000800080008000ULL;
-    const uint64_t add = offset * 0x0001000100010001ULL;
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    const Lanes add = {offset, offset, offset, offset, offset, offset, offset, offset};
     uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint64_t word;
-        std::memcpy(&word, source + i, sizeof word);
-        word = ((word & ~kTop) + (add & ~kTop)) ^ ((word ^ add) & kTop);
-        std::memcpy(target + i, &word, sizeof word);
+    for (; i + 8 <= count; i += 8) {
+        Lanes lanes;
+        std::memcpy(&lanes, source + i, sizeof lanes);
+        lanes += add;
+        std::memcpy(target + i, &lanes, sizeof lanes);
     }
     for (; i < count; ++i) {
         target[i] = static_cast<uint16_t>(source[i] + offset);

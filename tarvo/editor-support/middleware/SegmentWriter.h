@@ -126,12 +126,23 @@ public:
     // indices and adds them to the open segment.
     void commit(uint32_t vertexCount, uint32_t indexCount);
     // As commit, with the indices copied from `source` while shifted.
-    void commitIndices(uint32_t vertexCount, const uint16_t* source, uint32_t indexCount);
+    void commitIndices(uint32_t vertexCount, const uint16_t* source, uint32_t indexCount) {
+        const auto base = static_cast<uint16_t>(vertexBase());
+        uint16_t* target = indexTarget();
+        if (indexCount < kWordShiftFrom) {
+            for (uint32_t i = 0; i < indexCount; ++i) {
+                target[i] = static_cast<uint16_t>(source[i] + base);
+            }
+        } else {
+            shiftIndices(target, source, indexCount, base);
+        }
+        advance(vertexCount, indexCount);
+    }
     // Closes the open segment. Answers the number of segments opened.
     std::size_t finish();
 
     // Adds `offset` to `count` indices from `source` into `target` (which
-    // may be the same array); four at a time in a 64-bit word.
+    // may be the same array), each wrapping at 16 bits on its own.
     static void shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset);
 
 private:
@@ -143,7 +154,15 @@ private:
         }
         return buffer.checkSpace(bytes, true);
     }
-    void advance(uint32_t vertexCount, uint32_t indexCount);
+    // Short index lists are shifted one by one, longer ones a word at a time.
+    static constexpr uint32_t kWordShiftFrom = 16;
+
+    void advance(uint32_t vertexCount, uint32_t indexCount) {
+        _vb->setCurPos(_vb->getCurPos() + vertexCount * _vertexBytes);
+        _ib->setCurPos(_ib->getCurPos() + indexCount * 2);
+        _segmentIndices += indexCount;
+        _segmentVertices += vertexCount;
+    }
 
     IOBuffer* _vb = nullptr;
     IOBuffer* _ib = nullptr;

@@ -94,18 +94,18 @@ void QZSlot::ensureVertexCapacity(uint32_t vertices, uint32_t indicesWanted) {
 
 void QZSlot::writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t* out) const {
     const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
-    for (uint32_t k = 0; k < vertexCount; ++k) {
-        const SlotVertex& local = localVertices[k];
-        SlotVertex world;
-        world.x = m0 * local.x + m4 * local.y + m12;
-        world.y = m1 * local.x + m5 * local.y + m13;
-        world.u = local.u;
-        world.v = local.v;
-        world.r = r;
-        world.g = g;
-        world.b = b;
-        world.a = a;
-        std::memcpy(out + static_cast<std::size_t>(k) * sizeof(SlotVertex), &world, sizeof(SlotVertex));
+    const uint8_t bytes[4] = {r, g, b, a};
+    uint32_t rgba;
+    std::memcpy(&rgba, bytes, sizeof rgba);
+    // Locals: stores through `out` could otherwise alias the slot's fields.
+    const SlotVertex* local = localVertices;
+    const uint32_t count = vertexCount;
+    for (uint32_t k = 0; k < count; ++k, out += sizeof(SlotVertex)) {
+        const float x = local[k].x;
+        const float y = local[k].y;
+        const float world[4] = {m0 * x + m4 * y + m12, m1 * x + m5 * y + m13, local[k].u, local[k].v};
+        std::memcpy(out, world, sizeof world);
+        std::memcpy(out + sizeof world, &rgba, sizeof rgba);
     }
 }
 
