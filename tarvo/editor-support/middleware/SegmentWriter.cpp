@@ -132,6 +132,16 @@ std::size_t SegmentWriter::finish() {
     return _count;
 }
 
+void SegmentWriter::transformPositions(uint8_t* vertices, uint32_t count, uint32_t stride, const float* m) {
+    const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
+    for (uint32_t k = 0; k < count; ++k, vertices += stride) {
+        float xy[2];
+        std::memcpy(xy, vertices, sizeof xy);
+        const float world[2] = {m0 * xy[0] + m4 * xy[1] + m12, m1 * xy[0] + m5 * xy[1] + m13};
+        std::memcpy(vertices, world, sizeof world);
+    }
+}
+
 // Eight indices at a time as one 128-bit vector of 16-bit lanes (each lane
 // wraps on its own), the rest one by one.
 void SegmentWriter::shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {

@@ -141,6 +141,9 @@ public:
     // Closes the open segment. Answers the number of segments opened.
     std::size_t finish();
 
+    // Puts the positions (the first two floats) of `count` vertices of
+    // `stride` bytes through the column-major matrix `m` (batched drawing).
+    static void transformPositions(uint8_t* vertices, uint32_t count, uint32_t stride, const float* m);
     // Adds `offset` to `count` indices from `source` into `target` (which
     // may be the same array), each wrapping at 16 bits on its own.
     static void shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset);

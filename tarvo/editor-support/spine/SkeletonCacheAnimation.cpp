@@ -291,13 +291,7 @@ void SkeletonCacheAnimation::render(float) {
             }
         }
         if (_batch) {
-            for (uint32_t v = 0; v < vertexCount; ++v) {
-                float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(v) * stride);
-                const float x = f[0];
-                const float y = f[1];
-                f[0] = worldMatrix.m[0] * x + worldMatrix.m[4] * y + worldMatrix.m[12];
-                f[1] = worldMatrix.m[1] * x + worldMatrix.m[5] * y + worldMatrix.m[13];
-            }
+            tarvo2d::middleware::SegmentWriter::transformPositions(dst, vertexCount, stride, worldMatrix.m);
         }
         if (colorPass) {
             for (uint32_t v = 0; v < vertexCount; ++v) {

@@ -784,14 +784,8 @@ void SkeletonRenderer::render(float) {
 
         if (vertexCount > 0 && indexCount > 0) {
             if (_batch) {
-                uint8_t* dst = _writer.vertexTarget();
-                for (uint32_t i = 0; i < vertexCount; ++i) {
-                    float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
-                    const float x = f[0];
-                    const float y = f[1];
-                    f[0] = worldMatrix.m[0] * x + worldMatrix.m[4] * y + worldMatrix.m[12];
-                    f[1] = worldMatrix.m[1] * x + worldMatrix.m[5] * y + worldMatrix.m[13];
-                }
+                tarvo2d::middleware::SegmentWriter::transformPositions(_writer.vertexTarget(), vertexCount, stride,
+                                                                       worldMatrix.m);
             }
             _writer.commit(vertexCount, indexCount);
         }

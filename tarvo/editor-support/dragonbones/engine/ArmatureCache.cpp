@@ -658,16 +658,7 @@ void QZArmatureCacheDisplay::render(float) {
         std::memcpy(target, sourceVertices + vertexSource, bytes);
         const uint32_t count = bytes / kVertexBytes;
         if (batchEnabled) {
-            const float* m = nodeWorld.m;
-            for (uint32_t k = 0; k < count; ++k) {
-                float xy[2];
-                std::memcpy(xy, target + k * kVertexBytes, sizeof(xy));
-                const float x = m[0] * xy[0] + m[4] * xy[1] + m[12];
-                const float y = m[1] * xy[0] + m[5] * xy[1] + m[13];
-                xy[0] = x;
-                xy[1] = y;
-                std::memcpy(target + k * kVertexBytes, xy, sizeof(xy));
-            }
+            tarvo2d::middleware::SegmentWriter::transformPositions(target, count, kVertexBytes, nodeWorld.m);
         }
         if (recolour) {
             for (uint32_t k = 0; k < count; ++k) {
