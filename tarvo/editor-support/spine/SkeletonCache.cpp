@@ -1,5 +1,6 @@
 #include "editor-support/spine/SkeletonCache.h"
 
+#include "editor-support/middleware/SegmentWriter.h"
 #include "editor-support/spine/AttachUtil.h"
 #include "renderer/gfx/Texture2D.h"
 
@@ -158,6 +159,31 @@ void SkeletonCache::advanceToFrame(const std::string& animationName, int toFrame
     } while (record->needsUpdate(toFrameIndex));
 }
 
+namespace {
+
+// The recorded frame's own segment list: texture, blend mode and counts.
+class FrameSegments : public tarvo2d::middleware::SegmentSink {
+public:
+    explicit FrameSegments(CachedFrame& frame) : _frame(frame) {}
+    void openSegment(std::size_t, const tarvo2d::middleware::SegmentLook& look, uint32_t) override {
+        auto* segment = new CachedSegment();
+        segment->setTexture(static_cast<tarvo2d::middleware::Texture2D*>(look.source));
+        segment->blendMode = look.blendMode;
+        _frame.segments.push_back(segment);
+    }
+    void closeSegment(std::size_t index, uint32_t, uint32_t indexCount, uint32_t vertexCount) override {
+        if (index < _frame.segments.size()) {
+            _frame.segments[index]->indexCount = static_cast<int>(indexCount);
+            _frame.segments[index]->vertexFloatCount = static_cast<int>(vertexCount * kVertexFloats);
+        }
+    }
+
+private:
+    CachedFrame& _frame;
+};
+
+}  // namespace
+
 void SkeletonCache::recordFrame(CachedAnimation& record) {
     auto* frame = new CachedFrame();
     record.frames.push_back(frame);
@@ -179,11 +205,9 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
     CachedColor previous;
     previous.lightR = previous.lightG = previous.lightB = previous.lightA = -1;
     previous.darkR = previous.darkG = previous.darkB = previous.darkA = -1;
-    int64_t preTextureHandle = -1;
-    int preBlendMode = -1;
-    CachedSegment* segment = nullptr;
-    int segmentIndexCount = 0;
-    int segmentVertexFloatCount = 0;
+    FrameSegments segments(*frame);
+    tarvo2d::middleware::SegmentWriter writer;
+    writer.begin(vb, ib, kVertexBytes, segments, true);
     if (_clipper == nullptr) {
         _clipper = new SkeletonClipping();
     }
@@ -212,8 +236,10 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
             }
             attachmentColor = &region->getColor();
             vertexCount = 4;
-            vb.checkSpace(vertexCount * kVertexBytes, true);
-            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(vb.getBuffer() + vb.getCurPos());
+            // Both buffers first: when either moves on to a fresh GPU pair,
+            // both restart at 0 and nothing written for this slot is lost.
+            writer.reserve(vertexCount * kVertexBytes, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
+            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 out[i] = TwoColorTexturedVertex();
                 out[i].u = renderData->_triangles->verts[i].u;
@@ -231,8 +257,8 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
             }
             attachmentColor = &mesh->getColor();
             vertexCount = static_cast<uint32_t>(renderData->_triangles->vertCount);
-            vb.checkSpace(vertexCount * kVertexBytes, true);
-            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(vb.getBuffer() + vb.getCurPos());
+            writer.reserve(vertexCount * kVertexBytes, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
+            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 out[i] = TwoColorTexturedVertex();
                 out[i].u = renderData->_triangles->verts[i].u;
@@ -248,10 +274,9 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
             continue;
         }
         uint32_t indexCount = static_cast<uint32_t>(renderData->_triangles->indexCount);
-        ib.checkSpace(indexCount * sizeof(uint16_t), true);
         // A mesh of damaged data may have no triangles (and no index block).
         if (indexCount > 0) {
-            memcpy(ib.getBuffer() + ib.getCurPos(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
+            memcpy(writer.indexTarget(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
         }
 
         const float alpha = skeletonColor.a * slot->getColor().a * attachmentColor->a * 255;
@@ -275,9 +300,8 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
         color.darkA = 0;
 
         if (_clipper->isClipping()) {
-            float* vertices = reinterpret_cast<float*>(vb.getBuffer() + vb.getCurPos());
-            _clipper->clipTriangleList(vertices, reinterpret_cast<unsigned short*>(ib.getBuffer() + ib.getCurPos()),
-                                       indexCount, vertices + 2, kVertexFloats);
+            float* vertices = reinterpret_cast<float*>(writer.vertexTarget());
+            _clipper->clipTriangleList(vertices, writer.indexTarget(), indexCount, vertices + 2, kVertexFloats);
             Vector<unsigned short>& clippedTriangles = _clipper->getClippedTriangles();
             if (clippedTriangles.size() == 0) {
                 _clipper->endClipAtSlot(*slot);
@@ -286,8 +310,9 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
             Vector<float>& clippedVertices = _clipper->getClippedVertices();
             Vector<float>& clippedUVs = _clipper->getClippedUVs();
             vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
-            vb.checkSpace(vertexCount * kVertexBytes, true);
-            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(vb.getBuffer() + vb.getCurPos());
+            indexCount = static_cast<uint32_t>(clippedTriangles.size());
+            writer.reserve(vertexCount * kVertexBytes, indexCount * sizeof(uint16_t));
+            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 out[i] = TwoColorTexturedVertex();
                 out[i].x = clippedVertices[i * 2];
@@ -295,11 +320,9 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
                 out[i].u = clippedUVs[i * 2];
                 out[i].v = clippedUVs[i * 2 + 1];
             }
-            indexCount = static_cast<uint32_t>(clippedTriangles.size());
-            ib.checkSpace(indexCount * sizeof(uint16_t), true);
-            memcpy(ib.getBuffer() + ib.getCurPos(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
+            memcpy(writer.indexTarget(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
         }
-        auto* out = reinterpret_cast<TwoColorTexturedVertex*>(vb.getBuffer() + vb.getCurPos());
+        auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
         for (uint32_t i = 0; i < vertexCount; ++i) {
             out[i].color = {toByte(color.lightR), toByte(color.lightG), toByte(color.lightB), toByte(color.lightA)};
             out[i].color2 = {toByte(color.darkR), toByte(color.darkG), toByte(color.darkB), toByte(color.darkA)};
@@ -319,37 +342,18 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
         // Segments: one per run of texture and blend mode.
         const int64_t textureHandle = static_cast<int64_t>(renderData->_texture->getNativeTexture()->getHandle());
         const int blendMode = static_cast<int>(slot->getData().getBlendMode());
-        if (textureHandle != preTextureHandle || blendMode != preBlendMode) {
-            if (segment != nullptr) {
-                segment->indexCount = segmentIndexCount;
-                segment->vertexFloatCount = segmentVertexFloatCount;
-            }
-            segment = new CachedSegment();
-            segment->setTexture(renderData->_texture);
-            segment->blendMode = blendMode;
-            frame->segments.push_back(segment);
-            preTextureHandle = textureHandle;
-            preBlendMode = blendMode;
-            segmentIndexCount = 0;
-            segmentVertexFloatCount = 0;
+        if (writer.needsSegment(textureHandle, blendMode)) {
+            tarvo2d::middleware::SegmentLook look;
+            look.texture = textureHandle;
+            look.blendMode = blendMode;
+            look.source = renderData->_texture;
+            writer.openSegment(look);
         }
-
-        const uint32_t base = static_cast<uint32_t>(segmentVertexFloatCount / static_cast<int>(kVertexFloats));
-        auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos());
-        for (uint32_t i = 0; i < indexCount; ++i) {
-            indices[i] = static_cast<uint16_t>(indices[i] + base);
-        }
-        vb.move(static_cast<int32_t>(vertexCount * kVertexBytes));
-        ib.move(static_cast<int32_t>(indexCount * sizeof(uint16_t)));
-        segmentIndexCount += static_cast<int>(indexCount);
-        segmentVertexFloatCount += static_cast<int>(vertexCount * kVertexBytes / sizeof(float));
+        writer.commit(vertexCount, indexCount);
         _clipper->endClipAtSlot(*slot);
     }
     _clipper->endClip();
-    if (segment != nullptr) {
-        segment->indexCount = segmentIndexCount;
-        segment->vertexFloatCount = segmentVertexFloatCount;
-    }
+    writer.finish();
     if (!frame->colors.empty()) {
         frame->colors.back().vertexFloatOffset = static_cast<int>(vb.getCurPos() / sizeof(float));
     }

@@ -22,7 +22,6 @@ using tarvo2d::renderer::NodeProxy;
 
 namespace {
 
-constexpr int kGLFuncAdd = 0x8006;
 
 inline uint8_t toByte(float value) {
     if (!(value > 0)) {
@@ -264,6 +263,8 @@ void SkeletonCacheAnimation::render(float) {
     const uint32_t sourceIndexBytes = frame->indices.getCurPos();
     uint32_t sourceFloat = 0;
     uint32_t sourceIndex = 0;
+    _segments.begin(assembler, mb, _effect);
+    _writer.begin(vb, ib, stride, _segments);
     for (size_t i = 0; i < frame->segments.size(); ++i) {
         CachedSegment* segment = frame->segments[i];
         const uint32_t vertexCount = static_cast<uint32_t>(segment->vertexFloatCount / kSourceFloats);
@@ -273,9 +274,12 @@ void SkeletonCacheAnimation::render(float) {
             segment->getTexture()->getNativeTexture() == nullptr) {
             break;
         }
-        vb.checkSpace(vertexCount * stride, true);
-        const uint32_t vertexOffset = vb.getCurPos() / stride;
-        uint8_t* dst = vb.getBuffer() + vb.getCurPos();
+        // Every recorded segment is a segment of its own.
+        _writer.reserve(vertexCount * stride, indexCount * sizeof(uint16_t));
+        tarvo2d::renderer::Texture2D* texture = segment->getTexture()->getNativeTexture();
+        _writer.openSegment(SkeletonRenderer::segmentLook(_effect, _batch, _useTint, segment->blendMode, texture,
+                                                          _premultipliedAlpha));
+        uint8_t* dst = _writer.vertexTarget();
         const uint8_t* src = source + static_cast<size_t>(sourceFloat) * sizeof(float);
         if (_useTint) {
             memcpy(dst, src, static_cast<size_t>(vertexCount) * kSourceStride);
@@ -287,13 +291,7 @@ void SkeletonCacheAnimation::render(float) {
             }
         }
         if (_batch) {
-            for (uint32_t v = 0; v < vertexCount; ++v) {
-                float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(v) * stride);
-                const float x = f[0];
-                const float y = f[1];
-                f[0] = worldMatrix.m[0] * x + worldMatrix.m[4] * y + worldMatrix.m[12];
-                f[1] = worldMatrix.m[1] * x + worldMatrix.m[5] * y + worldMatrix.m[13];
-            }
+            tarvo2d::middleware::SegmentWriter::transformPositions(dst, vertexCount, stride, worldMatrix.m);
         }
         if (colorPass) {
             for (uint32_t v = 0; v < vertexCount; ++v) {
@@ -310,47 +308,12 @@ void SkeletonCacheAnimation::render(float) {
             }
         }
 
-        ib.checkSpace(indexCount * sizeof(uint16_t), true);
-        assembler->updateIARange(i, static_cast<int32_t>(ib.getCurPos() / sizeof(uint16_t)),
-                                 static_cast<int32_t>(indexCount));
-        auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos());
-        const auto* srcIndices = reinterpret_cast<const uint16_t*>(sourceIndices) + sourceIndex;
-        SkeletonRenderer::shiftIndices(indices, srcIndices, indexCount, static_cast<uint16_t>(vertexOffset));
-        const uint32_t bufferIndex = mb->getBufferIndex();
-        if (bufferIndex < mb->getGLVertexBuffers().size() && bufferIndex < mb->getGLIndexBuffers().size()) {
-            assembler->updateIABuffer(i, mb->getGLVertexBuffers()[bufferIndex], mb->getGLIndexBuffers()[bufferIndex]);
-        }
-
-        tarvo2d::renderer::Texture2D* texture = segment->getTexture()->getNativeTexture();
-        const double key = SkeletonRenderer::segmentKey(_effect->getHash(), _batch, _useTint, segment->blendMode,
-                                                        texture->getHandle(), _premultipliedAlpha);
-        auto* variant = dynamic_cast<EffectVariant*>(assembler->getEffect(i));
-        bool setProperties = false;
-        if (variant == nullptr) {
-            variant = new EffectVariant();
-            variant->copy(_effect);
-            assembler->updateEffect(i, variant);
-            variant->release();
-            setProperties = true;
-        } else if (std::fabs(variant->getHash() - key) >= 0.01) {
-            setProperties = true;
-        }
-        if (setProperties) {
-            int sourceFactor = 0;
-            int destinationFactor = 0;
-            SkeletonRenderer::blendFactors(segment->blendMode, _premultipliedAlpha, sourceFactor, destinationFactor);
-            variant->setProperty("texture", texture, -1);
-            variant->setBlend(true, kGLFuncAdd, static_cast<uint16_t>(sourceFactor),
-                              static_cast<uint16_t>(destinationFactor), kGLFuncAdd,
-                              static_cast<uint16_t>(sourceFactor), static_cast<uint16_t>(destinationFactor), 0, -1);
-        }
-        variant->updateHash(key);
-
-        vb.move(static_cast<int32_t>(vertexCount * stride));
-        ib.move(static_cast<int32_t>(indexCount * sizeof(uint16_t)));
+        _writer.commitIndices(vertexCount, reinterpret_cast<const uint16_t*>(sourceIndices) + sourceIndex,
+                              indexCount);
         sourceFloat += static_cast<uint32_t>(segment->vertexFloatCount);
         sourceIndex += indexCount;
     }
+    _writer.finish();
 
     if (_attachUtil != nullptr) {
         _attachUtil->syncFromFrame(_nodeProxy, frame);

@@ -12,6 +12,7 @@
 
 #include "base/Ref.h"
 #include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/middleware/SegmentWriter.h"
 #include "editor-support/spine/SkeletonCache.h"
 
 #include <deque>
@@ -104,6 +105,8 @@ private:
     std::string _animationName;
     std::deque<QueuedAnimation*> _animationQueue;
     QueuedAnimation* _headAnimation = nullptr;
+    tarvo2d::middleware::SegmentWriter _writer;
+    tarvo2d::middleware::AssemblerSegments _segments;
 };
 
 }  // namespace spine

@@ -36,7 +36,6 @@ constexpr int kGLSrcAlpha = 0x0302;
 constexpr int kGLOneMinusSrcAlpha = 0x0303;
 constexpr int kGLDstColor = 0x0306;
 constexpr int kGLOneMinusSrcColor = 0x0301;
-constexpr int kGLFuncAdd = 0x8006;
 constexpr uint32_t kMaxSlotVertices = 65535;
 
 Tarvo2dTextureLoader* rendererTextureLoader() {
@@ -518,23 +517,6 @@ void SkeletonRenderer::blendFactors(int blendMode, bool premultipliedAlpha, int&
     }
 }
 
-// Four indices at a time in a 64-bit word: the low 15 bits of each lane are added (their carry stops at
-// the lane's top bit) and the top bits are then set by exclusive or, so no carry crosses lanes.
-void SkeletonRenderer::shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
-    constexpr uint64_t kTop = 0x8000800080008000ULL;
-    const uint64_t add = offset * 0x0001000100010001ULL;
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint64_t word;
-        memcpy(&word, source + i, sizeof word);
-        word = ((word & ~kTop) + (add & ~kTop)) ^ ((word ^ add) & kTop);
-        memcpy(target + i, &word, sizeof word);
-    }
-    for (; i < count; ++i) {
-        target[i] = static_cast<uint16_t>(source[i] + offset);
-    }
-}
-
 double SkeletonRenderer::segmentKey(double effectHash, bool batch, bool tint, int blendMode, uint32_t textureHandle,
                                     bool premultipliedAlpha) {
     uint32_t hash = 0;
@@ -549,41 +531,22 @@ double SkeletonRenderer::segmentKey(double effectHash, bool batch, bool tint, in
     return static_cast<double>(key);
 }
 
-namespace {
-
-// Opens segment `index` of `assembler`: its effect variant (made or
-// re-parametrised when the key changed) and its GPU buffers.
-void openSegment(CustomAssembler* assembler, EffectVariant* bound, size_t index, double key,
-                 tarvo2d::renderer::Texture2D* texture, int blendMode, bool premultipliedAlpha, MeshBuffer* mb) {
+tarvo2d::middleware::SegmentLook SkeletonRenderer::segmentLook(const EffectVariant* effect, bool batch, bool tint,
+                                                              int blendMode, tarvo2d::renderer::Texture2D* texture,
+                                                              bool premultipliedAlpha) {
+    tarvo2d::middleware::SegmentLook look;
+    look.texture = static_cast<int64_t>(texture->getHandle());
+    look.blendMode = blendMode;
+    look.key = segmentKey(effect->getHash(), batch, tint, blendMode, texture->getHandle(), premultipliedAlpha);
+    look.nativeTexture = texture;
     int source = 0;
     int destination = 0;
-    SkeletonRenderer::blendFactors(blendMode, premultipliedAlpha, source, destination);
-    auto* variant = dynamic_cast<EffectVariant*>(assembler->getEffect(index));
-    bool setProperties = false;
-    if (variant == nullptr) {
-        variant = new EffectVariant();
-        variant->copy(bound);
-        assembler->updateEffect(index, variant);
-        variant->release();
-        setProperties = true;
-    } else if (std::fabs(variant->getHash() - key) >= 0.01) {
-        setProperties = true;
-    }
-    if (setProperties) {
-        variant->setProperty("texture", texture, -1);
-        variant->setBlend(true, kGLFuncAdd, static_cast<uint16_t>(source), static_cast<uint16_t>(destination),
-                          kGLFuncAdd, static_cast<uint16_t>(source), static_cast<uint16_t>(destination), 0, -1);
-    }
-    variant->updateHash(key);
-    const uint32_t bufferIndex = mb->getBufferIndex();
-    const auto& vbs = mb->getGLVertexBuffers();
-    const auto& ibs = mb->getGLIndexBuffers();
-    if (bufferIndex < vbs.size() && bufferIndex < ibs.size()) {
-        assembler->updateIABuffer(index, vbs[bufferIndex], ibs[bufferIndex]);
-    }
+    blendFactors(blendMode, premultipliedAlpha, source, destination);
+    look.blendSrc = static_cast<uint16_t>(source);
+    look.blendDst = static_cast<uint16_t>(destination);
+    look.blendColor = 0;
+    return look;
 }
-
-}  // namespace
 
 void SkeletonRenderer::debugWrite(float value) {
     if (_debugOverflow) {
@@ -629,16 +592,10 @@ void SkeletonRenderer::render(float) {
     const uint32_t stride = _useTint ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
     const size_t strideFloats = stride / sizeof(float);
 
-    int64_t curTextureHandle = -1;
-    int64_t preTextureHandle = -1;
-    int curBlendMode = -1;
-    int preBlendMode = -1;
-    int preSegmentStart = -1;
-    int segmentIndexCount = 0;
-    size_t materialLen = 0;
-    // A reservation that moved the mesh buffer to its next GPU pair; the
-    // next drawn slot opens a new segment even when its slot was skipped.
-    bool isFull = false;
+    // A reservation that moves the mesh buffer to its next GPU pair opens a
+    // new segment at the next drawn slot, even when its own slot was skipped.
+    _segments.begin(assembler, mb, _effect);
+    _writer.begin(vb, ib, stride, _segments);
 
     const bool debugOn = _debugSlots || _debugMesh || _debugBones;
     if (debugOn && _debugBuffer == nullptr) {
@@ -694,8 +651,10 @@ void SkeletonRenderer::render(float) {
             }
             attachmentColor = &region->getColor();
             vertexCount = 4;
-            isFull |= vb.checkSpace(vertexCount * stride, true);
-            uint8_t* dst = vb.getBuffer() + vb.getCurPos();
+            // Both buffers first: when either moves on to a fresh GPU pair,
+            // both restart at 0 and nothing written for this slot is lost.
+            _writer.reserve(vertexCount * stride, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
+            uint8_t* dst = _writer.vertexTarget();
             if (_useTint) {
                 auto* out = reinterpret_cast<TwoColorTexturedVertex*>(dst);
                 for (uint32_t i = 0; i < vertexCount; ++i) {
@@ -727,8 +686,8 @@ void SkeletonRenderer::render(float) {
             }
             attachmentColor = &mesh->getColor();
             vertexCount = static_cast<uint32_t>(renderData->_triangles->vertCount);
-            isFull |= vb.checkSpace(vertexCount * stride, true);
-            uint8_t* dst = vb.getBuffer() + vb.getCurPos();
+            _writer.reserve(vertexCount * stride, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
+            uint8_t* dst = _writer.vertexTarget();
             if (_useTint) {
                 auto* out = reinterpret_cast<TwoColorTexturedVertex*>(dst);
                 for (uint32_t i = 0; i < vertexCount; ++i) {
@@ -760,10 +719,9 @@ void SkeletonRenderer::render(float) {
             continue;
         }
         indexCount = static_cast<uint32_t>(renderData->_triangles->indexCount);
-        ib.checkSpace(indexCount * sizeof(uint16_t), true);
         // A mesh of damaged data may have no triangles (and no index block).
         if (indexCount > 0) {
-            memcpy(ib.getBuffer() + ib.getCurPos(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
+            memcpy(_writer.indexTarget(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
         }
 
         // Colour in 0-255 units.
@@ -791,10 +749,8 @@ void SkeletonRenderer::render(float) {
         colors.da = _premultipliedAlpha ? 255 : 0;
 
         if (_clipper->isClipping()) {
-            uint8_t* src = vb.getBuffer() + vb.getCurPos();
-            float* vertices = reinterpret_cast<float*>(src);
-            _clipper->clipTriangleList(vertices, reinterpret_cast<unsigned short*>(ib.getBuffer() + ib.getCurPos()),
-                                       indexCount, vertices + 2, strideFloats);
+            float* vertices = reinterpret_cast<float*>(_writer.vertexTarget());
+            _clipper->clipTriangleList(vertices, _writer.indexTarget(), indexCount, vertices + 2, strideFloats);
             Vector<unsigned short>& clippedTriangles = _clipper->getClippedTriangles();
             if (clippedTriangles.size() == 0) {
                 _clipper->endClipAtSlot(*slot);
@@ -803,8 +759,9 @@ void SkeletonRenderer::render(float) {
             Vector<float>& clippedVertices = _clipper->getClippedVertices();
             Vector<float>& clippedUVs = _clipper->getClippedUVs();
             vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
-            isFull |= vb.checkSpace(vertexCount * stride, true);
-            uint8_t* dst = vb.getBuffer() + vb.getCurPos();
+            indexCount = static_cast<uint32_t>(clippedTriangles.size());
+            _writer.reserve(vertexCount * stride, indexCount * sizeof(uint16_t));
+            uint8_t* dst = _writer.vertexTarget();
             for (uint32_t i = 0; i < vertexCount; ++i) {
                 float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
                 f[0] = clippedVertices[i * 2];
@@ -813,52 +770,24 @@ void SkeletonRenderer::render(float) {
                 f[3] = clippedUVs[i * 2 + 1];
             }
             fillColors(dst, vertexCount, stride, _useTint, colors, effect);
-            indexCount = static_cast<uint32_t>(clippedTriangles.size());
-            ib.checkSpace(indexCount * sizeof(uint16_t), true);
-            memcpy(ib.getBuffer() + ib.getCurPos(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
+            memcpy(_writer.indexTarget(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
         } else {
-            fillColors(vb.getBuffer() + vb.getCurPos(), vertexCount, stride, _useTint, colors, effect);
+            fillColors(_writer.vertexTarget(), vertexCount, stride, _useTint, colors, effect);
         }
 
         // Segments: one per run of texture and blend mode, and per GPU buffer.
         tarvo2d::renderer::Texture2D* texture = renderData->_texture->getNativeTexture();
-        curTextureHandle = static_cast<int64_t>(texture->getHandle());
         const int blendMode = static_cast<int>(slot->getData().getBlendMode());
-        if (preTextureHandle != curTextureHandle || preBlendMode != blendMode || isFull) {
-            if (preSegmentStart != -1) {
-                assembler->updateIARange(materialLen - 1, preSegmentStart, segmentIndexCount);
-            }
-            curBlendMode = blendMode;
-            const double key = segmentKey(_effect->getHash(), _batch, _useTint, curBlendMode,
-                                          static_cast<uint32_t>(curTextureHandle), _premultipliedAlpha);
-            openSegment(assembler, _effect, materialLen, key, texture, curBlendMode, _premultipliedAlpha, mb);
-            preSegmentStart = static_cast<int>(ib.getCurPos() / sizeof(uint16_t));
-            preBlendMode = blendMode;
-            preTextureHandle = curTextureHandle;
-            segmentIndexCount = 0;
-            isFull = false;
-            ++materialLen;
+        if (_writer.needsSegment(static_cast<int64_t>(texture->getHandle()), blendMode)) {
+            _writer.openSegment(segmentLook(_effect, _batch, _useTint, blendMode, texture, _premultipliedAlpha));
         }
 
         if (vertexCount > 0 && indexCount > 0) {
-            const uint32_t vertexOffset = vb.getCurPos() / stride;
-            uint8_t* dst = vb.getBuffer() + vb.getCurPos();
             if (_batch) {
-                for (uint32_t i = 0; i < vertexCount; ++i) {
-                    float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
-                    const float x = f[0];
-                    const float y = f[1];
-                    f[0] = worldMatrix.m[0] * x + worldMatrix.m[4] * y + worldMatrix.m[12];
-                    f[1] = worldMatrix.m[1] * x + worldMatrix.m[5] * y + worldMatrix.m[13];
-                }
+                tarvo2d::middleware::SegmentWriter::transformPositions(_writer.vertexTarget(), vertexCount, stride,
+                                                                       worldMatrix.m);
             }
-            if (vertexOffset != 0) {
-                auto* indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + ib.getCurPos());
-                shiftIndices(indices, indices, indexCount, static_cast<uint16_t>(vertexOffset));
-            }
-            vb.move(static_cast<int32_t>(vertexCount * stride));
-            ib.move(static_cast<int32_t>(indexCount * sizeof(uint16_t)));
-            segmentIndexCount += static_cast<int>(indexCount);
+            _writer.commit(vertexCount, indexCount);
         }
         _clipper->endClipAtSlot(*slot);
     }
@@ -866,9 +795,7 @@ void SkeletonRenderer::render(float) {
     if (effect != nullptr) {
         effect->endEffect();
     }
-    if (preSegmentStart != -1 && materialLen > 0) {
-        assembler->updateIARange(materialLen - 1, preSegmentStart, segmentIndexCount);
-    }
+    _writer.finish();
 
     if (_debugBones && debugWritable) {
         Vector<Bone*>& bones = _skeleton->getBones();

@@ -25,6 +25,7 @@
 
 #include "base/Ref.h"
 #include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/middleware/SegmentWriter.h"
 #include "editor-support/spine/Atlas.h"
 #include "editor-support/spine/Attachment.h"
 #include "editor-support/spine/Skeleton.h"
@@ -162,9 +163,17 @@ public:
     // variant is re-parametrised when premultiplication changes.
     static double segmentKey(double effectHash, bool batch, bool tint, int blendMode, uint32_t textureHandle,
                              bool premultipliedAlpha = false);
+    // The look of a segment for the segment writer: its key as above, the
+    // blend factors and the texture.
+    static tarvo2d::middleware::SegmentLook segmentLook(const tarvo2d::renderer::EffectVariant* effect, bool batch,
+                                                        bool tint, int blendMode,
+                                                        tarvo2d::renderer::Texture2D* texture,
+                                                        bool premultipliedAlpha);
     // Writes `count` indices from `source` plus `offset` to `target` (which may be `source`), each
     // wrapping at 16 bits on its own as a one-at-a-time add would.
-    static void shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset);
+    static void shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
+        tarvo2d::middleware::SegmentWriter::shiftIndices(target, source, count, offset);
+    }
 
 protected:
     bool buildSkeleton(SkeletonData* skeletonData, bool ownsSkeletonData = false);
@@ -203,6 +212,8 @@ private:
     // Writes one float of debug data; drops it when the array is full.
     void debugWrite(float value);
     bool _debugOverflow = false;
+    tarvo2d::middleware::SegmentWriter _writer;
+    tarvo2d::middleware::AssemblerSegments _segments;
 };
 
 }  // namespace spine

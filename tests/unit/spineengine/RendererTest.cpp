@@ -299,6 +299,50 @@ TEST_F(SpineRendererTest, AMeshWithoutTrianglesDrawsNothingAndTheNextSlotDraws) 
     renderer->stopSchedule();
 }
 
+TEST_F(SpineRendererTest, AnIndexBufferThatFillsFirstOpensASegmentInTheNextGpuBuffers) {
+    // Three meshes of three vertices and 60000 triangles each: the index
+    // buffer (1024000 bytes) fills at the third while the vertex buffer has
+    // room. The third mesh goes whole into the next GPU buffer pair, in a
+    // segment of its own.
+    ASSERT_NE(loadKite(), nullptr);
+    std::string triangles;
+    for (int i = 0; i < 60000; ++i) triangles += i == 0 ? "0,1,2" : ",0,1,2";
+    std::string json = R"({"skeleton":{},"bones":[{"name":"root"}],"slots":[)";
+    for (int i = 0; i < 3; ++i) {
+        json += std::string(i ? "," : "") + R"({"name":"s)" + std::to_string(i) + R"(","bone":"root","attachment":"m"})";
+    }
+    json += R"(],"skins":[{"name":"default","attachments":{)";
+    for (int i = 0; i < 3; ++i) {
+        const std::string size = std::to_string(10 * (i + 1));
+        json += std::string(i ? "," : "") + R"("s)" + std::to_string(i) +
+                R"(":{"m":{"type":"mesh","path":"body","hull":3,"triangles":[)" + triangles +
+                R"(],"uvs":[0,0,1,0,0,1],"vertices":[0,0,)" + size + ",0,0," + size + "]}}";
+    }
+    json += "}}]}";
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData* meshes = reader.readSkeletonData(json.c_str());
+    ASSERT_NE(meshes, nullptr) << reader.getError().buffer();
+    auto* renderer = own(new spine::SkeletonRenderer(meshes, true));
+    renderer->bindNodeProxy(node);
+    renderer->setEffect(effect);
+    frame();
+    middleware::MeshBuffer* mb = mesh(false);
+    ASSERT_EQ(mb->getBufferIndex(), 1u);
+    ASSERT_EQ(assembler->getIACount(), 2u);
+    EXPECT_EQ(assembler->getIA(0)->getVertexBuffer(), mb->getGLVertexBuffers()[0]);
+    EXPECT_EQ(assembler->getIA(0)->getCount(), 360000);
+    EXPECT_EQ(assembler->getIA(1)->getVertexBuffer(), mb->getGLVertexBuffers()[1]);
+    EXPECT_EQ(assembler->getIA(1)->getIndexBuffer(), mb->getGLIndexBuffers()[1]);
+    EXPECT_EQ(assembler->getIA(1)->getStart(), 0);
+    EXPECT_EQ(assembler->getIA(1)->getCount(), 180000);
+    Recorded r = record(false);
+    ASSERT_EQ(r.vertices.size(), 3u) << "the next buffers hold the third mesh alone";
+    EXPECT_NEAR(r.vertices[1].x, 30, 1e-4);
+    EXPECT_NEAR(r.vertices[2].y, 30, 1e-4);
+    EXPECT_EQ(r.indices.size(), 180000u);
+    renderer->stopSchedule();
+}
+
 TEST_F(SpineRendererTest, DebugRecordsForSlotsMeshesAndBones) {
     spine::SkeletonRenderer* renderer = kite();
     renderer->setDebugSlotsEnabled(true);

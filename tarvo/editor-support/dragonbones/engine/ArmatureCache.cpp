@@ -223,23 +223,40 @@ void ArmatureCache::resetAnimation(const std::string& name) {
     }
 }
 
+namespace {
+
+// The recorded frame's own segment list: texture, blend mode and counts.
+class FrameSegments : public tarvo2d::middleware::SegmentSink {
+public:
+    explicit FrameSegments(ArmatureCache::CachedFrame& frame) : _frame(frame) {}
+    void openSegment(std::size_t index, const tarvo2d::middleware::SegmentLook& look, uint32_t) override {
+        ArmatureCache::CachedSegment* segment = _frame.buildSegment(index);
+        if (segment != nullptr) {
+            segment->setTexture(static_cast<tarvo2d::middleware::Texture2D*>(look.source));
+            segment->blendMode = look.blendMode;
+        }
+    }
+    void closeSegment(std::size_t index, uint32_t, uint32_t indexCount, uint32_t vertexCount) override {
+        if (index < _frame.segments.size()) {
+            _frame.segments[index]->indexCount = static_cast<int32_t>(indexCount);
+            _frame.segments[index]->vertexFloatCount = static_cast<int32_t>(vertexCount * kVertexFloats);
+        }
+    }
+
+private:
+    ArmatureCache::CachedFrame& _frame;
+};
+
+}  // namespace
+
 void ArmatureCache::recordFrame(CachedAnimation* animation) {
     frameInProgress = new CachedFrame();
     animation->frames.push_back(frameInProgress);
-    segmentBlendMode = -1;
-    segmentTextureId = -1;
-    slotTextureId = -1;
-    segmentIndexStart = -1;
-    segmentIndexCount = 0;
-    segmentVertexFloatCount = 0;
-    segmentCount = 0;
+    FrameSegments segments(*frameInProgress);
+    _writer.begin(frameInProgress->vertexData, frameInProgress->indexData, kVertexBytes, segments, true);
     _lastColor = tarvo2d::Color4F(-1.0f, -1.0f, -1.0f, -1.0f);
     writeArmature(armatureDisplay->getArmature(), 1.0f, 0);
-    if (segmentIndexStart != -1 && !frameInProgress->segments.empty()) {
-        CachedSegment* last = frameInProgress->segments.back();
-        last->indexCount = segmentIndexCount;
-        last->vertexFloatCount = segmentVertexFloatCount;
-    }
+    _writer.finish();
     if (!frameInProgress->colors.empty()) {
         frameInProgress->colors.back()->vertexFloatEnd = frameInProgress->vertexData.getCurPos() / 4;
     }
@@ -266,7 +283,6 @@ void ArmatureCache::writeArmature(Armature* armature, float parentOpacity, int d
     }
     CachedFrame* frame = frameInProgress;
     IOBuffer& vb = frame->vertexData;
-    IOBuffer& ib = frame->indexData;
     for (Bone* bone : armature->getBones()) {
         boneMatrix(bone, frame->buildBoneMatrix(frame->boneMatrices.size()));
     }
@@ -292,14 +308,16 @@ void ArmatureCache::writeArmature(Armature* armature, float parentOpacity, int d
         if (slot->vertexCount > static_cast<uint32_t>(kMaxSegmentVertices)) {
             continue;  // the real-time display logs this case
         }
-        slotTextureId = textureIdOf(texture);
-        const uint32_t vbSize = slot->vertexCount * kVertexBytes;
-        vb.checkSpace(vbSize, true);
-        const bool segmentFull =
-            segmentVertexFloatCount / static_cast<int32_t>(kVertexFloats) + static_cast<int32_t>(slot->vertexCount) >
-            kMaxSegmentVertices;
-        if (segmentTextureId != slotTextureId || segmentBlendMode != slot->_blendMode || segmentFull) {
-            startSegment(slot, texture);
+        _writer.reserve(slot->vertexCount * kVertexBytes, slot->indexCount * 2);
+        // Segment indices are 16-bit and count from the segment's first vertex.
+        const int64_t textureId = textureIdOf(texture);
+        if (_writer.needsSegment(textureId, slot->_blendMode) ||
+            _writer.segmentVertices() + slot->vertexCount > static_cast<uint32_t>(kMaxSegmentVertices)) {
+            tarvo2d::middleware::SegmentLook look;
+            look.texture = textureId;
+            look.blendMode = slot->_blendMode;
+            look.source = texture;
+            _writer.openSegment(look);
         }
         const tarvo2d::Color4F color(slot->color.r, slot->color.g, slot->color.b, slot->color.a * parentOpacity);
         if (color != _lastColor) {
@@ -314,31 +332,9 @@ void ArmatureCache::writeArmature(Armature* armature, float parentOpacity, int d
         const uint8_t g = colorByte(color.g);
         const uint8_t b = colorByte(color.b);
         const uint8_t a = colorByte(color.a);
-        slot->writeWorldVertices(slot->worldMatrix.m, r, g, b, a, vb);
-        ib.checkSpace(slot->indexCount * 2, true);
-        const int32_t vertexOffset = segmentVertexFloatCount / static_cast<int32_t>(kVertexFloats);
-        slot->writeIndices(static_cast<uint32_t>(vertexOffset), ib);
-        segmentIndexCount += static_cast<int32_t>(slot->indexCount);
-        segmentVertexFloatCount += static_cast<int32_t>(vbSize / 4);
+        slot->writeWorldVertices(slot->worldMatrix.m, r, g, b, a, _writer.vertexTarget());
+        _writer.commitIndices(slot->vertexCount, slot->indices, slot->indexCount);
     }
-}
-
-void ArmatureCache::startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture) {
-    CachedFrame* frame = frameInProgress;
-    if (segmentIndexStart != -1 && segmentCount > 0) {
-        CachedSegment* previous = frame->segments[static_cast<std::size_t>(segmentCount - 1)];
-        previous->indexCount = segmentIndexCount;
-        previous->vertexFloatCount = segmentVertexFloatCount;
-    }
-    CachedSegment* segment = frame->buildSegment(frame->segments.size());
-    segment->setTexture(texture);
-    segment->blendMode = slot->_blendMode;
-    segmentIndexStart = static_cast<int32_t>(frame->indexData.getCurPos() / 2);
-    segmentBlendMode = slot->_blendMode;
-    segmentTextureId = slotTextureId;
-    segmentIndexCount = 0;
-    segmentVertexFloatCount = 0;
-    ++segmentCount;
 }
 
 // ---- ArmatureCacheMgr --------------------------------------------------------
@@ -632,7 +628,9 @@ void QZArmatureCacheDisplay::render(float) {
     const uint32_t sourceIndexBytes = frame->indexData.getCurPos();
     uint32_t vertexSource = 0;  // bytes
     uint32_t indexSource = 0;   // bytes
-    std::size_t written = 0;
+    const bool force = premultipliedAlpha != _renderedPremultiplied;
+    _segments.begin(assembler, mb, effect);
+    _writer.begin(vb, ib, kVertexBytes, _segments);
     for (std::size_t i = 0; i < frame->segments.size(); ++i) {
         const ArmatureCache::CachedSegment* segment = frame->segments[i];
         const uint32_t bytes = static_cast<uint32_t>(segment->vertexFloatCount) * 4;
@@ -646,29 +644,21 @@ void QZArmatureCacheDisplay::render(float) {
             indexSource += indexBytes;
             continue;
         }
-        // Both buffers are checked before the copy: when either moves on to
-        // a fresh GPU buffer pair, this segment starts at 0 in it.
-        vb.checkSpace(bytes, true);
-        ib.checkSpace(indexBytes, true);
+        // Both buffers are made room in before the copy: when either moves
+        // on to a fresh GPU buffer pair, this segment starts at 0 in it.
+        _writer.reserve(bytes, indexBytes);
         if (static_cast<uint64_t>(vb.getCurPos()) + bytes > vb.getCapacity() ||
             static_cast<uint64_t>(ib.getCurPos()) + indexBytes > ib.getCapacity()) {
             break;  // the buffers could not grow
         }
-        const uint32_t vertexOffset = vb.getCurPos() / kVertexBytes;
-        uint8_t* target = vb.getBuffer() + vb.getCurPos();
-        vb.writeBytes(sourceVertices + vertexSource, bytes);
+        // Every recorded segment is a segment of its own.
+        _writer.openSegment(
+            segmentLookOf(effect, batchEnabled, premultipliedAlpha, segment->blendMode, segment->texture, force));
+        uint8_t* target = _writer.vertexTarget();
+        std::memcpy(target, sourceVertices + vertexSource, bytes);
         const uint32_t count = bytes / kVertexBytes;
         if (batchEnabled) {
-            const float* m = nodeWorld.m;
-            for (uint32_t k = 0; k < count; ++k) {
-                float xy[2];
-                std::memcpy(xy, target + k * kVertexBytes, sizeof(xy));
-                const float x = m[0] * xy[0] + m[4] * xy[1] + m[12];
-                const float y = m[1] * xy[0] + m[5] * xy[1] + m[13];
-                xy[0] = x;
-                xy[1] = y;
-                std::memcpy(target + k * kVertexBytes, xy, sizeof(xy));
-            }
+            tarvo2d::middleware::SegmentWriter::transformPositions(target, count, kVertexBytes, nodeWorld.m);
         }
         if (recolour) {
             for (uint32_t k = 0; k < count; ++k) {
@@ -685,21 +675,12 @@ void QZArmatureCacheDisplay::render(float) {
                 std::memcpy(target + k * kVertexBytes + 16, runBytes, 4);
             }
         }
-        const uint32_t indexStart = ib.getCurPos() / 2;
-        assembler->updateIARange(written, static_cast<int32_t>(indexStart), segment->indexCount);
-        for (int32_t k = 0; k < segment->indexCount; ++k) {
-            uint16_t index = 0;
-            std::memcpy(&index, sourceIndices + indexSource + static_cast<uint32_t>(k) * 2, 2);
-            ib.writeUint16(static_cast<uint16_t>(index + vertexOffset));
-        }
-        const uint32_t bufferIndex = mb->getBufferIndex();
-        assembler->updateIABuffer(written, mb->getGLVertexBuffers()[bufferIndex], mb->getGLIndexBuffers()[bufferIndex]);
-        updateSegmentEffect(assembler, written, effect, batchEnabled, premultipliedAlpha, segment->blendMode,
-                            segment->texture, premultipliedAlpha != _renderedPremultiplied);
-        ++written;
+        _writer.commitIndices(count, reinterpret_cast<const uint16_t*>(sourceIndices + indexSource),
+                              static_cast<uint32_t>(segment->indexCount));
         vertexSource += bytes;
         indexSource += indexBytes;
     }
+    _writer.finish();
     _renderedPremultiplied = premultipliedAlpha;
     if (attachUtil != nullptr) {
         attachUtil->syncAttachedNode(nodeProxy, frame);

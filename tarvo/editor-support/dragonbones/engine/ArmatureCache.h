@@ -27,6 +27,7 @@
 #include "editor-support/dragonbones/engine/QZArmatureDisplay.h"
 #include "editor-support/middleware/IOBuffer.h"
 #include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/middleware/SegmentWriter.h"
 #include "math/Color.h"
 #include "math/Mat4.h"
 
@@ -115,13 +116,6 @@ public:
 
     CachedFrame* frameInProgress = nullptr;
     QZArmatureDisplay* armatureDisplay = nullptr;
-    int32_t segmentBlendMode = -1;
-    int32_t segmentTextureId = -1;
-    int32_t slotTextureId = -1;
-    int32_t segmentIndexStart = -1;
-    int32_t segmentIndexCount = 0;
-    int32_t segmentVertexFloatCount = 0;
-    int32_t segmentCount = 0;
     std::string currentAnimationName;
     std::map<std::string, CachedAnimation*> animations;
 
@@ -129,12 +123,12 @@ private:
     void recordFrame(CachedAnimation* animation);
     void writeArmature(Armature* armature, float parentOpacity, int depth);
     void recordBones(Armature* armature, int depth);
-    void startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture);
 
     // The recorded armature and its child armatures step on this clock of
     // their own (never on the shared one).
     WorldClock _clock;
     tarvo2d::Color4F _lastColor;
+    tarvo2d::middleware::SegmentWriter _writer;
     bool _recording = false;
 };
 
@@ -220,6 +214,8 @@ public:
 
 private:
     void sendEvent(const char* type);
+    tarvo2d::middleware::SegmentWriter _writer;
+    tarvo2d::middleware::AssemblerSegments _segments;
     bool _scheduled = false;
     bool _renderedPremultiplied = false;
 };

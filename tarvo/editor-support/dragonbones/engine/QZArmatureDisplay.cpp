@@ -13,8 +13,6 @@
 
 namespace dragonBones {
 
-using tarvo2d::Mat4;
-using tarvo2d::middleware::IOBuffer;
 using tarvo2d::middleware::MeshBuffer;
 using tarvo2d::middleware::MiddlewareManager;
 
@@ -67,34 +65,24 @@ void blendFactorsOf(int blendMode, bool premultipliedAlpha, uint16_t* src, uint1
     }
 }
 
-void updateSegmentEffect(tarvo2d::renderer::CustomAssembler* assembler, std::size_t index,
-                         tarvo2d::renderer::EffectVariant* effect, bool batchEnabled, bool premultipliedAlpha,
-                         int blendMode, tarvo2d::middleware::Texture2D* texture, bool force) {
-    using tarvo2d::renderer::EffectVariant;
-    uint16_t src = 0;
-    uint16_t dst = 0;
-    blendFactorsOf(blendMode, premultipliedAlpha, &src, &dst);
+tarvo2d::middleware::SegmentLook segmentLookOf(const tarvo2d::renderer::EffectVariant* effect, bool batchEnabled,
+                                               bool premultipliedAlpha, int blendMode,
+                                               tarvo2d::middleware::Texture2D* texture, bool force) {
+    tarvo2d::middleware::SegmentLook look;
+    look.texture = textureIdOf(texture);
+    look.blendMode = blendMode;
+    blendFactorsOf(blendMode, premultipliedAlpha, &look.blendSrc, &look.blendDst);
     const double hash = effect->getHash();
     const uint32_t e = hash >= 0.0 && hash < 4294967296.0 ? static_cast<uint32_t>(hash) : 0u;
     const uint32_t b = batchEnabled ? 1u : 0u;
     const uint32_t key = ((((b + 2u * e) << 8) + (static_cast<uint32_t>(blendMode) & 0xFFu)) << 16) +
-                         static_cast<uint32_t>(textureIdOf(texture));
-    auto* variant = dynamic_cast<EffectVariant*>(assembler->getEffect(index));
-    bool setUp = false;
-    if (variant == nullptr) {
-        variant = new EffectVariant();
-        variant->autorelease();
-        variant->copy(effect);
-        assembler->updateEffect(index, variant);
-        setUp = true;
-    } else if (force || std::fabs(variant->getHash() - static_cast<double>(key)) >= 0.01) {
-        setUp = true;
-    }
-    if (setUp) {
-        variant->setProperty("texture", static_cast<void*>(texture->getNativeTexture()), -1);
-        variant->setBlend(true, kFuncAdd, src, dst, kFuncAdd, src, dst, 0xFFFFFFFFu, -1);
-    }
-    variant->updateHash(static_cast<double>(key));
+                         static_cast<uint32_t>(look.texture);
+    look.key = static_cast<double>(key);
+    look.nativeTexture = static_cast<void*>(texture->getNativeTexture());
+    look.blendColor = 0xFFFFFFFFu;
+    look.force = force;
+    look.source = texture;
+    return look;
 }
 
 QZArmatureDisplay* QZArmatureDisplay::create() {
@@ -244,20 +232,15 @@ void QZArmatureDisplay::dbRender() {
     if (!MiddlewareManager::getInstance()->isRendering()) {
         return;
     }
-    segmentBlendMode = -1;
-    segmentTextureId = -1;
-    slotTextureId = -1;
-    segmentIndexStart = -1;
-    segmentIndexCount = 0;
-    segmentCount = 0;
+    MeshBuffer* mb = MiddlewareManager::getInstance()->getMeshBuffer(tarvo2d::middleware::VF_XYUVC);
+    _segments.begin(assembler, mb, effect);
+    _writer.begin(mb->getVertexIO(), mb->getIndexIO(), kVertexBytes, _segments);
     // A callback of the attach utility or the renderer may drop the last
     // outside reference.
     retain();
     writeArmature(armature, 1.0f, 0);
+    _writer.finish();
     _renderedPremultiplied = premultipliedAlpha;
-    if (segmentIndexStart != -1) {
-        assembler->updateIARange(static_cast<std::size_t>(segmentCount - 1), segmentIndexStart, segmentIndexCount);
-    }
     if (attachUtil != nullptr) {
         attachUtil->syncAttachedNode(nodeProxy);
     }
@@ -267,16 +250,29 @@ void QZArmatureDisplay::dbRender() {
     release();
 }
 
+namespace {
+
+// The x, y rows of m1 × m2 (column-major), each element summed as
+// Mat4::multiply sums it.
+void multiplyPlanar(const float* a, const float* b, float* out) {
+    for (int col : {0, 1, 3}) {
+        const float* bc = b + col * 4;
+        for (int row = 0; row < 2; ++row) {
+            out[col * 4 + row] = a[row] * bc[0] + a[4 + row] * bc[1] + a[8 + row] * bc[2] + a[12 + row] * bc[3];
+        }
+    }
+}
+
+}  // namespace
+
 void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int depth) {
     if (value == nullptr || depth > kMaxNesting) {
         return;
     }
-    MeshBuffer* mb = MiddlewareManager::getInstance()->getMeshBuffer(tarvo2d::middleware::VF_XYUVC);
-    IOBuffer& vb = mb->getVertexIO();
-    IOBuffer& ib = mb->getIndexIO();
     const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
-    const Mat4& nodeWorld = nodeProxy->getWorldMatrix();
-    static Mat4 batchMatrix;
+    const float* nodeWorld = nodeProxy->getWorldMatrix().m;
+    const bool force = premultipliedAlpha != _renderedPremultiplied;
+    float batchMatrix[16];
 
     for (Slot* baseSlot : value->getSlots()) {
         auto* slot = static_cast<QZSlot*>(baseSlot);
@@ -300,16 +296,14 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
             }
             continue;
         }
-        slotTextureId = textureIdOf(texture);
-        const uint32_t vbSize = slot->vertexCount * kVertexBytes;
-        const uint32_t ibSize = slot->indexCount * 2;
-        // Both buffers are checked before anything is written: when either
-        // moves on to a fresh GPU buffer pair, both restart at 0 and a new
-        // segment opens there.
-        bool full = vb.checkSpace(vbSize, true);
-        full = ib.checkSpace(ibSize, true) || full;
-        if (segmentTextureId != slotTextureId || segmentBlendMode != slot->_blendMode || full) {
-            startSegment(slot, texture, mb);
+        // Both buffers are made room in before anything is written: when
+        // either moves on to a fresh GPU buffer pair, both restart at 0 and
+        // a new segment opens there.
+        _writer.reserve(slot->vertexCount * kVertexBytes, slot->indexCount * 2);
+        const int64_t textureId = textureIdOf(texture);
+        if (_writer.needsSegment(textureId, slot->_blendMode)) {
+            _writer.openSegment(
+                segmentLookOf(effect, batchEnabled, premultipliedAlpha, slot->_blendMode, texture, force));
         }
         const float alpha = slot->color.a * nodeAlpha * parentOpacity;
         const float multiplier = premultipliedAlpha ? alpha / 255.0f : 1.0f;
@@ -317,37 +311,14 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         const uint8_t g = colorByte(slot->color.g * tintColor.g * multiplier);
         const uint8_t b = colorByte(slot->color.b * tintColor.b * multiplier);
         const uint8_t a = colorByte(alpha);
-        const Mat4* matrix = &slot->worldMatrix;
+        const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
-            Mat4::multiply(nodeWorld, slot->worldMatrix, &batchMatrix);
-            matrix = &batchMatrix;
+            multiplyPlanar(nodeWorld, matrix, batchMatrix);
+            matrix = batchMatrix;
         }
-        const uint32_t vertexOffset = vb.getCurPos() / kVertexBytes;
-        slot->writeWorldVertices(matrix->m, r, g, b, a, vb);
-        if (vertexOffset == 0) {
-            ib.writeBytes(slot->indices, ibSize);
-        } else {
-            slot->writeIndices(vertexOffset, ib);
-        }
-        segmentIndexCount += static_cast<int32_t>(slot->indexCount);
+        slot->writeWorldVertices(matrix, r, g, b, a, _writer.vertexTarget());
+        _writer.commitIndices(slot->vertexCount, slot->indices, slot->indexCount);
     }
-}
-
-void QZArmatureDisplay::startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture, MeshBuffer* mb) {
-    if (segmentIndexStart != -1) {
-        assembler->updateIARange(static_cast<std::size_t>(segmentCount - 1), segmentIndexStart, segmentIndexCount);
-    }
-    blendFactorsOf(slot->_blendMode, premultipliedAlpha, &blendSrc, &blendDst);
-    updateSegmentEffect(assembler, static_cast<std::size_t>(segmentCount), effect, batchEnabled, premultipliedAlpha,
-                        slot->_blendMode, texture, premultipliedAlpha != _renderedPremultiplied);
-    segmentIndexStart = static_cast<int32_t>(mb->getIndexIO().getCurPos() / 2);
-    const uint32_t bufferIndex = mb->getBufferIndex();
-    assembler->updateIABuffer(static_cast<std::size_t>(segmentCount), mb->getGLVertexBuffers()[bufferIndex],
-                              mb->getGLIndexBuffers()[bufferIndex]);
-    segmentBlendMode = slot->_blendMode;
-    segmentTextureId = slotTextureId;
-    segmentIndexCount = 0;
-    ++segmentCount;
 }
 
 void QZArmatureDisplay::writeDebugBones() {

@@ -23,6 +23,7 @@
 #include "base/Ref.h"
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/engine/QZSlot.h"
+#include "editor-support/middleware/SegmentWriter.h"
 #include "editor-support/middleware/TypedArrayPool.h"
 #include "math/Color.h"
 #include "math/Vec2.h"
@@ -99,14 +100,6 @@ public:
     std::map<std::string, bool> listenerTypes;
     tarvo2d::middleware::IOTypedArray* debugBuffer = nullptr;
     tarvo2d::Color4F tintColor{1.0f, 1.0f, 1.0f, 1.0f};
-    int32_t segmentBlendMode = -1;
-    int32_t segmentTextureId = -1;
-    int32_t slotTextureId = -1;
-    uint16_t blendSrc = 0;
-    uint16_t blendDst = 0;
-    int32_t segmentIndexStart = -1;
-    int32_t segmentIndexCount = 0;
-    int32_t segmentCount = 0;
     bool batchEnabled = false;
     bool premultipliedAlpha = false;
     std::function<void(EventObject*)> eventCallback;
@@ -117,8 +110,10 @@ public:
 
 private:
     void writeArmature(Armature* value, float parentOpacity, int depth);
-    void startSegment(QZSlot* slot, tarvo2d::middleware::Texture2D* texture, tarvo2d::middleware::MeshBuffer* mb);
     void writeDebugBones();
+
+    tarvo2d::middleware::SegmentWriter _writer;
+    tarvo2d::middleware::AssemblerSegments _segments;
 
     bool _armatureRetained = false;
     bool _renderedPremultiplied = false;
@@ -127,12 +122,13 @@ private:
 
 // The GL blend factors of a slot blend mode.
 void blendFactorsOf(int blendMode, bool premultipliedAlpha, uint16_t* src, uint16_t* dst);
-// Makes or refreshes the effect copy of segment `index` of `assembler` for
-// (effect, blend mode, texture); the copy is left untouched when its key
-// matches, unless `force` (the premultiplied-alpha flag changed: it is not
-// part of the key). Shared by the real-time and the cached display.
-void updateSegmentEffect(tarvo2d::renderer::CustomAssembler* assembler, std::size_t index,
-                         tarvo2d::renderer::EffectVariant* effect, bool batchEnabled, bool premultipliedAlpha,
-                         int blendMode, tarvo2d::middleware::Texture2D* texture, bool force);
+// The look of a segment of `blendMode` and `texture` for the one segment
+// writer: the effect copy's key (effect hash, batching, blend mode, texture
+// id; the premultiplied-alpha flag is not part of it, so `force` sets the
+// copy up again when that flag changed). Shared by the real-time and the
+// cached display.
+tarvo2d::middleware::SegmentLook segmentLookOf(const tarvo2d::renderer::EffectVariant* effect, bool batchEnabled,
+                                               bool premultipliedAlpha, int blendMode,
+                                               tarvo2d::middleware::Texture2D* texture, bool force);
 
 }  // namespace dragonBones

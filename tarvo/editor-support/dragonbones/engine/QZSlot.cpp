@@ -5,6 +5,7 @@
 
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/armature/Constraint.h"
+#include "editor-support/dragonbones/armature/Skinning.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
 
 namespace dragonBones {
@@ -91,51 +92,21 @@ void QZSlot::ensureVertexCapacity(uint32_t vertices, uint32_t indicesWanted) {
     indexCount = indicesWanted;
 }
 
-void QZSlot::writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                                tarvo2d::middleware::IOBuffer& vb) {
-    const uint32_t bytes = vertexCount * static_cast<uint32_t>(sizeof(SlotVertex));
-    const uint32_t start = vb.getCurPos();
-    const bool fits = static_cast<uint64_t>(start) + bytes <= vb.getCapacity();
-    // Straight into the buffer when it has room; otherwise through the
-    // slot's own array, which the buffer then refuses whole.
-    uint8_t* out = fits ? vb.getBuffer() + start : reinterpret_cast<uint8_t*>(worldVertices);
+void QZSlot::writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t* out) const {
     const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
-    for (uint32_t k = 0; k < vertexCount; ++k) {
-        const SlotVertex& local = localVertices[k];
-        SlotVertex world;
-        world.x = m0 * local.x + m4 * local.y + m12;
-        world.y = m1 * local.x + m5 * local.y + m13;
-        world.u = local.u;
-        world.v = local.v;
-        world.r = r;
-        world.g = g;
-        world.b = b;
-        world.a = a;
-        std::memcpy(out + static_cast<std::size_t>(k) * sizeof(SlotVertex), &world, sizeof(SlotVertex));
+    const uint8_t bytes[4] = {r, g, b, a};
+    uint32_t rgba;
+    std::memcpy(&rgba, bytes, sizeof rgba);
+    // Locals: stores through `out` could otherwise alias the slot's fields.
+    const SlotVertex* local = localVertices;
+    const uint32_t count = vertexCount;
+    for (uint32_t k = 0; k < count; ++k, out += sizeof(SlotVertex)) {
+        const float x = local[k].x;
+        const float y = local[k].y;
+        const float world[4] = {m0 * x + m4 * y + m12, m1 * x + m5 * y + m13, local[k].u, local[k].v};
+        std::memcpy(out, world, sizeof world);
+        std::memcpy(out + sizeof world, &rgba, sizeof rgba);
     }
-    if (fits) {
-        vb.setCurPos(start + bytes);
-    } else {
-        vb.writeBytes(worldVertices, bytes);
-    }
-}
-
-void QZSlot::writeIndices(uint32_t vertexOffset, tarvo2d::middleware::IOBuffer& ib) const {
-    const uint32_t bytes = indexCount * 2;
-    const uint32_t start = ib.getCurPos();
-    if (static_cast<uint64_t>(start) + bytes > ib.getCapacity()) {
-        // Written one by one as far as they fit, the rest refused.
-        for (uint32_t k = 0; k < indexCount; ++k) {
-            ib.writeUint16(static_cast<uint16_t>(indices[k] + vertexOffset));
-        }
-        return;
-    }
-    uint8_t* out = ib.getBuffer() + start;
-    for (uint32_t k = 0; k < indexCount; ++k) {
-        const auto index = static_cast<uint16_t>(indices[k] + vertexOffset);
-        std::memcpy(out + static_cast<std::size_t>(k) * 2, &index, 2);
-    }
-    ib.setCurPos(start + bytes);
 }
 
 void QZSlot::_initDisplay(void*, bool) {}
@@ -241,51 +212,17 @@ void QZSlot::_updateMesh() {
     if (n <= 0 || static_cast<uint32_t>(n) > vertexCount || localVertices == nullptr) {
         return;
     }
-    const WeightData* weight = verticesData.weight;
-    if (weight != nullptr) {
-        const std::size_t W = weight->offset;
-        const std::size_t boneCount = _deformVertices->bones.size();
-        if (W + 2 > data.staticIntsLength) {
-            return;
+    if (verticesData.weight != nullptr) {
+        SlotVertex* vertices = localVertices;
+        const bool complete =
+            skinWeightedVertices(*_deformVertices, scale, static_cast<std::size_t>(n),
+                                 [vertices](std::size_t i, float x, float y) {
+                                     vertices[i].x = x;
+                                     vertices[i].y = -y;
+                                 });
+        if (complete) {
+            _identityTransform();
         }
-        std::size_t iF = static_cast<uint16_t>(data.staticInts[W + 1]);
-        std::size_t iB = W + 2 + weight->bones.size();
-        std::size_t iD = 0;
-        for (int i = 0; i < n; ++i) {
-            if (iB >= data.staticIntsLength) {
-                return;
-            }
-            const int k = data.staticInts[iB++];
-            float gx = 0.0f;
-            float gy = 0.0f;
-            for (int j = 0; j < k; ++j) {
-                if (iB >= data.staticIntsLength || iF + 3 > data.staticFloatsLength) {
-                    return;
-                }
-                const std::size_t boneIndex = static_cast<uint16_t>(data.staticInts[iB++]);
-                const Bone* bone = boneIndex < boneCount ? _deformVertices->bones[boneIndex] : nullptr;
-                // Every record is consumed, so a missing bone does not shift
-                // the records of the bones after it.
-                const float w = data.staticFloats[iF];
-                float px = data.staticFloats[iF + 1] * scale;
-                float py = data.staticFloats[iF + 2] * scale;
-                iF += 3;
-                if (!offsets.empty() && iD + 1 < offsets.size()) {
-                    px += offsets[iD];
-                    py += offsets[iD + 1];
-                }
-                iD += 2;
-                if (bone == nullptr) {
-                    continue;
-                }
-                const Matrix& m = bone->globalTransformMatrix;
-                gx += (m.a * px + m.c * py + m.tx) * w;
-                gy += (m.b * px + m.d * py + m.ty) * w;
-            }
-            localVertices[i].x = gx;
-            localVertices[i].y = -gy;
-        }
-        _identityTransform();
         return;
     }
     if (offsets.empty()) {

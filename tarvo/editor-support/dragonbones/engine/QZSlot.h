@@ -12,7 +12,6 @@
 #include <cstdint>
 
 #include "editor-support/dragonbones/armature/Slot.h"
-#include "editor-support/middleware/IOBuffer.h"
 #include "editor-support/middleware/MiddlewareTypes.h"
 #include "math/Color.h"
 #include "math/Mat4.h"
@@ -54,14 +53,10 @@ public:
     // Makes room for `vertices` and `indices`; both counts take the given
     // values. Arrays are made anew only when a count grows.
     void ensureVertexCapacity(uint32_t vertices, uint32_t indicesWanted);
-    // Appends the slot's vertices to `vb`: positions through the column-major
-    // matrix `m`, the slot's uvs, and the colour r, g, b, a on every vertex.
-    // A buffer without room for all of them is marked out of range and
-    // receives nothing.
-    void writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                            tarvo2d::middleware::IOBuffer& vb);
-    // Appends the slot's indices to `ib`, each shifted by `vertexOffset`.
-    void writeIndices(uint32_t vertexOffset, tarvo2d::middleware::IOBuffer& ib) const;
+    // Writes the slot's vertices at `out` (room for vertexCount of them):
+    // positions through the column-major matrix `m`, the slot's uvs, and the
+    // colour r, g, b, a on every vertex.
+    void writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t* out) const;
 
     void _initDisplay(void* value, bool isRetain) override;
     void _disposeDisplay(void* value, bool isRelease) override;

@@ -1,0 +1,163 @@
+#include "editor-support/middleware/SegmentWriter.h"
+
+#include "editor-support/middleware/MeshBuffer.h"
+#include "renderer/core/Effect.h"
+#include "renderer/scene/assembler/CustomAssembler.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tarvo2d {
+namespace middleware {
+
+namespace {
+constexpr uint16_t kFuncAdd = 0x8006;
+}  // namespace
+
+// ---- AssemblerSegments --------------------------------------------------------
+
+AssemblerSegments::~AssemblerSegments() {
+    for (renderer::EffectVariant* variant : _known) {
+        safeRelease(variant);
+    }
+}
+
+void AssemblerSegments::begin(renderer::CustomAssembler* assembler, MeshBuffer* meshBuffer,
+                              renderer::EffectVariant* bound) {
+    _assembler = assembler;
+    _meshBuffer = meshBuffer;
+    _bound = bound;
+}
+
+void AssemblerSegments::applyEffect(std::size_t index, const SegmentLook& look) {
+    using renderer::EffectVariant;
+    renderer::EffectBase* current = _assembler->getEffect(index);
+    if (index >= _known.size()) {
+        _known.resize(index + 1, nullptr);
+    }
+    // A copy this sink already checked is known by identity (it is held, so
+    // its address cannot come back as another object).
+    EffectVariant* variant = current != nullptr && current == _known[index] ? _known[index]
+                                                                             : dynamic_cast<EffectVariant*>(current);
+    bool setUp = look.force;
+    bool made = false;
+    if (variant == nullptr) {
+        variant = new EffectVariant();
+        variant->copy(_bound);
+        _assembler->updateEffect(index, variant);
+        made = true;
+        setUp = true;
+    } else if (std::fabs(variant->getHash() - look.key) >= 0.01) {
+        setUp = true;
+    }
+    if (variant != _known[index]) {
+        variant->retain();
+        safeRelease(_known[index]);
+        _known[index] = variant;
+    }
+    if (made) {
+        variant->release();  // the assembler and this sink hold it
+    }
+    if (setUp) {
+        variant->setProperty("texture", look.nativeTexture, -1);
+        variant->setBlend(true, kFuncAdd, look.blendSrc, look.blendDst, kFuncAdd, look.blendSrc, look.blendDst,
+                          look.blendColor, -1);
+    }
+    variant->updateHash(look.key);
+}
+
+void AssemblerSegments::openSegment(std::size_t index, const SegmentLook& look, uint32_t) {
+    applyEffect(index, look);
+    if (_meshBuffer == nullptr) {
+        return;
+    }
+    const uint32_t bufferIndex = _meshBuffer->getBufferIndex();
+    const auto& vbs = _meshBuffer->getGLVertexBuffers();
+    const auto& ibs = _meshBuffer->getGLIndexBuffers();
+    if (bufferIndex < vbs.size() && bufferIndex < ibs.size()) {
+        _assembler->updateIABuffer(index, vbs[bufferIndex], ibs[bufferIndex]);
+    }
+}
+
+void AssemblerSegments::closeSegment(std::size_t index, uint32_t indexStart, uint32_t indexCount, uint32_t) {
+    _assembler->updateIARange(index, static_cast<int32_t>(indexStart), static_cast<int32_t>(indexCount));
+}
+
+// ---- SegmentWriter ------------------------------------------------------------
+
+void SegmentWriter::begin(IOBuffer& vb, IOBuffer& ib, uint32_t vertexBytes, SegmentSink& sink,
+                          bool segmentRelative) {
+    _vb = &vb;
+    _ib = &ib;
+    _sink = &sink;
+    _vertexBytes = vertexBytes > 0 ? vertexBytes : 1;
+    _segmentRelative = segmentRelative;
+    _moved = false;
+    _open = false;
+    _look = SegmentLook();
+    _count = 0;
+    _segmentStart = 0;
+    _segmentIndices = 0;
+    _segmentVertices = 0;
+}
+
+void SegmentWriter::openSegment(const SegmentLook& look) {
+    if (_open) {
+        _sink->closeSegment(_count - 1, _segmentStart, _segmentIndices, _segmentVertices);
+    }
+    _look = look;
+    _open = true;
+    _moved = false;
+    _segmentStart = _ib->getCurPos() / 2;
+    _segmentIndices = 0;
+    _segmentVertices = 0;
+    _sink->openSegment(_count, look, _segmentStart);
+    ++_count;
+}
+
+void SegmentWriter::commit(uint32_t vertexCount, uint32_t indexCount) {
+    const uint32_t base = vertexBase();
+    if (base != 0) {
+        uint16_t* indices = indexTarget();
+        shiftIndices(indices, indices, indexCount, static_cast<uint16_t>(base));
+    }
+    advance(vertexCount, indexCount);
+}
+
+std::size_t SegmentWriter::finish() {
+    if (_open) {
+        _sink->closeSegment(_count - 1, _segmentStart, _segmentIndices, _segmentVertices);
+        _open = false;
+    }
+    return _count;
+}
+
+void SegmentWriter::transformPositions(uint8_t* vertices, uint32_t count, uint32_t stride, const float* m) {
+    const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
+    for (uint32_t k = 0; k < count; ++k, vertices += stride) {
+        float xy[2];
+        std::memcpy(xy, vertices, sizeof xy);
+        const float world[2] = {m0 * xy[0] + m4 * xy[1] + m12, m1 * xy[0] + m5 * xy[1] + m13};
+        std::memcpy(vertices, world, sizeof world);
+    }
+}
+
+// Eight indices at a time as one 128-bit vector of 16-bit lanes (each lane
+// wraps on its own), the rest one by one.
+void SegmentWriter::shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    const Lanes add = {offset, offset, offset, offset, offset, offset, offset, offset};
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Lanes lanes;
+        std::memcpy(&lanes, source + i, sizeof lanes);
+        lanes += add;
+        std::memcpy(target + i, &lanes, sizeof lanes);
+    }
+    for (; i < count; ++i) {
+        target[i] = static_cast<uint16_t>(source[i] + offset);
+    }
+}
+
+}  // namespace middleware
+}  // namespace tarvo2d
