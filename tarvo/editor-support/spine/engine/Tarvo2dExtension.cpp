@@ -1,4 +1,4 @@
-#include "editor-support/spine/Tarvo2dExtension.h"
+#include "editor-support/spine/engine/Tarvo2dExtension.h"
 
 #include "base/Data.h"
 #include "base/Scheduler.h"

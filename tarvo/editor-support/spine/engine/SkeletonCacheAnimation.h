@@ -12,7 +12,7 @@
 
 #include "base/Ref.h"
 #include "editor-support/middleware/MiddlewareManager.h"
-#include "editor-support/spine/SkeletonCache.h"
+#include "editor-support/spine/engine/SkeletonCache.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "editor-support/spine/SkeletonCache.h"
+#include "editor-support/spine/engine/SkeletonCache.h"
 
-#include "editor-support/spine/AttachUtil.h"
+#include "editor-support/spine/engine/AttachUtil.h"
 #include "renderer/gfx/Texture2D.h"
 
 #include <cstring>
