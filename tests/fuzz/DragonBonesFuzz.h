@@ -6,6 +6,7 @@
 #include "FuzzTarget.h"
 
 #include "../unit/dragonbones/ArmatureTestSupport.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/dragonbones/factory/BaseFactory.h"
 
 #include <fstream>

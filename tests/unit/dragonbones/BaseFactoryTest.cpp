@@ -8,6 +8,7 @@
 
 #include "ArmatureTestSupport.h"
 #include "DragonBonesTestSupport.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/dragonbones/factory/BaseFactory.h"
 
 using namespace dragonBones;
