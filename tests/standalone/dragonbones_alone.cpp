@@ -4,11 +4,11 @@
 // runtime into the engine fails its link. It parses the knight armature from
 // the test fixtures, builds it with the runtime tests' headless slots and
 // proxies, plays "walk" and compares bone world transforms with values
-// worked out by hand. No test framework: that would be one more library.
-// Exit status 0 when every check holds.
+// worked out by hand. Exit status 0 when every check holds.
 #include "unit/dragonbones/ArmatureTestSupport.h"
 
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
+#include "standalone/Checks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,16 +17,6 @@
 #include <string>
 
 namespace {
-
-int s_failures = 0;
-
-void expectNear(const char* what, float actual, float expected) {
-    if (!(std::fabs(actual - expected) <= 1e-4f)) {
-        std::fprintf(stderr, "FAIL %s: %g, expected %g\n", what, static_cast<double>(actual),
-                     static_cast<double>(expected));
-        ++s_failures;
-    }
-}
 
 std::string readFixture(const std::string& name) {
     std::ifstream in(std::string(TARVO_TEST_FIXTURES) + "/dragonbones/" + name, std::ios::binary);
@@ -39,6 +29,7 @@ std::string readFixture(const std::string& name) {
 
 int main() {
     using namespace dragonBones;
+    using standalone::expectNear;
     const std::string text = readFixture("knight_ske.json");
     JSONDataParser parser;
     DragonBonesData* data = parser.parseDragonBonesData(text.c_str());
@@ -73,14 +64,9 @@ int main() {
             expectNear("turned hand y", hand->global.y, 30 - side);
             expectNear("turned arm matrix a (cos 45)", arm->globalTransformMatrix.a, std::sqrt(0.5f));
             expectNear("turned arm matrix b (-sin 45)", arm->globalTransformMatrix.b, -std::sqrt(0.5f));
-            result = s_failures == 0 ? 0 : 1;
+            result = 0;
         }
     }
     data->returnToPool();
-    if (result != 0) {
-        std::fprintf(stderr, "%d check(s) failed\n", s_failures);
-        return 1;
-    }
-    std::printf("dragonbones runtime alone: every check holds\n");
-    return 0;
+    return result != 0 ? 1 : standalone::report("dragonbones runtime alone");
 }

@@ -3,9 +3,9 @@
 // library, so a reference from the runtime into the engine fails its link.
 // It reads the kite skeleton and its atlas from the test fixtures through the
 // runtime's own extension, poses it and compares bone world transforms with
-// values worked out by hand. No test framework: that would be one more
-// library. Exit status 0 when every check holds.
+// values worked out by hand. Exit status 0 when every check holds.
 #include "editor-support/spine/Spine.h"
+#include "standalone/Checks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,23 +13,6 @@
 #include <string>
 
 namespace {
-
-int s_failures = 0;
-
-void expectNear(const char* what, float actual, float expected) {
-    if (!(std::fabs(actual - expected) <= 1e-4f)) {
-        std::fprintf(stderr, "FAIL %s: %g, expected %g\n", what, static_cast<double>(actual),
-                     static_cast<double>(expected));
-        ++s_failures;
-    }
-}
-
-void expectTrue(const char* what, bool condition) {
-    if (!condition) {
-        std::fprintf(stderr, "FAIL %s\n", what);
-        ++s_failures;
-    }
-}
 
 int s_beats = 0;
 
@@ -42,6 +25,8 @@ void countBeats(spine::AnimationState*, spine::EventType type, spine::TrackEntry
 }  // namespace
 
 int main() {
+    using standalone::expectNear;
+    using standalone::expectTrue;
     const std::string dir = std::string(TARVO_TEST_FIXTURES) + "/spine/";
     spine::Atlas atlas(spine::String((dir + "kite.atlas").c_str()), nullptr);
     expectTrue("the atlas file is read", atlas.getPages().size() == 2 && atlas.getRegions().size() == 4);
@@ -91,10 +76,5 @@ int main() {
     expectNear("hand x at 45 degrees", hand->getWorldX(), half);
     expectNear("hand y at 45 degrees", hand->getWorldY(), half);
 
-    if (s_failures != 0) {
-        std::fprintf(stderr, "%d check(s) failed\n", s_failures);
-        return 1;
-    }
-    std::printf("spine runtime alone: every check holds\n");
-    return 0;
+    return standalone::report("spine runtime alone");
 }
