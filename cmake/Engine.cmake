@@ -37,6 +37,37 @@ function(tarvo_mark_nortti sources)
 endfunction()
 tarvo_mark_nortti("${TARVO_ENGINE_SOURCES}")
 
+# The two skeletal-animation runtimes are libraries of their own: each needs
+# nothing of the engine (tests/standalone links each one alone, so a
+# reference into the engine fails that link). Their engine glue, in the
+# runtime's engine/ folder, stays in the engine library. The DragonBones
+# runtime reads its JSON with the one outside-JSON reader, itself a library
+# of one file.
+set(TARVO_SPINE_SOURCES)
+set(TARVO_DRAGONBONES_SOURCES)
+set(TARVO_JSONTEXT_SOURCES "${PROJECT_SOURCE_DIR}/tarvo/base/JsonText.cpp")
+foreach(src IN LISTS TARVO_ENGINE_SOURCES)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+  if(rel MATCHES "^tarvo/editor-support/spine/" AND NOT rel MATCHES "/engine/")
+    list(APPEND TARVO_SPINE_SOURCES "${src}")
+  elseif(rel MATCHES "^tarvo/editor-support/dragonbones/" AND NOT rel MATCHES "/engine/")
+    list(APPEND TARVO_DRAGONBONES_SOURCES "${src}")
+  endif()
+endforeach()
+set(TARVO_RUNTIME_SOURCES ${TARVO_SPINE_SOURCES} ${TARVO_DRAGONBONES_SOURCES} ${TARVO_JSONTEXT_SOURCES})
+list(REMOVE_ITEM TARVO_ENGINE_SOURCES ${TARVO_RUNTIME_SOURCES})
+
+add_library(tarvo_jsontext STATIC ${TARVO_JSONTEXT_SOURCES})
+target_include_directories(tarvo_jsontext PUBLIC "${PROJECT_SOURCE_DIR}/tarvo")
+if(RapidJSON_FOUND AND RAPIDJSON_INCLUDE_DIRS)
+  target_include_directories(tarvo_jsontext SYSTEM PUBLIC ${RAPIDJSON_INCLUDE_DIRS})
+endif()
+add_library(tarvo_spine STATIC ${TARVO_SPINE_SOURCES})
+target_include_directories(tarvo_spine PUBLIC "${PROJECT_SOURCE_DIR}/tarvo")
+add_library(tarvo_dragonbones STATIC ${TARVO_DRAGONBONES_SOURCES})
+target_include_directories(tarvo_dragonbones PUBLIC "${PROJECT_SOURCE_DIR}/tarvo")
+target_link_libraries(tarvo_dragonbones PUBLIC tarvo_jsontext)
+
 # Include folders and outside libraries of an engine library.
 function(tarvo_engine_usage target)
   target_include_directories(${target} PUBLIC
@@ -44,6 +75,7 @@ function(tarvo_engine_usage target)
     "${PROJECT_SOURCE_DIR}/tarvo"
     "${PROJECT_SOURCE_DIR}/extensions")
   target_link_libraries(${target} PUBLIC
+    tarvo_spine tarvo_dragonbones tarvo_jsontext
     tarvo_v8
     Threads::Threads ZLIB::ZLIB PNG::PNG JPEG::JPEG TIFF::TIFF SQLite::SQLite3
     OpenGL::GL CURL::libcurl OpenSSL::Crypto OpenAL::OpenAL Freetype::Freetype

@@ -2,11 +2,11 @@
 // attachments, constraints, timelines, the animation state, clipping, bounds
 // and vertex effects.
 // Needs: the C library and, through the replaceable spine::SpineExtension,
-// every allocation and file read. Not standalone yet: when no extension is
-// installed, SpineExtension::getInstance makes the engine's
-// (Tarvo2dExtension.cpp: Application, FileUtils, Scheduler), and
-// VertexEffectDelegate.h, the engine's script-facing effect holder, brings
-// base/Ref.h.
+// every allocation and file read (DefaultSpineExtension until another is
+// installed). Nothing of the engine: the runtime is the static library
+// tarvo_spine and links alone. The engine glue (extension, renderer,
+// animation node, caches) lives in engine/ and installs its extension when
+// the engine starts the Spine module.
 // Thread: main thread only; nothing here is synchronised.
 #pragma once
 

@@ -11,15 +11,19 @@ namespace spine {
 
 namespace {
 SpineExtension* s_instance = nullptr;
-}
+// The runtime's own extension once made; never deleted (blocks it handed out
+// may be freed at any time), and held here after another is installed.
+SpineExtension* s_default = nullptr;
+}  // namespace
 
 SpineExtension::~SpineExtension() = default;
 
 SpineExtension* SpineExtension::getInstance() {
     if (!s_instance) {
-        // Nothing installed: the engine's extension (files through the
-        // engine's file access, frees announced to the script side).
-        s_instance = makeEngineExtension();
+        // Nothing installed: the runtime's own extension (an engine installs
+        // its own when it starts).
+        if (!s_default) s_default = new DefaultSpineExtension();
+        s_instance = s_default;
     }
     return s_instance;
 }

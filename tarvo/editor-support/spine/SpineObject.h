@@ -48,7 +48,8 @@ protected:
     SpineExtension() = default;
 };
 
-/// The C runtime behind the five hooks.
+/// The C runtime behind the five hooks: malloc and friends, files read with
+/// the C library. The extension in use until another is installed.
 class DefaultSpineExtension : public SpineExtension {
 public:
     DefaultSpineExtension() = default;
@@ -59,9 +60,6 @@ public:
     void freeMemory(void* ptr, const char* file, int line) override;
     char* readWholeFile(const String& path, int* length) override;
 };
-
-/// A new engine extension (defined by the engine glue); the accessor's choice when none is installed.
-SpineExtension* makeEngineExtension();
 
 /// Polymorphic root: memory comes zero-filled from the extension.
 class SpineObject {

@@ -4,9 +4,9 @@
 // flow, the batcher and the forward renderer; pixels are read back.
 #include "gl/support/GLFrameFixture.h"
 
-#include "editor-support/spine/SkeletonAnimation.h"
+#include "editor-support/spine/engine/SkeletonAnimation.h"
 #include "editor-support/spine/SkeletonJson.h"
-#include "editor-support/spine/Tarvo2dExtension.h"
+#include "editor-support/spine/engine/Tarvo2dExtension.h"
 #include "renderer/core/RendererUtils.h"
 
 #include <cstring>

@@ -29,6 +29,7 @@
 //   dbtest.fixturePath(name)         the path of tests/fixtures/dragonbones/<name>
 #include "harness/ScriptHarness.h"
 
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/AutoreleasePool.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
 
 using namespace dragonBones;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ArmatureTestSupport.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/dragonbones/factory/BaseFactory.h"
 
 namespace dbtest {

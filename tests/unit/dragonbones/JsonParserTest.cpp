@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DragonBonesTestSupport.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 
 using namespace dragonBones;

@@ -10,6 +10,7 @@
 
 #include "ArmatureTestSupport.h"
 #include "DragonBonesTestSupport.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
 #include "support/DeepJson.h"
 

@@ -180,7 +180,7 @@ TEST(VertexEffect, JitterAndSwirl) {
 }
 
 #include "editor-support/spine/Spine.h"
-#include "editor-support/spine/VertexEffectDelegate.h"
+#include "editor-support/spine/engine/VertexEffectDelegate.h"
 
 TEST(VertexEffectDelegate, InitReplacesAndClears) {
     VertexEffectDelegate* delegate = new VertexEffectDelegate();

@@ -3,7 +3,7 @@
 // their entries, borrowed skeletons, and destruction.
 #include "SpineEngineSupport.h"
 
-#include "editor-support/spine/SkeletonAnimation.h"
+#include "editor-support/spine/engine/SkeletonAnimation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // following cached bones.
 #include "SpineEngineSupport.h"
 
-#include "editor-support/spine/AttachUtil.h"
-#include "editor-support/spine/SkeletonCacheAnimation.h"
+#include "editor-support/spine/engine/AttachUtil.h"
+#include "editor-support/spine/engine/SkeletonCacheAnimation.h"
 
 #include <cmath>
 #include <map>

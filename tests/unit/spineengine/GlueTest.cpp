@@ -5,6 +5,8 @@
 
 #include "base/Scheduler.h"
 #include "editor-support/spine/Skeleton.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
+#include "support/EngineSupport.h"
 
 #include <thread>
 
@@ -129,8 +131,28 @@ TEST_F(SpineEngineTest, FilesAreReadThroughFileUtils) {
     length = 7;
     EXPECT_EQ(extension.readWholeFile(kitePath("missing.atlas").c_str(), &length), nullptr);
     EXPECT_EQ(length, 0);
-    EXPECT_NE(dynamic_cast<spine::Tarvo2dExtension*>(spine::SpineExtension::getInstance()), nullptr)
-        << "the runtime serves through the engine extension by default";
+}
+
+TEST(SpineEngineExtension, InstalledWhenTheEngineStartsTheSpineModule) {
+    spine::SpineExtension::setInstance(nullptr);
+    spine::SpineExtension* own = spine::SpineExtension::getInstance();
+    EXPECT_EQ(dynamic_cast<spine::Tarvo2dExtension*>(own), nullptr)
+        << "without the engine the runtime serves through its own extension";
+    EXPECT_NE(dynamic_cast<spine::DefaultSpineExtension*>(own), nullptr);
+    void* before = spine::SpineExtension::alloc<char>(16, __FILE__, __LINE__);
+
+    ASSERT_TRUE(enginetest::start({js_register_tarvo2dx_spine_all}));
+    spine::SpineExtension* engineExtension = spine::SpineExtension::getInstance();
+    EXPECT_NE(dynamic_cast<spine::Tarvo2dExtension*>(engineExtension), nullptr)
+        << "the runtime serves through the engine extension once the engine has started";
+    // A block from before the switch is freed through the engine extension.
+    spine::SpineExtension::free(before, __FILE__, __LINE__);
+    se::ScriptEngine::getInstance()->cleanup();
+
+    // A second start keeps the one engine extension.
+    ASSERT_TRUE(enginetest::start({js_register_tarvo2dx_spine_all}));
+    EXPECT_EQ(spine::SpineExtension::getInstance(), engineExtension);
+    se::ScriptEngine::getInstance()->cleanup();
 }
 
 std::vector<void*> s_freed;

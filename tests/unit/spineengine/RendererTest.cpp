@@ -5,8 +5,8 @@
 #include "SpineEngineSupport.h"
 
 #include "editor-support/middleware/TypedArrayPool.h"
-#include "editor-support/spine/AttachUtil.h"
-#include "editor-support/spine/SkeletonRenderer.h"
+#include "editor-support/spine/engine/AttachUtil.h"
+#include "editor-support/spine/engine/SkeletonRenderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -27,6 +27,7 @@
 
 #include "editor-support/dragonbones/engine/QZArmatureDisplay.h"
 #include "editor-support/dragonbones/engine/QZSlot.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/dragonbones/factory/BaseFactory.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 

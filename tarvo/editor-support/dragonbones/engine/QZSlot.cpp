@@ -6,7 +6,7 @@
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/armature/Constraint.h"
 #include "editor-support/dragonbones/armature/Skinning.h"
-#include "editor-support/dragonbones/model/TextureAtlasData.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 
 namespace dragonBones {
 

@@ -1,16 +1,14 @@
 // Texture atlases: one image with named sub-textures (region, rotation,
-// untrimmed frame), and the engine classes that bind an atlas to a
-// middleware texture and give each sub-texture a sprite frame.
+// untrimmed frame). The engine's atlas and sub-texture classes are in
+// engine/QZTextureAtlasData.h.
 //
-// Ownership: an atlas owns its sub-textures (returned with it); an engine
-// atlas holds one reference to its texture, an engine sub-texture one to its
-// sprite frame. Threads: main thread only.
+// Ownership: an atlas owns its sub-textures (returned with it). Threads: main
+// thread only.
 #pragma once
 
 #include <map>
 #include <string>
 
-#include "editor-support/middleware/MiddlewareTypes.h"
 #include "editor-support/dragonbones/core/BaseObject.h"
 #include "editor-support/dragonbones/geom/Geometry.h"
 
@@ -62,33 +60,6 @@ public:
     }
     TextureAtlasData* getParent() const { return parent; }
     void setParent(TextureAtlasData* value) { parent = value; }
-
-protected:
-    void onClear() override;
-};
-
-class QZTextureAtlasData : public TextureAtlasData {
-    BIND_CLASS_TYPE_A(QZTextureAtlasData);
-
-public:
-    TextureData* createTexture() const override;
-    // Binds the atlas to `value` (one reference held) and gives every
-    // sub-texture without one a sprite frame; null drops the frames. A
-    // replaced texture's reference is given back.
-    void setRenderTexture(tarvo2d::middleware::Texture2D* value);
-    tarvo2d::middleware::Texture2D* getRenderTexture() const { return renderTexture; }
-
-    tarvo2d::middleware::Texture2D* renderTexture = nullptr;
-
-protected:
-    void onClear() override;
-};
-
-class QZTextureData : public TextureData {
-    BIND_CLASS_TYPE_A(QZTextureData);
-
-public:
-    tarvo2d::middleware::SpriteFrame* spriteFrame = nullptr;
 
 protected:
     void onClear() override;

@@ -2,9 +2,9 @@
 #include "scripting/js-bindings/manual/jsb_spine_manual.h"
 
 #include "editor-support/spine/Spine.h"
-#include "editor-support/spine/SkeletonDataMgr.h"
-#include "editor-support/spine/SkeletonRenderer.h"
-#include "editor-support/spine/Tarvo2dExtension.h"
+#include "editor-support/spine/engine/SkeletonDataMgr.h"
+#include "editor-support/spine/engine/SkeletonRenderer.h"
+#include "editor-support/spine/engine/Tarvo2dExtension.h"
 #include "platform/FileUtils.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"

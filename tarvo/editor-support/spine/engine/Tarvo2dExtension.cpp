@@ -1,4 +1,4 @@
-#include "editor-support/spine/Tarvo2dExtension.h"
+#include "editor-support/spine/engine/Tarvo2dExtension.h"
 
 #include "base/Data.h"
 #include "base/Scheduler.h"
@@ -90,6 +90,9 @@ void setTextureLookupCallback(TextureLookupCallback callback) { s_textureLookup 
 TextureLookupCallback getTextureLookupCallback() { return s_textureLookup; }
 
 void setObjectFreeCallback(ObjectFreeCallback callback) {
+    if (callback != nullptr) {
+        installEngineExtension();
+    }
     {
         std::lock_guard<std::mutex> lock(s_ownerMutex);
         s_callbackThread = std::this_thread::get_id();
@@ -183,7 +186,14 @@ char* Tarvo2dExtension::readWholeFile(const String& path, int* length) {
     return bytes;
 }
 
-SpineExtension* makeEngineExtension() { return new Tarvo2dExtension(); }
+void installEngineExtension() {
+    // Never deleted: runtime objects may still be freed through it while
+    // the process ends.
+    static Tarvo2dExtension* const s_engineExtension = new Tarvo2dExtension();
+    if (SpineExtension::getInstance() != s_engineExtension) {
+        SpineExtension::setInstance(s_engineExtension);
+    }
+}
 
 Tarvo2dTextureLoader::~Tarvo2dTextureLoader() = default;
 

@@ -31,8 +31,8 @@
 #include "editor-support/spine/Skeleton.h"
 #include "editor-support/spine/SkeletonClipping.h"
 #include "editor-support/spine/SkeletonData.h"
-#include "editor-support/spine/Tarvo2dExtension.h"
-#include "editor-support/spine/VertexEffectDelegate.h"
+#include "editor-support/spine/engine/Tarvo2dExtension.h"
+#include "editor-support/spine/engine/VertexEffectDelegate.h"
 
 #include <cstdint>
 #include <string>

@@ -81,7 +81,9 @@ using ObjectFreeCallback = void (*)(void* address);
 void setTextureLookupCallback(TextureLookupCallback callback);
 TextureLookupCallback getTextureLookupCallback();
 // Installs (null removes) the free notification. The calling thread becomes
-// the one on which notifications run.
+// the one on which notifications run. Installing one also installs the
+// engine extension (installEngineExtension), which delivers it: the script
+// side installs its notification when the engine starts the Spine module.
 void setObjectFreeCallback(ObjectFreeCallback callback);
 ObjectFreeCallback getObjectFreeCallback();
 // Where frees from other threads are handed over; the application's
@@ -103,8 +105,11 @@ public:
     char* readWholeFile(const String& path, int* length) override;
 };
 
-// A new engine extension (the factory the runtime uses when none is installed).
-SpineExtension* makeEngineExtension();
+// Makes the engine extension the runtime's extension, unless it already is
+// (one instance for the life of the process). Blocks the runtime allocated
+// before come from the same C allocator, so they are freed through it
+// unchanged.
+void installEngineExtension();
 
 class Tarvo2dTextureLoader : public TextureLoader {
 public:

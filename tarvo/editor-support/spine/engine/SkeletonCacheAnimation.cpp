@@ -1,7 +1,7 @@
-#include "editor-support/spine/SkeletonCacheAnimation.h"
+#include "editor-support/spine/engine/SkeletonCacheAnimation.h"
 
 #include "editor-support/middleware/MeshBuffer.h"
-#include "editor-support/spine/AttachUtil.h"
+#include "editor-support/spine/engine/AttachUtil.h"
 #include "renderer/core/Effect.h"
 #include "renderer/gfx/Texture2D.h"
 #include "renderer/scene/NodeProxy.h"

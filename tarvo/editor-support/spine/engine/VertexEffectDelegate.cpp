@@ -1,4 +1,4 @@
-#include "editor-support/spine/VertexEffectDelegate.h"
+#include "editor-support/spine/engine/VertexEffectDelegate.h"
 
 namespace spine {
 

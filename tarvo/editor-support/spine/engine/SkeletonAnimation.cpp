@@ -1,4 +1,4 @@
-#include "editor-support/spine/SkeletonAnimation.h"
+#include "editor-support/spine/engine/SkeletonAnimation.h"
 
 #include "base/Log.h"
 

@@ -13,7 +13,7 @@
 
 #include "editor-support/middleware/IOBuffer.h"
 #include "editor-support/middleware/MiddlewareTypes.h"
-#include "editor-support/spine/SkeletonAnimation.h"
+#include "editor-support/spine/engine/SkeletonAnimation.h"
 #include "math/Mat4.h"
 
 #include <map>

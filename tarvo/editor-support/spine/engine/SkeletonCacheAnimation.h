@@ -13,7 +13,7 @@
 #include "base/Ref.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/SegmentWriter.h"
-#include "editor-support/spine/SkeletonCache.h"
+#include "editor-support/spine/engine/SkeletonCache.h"
 
 #include <deque>
 #include <functional>

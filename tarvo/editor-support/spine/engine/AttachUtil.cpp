@@ -1,4 +1,4 @@
-#include "editor-support/spine/AttachUtil.h"
+#include "editor-support/spine/engine/AttachUtil.h"
 
 #include "editor-support/spine/Skeleton.h"
 #include "renderer/scene/NodeProxy.h"

@@ -1,7 +1,7 @@
-#include "editor-support/spine/SkeletonCache.h"
+#include "editor-support/spine/engine/SkeletonCache.h"
 
 #include "editor-support/middleware/SegmentWriter.h"
-#include "editor-support/spine/AttachUtil.h"
+#include "editor-support/spine/engine/AttachUtil.h"
 #include "renderer/gfx/Texture2D.h"
 
 #include <cstring>

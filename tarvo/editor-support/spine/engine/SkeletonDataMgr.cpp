@@ -1,4 +1,4 @@
-#include "editor-support/spine/SkeletonDataMgr.h"
+#include "editor-support/spine/engine/SkeletonDataMgr.h"
 
 namespace spine {
 

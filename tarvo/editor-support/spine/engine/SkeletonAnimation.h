@@ -11,7 +11,7 @@
 #pragma once
 
 #include "editor-support/spine/AnimationState.h"
-#include "editor-support/spine/SkeletonRenderer.h"
+#include "editor-support/spine/engine/SkeletonRenderer.h"
 
 #include <functional>
 #include <string>
