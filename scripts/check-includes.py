@@ -32,12 +32,6 @@ NAMES = {0: "base/math", 1: "platform", 2: "subsystems", 3: "scripting", 4: "fra
 
 # (including file prefix, included header prefix): why it is intended.
 EXCEPTIONS = [
-    # The application shell owns the frame loop: it drives the script engine
-    # (start, restart, events, clean-up) and resets the GL state cache.
-    ("tarvo/platform/Application", "scripting/"),
-    ("tarvo/platform/Application", "renderer/gfx/GLStateCache.h"),
-    # ... and ends the audio engine when it goes.
-    ("tarvo/platform/Application", "audio/AudioEngine.h"),
     # Technique parameters keep the script typed arrays they were built from.
     ("tarvo/renderer/core/Technique", "scripting/js-bindings/jswrapper/Object.h"),
     # The node and render-data pools, and the middleware buffers, are script
@@ -47,9 +41,6 @@ EXCEPTIONS = [
     # The label renderer reads the records, text and font path that its script
     # object holds, and keeps the records and the label component alive.
     ("tarvo/2d/LabelRenderer", "scripting/js-bindings/jswrapper/SeApi.h"),
-    # The audio engine pauses and resumes with the application's pause and
-    # resume events, which the event dispatch carries.
-    ("tarvo/audio/AudioEngine", "scripting/js-bindings/manual/ScriptEventDispatcher.h"),
     # Images and containers read files and the GL capabilities (files and
     # configuration still live in platform).
     ("tarvo/base/Image", "platform/FileUtils.h"),
