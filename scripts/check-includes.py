@@ -2,7 +2,8 @@
 """Include direction: a file may include its own layer and the layers below.
 
     base, math  ->  platform  ->  renderer, audio, network (and the other
-    engine subsystems)  ->  scripting  ->  frameworks (the game's program)
+    engine subsystems, extensions/ among them)  ->  scripting  ->  frameworks
+    (the game's program)
 
 Prints every include against the direction that is not listed below as
 intended, and exits 1 when there is one. Run by scripts/test.sh.
@@ -55,6 +56,8 @@ def layer_of_path(rel):
     parts = rel.split("/")
     if parts[0] == "frameworks":
         return FRAMEWORKS
+    if parts[0] == "extensions":
+        return LAYERS["extensions"]
     if parts[0] == "tarvo" and len(parts) > 1:
         return LAYERS.get(parts[1])
     return None
@@ -62,6 +65,8 @@ def layer_of_path(rel):
 
 def layer_of_include(header):
     first = header.split("/")[0]
+    if first not in LAYERS and os.path.isdir(os.path.join(ROOT, "extensions", first)):
+        return LAYERS["extensions"]  # extensions/<name>/ is included as "<name>/..."
     return LAYERS.get(first)
 
 
@@ -79,7 +84,7 @@ def intended(rel, header):
 
 def main():
     bad = []
-    for top in ("tarvo", "frameworks"):
+    for top in ("tarvo", "extensions", "frameworks"):
         for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
             for name in files:
                 if not name.endswith((".h", ".hpp", ".cpp", ".cc")):
