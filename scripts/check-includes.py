@@ -42,11 +42,6 @@ EXCEPTIONS = [
     # The label renderer reads the records, text and font path that its script
     # object holds, and keeps the records and the label component alive.
     ("tarvo/2d/LabelRenderer", "scripting/js-bindings/jswrapper/SeApi.h"),
-    # Images and containers read files and the GL capabilities (files and
-    # configuration still live in platform).
-    ("tarvo/base/Image", "platform/FileUtils.h"),
-    ("tarvo/base/SAXParser", "platform/FileUtils.h"),
-    ("tarvo/base/TextureContainers", "platform/Configuration.h"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
