@@ -15,6 +15,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
 #include "support/EngineSupport.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -57,7 +59,9 @@ double percentile99(std::vector<double> values) { return percentile(std::move(va
 // nothing scheduled but the bench's frame counter.
 class EmptyGame : public tarvo2d::Application {
 public:
-    EmptyGame() : tarvo2d::Application("frame pacing", 320, 240) {}
+    EmptyGame() : tarvo2d::Application("frame pacing", 320, 240) {
+        setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
+    }
 
     bool onLaunch() override {
         registerAllNativeModules();

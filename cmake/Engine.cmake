@@ -102,8 +102,7 @@ if(TARVO_TSAN)
   set(TARVO_THREADED_PATTERN
     "^(tarvo/(platform|base|math|audio|renderer)/"
     "|tarvo/scripting/js-bindings/jswrapper/"
-    "|tarvo/editor-support/middleware/"
-    "|tarvo/scripting/js-bindings/manual/ScriptEventDispatcher\\.cpp$)")
+    "|tarvo/editor-support/middleware/)")
   string(JOIN "" TARVO_THREADED_PATTERN ${TARVO_THREADED_PATTERN})
   set(TARVO_THREADED_SOURCES)
   foreach(src IN LISTS TARVO_ENGINE_SOURCES)

@@ -2,7 +2,8 @@
 """Include direction: a file may include its own layer and the layers below.
 
     base, math  ->  platform  ->  renderer, audio, network (and the other
-    engine subsystems)  ->  scripting  ->  frameworks (the game's program)
+    engine subsystems, extensions/ among them)  ->  scripting  ->  frameworks
+    (the game's program)
 
 Prints every include against the direction that is not listed below as
 intended, and exits 1 when there is one. Run by scripts/test.sh.
@@ -32,12 +33,6 @@ NAMES = {0: "base/math", 1: "platform", 2: "subsystems", 3: "scripting", 4: "fra
 
 # (including file prefix, included header prefix): why it is intended.
 EXCEPTIONS = [
-    # The application shell owns the frame loop: it drives the script engine
-    # (start, restart, events, clean-up) and resets the GL state cache.
-    ("tarvo/platform/Application", "scripting/"),
-    ("tarvo/platform/Application", "renderer/gfx/GLStateCache.h"),
-    # ... and ends the audio engine when it goes.
-    ("tarvo/platform/Application", "audio/AudioEngine.h"),
     # Technique parameters keep the script typed arrays they were built from.
     ("tarvo/renderer/core/Technique", "scripting/js-bindings/jswrapper/Object.h"),
     # The node and render-data pools, and the middleware buffers, are script
@@ -47,14 +42,6 @@ EXCEPTIONS = [
     # The label renderer reads the records, text and font path that its script
     # object holds, and keeps the records and the label component alive.
     ("tarvo/2d/LabelRenderer", "scripting/js-bindings/jswrapper/SeApi.h"),
-    # The audio engine pauses and resumes with the application's pause and
-    # resume events, which the event dispatch carries.
-    ("tarvo/audio/AudioEngine", "scripting/js-bindings/manual/ScriptEventDispatcher.h"),
-    # Images and containers read files and the GL capabilities (files and
-    # configuration still live in platform).
-    ("tarvo/base/Image", "platform/FileUtils.h"),
-    ("tarvo/base/SAXParser", "platform/FileUtils.h"),
-    ("tarvo/base/TextureContainers", "platform/Configuration.h"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -64,6 +51,8 @@ def layer_of_path(rel):
     parts = rel.split("/")
     if parts[0] == "frameworks":
         return FRAMEWORKS
+    if parts[0] == "extensions":
+        return LAYERS["extensions"]
     if parts[0] == "tarvo" and len(parts) > 1:
         return LAYERS.get(parts[1])
     return None
@@ -71,6 +60,8 @@ def layer_of_path(rel):
 
 def layer_of_include(header):
     first = header.split("/")[0]
+    if first not in LAYERS and os.path.isdir(os.path.join(ROOT, "extensions", first)):
+        return LAYERS["extensions"]  # extensions/<name>/ is included as "<name>/..."
     return LAYERS.get(first)
 
 
@@ -88,7 +79,7 @@ def intended(rel, header):
 
 def main():
     bad = []
-    for top in ("tarvo", "frameworks"):
+    for top in ("tarvo", "extensions", "frameworks"):
         for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
             for name in files:
                 if not name.endswith((".h", ".hpp", ".cpp", ".cc")):

@@ -1,11 +1,11 @@
 #include "audio/AudioEngine.h"
 
 #include "audio/AudioEngineImpl.h"
+#include "base/CustomEvents.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
-#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
 
 #include <algorithm>
 #include <chrono>
@@ -136,9 +136,9 @@ bool AudioEngine::lazyInit() {
             s_audioEngineImpl = nullptr;
             return false;
         }
-        s_onPauseListenerID = ScriptEventDispatcher::addCustomEventListener(
+        s_onPauseListenerID = custom_events::addListener(
             "event_on_pause", [](const CustomEvent&) { AudioEngine::onPauseEvent(); });
-        s_onResumeListenerID = ScriptEventDispatcher::addCustomEventListener(
+        s_onResumeListenerID = custom_events::addListener(
             "event_on_resume", [](const CustomEvent&) { AudioEngine::onResumeEvent(); });
     }
     if (s_audioEngineImpl != nullptr && s_threadPool == nullptr) {
@@ -165,11 +165,11 @@ void AudioEngine::end() {
         s_defaultProfileHelper = nullptr;
     }
     if (s_onPauseListenerID != 0) {
-        ScriptEventDispatcher::removeCustomEventListener("event_on_pause", s_onPauseListenerID);
+        custom_events::removeListener("event_on_pause", s_onPauseListenerID);
         s_onPauseListenerID = 0;
     }
     if (s_onResumeListenerID != 0) {
-        ScriptEventDispatcher::removeCustomEventListener("event_on_resume", s_onResumeListenerID);
+        custom_events::removeListener("event_on_resume", s_onResumeListenerID);
         s_onResumeListenerID = 0;
     }
     s_breakAudioID.clear();

@@ -21,5 +21,13 @@ int64_t performanceCounter();
 // Ticks per second of `performanceCounter`; constant for the process, > 0.
 int64_t performanceFrequency();
 
+// Whole nanoseconds of `ticks` counter ticks (rounded down; exact when the
+// counter counts nanoseconds, as on Linux). Everything that measures time
+// since an earlier counter reading in nanoseconds goes through it.
+inline int64_t counterNanoseconds(int64_t ticks) {
+    const int64_t frequency = performanceFrequency();
+    return ticks / frequency * 1000000000 + ticks % frequency * 1000000000 / frequency;
+}
+
 }  // namespace platform
 }  // namespace tarvo2d

@@ -9,6 +9,7 @@
 #include <webp/decode.h>
 
 #include <atomic>
+#include <cctype>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,6 @@
 
 #include "base/TextureContainers.h"
 #include "base/ZipUtils.h"
-#include "platform/FileUtils.h"
 #include "base/Log.h"
 
 namespace tarvo2d {
@@ -135,23 +135,6 @@ bool Image::copyData(const unsigned char* bytes, uint64_t count, const char* wha
 
 // ---------------------------------------------------------------------------
 // Entry points
-
-bool Image::initWithImageFile(const std::string& path) {
-    _filePath = path;
-    FileUtils* files = FileUtils::getInstance();
-    if (files == nullptr) {
-        return false;
-    }
-    Data data = files->getDataFromFile(path);
-    if (data.isNull()) {
-        return false;
-    }
-    return initWithImageData(data.getBytes(), data.getSize());
-}
-
-bool Image::initWithImageData(const unsigned char* bytes, ptrdiff_t length) {
-    return initWithImageData(bytes, length, TextureCapabilities::current());
-}
 
 bool Image::initWithImageData(const unsigned char* bytes, ptrdiff_t length, const TextureCapabilities& caps) {
     if (bytes == nullptr || length <= 0) {
@@ -638,7 +621,7 @@ void pngFlushCallback(png_structp) {}
 
 }  // namespace
 
-bool Image::encodePng(bool toRGB, std::string* out) {
+bool Image::encodePng(bool toRGB, std::string* out) const {
     std::string error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngErrorCallback, pngWarningCallback);
     if (png == nullptr) {
@@ -700,7 +683,7 @@ bool Image::encodePng(bool toRGB, std::string* out) {
     return true;
 }
 
-bool Image::encodeJpg(std::string* out) {
+bool Image::encodeJpg(std::string* out) const {
     jpeg_compress_struct cinfo;
     JpegErrorManager errors;
     initJpegErrors(errors);
@@ -753,38 +736,32 @@ bool Image::encodeJpg(std::string* out) {
     return true;
 }
 
-bool Image::saveToFile(const std::string& path, bool toRGB) {
+bool Image::encodeForFile(const std::string& path, bool toRGB, std::string* encoded) const {
     if (isCompressed() ||
         (_renderFormat != PixelFormat::RGB888 && _renderFormat != PixelFormat::RGBA8888)) {
         log("Image: only RGB888 and RGBA8888 images can be saved");
         return false;
     }
-    if (_data == nullptr || _width <= 0 || _height <= 0) {
+    if (_data == nullptr || _width <= 0 || _height <= 0 || encoded == nullptr) {
         return false;
     }
-    FileUtils* files = FileUtils::getInstance();
-    if (files == nullptr) {
-        return false;
+    // The extension after the last dot, in lower case.
+    std::string extension;
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos) {
+        extension = path.substr(dot);
+        for (char& c : extension) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
     }
-    const std::string extension = files->getFileExtension(path);
-    std::string encoded;
-    bool ok = false;
     if (extension == ".png") {
-        ok = encodePng(toRGB, &encoded);
-    } else if (extension == ".jpg") {
-        ok = encodeJpg(&encoded);
-    } else {
-        log("Image: cannot save \"%s\": only .png and .jpg are written", path.c_str());
-        return false;
+        return encodePng(toRGB, encoded);
     }
-    if (!ok) {
-        return false;
+    if (extension == ".jpg") {
+        return encodeJpg(encoded);
     }
-    if (!files->writeStringToFile(encoded, path)) {
-        log("Image: \"%s\" could not be written", path.c_str());
-        return false;
-    }
-    return true;
+    log("Image: cannot save \"%s\": only .png and .jpg are written", path.c_str());
+    return false;
 }
 
 }  // namespace tarvo2d

@@ -13,9 +13,10 @@
 // ("Image: ...") on malformed or truncated data, never touching memory
 // outside the input or its own buffers.
 //
-// Needs: libpng, libjpeg, libtiff, libwebp, zlib (base/ZipUtils.h),
-// platform/FileUtils.h (files), platform/Configuration.h (which compressed
-// formats GL takes as they are).
+// Needs: libpng, libjpeg, libtiff, libwebp, zlib (base/ZipUtils.h). It takes
+// bytes and the GL target's capabilities (base/TextureContainers.h) from its
+// caller; reading and writing files, and asking the GL configuration, is
+// platform/ImageFiles.h.
 // Threads: an Image is used by one thread at a time; decoding runs on the
 // image loader's worker threads. The pixel-format table is built before
 // `main` and only read afterwards, from any thread. Reference counting
@@ -98,16 +99,12 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    // Reads the file through FileUtils (which resolves the name) and decodes
-    // it. filePath keeps `path` as given. Any thread (FileUtils reads are).
-    bool initWithImageFile(const std::string& path);
-
     // Decodes `length` bytes (only read, never kept) of any supported file,
-    // possibly wrapped in the compressed container or gzip. Capabilities
-    // come from the Configuration singleton.
-    bool initWithImageData(const unsigned char* bytes, ptrdiff_t length);
-    // As above with the given capabilities of the GL target.
+    // possibly wrapped in the compressed container or gzip, for a GL target
+    // with the capabilities `caps`.
     bool initWithImageData(const unsigned char* bytes, ptrdiff_t length, const TextureCapabilities& caps);
+    // The name the image was read from (kept as given).
+    void setFilePath(const std::string& path) { _filePath = path; }
 
     // Copies width x height x 4 bytes of RGBA8888 pixels. False when width or
     // height is not positive, when `length` is below width x height x 4, or
@@ -115,11 +112,11 @@ public:
     bool initWithRawData(const unsigned char* bytes, ptrdiff_t length, int width, int height,
                          int bitsPerComponent, bool preMulti = false);
 
-    // Writes an uncompressed RGB888 or RGBA8888 image as ".png" or ".jpg"
-    // (extension matched case-insensitively); `toRGB` drops alpha for PNG.
-    // The file is encoded in memory and written through FileUtils, so an
-    // error never leaves a partial file and keeps an existing one intact.
-    bool saveToFile(const std::string& path, bool toRGB = true);
+    // Encodes an uncompressed RGB888 or RGBA8888 image into `encoded` as the
+    // file `path` names it: ".png" or ".jpg" (extension matched
+    // case-insensitively); `toRGB` drops alpha for PNG. False, with a log
+    // line naming the path, for any other image or extension.
+    bool encodeForFile(const std::string& path, bool toRGB, std::string* encoded) const;
 
     unsigned char* getData() const { return _data; }
     ptrdiff_t getDataLen() const { return _dataLen; }
@@ -176,8 +173,8 @@ private:
     bool allocateData(uint64_t bytes, const char* what);
     // Copies `count` bytes into a new `_data`.
     bool copyData(const unsigned char* bytes, uint64_t count, const char* what);
-    bool encodePng(bool toRGB, std::string* out);
-    bool encodeJpg(std::string* out);
+    bool encodePng(bool toRGB, std::string* out) const;
+    bool encodeJpg(std::string* out) const;
 
     unsigned char* _data = nullptr;
     ptrdiff_t _dataLen = 0;

@@ -9,14 +9,6 @@ namespace tarvo2d {
 
 const char* const kPlistDtdUrl = "http://www.apple.com/DTDs/PropertyList-1.0.dtd";
 
-ValueMap DictMaker::readDictionaryFromFile(const std::string& fileName) {
-    _resultType = SAX_RESULT_DICT;
-    SAXParser parser;
-    parser.setDelegator(this);
-    parser.parse(fileName);
-    return _rootDict;
-}
-
 ValueMap DictMaker::readDictionaryFromData(const char* fileData, size_t fileSize) {
     _resultType = SAX_RESULT_DICT;
     SAXParser parser;
@@ -25,11 +17,11 @@ ValueMap DictMaker::readDictionaryFromData(const char* fileData, size_t fileSize
     return _rootDict;
 }
 
-ValueVector DictMaker::readArrayFromFile(const std::string& fileName) {
+ValueVector DictMaker::readArrayFromData(const char* fileData, size_t fileSize) {
     _resultType = SAX_RESULT_ARRAY;
     SAXParser parser;
     parser.setDelegator(this);
-    parser.parse(fileName);
+    parser.parse(fileData, fileSize);
     return _rootArray;
 }
 

@@ -7,7 +7,8 @@
 // the XML declaration, the property-list DOCTYPE and a "plist" version 1.0
 // element holding the root dictionary or array, indented by four spaces.
 //
-// Needs: base/SAXParser.h, base/Value.h, tinyxml2; FileUtils to read files.
+// Needs: base/SAXParser.h, base/Value.h, tinyxml2. It reads bytes only
+// (FileUtils reads property-list files).
 // Threads: one DictMaker per read, on one thread; the writers may be called
 // from any thread.
 #pragma once
@@ -29,11 +30,10 @@ public:
     DictMaker(const DictMaker&) = delete;
     DictMaker& operator=(const DictMaker&) = delete;
 
-    // Each reader returns a copy of its result; a missing or empty file or a
-    // document of the other root kind gives an empty container.
-    ValueMap readDictionaryFromFile(const std::string& fileName);
+    // Each reader returns a copy of its result; no bytes or a document of
+    // the other root kind gives an empty container.
     ValueMap readDictionaryFromData(const char* fileData, size_t fileSize);
-    ValueVector readArrayFromFile(const std::string& fileName);
+    ValueVector readArrayFromData(const char* fileData, size_t fileSize);
 
     void startElement(void* ctx, const char* name, const char** atts) override;
     void endElement(void* ctx, const char* name) override;

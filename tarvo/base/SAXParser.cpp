@@ -1,7 +1,5 @@
 #include "base/SAXParser.h"
 
-#include "platform/FileUtils.h"
-
 #include <tinyxml2.h>
 
 #include <cstring>
@@ -53,18 +51,6 @@ bool SAXParser::init(const char* /*encoding*/) {
 
 void SAXParser::setDelegator(SAXDelegator* delegator) {
     _delegator = delegator;
-}
-
-bool SAXParser::parse(const std::string& filename) {
-    FileUtils* files = FileUtils::getInstance();
-    if (files == nullptr) {
-        return false;
-    }
-    const Data data = files->getDataFromFile(filename);
-    if (data.isNull()) {
-        return false;
-    }
-    return parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
 }
 
 bool SAXParser::parse(const char* xmlData, size_t dataLength) {

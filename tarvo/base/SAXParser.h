@@ -5,7 +5,8 @@
 // The property-list reader (base/PlistIO.h) and the script binding's
 // property-list-to-JSON converter are delegators.
 //
-// Needs: tinyxml2; FileUtils for `parse(filename)`.
+// Needs: tinyxml2. It reads bytes only: platform/FileUtils.h reads a file
+// into a parser (parseXmlFile).
 // Threads: a parser and its delegator are used by one thread at a time.
 #pragma once
 
@@ -37,9 +38,6 @@ public:
     // The delegator is borrowed; it must outlive every `parse`.
     void setDelegator(SAXDelegator* delegator);
 
-    // Reads the file through FileUtils (search paths apply); false when it is
-    // missing or empty, else the result of parsing its bytes.
-    bool parse(const std::string& filename);
     // Parses the bytes (entities processed, whitespace preserved) and walks
     // the document, answering true. The parse result is not consulted:
     // malformed XML reports whatever tinyxml2 kept of the document (it drops

@@ -285,4 +285,38 @@ int nextPOT(int x) {
     return static_cast<int>(v + 1u);
 }
 
+std::string quoteForScript(const std::string& text) {
+    std::string out = "'";
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\\': out += "\\\\"; continue;
+            case '\'': out += "\\'"; continue;
+            case '"': out += "\\\""; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+            out += escaped;
+            continue;
+        }
+        // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end a line in older script
+        // grammars.
+        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+            continue;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    out += '\'';
+    return out;
+}
+
 }  // namespace tarvo2d

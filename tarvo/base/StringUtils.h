@@ -3,7 +3,8 @@
 // Small stateless helpers shared across the engine: conversions between the
 // engine's UTF-8 text and UTF-16 / the ANSI code page, a strict UTF-8 to
 // UTF-32 decoder for text layout, printf-style formatting into a string, the
-// engine's decimal parser, a high-resolution clock and the next power of two.
+// engine's decimal parser, a high-resolution clock, the next power of two
+// and the quoting of text for script source.
 //
 // Needs: base/Clock.h for the counter. On Linux the ANSI code page is
 // UTF-8, so `utf8ToAnsi` only normalises the text.
@@ -71,5 +72,13 @@ double getTimeInSeconds();
 // The smallest power of two >= x for 1 <= x <= 2^30 (1 -> 1, 3 -> 4,
 // 64 -> 64); 0 gives 0.
 int nextPOT(int x);
+
+// `text` as a single-quoted script string literal, quotes included, that
+// evaluates to exactly `text`: backslash, both quotes, line feed, carriage
+// return and tab escaped, every other control character and DEL as a
+// two-digit hex escape, U+2028 and U+2029 as four-digit escapes (they end a
+// line inside a literal in older script grammars); every other byte passes
+// through. The one way native code puts outside text into script source.
+std::string quoteForScript(const std::string& text);
 
 }  // namespace tarvo2d

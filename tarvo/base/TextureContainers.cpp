@@ -6,7 +6,6 @@
 
 #include "base/StringUtils.h"
 #include "base/TGAlib.h"
-#include "platform/Configuration.h"
 #include "base/Log.h"
 
 namespace tarvo2d {
@@ -113,16 +112,6 @@ const Image::PixelFormatInfo* devicePixelFormatInfo(PF format, const TextureCapa
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-TextureCapabilities TextureCapabilities::current() {
-    Configuration* config = Configuration::getInstance();
-    TextureCapabilities caps;
-    caps.supportsPVRTC = config->supportsPVRTC();
-    caps.supportsETC = config->supportsETC();
-    caps.supportsNPOT = config->supportsNPOT();
-    caps.supportsBGRA8888 = config->supportsBGRA8888();
-    return caps;
-}
 
 bool isPkmEtc1(const unsigned char* header, size_t length) {
     if (header == nullptr || length < kPkmHeaderSize || memcmp(header, "PKM 10", 6) != 0) {

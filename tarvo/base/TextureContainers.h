@@ -5,8 +5,9 @@
 //
 // Header fields are little-endian in PVR and DDS, big-endian 16-bit in PKM.
 //
-// Needs: base/Image.h, platform/Configuration.h (`TextureCapabilities::
-// current`). Threads: any; the tables here are constant.
+// Needs: base/Image.h. The GL target's capabilities come from the caller
+// (platform/ImageFiles.h reads them from the GL configuration).
+// Threads: any; the tables here are constant.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +23,6 @@ struct TextureCapabilities {
     bool supportsETC = false;
     bool supportsNPOT = true;
     bool supportsBGRA8888 = false;
-
-    // The flags of the Configuration singleton (created on first use).
-    static TextureCapabilities current();
 };
 
 constexpr size_t kPvrHeaderSize = 52;

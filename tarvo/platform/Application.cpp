@@ -1,21 +1,14 @@
 #include "platform/Application.h"
 
-#include "audio/AudioEngine.h"
 #include "base/AsyncTaskQueues.h"
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "platform/ApplicationPlatform.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "renderer/gfx/GLStateCache.h"
-#include "scripting/js-bindings/jswrapper/SeApi.h"
-#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
-
-#include <GL/glew.h>
 
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -43,31 +36,6 @@ constexpr auto kRestartPause = std::chrono::milliseconds(16);
 
 void clearCurrentPool() {
     AutoreleasePoolStack::instance()->currentPool()->clear();
-}
-
-// Tells a freshly started script engine the window size; the first register
-// callback of every start.
-bool onViewResized(se::Object* /*global*/) {
-    Application* app = Application::getInstance();
-    if (app == nullptr) {
-        return true;
-    }
-    uint8_t scale = static_cast<uint8_t>(static_cast<int>(app->getScale()));
-    if (scale == 0) {
-        scale = 1;  // a scale below 1 would divide by zero
-    }
-    const Size& size = app->getViewSize();
-    const int width = static_cast<int>(size.width / scale);
-    const int height = static_cast<int>(size.height / scale);
-    char text[200];
-    std::snprintf(text, sizeof(text), "window.innerWidth = %d; window.innerHeight = %d;", width, height);
-    se::ScriptEngine::getInstance()->evalString(text);
-    AppWindow* view = app->getView();
-    if (view != nullptr && view->getGLFWWindow() != nullptr) {
-        GLStateCache::viewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
-        glDepthMask(GL_TRUE);
-    }
-    return true;
 }
 
 struct LanguageRow {
@@ -105,22 +73,35 @@ Application::Application(const std::string& title, int width, int height) {
     getViewAttributes(&pixelFormat, &depthFormat, &multisampleCount);
     _view = std::make_unique<AppWindow>(this, title, 0, 0, width, height, pixelFormat, depthFormat,
                                         multisampleCount);
-    // The off-screen down-sampling target is never enabled here: the main
-    // frame buffer is never redirected.
-    GLStateCache::setFramebufferRedirect(false, getMainFramebuffer());
-
-    ScriptEventDispatcher::init();
-    se::ScriptEngine::getInstance();
 }
 
 Application::~Application() {
-    // Sound first: its callbacks hold script functions and its listeners sit
-    // in the event dispatcher.
-    AudioEngine::end();
-    ScriptEventDispatcher::destroy();
-    se::ScriptEngine::destroyInstance();
+    setLifecycle(nullptr);
     _view.reset();
     s_instance = nullptr;
+}
+
+void Application::setLifecycle(std::unique_ptr<AppLifecycle> lifecycle) {
+    if (_lifecycle) {
+        _lifecycle->shutdown();
+        _lifecycle.reset();
+    }
+    _lifecycle = std::move(lifecycle);
+    if (_lifecycle) {
+        _lifecycle->attached(*this);
+    }
+}
+
+void Application::onEnterBackground() {
+    if (_lifecycle) {
+        _lifecycle->pause();
+    }
+}
+
+void Application::onEnterForeground() {
+    if (_lifecycle) {
+        _lifecycle->resume();
+    }
 }
 
 void Application::getViewAttributes(int* pixelFormat, int* depthFormat, int* multisampleCount) {
@@ -160,13 +141,13 @@ bool Application::startSequence() {
     std::shared_ptr<Scheduler> scheduler = getScheduler();
     scheduler->clearMainThreadQueue();
     scheduler->unscheduleAll();
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    engine->cleanup();
+    if (_lifecycle) {
+        _lifecycle->restart();
+    }
     clearCurrentPool();
-    ScriptEventDispatcher::init();
-    GLStateCache::invalidate();
-    // The clean-up emptied the register callbacks: this one runs first.
-    engine->addRegisterCallback(onViewResized);
+    if (_lifecycle) {
+        _lifecycle->start();
+    }
     if (!onLaunch()) {
         return false;
     }
@@ -181,7 +162,6 @@ void Application::run() {
     application_platform::installTerminationHandler();
     const int64_t frequency = platform::performanceFrequency();
     int64_t lastFrame = platform::performanceCounter();
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
 
     while (!_view->windowShouldClose()) {
         if (application_platform::terminationRequested()) {
@@ -194,8 +174,8 @@ void Application::run() {
             break;
         }
         _view->pollEvents();
-        if (engine->isValid()) {
-            engine->pumpTasks();
+        if (_lifecycle) {
+            _lifecycle->poll();
         }
         if (!_started) {
             // A restart was asked for while events were handled.
@@ -208,7 +188,9 @@ void Application::run() {
             lastFrame = now;
             const float dt = static_cast<float>(elapsed) / static_cast<float>(frequency);
             getScheduler()->update(dt);
-            ScriptEventDispatcher::dispatchTickEvent(dt);
+            if (_lifecycle) {
+                _lifecycle->frame(dt, now);
+            }
             _view->swapBuffers();
             clearCurrentPool();
         } else {
@@ -279,6 +261,9 @@ std::string Application::getCurrentLanguageCode() const {
 
 void Application::updateViewSize(int width, int height) {
     _viewSize.setSize(static_cast<float>(width), static_cast<float>(height));
+    if (_lifecycle) {
+        _lifecycle->resize(width, height);
+    }
 }
 
 uint32_t Application::getMainFramebuffer() const {
@@ -290,30 +275,6 @@ uint32_t Application::getMainFramebuffer() const {
 
 float Application::getScale() const {
     return _view ? _view->getScale() : 1.0f;
-}
-
-bool Application::isDisplayStats() {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid()) {
-        return false;
-    }
-    v8::HandleScope scope(engine->getIsolate());
-    se::Value result;
-    if (engine->evalString("qz.debug.isDisplayStats();", -1, &result) && result.isBoolean()) {
-        return result.toBoolean();
-    }
-    return false;
-}
-
-void Application::setDisplayStats(bool displayStats) {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid()) {
-        return;
-    }
-    v8::HandleScope scope(engine->getIsolate());
-    char text[64];
-    std::snprintf(text, sizeof(text), "qz.debug.setDisplayStats(%s);", displayStats ? "true" : "false");
-    engine->evalString(text);
 }
 
 }  // namespace tarvo2d

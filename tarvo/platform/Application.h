@@ -8,8 +8,12 @@
 // closing the window, frame rate). The game derives its delegate from it and
 // overrides `onLaunch`. One application exists per process.
 //
+// It knows nothing above platform: what the script engine, the renderer and
+// audio must do at each step reaches them through the one `AppLifecycle`
+// (platform/AppLifecycle.h) that the program installs.
+//
 // Needs: the window (platform/AppWindow.h), the scheduler, the autorelease
-// pool, the script engine and its event dispatch, the GL state cache.
+// pool.
 //
 // Threads: everything here runs on the main thread, except `getInstance`,
 // `getScheduler` and the pure pacing helpers, which any thread may call.
@@ -17,6 +21,7 @@
 #pragma once
 
 #include "math/Geometry.h"
+#include "platform/AppLifecycle.h"
 #include "platform/AppWindow.h"
 
 #include <atomic>
@@ -58,11 +63,11 @@ public:
     static constexpr int kDefaultFramesPerSecond = 60;
 
     // Main thread. Sets the instance, creates the scheduler (replacing any
-    // earlier one), the window (title, width, height and the attributes of
-    // getViewAttributes), the event dispatch and the script engine.
+    // earlier one) and the window (title, width, height and the attributes
+    // of getViewAttributes).
     Application(const std::string& title, int width, int height);
-    // Main thread. Ends the event dispatch and the script engine, deletes the
-    // window (terminating GLFW) and clears the instance.
+    // Main thread. Shuts the lifecycle down, deletes it and the window
+    // (terminating GLFW) and clears the instance.
     ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -70,8 +75,16 @@ public:
     // The launch step, run before the first frame and after every restart.
     // False ends the frame loop.
     virtual bool onLaunch() { return true; }
-    void onEnterBackground() override {}
-    void onEnterForeground() override {}
+    // Minimise and restore: the lifecycle's pause and resume.
+    void onEnterBackground() override;
+    void onEnterForeground() override;
+
+    // Main thread. Installs the lifecycle the shell drives from now on (the
+    // application owns it) and calls its `attached`; a lifecycle installed
+    // earlier is shut down and deleted first. Null removes it.
+    void setLifecycle(std::unique_ptr<AppLifecycle> lifecycle);
+    // The installed lifecycle; null when none. Borrowed.
+    AppLifecycle* getLifecycle() const { return _lifecycle.get(); }
     // Pixel format 2 (RGBA8), depth format 4 (depth 24, stencil 8), no
     // multisampling. Called by the constructor before the window exists.
     virtual void getViewAttributes(int* pixelFormat, int* depthFormat, int* multisampleCount);
@@ -116,10 +129,6 @@ public:
     // The window, null when none was created. Borrowed.
     AppWindow* getView() const { return _view.get(); }
 
-    // Ask / tell the scripts' debug layer ("qz.debug").
-    bool isDisplayStats();
-    void setDisplayStats(bool displayStats);
-
     // Pacing helpers (pure; any thread).
     // Counter ticks of one frame; 0 when `fps` is 0 or below.
     static int64_t frameInterval(int fps, int64_t frequency);
@@ -137,12 +146,13 @@ public:
     static std::string languageCodeOfLocale(const std::string& locale);
 
 protected:
-    // The start sequence: queue, timers, engine clean-up, pool, event
-    // dispatch, GL cache, the resize register callback and the launch step.
+    // The start sequence: queue, timers, the lifecycle's restart, pool, the
+    // lifecycle's start and the launch step.
     bool startSequence();
 
 private:
     std::unique_ptr<AppWindow> _view;
+    std::unique_ptr<AppLifecycle> _lifecycle;
     int _preferredFramesPerSecond = kDefaultFramesPerSecond;
     bool _started = false;
     Size _viewSize;

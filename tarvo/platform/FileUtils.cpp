@@ -486,8 +486,13 @@ ValueMap FileUtils::getValueMapFromFile(const std::string& filename) {
     if (fullPath.empty()) {
         return ValueMap();
     }
+    const Data data = getDataFromFile(fullPath);
+    if (data.isNull()) {
+        return ValueMap();
+    }
     DictMaker maker;
-    return maker.readDictionaryFromFile(fullPath);
+    return maker.readDictionaryFromData(reinterpret_cast<const char*>(data.getBytes()),
+                                        static_cast<size_t>(data.getSize()));
 }
 
 ValueMap FileUtils::getValueMapFromData(const char* filedata, int filesize) {
@@ -503,8 +508,25 @@ ValueVector FileUtils::getValueVectorFromFile(const std::string& filename) {
     if (fullPath.empty()) {
         return ValueVector();
     }
+    const Data data = getDataFromFile(fullPath);
+    if (data.isNull()) {
+        return ValueVector();
+    }
     DictMaker maker;
-    return maker.readArrayFromFile(fullPath);
+    return maker.readArrayFromData(reinterpret_cast<const char*>(data.getBytes()),
+                                   static_cast<size_t>(data.getSize()));
+}
+
+bool parseXmlFile(SAXParser& parser, const std::string& filename) {
+    FileUtils* files = FileUtils::getInstance();
+    if (files == nullptr) {
+        return false;
+    }
+    const Data data = files->getDataFromFile(filename);
+    if (data.isNull()) {
+        return false;
+    }
+    return parser.parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
 }
 
 bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath) {

@@ -256,4 +256,11 @@ protected:
     bool directoryExistsAt(const std::string& dirPath) const override;
 };
 
+class SAXParser;
+
+// Reads the file through FileUtils (search paths apply) and has `parser`
+// parse its bytes: false when it is missing or empty, else the parse's
+// result.
+bool parseXmlFile(SAXParser& parser, const std::string& filename);
+
 }  // namespace tarvo2d

@@ -5,6 +5,7 @@
 
 #include "base/Image.h"
 #include "base/TextureContainers.h"
+#include "platform/ImageFiles.h"
 #include "platform/Log.h"
 
 #include <vector>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tarvo2d::Image image;
         bool ok = false;
         if (pass == 0) {
-            ok = image.initWithImageData(bytes.data(), static_cast<ptrdiff_t>(bytes.size()));
+            ok = tarvo2d::decodeImage(image, bytes.data(), static_cast<ptrdiff_t>(bytes.size()));
         } else {
             tarvo2d::TextureCapabilities caps;
             caps.supportsPVRTC = caps.supportsETC = caps.supportsBGRA8888 = true;

@@ -9,12 +9,15 @@
 #include "platform/Log.h"
 #include "platform/SingleInstance.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
-#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 
+#include <memory>
 #include <vector>
 
-AppDelegate::AppDelegate(int width, int height) : tarvo2d::Application("Tarvo Game", width, height) {}
+AppDelegate::AppDelegate(int width, int height) : tarvo2d::Application("Tarvo Game", width, height) {
+    setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -47,14 +50,6 @@ bool AppDelegate::onLaunch() {
         engine->evalString(script.c_str(), static_cast<ssize_t>(script.size()));
     }
     return true;
-}
-
-void AppDelegate::onEnterBackground() {
-    ScriptEventDispatcher::dispatchOnPauseEvent();
-}
-
-void AppDelegate::onEnterForeground() {
-    ScriptEventDispatcher::dispatchOnResumeEvent();
 }
 
 std::string executableDirectory(const std::string& executablePath) {

@@ -4,8 +4,10 @@
 // titled "Tarvo Game" whose launch step (before the first frame and after
 // every script restart) keeps a single running instance, prepares and starts
 // the script engine, runs "jsb-adapter/jsb-builtin.js" and "main.js" and
-// hands a launch URL from the command line to the scripts. Minimise and
-// restore reach the scripts as pause and resume.
+// hands a launch URL from the command line to the scripts. The application's
+// life cycle is wired to the script engine, the renderer and audio
+// (tarvo2d::ScriptAppLifecycle): minimise and restore reach the scripts as
+// pause and resume.
 //
 // Needs: the application object, the script engine, the module registration.
 // Threads: the main thread only.
@@ -22,8 +24,6 @@ public:
 
     // The launch step; always true.
     bool onLaunch() override;
-    void onEnterBackground() override;
-    void onEnterForeground() override;
 
     // Name of the single-instance lock.
     static constexpr const char* kSingleInstanceName = "Zavik2_PC_CN_SingleInstance_Mutex";

@@ -1,46 +1,14 @@
 #include "LaunchUrl.h"
 
+#include "base/StringUtils.h"
+
 #include <cctype>
-#include <cstdio>
 
 namespace launch_url {
 
-std::string escapeForScriptString(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '\\': out += "\\\\"; continue;
-            case '\'': out += "\\'"; continue;
-            case '"': out += "\\\""; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            default: break;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-            out += escaped;
-            continue;
-        }
-        // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end a line in older script
-        // grammars.
-        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-            continue;
-        }
-        out.push_back(static_cast<char>(c));
-    }
-    return out;
-}
-
 std::string callbackScript(const std::string& url) {
-    return "window.__pendingNativeCallbackUrl = '" + escapeForScriptString(url) +
-           "';if (typeof window.onNativeCallback === 'function') {  "
+    return "window.__pendingNativeCallbackUrl = " + tarvo2d::quoteForScript(url) +
+           ";if (typeof window.onNativeCallback === 'function') {  "
            "window.onNativeCallback(window.__pendingNativeCallbackUrl);  "
            "delete window.__pendingNativeCallbackUrl;}";
 }

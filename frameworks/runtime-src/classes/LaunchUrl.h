@@ -13,11 +13,6 @@
 
 namespace launch_url {
 
-// `text` escaped for a single-quoted script string literal: backslash,
-// quotes, control characters, U+2028 and U+2029 (and the "</" pair is left
-// as is: the text never reaches HTML).
-std::string escapeForScriptString(const std::string& text);
-
 // The script text that stores the URL in window.__pendingNativeCallbackUrl
 // and hands it to window.onNativeCallback when that is a function.
 std::string callbackScript(const std::string& url);

@@ -8,7 +8,7 @@
 #include "audio/AudioEngineImpl.h"
 #include "audio/AudioPlayer.h"
 #include "platform/Log.h"
-#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+#include "base/CustomEvents.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -301,22 +301,22 @@ TEST_F(AudioEngineTest, PauseAndResumeEventsBringBackOnlySoundsStillPlaying) {
     const int b = AudioEngine::play2d(kShort, true);
     const int c = AudioEngine::play2d(kShort, true);
     ASSERT_TRUE(waitPlaying(a) && waitPlaying(b) && waitPlaying(c));
-    ScriptEventDispatcher::dispatchCustomEvent(tarvo2d::CustomEvent("event_on_pause"));
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("event_on_pause"));
     EXPECT_EQ(AudioEngine::getState(a), State::PLAYING) << "scripts still see playing";
     EXPECT_EQ(sourceState(a), AL_PAUSED);
     EXPECT_EQ(sourceState(b), AL_PAUSED);
     // While away, the script pauses b and stops c.
     AudioEngine::pause(b);
     AudioEngine::stop(c);
-    ScriptEventDispatcher::dispatchCustomEvent(tarvo2d::CustomEvent("event_on_resume"));
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("event_on_resume"));
     EXPECT_EQ(sourceState(a), AL_PLAYING);
     EXPECT_EQ(sourceState(b), AL_PAUSED) << "a sound the script paused stays paused";
     EXPECT_EQ(AudioEngine::getState(b), State::PAUSED);
     EXPECT_EQ(AudioEngine::getState(c), State::ERROR);
     // After end the listeners are gone: the events do nothing.
     AudioEngine::end();
-    ScriptEventDispatcher::dispatchCustomEvent(tarvo2d::CustomEvent("event_on_pause"));
-    ScriptEventDispatcher::dispatchCustomEvent(tarvo2d::CustomEvent("event_on_resume"));
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("event_on_pause"));
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("event_on_resume"));
 }
 
 TEST_F(AudioEngineTest, LongFilesStreamShortOnesLoadWhole) {

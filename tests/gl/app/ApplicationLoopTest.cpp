@@ -1,13 +1,15 @@
 // The frame loop in this process, with a real window on the test's display.
 #include <gtest/gtest.h>
 
+#include "base/CleanupTask.h"
 #include "base/Scheduler.h"
 #include "jsb_module_register.h"
 #include "platform/Application.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
-#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
 #include "support/EngineSupport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@ namespace {
 // frames of its second; what each launch sees is recorded.
 class LoopApp : public tarvo2d::Application {
 public:
-    LoopApp() : tarvo2d::Application("loop test", 320, 240) {}
+    LoopApp() : tarvo2d::Application("loop test", 320, 240) {
+        setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
+    }
 
     bool onLaunch() override {
         ++launches;
@@ -52,7 +56,7 @@ public:
                 restartVM();
                 // Runs when the pool is emptied after this frame: queued work
                 // and a timer that the restart must drop before the launch.
-                CleanupTask::deferUntilPoolDrain([this] {
+                tarvo2d::CleanupTask::deferUntilPoolDrain([this] {
                     auto s = getScheduler();
                     s->postToMainThread([this] { staleFunctionRan = true; });
                     s->schedule([this](float) { staleTimerRan = true; }, &staleTarget, 0.0f, false, "stale");
@@ -75,7 +79,9 @@ public:
 
 class RefusingApp : public tarvo2d::Application {
 public:
-    RefusingApp() : tarvo2d::Application("refusing", 64, 64) {}
+    RefusingApp() : tarvo2d::Application("refusing", 64, 64) {
+        setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
+    }
     bool onLaunch() override {
         ++launches;
         return false;

@@ -9,6 +9,7 @@
 #include "base/Image.h"
 #include "base/TextureContainers.h"
 #include "platform/Configuration.h"
+#include "platform/ImageFiles.h"
 
 namespace tarvo2d {
 namespace {
@@ -79,7 +80,7 @@ TEST(ConfigurationGL, ProbeMatchesTheContext) {
 // context has S3TC.
 TEST(ConfigurationGL, ProbedCapabilitiesDriveTheReaders) {
     Configuration* config = Configuration::getInstance();
-    const TextureCapabilities caps = TextureCapabilities::current();
+    const TextureCapabilities caps = tarvo2d::currentTextureCapabilities();
     EXPECT_EQ(caps.supportsPVRTC, config->supportsPVRTC());
     EXPECT_EQ(caps.supportsBGRA8888, config->supportsBGRA8888());
     EXPECT_TRUE(caps.supportsNPOT);
@@ -96,7 +97,7 @@ TEST(ConfigurationGL, ProbedCapabilitiesDriveTheReaders) {
     const unsigned char block[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
     memcpy(dds.data() + 128, block, 8);
     Image image;
-    ASSERT_TRUE(image.initWithImageData(dds.data(), static_cast<ptrdiff_t>(dds.size())));
+    ASSERT_TRUE(tarvo2d::decodeImage(image, dds.data(), static_cast<ptrdiff_t>(dds.size())));
     const Image::PixelFormatInfo& info = image.getPixelFormatInfo();
 
     GLuint texture = 0;

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
 #include "support/EngineSupport.h"
 #include "support/TestFiles.h"
 
@@ -30,6 +31,7 @@ protected:
         char pattern[] = "/tmp/tarvo-jsdownload-XXXXXX";
         _dir = mkdtemp(pattern);
         _app = std::make_unique<tarvo2d::Application>("download", 64, 64);
+        _app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
         ASSERT_TRUE(enginetest::start({}, enginetest::Registry::kWithout));

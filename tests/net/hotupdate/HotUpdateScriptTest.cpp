@@ -9,6 +9,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
 #include "support/EngineSupport.h"
 #include "support/TestFiles.h"
 
@@ -50,6 +51,7 @@ protected:
                   "{" + keys + ", \"version\": \"1.0\", \"assets\": {\"a.txt\": {\"md5\": \"old\"}}}");
 
         _app = std::make_unique<tarvo2d::Application>("hotupdate", 64, 64);
+        _app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
         ASSERT_TRUE(enginetest::start({}, enginetest::Registry::kWithout));

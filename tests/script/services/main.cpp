@@ -25,6 +25,7 @@
 
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 
@@ -261,6 +262,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto app = std::make_unique<tarvo2d::Application>("services", 64, 64);
+    app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
     s_tempDir = std::filesystem::temp_directory_path() / ("script_services-" + std::to_string(getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(s_tempDir, ignored);

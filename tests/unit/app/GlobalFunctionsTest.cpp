@@ -3,6 +3,7 @@
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/TextInputBox.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 
 #include <memory>
@@ -17,6 +18,7 @@ protected:
     void SetUp() override {
         setenv("LC_ALL", "nl_NL.UTF-8", 1);
         _app = std::make_unique<tarvo2d::Application>("test", 64, 64);
+        _app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
         _engine = se::ScriptEngine::getInstance();
         ASSERT_TRUE(app_test::startWithGameModules());
     }
@@ -150,15 +152,15 @@ TEST_F(AppGlobalsTest, OpenUrlRefusesEverythingButHttpAndHttps) {
 }
 
 TEST_F(AppGlobalsTest, DisplayStatsAskTheScriptDebugLayer) {
-    EXPECT_FALSE(_app->isDisplayStats()) << "no qz: false, nothing thrown into the caller";
+    EXPECT_FALSE(tarvo2d::ScriptAppLifecycle::isDisplayStats()) << "no qz: false, nothing thrown into the caller";
     eval("var qz = { debug: { on: 0, isDisplayStats: function () { return this.on; },"
          " setDisplayStats: function (b) { this.on = b; } } };");
-    EXPECT_FALSE(_app->isDisplayStats()) << "a number is not a boolean";
-    _app->setDisplayStats(true);
+    EXPECT_FALSE(tarvo2d::ScriptAppLifecycle::isDisplayStats()) << "a number is not a boolean";
+    tarvo2d::ScriptAppLifecycle::setDisplayStats(true);
     EXPECT_TRUE(eval("qz.debug.on === true").toBoolean());
-    EXPECT_TRUE(_app->isDisplayStats());
-    _app->setDisplayStats(false);
-    EXPECT_FALSE(_app->isDisplayStats());
+    EXPECT_TRUE(tarvo2d::ScriptAppLifecycle::isDisplayStats());
+    tarvo2d::ScriptAppLifecycle::setDisplayStats(false);
+    EXPECT_FALSE(tarvo2d::ScriptAppLifecycle::isDisplayStats());
 }
 
 TEST_F(AppGlobalsTest, DumpNativeMapWritesBeginAndEndLines) {

@@ -80,9 +80,9 @@ TEST(SAXParser, ParseOfMissingOrEmptyFileIsFalse) {
     Recorder recorder;
     SAXParser parser;
     parser.setDelegator(&recorder);
-    EXPECT_FALSE(parser.parse(dir / "missing.xml"));
-    EXPECT_FALSE(parser.parse(dir / "empty.xml"));
-    EXPECT_TRUE(parser.parse(dir / "one.xml"));
+    EXPECT_FALSE(parseXmlFile(parser, dir / "missing.xml"));
+    EXPECT_FALSE(parseXmlFile(parser, dir / "empty.xml"));
+    EXPECT_TRUE(parseXmlFile(parser, dir / "one.xml"));
     EXPECT_EQ((std::vector<std::string>{"start one", "end one"}), recorder.events);
     FileUtils::destroyInstance();
 }

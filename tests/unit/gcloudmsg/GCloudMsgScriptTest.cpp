@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
 #include "support/EngineSupport.h"
 #include "support/TestFiles.h"
 
@@ -29,6 +30,7 @@ class VoiceScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _app = std::make_unique<tarvo2d::Application>("voice", 64, 64);
+        _app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
         ASSERT_TRUE(enginetest::start({}, enginetest::Registry::kWithout));

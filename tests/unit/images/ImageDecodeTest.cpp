@@ -140,7 +140,7 @@ TEST(ImageDecode, FixturesDecodeToTheirPixels) {
         const Bytes bytes = readFixture(c.file);
         ASSERT_FALSE(bytes.empty());
         Image image;
-        ASSERT_TRUE(image.initWithImageData(bytes.data(), static_cast<ptrdiff_t>(bytes.size())));
+        ASSERT_TRUE(tarvo2d::decodeImage(image, bytes.data(), static_cast<ptrdiff_t>(bytes.size())));
         EXPECT_EQ(image.getFileType(), c.fileType);
         EXPECT_EQ(image.getRenderFormat(), c.renderFormat);
         EXPECT_EQ(image.getWidth(), c.width);
@@ -155,7 +155,7 @@ TEST(ImageDecode, WrappedInGzipOrTheContainerKeepsTheInnerFormat) {
     const Bytes png = readFixture("rgba.png");
     for (const Bytes& wrapped : {makeGzip(png), makeQzz(png)}) {
         Image image;
-        ASSERT_TRUE(image.initWithImageData(wrapped.data(), static_cast<ptrdiff_t>(wrapped.size())));
+        ASSERT_TRUE(tarvo2d::decodeImage(image, wrapped.data(), static_cast<ptrdiff_t>(wrapped.size())));
         EXPECT_EQ(image.getFileType(), Format::PNG);
         expectPixels(image, pattern(4), 0, "wrapped png");
     }
@@ -164,7 +164,7 @@ TEST(ImageDecode, WrappedInGzipOrTheContainerKeepsTheInnerFormat) {
     broken.resize(broken.size() - 10);
     Image image;
     ScopedLogCapture quiet;
-    EXPECT_FALSE(image.initWithImageData(broken.data(), static_cast<ptrdiff_t>(broken.size())));
+    EXPECT_FALSE(tarvo2d::decodeImage(image, broken.data(), static_cast<ptrdiff_t>(broken.size())));
 }
 
 TEST(ImageDecode, DetectFormatByLeadingBytes) {
@@ -210,13 +210,13 @@ TEST(ImageDecode, FilesAreReadThroughFileUtils) {
     ASSERT_NE(FileUtils::getInstance(), nullptr);
     const std::string path = std::string(TARVO_TEST_FIXTURES) + "/images/rgb.webp";
     Image image;
-    ASSERT_TRUE(image.initWithImageFile(path));
+    ASSERT_TRUE(tarvo2d::loadImageFile(image, path));
     EXPECT_EQ(image.getFilePath(), path);
     EXPECT_EQ(image.getFileType(), Format::WEBP);
     expectPixels(image, pattern(3), 0, "file");
 
     Image missing;
-    EXPECT_FALSE(missing.initWithImageFile("no/such/image.png"));
+    EXPECT_FALSE(tarvo2d::loadImageFile(missing, "no/such/image.png"));
     EXPECT_EQ(missing.getFilePath(), "no/such/image.png");
 }
 
@@ -230,10 +230,10 @@ TEST(ImageDecode, ConcurrentDecodesAgree) {
     std::vector<Bytes> reference;
     for (const Bytes& f : files) {
         Image image;
-        ASSERT_TRUE(image.initWithImageData(f.data(), static_cast<ptrdiff_t>(f.size())));
+        ASSERT_TRUE(tarvo2d::decodeImage(image, f.data(), static_cast<ptrdiff_t>(f.size())));
         reference.emplace_back(image.getData(), image.getData() + image.getDataLen());
     }
-    const TextureCapabilities caps = TextureCapabilities::current();
+    const TextureCapabilities caps = tarvo2d::currentTextureCapabilities();
     std::vector<int> mismatches(4, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -258,19 +258,19 @@ TEST(ImageDecode, DecodeLimitBoundsThePixelBuffer) {
     ScopedLogCapture quiet;
     Image::setDecodeLimit(47);
     Image small;
-    EXPECT_FALSE(small.initWithImageData(png.data(), static_cast<ptrdiff_t>(png.size())));
+    EXPECT_FALSE(tarvo2d::decodeImage(small, png.data(), static_cast<ptrdiff_t>(png.size())));
     Image::setDecodeLimit(48);
     Image exact;
-    EXPECT_TRUE(exact.initWithImageData(png.data(), static_cast<ptrdiff_t>(png.size())));
+    EXPECT_TRUE(tarvo2d::decodeImage(exact, png.data(), static_cast<ptrdiff_t>(png.size())));
     Image::setDecodeLimit(previous);
 }
 
 TEST(ImageDecode, EmptyInputFails) {
     Image image;
     const unsigned char byte = 0;
-    EXPECT_FALSE(image.initWithImageData(nullptr, 10));
-    EXPECT_FALSE(image.initWithImageData(&byte, 0));
-    EXPECT_FALSE(image.initWithImageData(&byte, -1));
+    EXPECT_FALSE(tarvo2d::decodeImage(image, nullptr, 10));
+    EXPECT_FALSE(tarvo2d::decodeImage(image, &byte, 0));
+    EXPECT_FALSE(tarvo2d::decodeImage(image, &byte, -1));
     EXPECT_EQ(image.getData(), nullptr);
 }
 

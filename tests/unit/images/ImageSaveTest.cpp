@@ -57,10 +57,10 @@ TEST_F(ImageSave, PngRoundTripsWithAndWithoutAlpha) {
     };
     for (const Case& c : {Case{"rgba.png", false, PF::RGBA8888, 4}, Case{"rgb.png", true, PF::RGB888, 3}}) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(source.saveToFile(path(c.name), c.toRGB));
+        ASSERT_TRUE(tarvo2d::saveImageFile(source, path(c.name), c.toRGB));
         const Bytes file = readAll(path(c.name));
         Image back;
-        ASSERT_TRUE(back.initWithImageData(file.data(), static_cast<ptrdiff_t>(file.size())));
+        ASSERT_TRUE(tarvo2d::decodeImage(back, file.data(), static_cast<ptrdiff_t>(file.size())));
         EXPECT_EQ(back.getFileType(), Format::PNG);
         EXPECT_EQ(back.getRenderFormat(), c.readBack);
         EXPECT_EQ(Bytes(back.getData(), back.getData() + back.getDataLen()), patternPixels(c.channels));
@@ -70,11 +70,11 @@ TEST_F(ImageSave, PngRoundTripsWithAndWithoutAlpha) {
 TEST_F(ImageSave, RgbImagesSaveAsRgbPng) {
     const Bytes file = readFixture("rgb.png");
     Image rgb;
-    ASSERT_TRUE(rgb.initWithImageData(file.data(), static_cast<ptrdiff_t>(file.size())));
-    ASSERT_TRUE(rgb.saveToFile(path("copy.png"), false));
+    ASSERT_TRUE(tarvo2d::decodeImage(rgb, file.data(), static_cast<ptrdiff_t>(file.size())));
+    ASSERT_TRUE(tarvo2d::saveImageFile(rgb, path("copy.png"), false));
     const Bytes saved = readAll(path("copy.png"));
     Image back;
-    ASSERT_TRUE(back.initWithImageData(saved.data(), static_cast<ptrdiff_t>(saved.size())));
+    ASSERT_TRUE(tarvo2d::decodeImage(back, saved.data(), static_cast<ptrdiff_t>(saved.size())));
     EXPECT_EQ(back.getRenderFormat(), PF::RGB888);
     EXPECT_EQ(Bytes(back.getData(), back.getData() + back.getDataLen()), patternPixels(3));
 }
@@ -85,11 +85,11 @@ TEST_F(ImageSave, JpegIsChosenByTheLowerCasedExtension) {
     for (int i = 0; i < 16 * 16; ++i) flat.insert(flat.end(), {200, 100, 50, 7});
     Image source;
     ASSERT_TRUE(source.initWithRawData(flat.data(), static_cast<ptrdiff_t>(flat.size()), 16, 16, 8));
-    ASSERT_TRUE(source.saveToFile(path("flat.JPG")));
+    ASSERT_TRUE(tarvo2d::saveImageFile(source, path("flat.JPG")));
     const Bytes file = readAll(path("flat.JPG"));
     ASSERT_GT(file.size(), 2u);
     Image back;
-    ASSERT_TRUE(back.initWithImageData(file.data(), static_cast<ptrdiff_t>(file.size())));
+    ASSERT_TRUE(tarvo2d::decodeImage(back, file.data(), static_cast<ptrdiff_t>(file.size())));
     EXPECT_EQ(back.getFileType(), Format::JPG);
     EXPECT_EQ(back.getRenderFormat(), PF::RGB888);
     for (ptrdiff_t i = 0; i < back.getDataLen(); i += 3) {
@@ -102,22 +102,22 @@ TEST_F(ImageSave, JpegIsChosenByTheLowerCasedExtension) {
 TEST_F(ImageSave, RefusedCasesWriteNothing) {
     Image rgba;
     makeRgba(rgba);
-    EXPECT_FALSE(rgba.saveToFile(path("a.jpeg")));
-    EXPECT_FALSE(rgba.saveToFile(path("a.bmp")));
-    EXPECT_FALSE(rgba.saveToFile(path("noextension")));
-    EXPECT_FALSE(rgba.saveToFile(path("missing/dir/a.png")));
+    EXPECT_FALSE(tarvo2d::saveImageFile(rgba, path("a.jpeg")));
+    EXPECT_FALSE(tarvo2d::saveImageFile(rgba, path("a.bmp")));
+    EXPECT_FALSE(tarvo2d::saveImageFile(rgba, path("noextension")));
+    EXPECT_FALSE(tarvo2d::saveImageFile(rgba, path("missing/dir/a.png")));
 
     // Only RGB888 and RGBA8888 are written.
     const Bytes grey = readFixture("grey.png");
     Image i8;
-    ASSERT_TRUE(i8.initWithImageData(grey.data(), static_cast<ptrdiff_t>(grey.size())));
-    EXPECT_FALSE(i8.saveToFile(path("grey.png")));
+    ASSERT_TRUE(tarvo2d::decodeImage(i8, grey.data(), static_cast<ptrdiff_t>(grey.size())));
+    EXPECT_FALSE(tarvo2d::saveImageFile(i8, path("grey.png")));
     const Bytes dds = readFixture("dxt5.dds");
     Image compressed;
-    ASSERT_TRUE(compressed.initWithImageData(dds.data(), static_cast<ptrdiff_t>(dds.size())));
-    EXPECT_FALSE(compressed.saveToFile(path("dds.png")));
+    ASSERT_TRUE(tarvo2d::decodeImage(compressed, dds.data(), static_cast<ptrdiff_t>(dds.size())));
+    EXPECT_FALSE(tarvo2d::saveImageFile(compressed, path("dds.png")));
     Image empty;
-    EXPECT_FALSE(empty.saveToFile(path("empty.png")));
+    EXPECT_FALSE(tarvo2d::saveImageFile(empty, path("empty.png")));
 
     for (const char* name : {"a.jpeg", "a.bmp", "noextension", "grey.png", "dds.png", "empty.png"}) {
         EXPECT_FALSE(fs::exists(_dir / name)) << name;
@@ -132,14 +132,14 @@ TEST_F(ImageSave, EncoderErrorsLeaveNoPartialFile) {
     Bytes wide(static_cast<size_t>(width) * 4, 128);
     Image image;
     ASSERT_TRUE(image.initWithRawData(wide.data(), static_cast<ptrdiff_t>(wide.size()), width, 1, 8));
-    EXPECT_FALSE(image.saveToFile(path("wide.jpg")));
+    EXPECT_FALSE(tarvo2d::saveImageFile(image, path("wide.jpg")));
     EXPECT_FALSE(fs::exists(_dir / "wide.jpg"));
     EXPECT_NE(_quiet.out().find("Image: JPEG encoding failed"), std::string::npos) << _quiet.out();
 
     {
         std::ofstream(path("keep.jpg")) << "old";
     }
-    EXPECT_FALSE(image.saveToFile(path("keep.jpg")));
+    EXPECT_FALSE(tarvo2d::saveImageFile(image, path("keep.jpg")));
     EXPECT_EQ(readAll(path("keep.jpg")), (Bytes{'o', 'l', 'd'}));
 }
 

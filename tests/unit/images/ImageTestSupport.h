@@ -16,6 +16,7 @@
 #include "base/TGAlib.h"
 #include "base/TextureContainers.h"
 #include "platform/Configuration.h"
+#include "platform/ImageFiles.h"
 
 namespace tarvo2d {
 namespace testing {

@@ -88,13 +88,13 @@ TEST_F(MalformedImage, TruncationsFailOrKeepThePixels) {
         SCOPED_TRACE(s.name);
         ASSERT_FALSE(s.bytes.empty());
         Image whole;
-        ASSERT_TRUE(whole.initWithImageData(s.bytes.data(), static_cast<ptrdiff_t>(s.bytes.size())));
+        ASSERT_TRUE(tarvo2d::decodeImage(whole, s.bytes.data(), static_cast<ptrdiff_t>(s.bytes.size())));
         int decodedPrefixes = 0;
         for (size_t cut = 0; cut < s.bytes.size(); ++cut) {
             // A private copy of exactly `cut` bytes, so any overread shows.
             Bytes prefix(s.bytes.begin(), s.bytes.begin() + static_cast<ptrdiff_t>(cut));
             Image image;
-            const bool ok = image.initWithImageData(prefix.data(), static_cast<ptrdiff_t>(prefix.size()));
+            const bool ok = tarvo2d::decodeImage(image, prefix.data(), static_cast<ptrdiff_t>(prefix.size()));
             if (ok) {
                 ++decodedPrefixes;
                 expectConsistent(image);
@@ -217,7 +217,7 @@ TEST_F(MalformedImage, TiffPixelReadFailureAnswersFalse) {
     }
     _quiet.clear();
     Image image;
-    EXPECT_FALSE(image.initWithImageData(tif.data(), static_cast<ptrdiff_t>(tif.size())));
+    EXPECT_FALSE(tarvo2d::decodeImage(image, tif.data(), static_cast<ptrdiff_t>(tif.size())));
     EXPECT_EQ(image.getData(), nullptr);
     EXPECT_NE(_quiet.out().find("Image: TIFF pixels could not be read"), std::string::npos) << _quiet.out();
 }
@@ -228,7 +228,7 @@ TEST_F(MalformedImage, FailuresAreLogged) {
     Bytes cut(png.begin(), png.begin() + 60);
     Image image;
     _quiet.clear();
-    EXPECT_FALSE(image.initWithImageData(cut.data(), static_cast<ptrdiff_t>(cut.size())));
+    EXPECT_FALSE(tarvo2d::decodeImage(image, cut.data(), static_cast<ptrdiff_t>(cut.size())));
     EXPECT_NE(_quiet.out().find("Image: PNG decoding failed"), std::string::npos) << _quiet.out();
 }
 

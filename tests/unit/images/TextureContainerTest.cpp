@@ -34,7 +34,7 @@ void expectLevels(const Image& image, const std::vector<Level>& levels) {
 TEST(TextureContainers, DdsFixturesFromImageMagick) {
     const Bytes dxt1 = readFixture("dxt1_mips.dds");  // 16x8, 5 levels
     Image image;
-    ASSERT_TRUE(image.initWithImageData(dxt1.data(), static_cast<ptrdiff_t>(dxt1.size())));
+    ASSERT_TRUE(tarvo2d::decodeImage(image, dxt1.data(), static_cast<ptrdiff_t>(dxt1.size())));
     EXPECT_EQ(image.getFileType(), Format::DDS);
     EXPECT_EQ(image.getRenderFormat(), PF::S3TC_DXT1);
     EXPECT_EQ(image.getWidth(), 16);
@@ -46,7 +46,7 @@ TEST(TextureContainers, DdsFixturesFromImageMagick) {
 
     const Bytes dxt5 = readFixture("dxt5.dds");  // 8x8, one level
     Image five;
-    ASSERT_TRUE(five.initWithImageData(dxt5.data(), static_cast<ptrdiff_t>(dxt5.size())));
+    ASSERT_TRUE(tarvo2d::decodeImage(five, dxt5.data(), static_cast<ptrdiff_t>(dxt5.size())));
     EXPECT_EQ(five.getRenderFormat(), PF::S3TC_DXT5);
     expectLevels(five, {{0, 64}});
 }
@@ -77,7 +77,7 @@ TEST(TextureContainers, DdsLevelRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Image image;
-        const bool ok = image.initWithImageData(c.bytes.data(), static_cast<ptrdiff_t>(c.bytes.size()));
+        const bool ok = tarvo2d::decodeImage(image, c.bytes.data(), static_cast<ptrdiff_t>(c.bytes.size()));
         ASSERT_EQ(ok, c.ok);
         if (!ok) {
             EXPECT_EQ(image.getData(), nullptr);
@@ -89,7 +89,7 @@ TEST(TextureContainers, DdsLevelRules) {
     // Three bytes "DDS" are detected as DDS but are no image.
     const unsigned char dds[] = {'D', 'D', 'S'};
     Image image;
-    EXPECT_FALSE(image.initWithImageData(dds, 3));
+    EXPECT_FALSE(tarvo2d::decodeImage(image, dds, 3));
     EXPECT_EQ(image.getFileType(), Format::DDS);
 }
 
@@ -127,7 +127,7 @@ TEST(TextureContainers, PkmReaders) {
     // ETC1 is detected and sized, but not decoded.
     const Bytes etc1 = makePkm("PKM 10", 0, 8, 4, 6, 4, 32);
     Image one;
-    EXPECT_FALSE(one.initWithImageData(etc1.data(), static_cast<ptrdiff_t>(etc1.size())));
+    EXPECT_FALSE(tarvo2d::decodeImage(one, etc1.data(), static_cast<ptrdiff_t>(etc1.size())));
     EXPECT_EQ(one.getFileType(), Format::ETC);
     EXPECT_EQ(one.getWidth(), 6);
     EXPECT_EQ(one.getHeight(), 4);
@@ -154,7 +154,7 @@ TEST(TextureContainers, PkmReaders) {
         const uint16_t paddedH = static_cast<uint16_t>((c.height + 3) / 4 * 4);
         const Bytes bytes = makePkm("PKM 20", c.format, padded, paddedH, c.width, c.height, c.payload);
         Image image;
-        ASSERT_EQ(image.initWithImageData(bytes.data(), static_cast<ptrdiff_t>(bytes.size())), c.ok);
+        ASSERT_EQ(tarvo2d::decodeImage(image, bytes.data(), static_cast<ptrdiff_t>(bytes.size())), c.ok);
         if (c.ok) {
             EXPECT_EQ(image.getFileType(), Format::ETC2);
             EXPECT_EQ(image.getRenderFormat(), c.expected);

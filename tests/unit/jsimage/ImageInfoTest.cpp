@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Image.h"
+#include "platform/ImageFiles.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
 #include "unit/images/ImageTestSupport.h"
 
@@ -18,7 +19,7 @@ using tarvo2d::testing::pvr3Format;
 using tarvo2d::testing::readFixture;
 
 bool decode(Image* image, const Bytes& bytes) {
-    return image->initWithImageData(bytes.data(), static_cast<ptrdiff_t>(bytes.size()));
+    return tarvo2d::decodeImage(*image, bytes.data(), static_cast<ptrdiff_t>(bytes.size()));
 }
 
 // Expected RGBA of pixel i from the image's own pixel bytes.

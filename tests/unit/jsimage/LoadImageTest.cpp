@@ -6,11 +6,12 @@
 #include "base/Scheduler.h"
 #include "base/ThreadPool.h"
 #include "platform/FileUtils.h"
+#include "platform/ImageFiles.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_image.h"
-#include "unit/images/ImageTestSupport.h"
 #include "support/EngineSupport.h"
+#include "unit/images/ImageTestSupport.h"
 
 #include <unistd.h>
 
@@ -242,7 +243,7 @@ TEST_F(LoadImageTest, AlphaOnlyImageKeepsItsMask) {
 TEST_F(LoadImageTest, CompressedTextureArrivesWithItsMipmapTable) {
     Bytes dds = readFixture("dxt1_mips.dds");
     tarvo2d::Image* image = new tarvo2d::Image();
-    ASSERT_TRUE(image->initWithImageData(dds.data(), static_cast<ptrdiff_t>(dds.size())));
+    ASSERT_TRUE(tarvo2d::decodeImage(*image, dds.data(), static_cast<ptrdiff_t>(dds.size())));
     std::string table;
     for (int i = 0; i < image->getNumberOfMipmaps(); ++i) {
         table += (i ? ";" : "") + std::to_string(image->getMipmaps()[i].offset) + ":" +
@@ -433,7 +434,7 @@ TEST_F(LoadImageTest, SavesPngAndJpegThatReadBack) {
                            std::to_string(width) + ", " + std::to_string(height) + ", " + quote(path) + "))"),
                   "true");
         tarvo2d::Image* image = new tarvo2d::Image();
-        ASSERT_TRUE(image->initWithImageFile(path));
+        ASSERT_TRUE(tarvo2d::loadImageFile(*image, path));
         EXPECT_EQ(image->getWidth(), width);
         EXPECT_EQ(image->getHeight(), height);
         if (c.tolerance == 0) {

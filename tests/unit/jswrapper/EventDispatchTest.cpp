@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 
 #include "base/AutoreleasePool.h"
+#include "base/Clock.h"
+#include "base/CleanupTask.h"
+#include "base/CustomEvents.h"
 #include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
 
 namespace jswrapper_test {
@@ -14,11 +17,14 @@ protected:
         eval("var jsb = {}; var events = [];");
     }
     void TearDown() override {
-        ScriptEventDispatcher::removeCustomEventListeners("event_on_pause");
-        ScriptEventDispatcher::removeCustomEventListeners("custom");
+        tarvo2d::custom_events::removeListeners("event_on_pause");
+        tarvo2d::custom_events::removeListeners("custom");
         EngineTest::TearDown();
     }
 };
+
+// The frame loop's counter reading now, in nanoseconds.
+int64_t nowNanoseconds() { return tarvo2d::platform::counterNanoseconds(tarvo2d::platform::performanceCounter()); }
 
 tarvo2d::KeyboardEvent key(int32_t code, tarvo2d::KeyboardEvent::Action action) {
     tarvo2d::KeyboardEvent e;
@@ -97,7 +103,7 @@ TEST_F(EventDispatch, ResizeOrientationPauseResume) {
 
 TEST_F(EventDispatch, NativePauseListenerRunsBeforeTheScriptHandler) {
     eval("jsb.onPause = function() { events.push('script'); };");
-    const uint32_t id = ScriptEventDispatcher::addCustomEventListener("event_on_pause", [this](const tarvo2d::CustomEvent& e) {
+    const uint32_t id = tarvo2d::custom_events::addListener("event_on_pause", [this](const tarvo2d::CustomEvent& e) {
         eval("events.push('native:" + e.name + "')");
     });
     EXPECT_NE(0u, id);
@@ -106,11 +112,27 @@ TEST_F(EventDispatch, NativePauseListenerRunsBeforeTheScriptHandler) {
 }
 
 TEST_F(EventDispatch, GameTickIsFoundOnceItExists) {
-    ScriptEventDispatcher::dispatchTickEvent(0.016f);  // not defined yet: nothing
+    ScriptEventDispatcher::dispatchTickEvent(nowNanoseconds());  // not defined yet: nothing
     eval("function gameTick(ms) { events.push(typeof ms === 'number' && ms >= 0); }");
-    ScriptEventDispatcher::dispatchTickEvent(0.016f);
-    ScriptEventDispatcher::dispatchTickEvent(0.016f);
+    ScriptEventDispatcher::dispatchTickEvent(nowNanoseconds());
+    ScriptEventDispatcher::dispatchTickEvent(nowNanoseconds());
     EXPECT_EQ("true,true", eval("events.join()").toString());
+}
+
+// The tick is timed on the reading the frame loop hands over, not on a clock
+// of its own: milliseconds since the engine's start, whole microseconds.
+TEST_F(EventDispatch, GameTickIsTimedOnTheGivenReading) {
+    eval("var last; function gameTick(ms) { last = ms; }");
+    const int64_t start = _engine->getStartTime();
+    struct Row {
+        int64_t afterNanoseconds;
+        int64_t micros;
+    };
+    const Row rows[] = {{1500000000, 1500000}, {999, 0}, {1000, 1}, {2500123456, 2500123}};
+    for (const Row& row : rows) {
+        ScriptEventDispatcher::dispatchTickEvent(start + row.afterNanoseconds);
+        EXPECT_EQ(static_cast<double>(row.micros) * 0.001, eval("last").toNumber()) << row.afterNanoseconds;
+    }
 }
 
 TEST_F(EventDispatch, ThrowingHandlerIsReportedAndDispatchReturns) {
@@ -126,9 +148,9 @@ TEST_F(EventDispatch, ThrowingHandlerIsReportedAndDispatchReturns) {
 TEST_F(EventDispatch, NothingHappensWithoutAValidEngine) {
     _engine->cleanup();
     ScriptEventDispatcher::dispatchResizeEvent(1, 2);
-    ScriptEventDispatcher::dispatchTickEvent(0.0f);
+    ScriptEventDispatcher::dispatchTickEvent(nowNanoseconds());
     int calls = 0;
-    ScriptEventDispatcher::addCustomEventListener("event_on_pause", [&](const tarvo2d::CustomEvent&) { ++calls; });
+    tarvo2d::custom_events::addListener("event_on_pause", [&](const tarvo2d::CustomEvent&) { ++calls; });
     ScriptEventDispatcher::dispatchOnPauseEvent();  // native listeners still hear it
     EXPECT_EQ(1, calls);
     _engine->addRegisterCallback([](se::Object*) { return true; });
@@ -138,33 +160,34 @@ TEST_F(EventDispatch, NothingHappensWithoutAValidEngine) {
 TEST_F(EventDispatch, CustomListenerRemovalTable) {
     std::vector<std::string> order;
     uint32_t second = 0;
-    const uint32_t first = ScriptEventDispatcher::addCustomEventListener("custom", [&](const tarvo2d::CustomEvent&) {
+    const uint32_t first = tarvo2d::custom_events::addListener("custom", [&](const tarvo2d::CustomEvent&) {
         order.push_back("first");
-        ScriptEventDispatcher::removeCustomEventListener("custom", second);  // removes a later one
+        tarvo2d::custom_events::removeListener("custom", second);  // removes a later one
     });
-    second = ScriptEventDispatcher::addCustomEventListener("custom", [&](const tarvo2d::CustomEvent&) {
+    second = tarvo2d::custom_events::addListener("custom", [&](const tarvo2d::CustomEvent&) {
         order.push_back("second");
     });
     uint32_t third = 0;
-    third = ScriptEventDispatcher::addCustomEventListener("custom", [&](const tarvo2d::CustomEvent&) {
+    third = tarvo2d::custom_events::addListener("custom", [&](const tarvo2d::CustomEvent&) {
         order.push_back("third");
-        ScriptEventDispatcher::removeCustomEventListener("custom", third);  // removes itself
+        tarvo2d::custom_events::removeListener("custom", third);  // removes itself
     });
     EXPECT_NE(first, second);
-    ScriptEventDispatcher::removeCustomEventListener("custom", 0);
-    ScriptEventDispatcher::removeCustomEventListener("", first);
-    ScriptEventDispatcher::dispatchCustomEvent(tarvo2d::CustomEvent("custom"));
+    tarvo2d::custom_events::removeListener("custom", 0);
+    tarvo2d::custom_events::removeListener("", first);
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("custom"));
     EXPECT_EQ((std::vector<std::string>{"first", "third"}), order);
     order.clear();
-    ScriptEventDispatcher::dispatchCustomEvent(tarvo2d::CustomEvent("custom"));
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("custom"));
     EXPECT_EQ((std::vector<std::string>{"first"}), order);
-    ScriptEventDispatcher::removeCustomEventListeners("custom");
+    tarvo2d::custom_events::removeListeners("custom");
     order.clear();
-    ScriptEventDispatcher::dispatchCustomEvent(tarvo2d::CustomEvent("custom"));
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("custom"));
     EXPECT_TRUE(order.empty());
 }
 
 TEST(CleanupTask, RunsWhenThePoolIsEmptied) {
+    using tarvo2d::CleanupTask;
     int runs = 0;
     CleanupTask::deferUntilPoolDrain([&] { ++runs; });
     EXPECT_EQ(0, runs);

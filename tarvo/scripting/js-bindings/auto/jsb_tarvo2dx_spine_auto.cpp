@@ -15,7 +15,7 @@
 #include "renderer/core/Effect.h"
 #include "renderer/scene/NodeProxy.h"
 #include "scripting/js-bindings/jswrapper/HeldFunction.h"
-#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+#include "base/CleanupTask.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
@@ -2207,7 +2207,7 @@ std::function<void(int)> indexThunk(std::shared_ptr<ScriptCallback> cb) {
         se::ScriptEngine* engine = se::ScriptEngine::getInstance();
         if (engine->isValid() && engine->isInGarbageCollection() && !engine->isInCleanup()) {
             std::weak_ptr<ScriptCallback> later = cb;
-            CleanupTask::pushTaskToAutoReleasePool([later, index]() {
+            tarvo2d::CleanupTask::deferUntilPoolDrain([later, index]() {
                 if (std::shared_ptr<ScriptCallback> current = later.lock()) {
                     callWithIndex(*current, index);
                 }
@@ -2228,7 +2228,7 @@ void runOutsideDelivery(Node* node, Op op) {
         return;
     }
     node->retain();
-    CleanupTask::pushTaskToAutoReleasePool([node, op]() {
+    tarvo2d::CleanupTask::deferUntilPoolDrain([node, op]() {
         op(node);
         node->release();
     });

@@ -1,5 +1,7 @@
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 
+#include "base/Clock.h"
+
 #include "scripting/js-bindings/jswrapper/ScriptCallback.h"
 
 #include "scripting/js-bindings/jswrapper/Class.h"
@@ -44,9 +46,10 @@ V8Process& v8Process() {
     return process;
 }
 
+// The frame loop's counter, in nanoseconds: `gameTick` and `performance.now`
+// measure from the start on the same clock as the loop's frames.
 int64_t monotonicNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return tarvo2d::platform::counterNanoseconds(tarvo2d::platform::performanceCounter());
 }
 
 // The console functions that `init` replaced.

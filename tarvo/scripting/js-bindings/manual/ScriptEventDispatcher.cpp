@@ -1,17 +1,11 @@
 #include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
 
+#include "base/CustomEvents.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-#include <chrono>
-#include <list>
-#include <unordered_map>
+#include <vector>
 
 namespace {
-
-struct CustomListener {
-    uint32_t id;
-    ScriptEventDispatcher::Listener callback;
-};
 
 se::Object* s_keyboardEvent = nullptr;
 se::Object* s_mouseEvent = nullptr;
@@ -19,13 +13,6 @@ se::Object* s_resizeEvent = nullptr;
 se::Object* s_orientationEvent = nullptr;
 se::Object* s_touchArray = nullptr;
 std::vector<se::Object*>* s_touchPool = nullptr;
-uint32_t s_listenerCounter = 0;
-
-std::unordered_map<std::string, std::list<CustomListener>>& listeners() {
-    static auto* map = new std::unordered_map<std::string, std::list<CustomListener>>();
-    return *map;
-}
-
 se::Object* rootedPlainObject(se::Object** slot) {
     if (*slot == nullptr) {
         *slot = se::Object::createPlainObject();
@@ -258,95 +245,25 @@ void ScriptEventDispatcher::dispatchOrientationChangeEvent(int32_t rotation) {
 }
 
 void ScriptEventDispatcher::dispatchOnPauseEvent() {
-    dispatchCustomEvent(tarvo2d::CustomEvent("event_on_pause"));
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("event_on_pause"));
     s_onPause.call();
 }
 
 void ScriptEventDispatcher::dispatchOnResumeEvent() {
-    dispatchCustomEvent(tarvo2d::CustomEvent("event_on_resume"));
+    tarvo2d::custom_events::dispatch(tarvo2d::CustomEvent("event_on_resume"));
     s_onResume.call();
 }
 
-void ScriptEventDispatcher::dispatchTickEvent(float /*dt*/) {
+void ScriptEventDispatcher::dispatchTickEvent(int64_t nowNanoseconds) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     if (!engine->isValid()) {
         return;
     }
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    const int64_t micros = (now - engine->getStartTime()) / 1000;
+    const int64_t micros = (nowNanoseconds - engine->getStartTime()) / 1000;
     s_gameTick.call(static_cast<double>(micros) * 0.001);
 }
 
 void ScriptEventDispatcher::callJsbFunction(const std::string& name) {
     se::ScriptCallback<> handler("jsb", name.c_str(), kNoThis, kEveryCall);
     handler.call();
-}
-
-uint32_t ScriptEventDispatcher::addCustomEventListener(const std::string& eventName, const Listener& listener) {
-    ++s_listenerCounter;
-    if (s_listenerCounter == 0) {
-        s_listenerCounter = 1;
-    }
-    listeners()[eventName].push_back(CustomListener{s_listenerCounter, listener});
-    return s_listenerCounter;
-}
-
-void ScriptEventDispatcher::removeCustomEventListener(const std::string& eventName, uint32_t listenerId) {
-    if (eventName.empty() || listenerId == 0) {
-        return;
-    }
-    auto it = listeners().find(eventName);
-    if (it == listeners().end()) {
-        return;
-    }
-    it->second.remove_if([listenerId](const CustomListener& l) { return l.id == listenerId; });
-    if (it->second.empty()) {
-        listeners().erase(it);
-    }
-}
-
-void ScriptEventDispatcher::removeCustomEventListeners(const std::string& eventName) { listeners().erase(eventName); }
-
-void ScriptEventDispatcher::dispatchCustomEvent(const tarvo2d::CustomEvent& event) {
-    auto it = listeners().find(event.name);
-    if (it == listeners().end()) {
-        return;
-    }
-    // A snapshot of the ids: listeners may add or remove listeners (even
-    // themselves) while the event is dispatched; removed ones are skipped.
-    std::vector<uint32_t> ids;
-    for (const CustomListener& l : it->second) {
-        ids.push_back(l.id);
-    }
-    for (uint32_t id : ids) {
-        auto current = listeners().find(event.name);
-        if (current == listeners().end()) {
-            return;
-        }
-        Listener callback;
-        for (const CustomListener& l : current->second) {
-            if (l.id == id) {
-                callback = l.callback;  // a copy: the listener may remove itself
-                break;
-            }
-        }
-        if (callback) {
-            callback(event);
-        }
-    }
-}
-
-CleanupTask* CleanupTask::deferUntilPoolDrain(const std::function<void()>& func) {
-    CleanupTask* task = new CleanupTask();
-    task->_func = func;
-    task->autorelease();
-    return task;
-}
-
-CleanupTask::~CleanupTask() {
-    if (_func) {
-        _func();
-    }
 }

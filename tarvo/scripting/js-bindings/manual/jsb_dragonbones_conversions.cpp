@@ -1,6 +1,6 @@
 #include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
 
-#include "scripting/js-bindings/manual/ScriptEventDispatcher.h"
+#include "base/CleanupTask.h"
 
 #include <algorithm>
 #include <memory>
@@ -50,7 +50,7 @@ void releaseOne(void* native) {
     if (se::ScriptEngine::getInstance()->isInGarbageCollection()) {
         // Inside a finalizer: the script side waits for the end of the frame.
         wrapper->incRef();
-        CleanupTask::pushTaskToAutoReleasePool([wrapper] {
+        tarvo2d::CleanupTask::deferUntilPoolDrain([wrapper] {
             releaseWrapper(wrapper);
             se::ScriptEngine* engine = se::ScriptEngine::getInstance();
             if (engine->isValid() && !engine->isInCleanup()) {

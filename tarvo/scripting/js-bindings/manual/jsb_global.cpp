@@ -1,6 +1,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global.h"
 
+#include "base/StringUtils.h"
 #include "base/ZipUtils.h"
 #include "base/xxtea.h"
 #include "platform/FileUtils.h"
@@ -66,36 +67,6 @@ bool readCompiled(const std::string& compiled, const std::function<void(const ui
     consumer(plain, length);
     free(plain);
     return true;
-}
-
-// `text` as a single-quoted script string literal.
-std::string quoteForScript(const std::string& text) {
-    std::string out = "'";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\'': out += "\\'"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char escape[8];
-                    snprintf(escape, sizeof(escape), "\\x%02X", c);
-                    out += escape;
-                } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                           (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                            static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-                    // U+2028 / U+2029 end a line inside a literal in older engines.
-                    out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                    i += 2;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += "'";
-    return out;
 }
 
 const char kModuleHead[] =
@@ -259,7 +230,7 @@ bool doModuleRequire(const std::string& path, se::Value* ret, const std::string&
     std::string script = kModuleHead;
     script += rewriteRequireModuleCalls(source);
     script += "\nwindow.module.exports = window.module.exports || exports;\n})(";
-    script += quoteForScript(moduleDir);
+    script += tarvo2d::quoteForScript(moduleDir);
     script += "); ";
 
     // A module required from inside another keeps the outer module's exports

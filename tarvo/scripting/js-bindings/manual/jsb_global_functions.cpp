@@ -1,6 +1,7 @@
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 
 #include "base/AutoreleasePool.h"
+#include "base/Clock.h"
 #include "base/ThreadPool.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
@@ -119,9 +120,7 @@ bool JSB_close(se::CallState&) {
 }
 
 bool JSB_performanceNow(se::CallState& s) {
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now = tarvo2d::platform::counterNanoseconds(tarvo2d::platform::performanceCounter());
     s.rval().setNumber(performanceNowMilliseconds(now, se::ScriptEngine::getInstance()->getStartTime()));
     return true;
 }

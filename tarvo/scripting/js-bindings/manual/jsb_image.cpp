@@ -7,6 +7,7 @@
 #include "base/ThreadPool.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
+#include "platform/ImageFiles.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
@@ -186,9 +187,9 @@ void decodeImageTask(DecodeJob& job) {
     if (!delivery->errorText.empty()) {
         ok = false;
     } else if (!job.fullPath.empty()) {
-        ok = delivery->image->initWithImageFile(job.fullPath);
+        ok = tarvo2d::loadImageFile(*delivery->image, job.fullPath);
     } else {
-        ok = delivery->image->initWithImageData(job.bytes.get(), static_cast<ptrdiff_t>(job.length));
+        ok = tarvo2d::decodeImage(*delivery->image, job.bytes.get(), static_cast<ptrdiff_t>(job.length));
         job.bytes.reset();
     }
     if (ok) {
@@ -289,7 +290,7 @@ bool js_saveImageData(se::CallState& s) {
         Image* image = new Image();
         saved = image->initWithRawData(data.getBytes(), data.getSize(), static_cast<int>(width),
                                        static_cast<int>(height), 8, false) &&
-                image->saveToFile(path, false);
+                tarvo2d::saveImageFile(*image, path, false);
         image->release();
     }
     s.rval().setBoolean(saved);
