@@ -408,11 +408,21 @@ void Armature::advanceTime(float passedTime) {
         std::stable_sort(_slots.begin(), _slots.end(), [](const Slot* a, const Slot* b) { return a->_zOrder < b->_zOrder; });
     }
     if (_cacheFrameIndex < 0 || _cacheFrameIndex != prevCacheFrameIndex) {
-        for (Bone* bone : _bones) {
-            bone->update(_cacheFrameIndex);
+        // Bones and slots are separate pooled objects: each one's fields are
+        // asked for from memory two steps before it is updated.
+        const std::size_t boneCount = _bones.size();
+        for (std::size_t i = 0; i < boneCount; ++i) {
+            if (i + 2 < boneCount) {
+                prefetchObject(_bones[i + 2]);
+            }
+            _bones[i]->update(_cacheFrameIndex);
         }
-        for (Slot* slot : _slots) {
-            slot->update(_cacheFrameIndex);
+        const std::size_t slotCount = _slots.size();
+        for (std::size_t i = 0; i < slotCount; ++i) {
+            if (i + 2 < slotCount) {
+                prefetchObject(_slots[i + 2]);
+            }
+            _slots[i]->update(_cacheFrameIndex);
         }
     }
     if (!_actions.empty()) {
