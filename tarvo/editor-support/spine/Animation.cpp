@@ -14,7 +14,9 @@ namespace {
 float wrapDegrees(float r) { return MathUtil::wrapDegrees(r); }
 
 // Key offset k of the first key after time, and the eased fraction from the previous key.
-float keyPercent(CurveTimeline& timeline, Vector<float>& frames, float time, int entries, int& frame) {
+// Inline in every timeline: it runs for each keyed value of each frame.
+__attribute__((always_inline)) inline float keyPercent(CurveTimeline& timeline, Vector<float>& frames, float time,
+                                                       int entries, int& frame) {
     frame = Animation::binarySearch(frames, time, entries);
     float frameTime = frames[frame];
     return timeline.getCurvePercent((size_t)(frame / entries - 1),
