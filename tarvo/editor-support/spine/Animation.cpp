@@ -14,7 +14,9 @@ namespace {
 float wrapDegrees(float r) { return MathUtil::wrapDegrees(r); }
 
 // Key offset k of the first key after time, and the eased fraction from the previous key.
-float keyPercent(CurveTimeline& timeline, Vector<float>& frames, float time, int entries, int& frame) {
+// Inline in every timeline: it runs for each keyed value of each frame.
+__attribute__((always_inline)) inline float keyPercent(CurveTimeline& timeline, Vector<float>& frames, float time,
+                                                       int entries, int& frame) {
     frame = Animation::binarySearch(frames, time, entries);
     float frameTime = frames[frame];
     return timeline.getCurvePercent((size_t)(frame / entries - 1),
@@ -64,10 +66,6 @@ Timeline::~Timeline() = default;
 
 // ---- CurveTimeline ----
 
-const float CurveTimeline::LINEAR = 0;
-const float CurveTimeline::STEPPED = 1;
-const float CurveTimeline::BEZIER = 2;
-
 CurveTimeline::CurveTimeline(int frameCount) {
     if (frameCount > 1) _curves.setSize((size_t)(frameCount - 1) * BEZIER_SIZE, 0);
 }
@@ -104,33 +102,6 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
         x += dfx;
         y += dfy;
     }
-}
-
-float CurveTimeline::getCurvePercent(size_t frameIndex, float percent) {
-    percent = MathUtil::clamp(percent, 0, 1);
-    size_t i = frameIndex * BEZIER_SIZE;
-    if (i + BEZIER_SIZE > _curves.size()) return percent;
-    float type = _curves[i];
-    if (type == LINEAR) return percent;
-    if (type == STEPPED) return 0;
-    i++;
-    float x = 0;
-    for (size_t start = i, n = i + BEZIER_SIZE - 1; i < n; i += 2) {
-        x = _curves[i];
-        if (x >= percent) {
-            float prevX, prevY;
-            if (i == start) {
-                prevX = 0;
-                prevY = 0;
-            } else {
-                prevX = _curves[i - 2];
-                prevY = _curves[i - 1];
-            }
-            return prevY + (_curves[i + 1] - prevY) * (percent - prevX) / (x - prevX);
-        }
-    }
-    float y = _curves[i - 1];
-    return y + (1 - y) * (percent - x) / (1 - x);
 }
 
 // ---- Rotate ----
@@ -1016,21 +987,6 @@ void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop,
 // Callers take the last key when the time is not before it (written
 // `!(time < last)`, so a NaN time or key time takes it too); the search then
 // runs on two keys or more and stays inside them whatever their order.
-int Animation::binarySearch(Vector<float>& values, float target, int step) {
-    int low = 0;
-    int high = (int)values.size() / step - 2;
-    if (high <= 0) return step;
-    int current = high >> 1;
-    for (;;) {
-        if (values[(current + 1) * step] <= target)
-            low = current + 1;
-        else
-            high = current;
-        if (low == high) return (low + 1) * step;
-        current = (low + high) >> 1;
-    }
-}
-
 int Animation::binarySearch(Vector<float>& values, float target) { return binarySearch(values, target, 1); }
 
 int Animation::linearSearch(Vector<float>& values, float target, int step) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor-support/spine/HashMap.h"
+#include "editor-support/spine/MathUtil.h"
 #include "editor-support/spine/RTTI.h"
 #include "editor-support/spine/SkeletonData.h"
 
@@ -46,9 +47,9 @@ public:
 class CurveTimeline : public Timeline {
     SPINE_RTTI_DECL
 public:
-    static const float LINEAR;
-    static const float STEPPED;
-    static const float BEZIER;
+    static constexpr float LINEAR = 0;
+    static constexpr float STEPPED = 1;
+    static constexpr float BEZIER = 2;
     static const int BEZIER_SIZE = 19;
 
     explicit CurveTimeline(int frameCount);
@@ -56,7 +57,34 @@ public:
     void setLinear(size_t frameIndex);
     void setStepped(size_t frameIndex);
     void setCurve(size_t frameIndex, float cx1, float cy1, float cx2, float cy2);
-    float getCurvePercent(size_t frameIndex, float percent);
+    /// Inline: it runs for every keyed value of every frame.
+    float getCurvePercent(size_t frameIndex, float percent) {
+        percent = MathUtil::clamp(percent, 0, 1);
+        size_t i = frameIndex * BEZIER_SIZE;
+        if (i + BEZIER_SIZE > _curves.size()) return percent;
+        const float* curves = _curves.buffer();
+        float type = curves[i];
+        if (type == LINEAR) return percent;
+        if (type == STEPPED) return 0;
+        i++;
+        float x = 0;
+        for (size_t start = i, n = i + BEZIER_SIZE - 1; i < n; i += 2) {
+            x = curves[i];
+            if (x >= percent) {
+                float prevX, prevY;
+                if (i == start) {
+                    prevX = 0;
+                    prevY = 0;
+                } else {
+                    prevX = curves[i - 2];
+                    prevY = curves[i - 1];
+                }
+                return prevY + (curves[i + 1] - prevY) * (percent - prevX) / (x - prevX);
+            }
+        }
+        float y = curves[i - 1];
+        return y + (1 - y) * (percent - x) / (1 - x);
+    }
     float getCurveType(size_t frameIndex);
 
 protected:
@@ -321,7 +349,21 @@ public:
     void setDuration(float duration) { _duration = duration; }
 
     /// Offset of the first key after target; needs at least two keys and first <= target < last.
-    static int binarySearch(Vector<float>& values, float target, int step);
+    static int binarySearch(Vector<float>& values, float target, int step) {
+        int low = 0;
+        int high = (int)values.size() / step - 2;
+        if (high <= 0) return step;
+        const float* keys = values.buffer();
+        int current = high >> 1;
+        for (;;) {
+            if (keys[(current + 1) * step] <= target)
+                low = current + 1;
+            else
+                high = current;
+            if (low == high) return (low + 1) * step;
+            current = (low + high) >> 1;
+        }
+    }
     static int binarySearch(Vector<float>& values, float target);
     static int linearSearch(Vector<float>& values, float target, int step);
 

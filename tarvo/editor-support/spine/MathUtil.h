@@ -23,8 +23,17 @@ public:
         if (max < value) return max;
         return value;
     }
-    /// Exact in float as in double: the remainder is representable.
-    static float fmod(float a, float b) { return std::fmod(a, b); }
+    /// The exact remainder, as std::fmod. Inline for quotients below 2^24: there the double quotient
+    /// truncates to the true one (it is at least 2^-24 from the next whole number, its rounding error
+    /// at most 2^-29), n * b is exact in double and so is a - n * b, a float; zero keeps a's sign.
+    static float fmod(float a, float b) {
+        const double q = (double)a / (double)b;
+        if (q > -16777216.0 && q < 16777216.0 && b - b == 0) {  // also refuses NaN, infinite b, b = 0
+            const float r = (float)((double)a - (double)(long long)q * (double)b);
+            return r == 0 ? std::copysign(0.0f, a) : r;
+        }
+        return std::fmod(a, b);
+    }
     static float atan2(float y, float x);
     static float acos(float v);
     // Inline, so a sine and cosine of one angle become one sincos call (same values).

@@ -10,7 +10,10 @@ public:
     RTTI(const char* className, const RTTI* parent = nullptr) : _className(className), _parent(parent) {}
     const char* getClassName() const { return _className; }
     /// Same record, or a record of the same class name.
-    bool isExactly(const RTTI& other) const { return this == &other || sameName(other); }
+    bool isExactly(const RTTI& other) const {
+        // Names that differ in their first letter are told apart without a call.
+        return this == &other || (_className[0] == other._className[0] && sameName(other));
+    }
     bool instanceOf(const RTTI& other) const;
 
 private:

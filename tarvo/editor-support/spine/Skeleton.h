@@ -15,7 +15,7 @@ class TransformConstraint;
 class PathConstraint;
 class PathAttachment;
 
-class Bone : public Updatable {
+class Bone final : public Updatable {
     SPINE_RTTI_DECL
     friend class Skeleton;
     friend class IkConstraint;

@@ -182,6 +182,49 @@ TEST(SpineMath, ClampColourNanAndRandom) {
     }
 }
 
+// fmod is std::fmod bit for bit: at and next to whole multiples, for signed zeros, tiny and huge
+// values, quotients on both sides of the inline range's edge, infinite and zero divisors, NaN, and over
+// sweeps of angles and track times.
+TEST(SpineMath, FmodIsTheLibraryRemainderBitForBit) {
+    auto bits = [](float f) {
+        uint32_t u;
+        memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<std::pair<float, float> > cases;
+    const float divisors[] = {360.0f, -360.0f, 1.0f, 0.1f, 0.7333333f, 1.5f, 3e-39f, 1e-30f, 1e30f, 0.0f, -0.0f,
+                              INFINITY, -INFINITY, NAN};
+    const float values[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f, 0.1f, 0.3f, 359.99997f, 360.0f, 360.00003f,
+                            -360.0f, -720.0f, 6039797.5f, 6039798.0f, 6039798.5f, 16777215.0f, 16777216.0f,
+                            16777218.0f, 1e9f, -1e9f, 1e30f, FLT_MAX, -FLT_MAX, INFINITY, -INFINITY, NAN};
+    for (float b : divisors) {
+        for (float a : values) cases.emplace_back(a, b);
+        if (!std::isfinite(b) || b == 0) continue;
+        for (int k = -40; k <= 40; ++k) {
+            const float m = b * (float)k;
+            cases.emplace_back(m, b);
+            cases.emplace_back(std::nextafter(m, INFINITY), b);
+            cases.emplace_back(std::nextafter(m, -INFINITY), b);
+        }
+        for (float q : {16777215.0f, 16777216.0f, 16777217.0f, 33554432.0f}) {
+            cases.emplace_back(b * q, b);
+            cases.emplace_back(std::nextafter(b * q, INFINITY), b);
+            cases.emplace_back(-b * q, b);
+        }
+    }
+    for (float a = -5000; a < 5000; a += 0.73f) cases.emplace_back(a, 360.0f);
+    for (float a = 0; a < 100; a += 1.0f / 60) cases.emplace_back(a, 0.7333333f);
+    for (const auto& c : cases) {
+        const float expected = std::fmod(c.first, c.second);
+        const float got = MathUtil::fmod(c.first, c.second);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(got)) << c.first << " % " << c.second;
+        } else {
+            EXPECT_EQ(bits(got), bits(expected)) << c.first << " % " << c.second;
+        }
+    }
+}
+
 // wrapDegrees is the formula r - (16384 - trunc(16384.499999999996 - r / 360)) * 360, bit for bit: at the
 // half turns (which way a tie goes), next to them, at the inline range's edges and beyond, for tiny and
 // signed-zero angles, and over a sweep of floats around the real angles.

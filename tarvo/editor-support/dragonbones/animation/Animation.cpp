@@ -544,6 +544,9 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
         if (isUpdateBoneTimeline) {
             const std::size_t count = boneTimelines.size();
             for (std::size_t i = 0; i < count; ++i) {
+                if (i + 2 < count) {
+                    prefetchObject(boneTimelines[i + 2]);
+                }
                 auto* timeline = static_cast<BoneTimelineState*>(boneTimelines[i]);
                 if (timeline->playPhase <= 0) {
                     timeline->update(currentTime);

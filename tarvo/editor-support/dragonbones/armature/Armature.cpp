@@ -13,6 +13,21 @@ namespace dragonBones {
 Matrix TransformObject::_helpMatrix;
 Point TransformObject::_helpPoint;
 
+namespace {
+// Bones and slots are separate pooled objects: each one's fields are asked
+// for from memory two steps before it is updated.
+template <typename T>
+void updateInOrder(const std::vector<T*>& items, int cacheFrameIndex) {
+    const std::size_t count = items.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 2 < count) {
+            prefetchObject(items[i + 2]);
+        }
+        items[i]->update(cacheFrameIndex);
+    }
+}
+}  // namespace
+
 // ---- BlendState ------------------------------------------------------------
 
 int BlendState::update(float weight, int p_layer) {
@@ -408,12 +423,8 @@ void Armature::advanceTime(float passedTime) {
         std::stable_sort(_slots.begin(), _slots.end(), [](const Slot* a, const Slot* b) { return a->_zOrder < b->_zOrder; });
     }
     if (_cacheFrameIndex < 0 || _cacheFrameIndex != prevCacheFrameIndex) {
-        for (Bone* bone : _bones) {
-            bone->update(_cacheFrameIndex);
-        }
-        for (Slot* slot : _slots) {
-            slot->update(_cacheFrameIndex);
-        }
+        updateInOrder(_bones, _cacheFrameIndex);
+        updateInOrder(_slots, _cacheFrameIndex);
     }
     if (!_actions.empty()) {
         _lockUpdate = true;

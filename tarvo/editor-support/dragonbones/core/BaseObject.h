@@ -51,6 +51,17 @@ private:                                                                        
     CLASS(const CLASS&) = delete;                                                       \
     void operator=(const CLASS&) = delete;
 
+// Asks for the first four cache lines of a pooled object ahead of its use:
+// the per-frame loops walk objects that lie apart in memory. No effect on
+// any value.
+inline void prefetchObject(const void* object) {
+    const char* bytes = static_cast<const char*>(object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+    __builtin_prefetch(bytes + 192);
+}
+
 class BaseObject {
 public:
     // Destroy callback codes.
