@@ -359,6 +359,63 @@ TEST_F(BatcherTest, OpenMasksRewriteTheStencilOfEachDraw) {
     EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 0);
 }
 
+// Leaf sprites under one parent skip the virtual steps only when their
+// assembler is exactly the default one or the simple sprite: classes derived
+// from either keep every step of their own.
+TEST_F(BatcherTest, DerivedAssemblersKeepTheirOwnStepsAsLeaves) {
+    struct Counts {
+        int fill = 0, handle = 0, post = 0;
+    };
+    struct CountingRange : Assembler {
+        Counts* counts = nullptr;
+        void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) override {
+            ++counts->fill;
+            Assembler::fillBuffers(node, batcher, index);
+        }
+    };
+    struct CountingSprite : SimpleSprite2D {
+        Counts* counts = nullptr;
+        void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override {
+            ++counts->handle;
+            SimpleSprite2D::handle(node, batcher, scene);
+        }
+        void postHandle(NodeProxy*, ModelBatcher*, Scene*) override { ++counts->post; }
+    };
+    Counts counts;
+    std::vector<NodeProxy*> nodes = sprites(4, [&](uint32_t) -> EffectBase* { return effectA; });
+    auto* range = new CountingRange();
+    auto* sprite = new CountingSprite();
+    auto* plain = new SimpleSprite2D();
+    range->counts = sprite->counts = &counts;
+    owned.insert(owned.end(), {range, sprite, plain});
+    se::Value local = eval("new Float32Array([0, 0, 10, 10])");
+    sprite->setLocalData(local.toObject());
+    plain->setLocalData(local.toObject());
+    Assembler* replacements[] = {range, sprite, plain};
+    for (int k = 0; k < 3; ++k) {
+        auto* list = new RenderDataList();
+        owned.push_back(list);
+        se::Value q = eval("quad(0, 0)");
+        se::Value v, i;
+        q.toObject()->getProperty("v", &v);
+        q.toObject()->getProperty("i", &i);
+        list->updateMesh(0, v.toObject(), i.toObject());
+        replacements[k]->setRenderDataList(list);
+        replacements[k]->setVertexFormat(format);
+        replacements[k]->updateEffect(0, effectA);
+        nodes[static_cast<size_t>(k) + 1]->setAssembler(replacements[k]);
+    }
+    eval("units[0].dirty[2] |= 0x200");  // post-render asked of the derived sprite
+    for (int frame = 1; frame <= 2; ++frame) {
+        flow->render(nodes[0], 0.016f);
+        EXPECT_EQ(counts.fill, frame);
+        EXPECT_EQ(counts.handle, frame);
+        EXPECT_EQ(counts.post, frame);
+        ASSERT_EQ(scene->getModelCount(), 1u);
+        EXPECT_EQ(scene->getModel(0)->getInputAssembler().getCount(), 24) << "all four quads drawn";
+    }
+}
+
 // A simple sprite writes its world corners into the render data when the
 // node moved, then copies them as they are.
 TEST_F(BatcherTest, SimpleSpriteWritesWorldCornersFromLocalData) {
