@@ -104,6 +104,9 @@ void ModelBatcher::switchCommitState(CommitState state) {
 }
 
 void ModelBatcher::commit(NodeProxy* node, Assembler* assembler, int32_t cullingMask) {
+    if (node == nullptr || assembler == nullptr) {
+        return;
+    }
     commitRanges<false>(node, assembler, cullingMask);
 }
 

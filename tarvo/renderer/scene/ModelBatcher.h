@@ -47,7 +47,8 @@ public:
     void commit(NodeProxy* node, Assembler* assembler, int32_t cullingMask);
     // The same commit for an assembler whose commit path is `Range` or
     // `SimpleSprite` (see AssemblerBase::getCommitPath): its fill and opacity
-    // steps are called directly, not through the virtual table.
+    // steps are called directly, not through the virtual table. `node` and
+    // `assembler` are not null.
     // Defined in ModelBatcherCommit.h.
     inline void commitDirect(NodeProxy* node, AssemblerBase* assembler, AssemblerBase::CommitPath path,
                              int32_t cullingMask);
@@ -76,7 +77,8 @@ public:
     int32_t getModelsUsed() const { return _modelOffset; }
 
 private:
-    // commit's body; `Exact`: `A` is the assembler's exact class.
+    // commit's body (node and assembler not null); `Exact`: `A` is the
+    // assembler's exact class.
     template <bool Exact, class A>
     void commitRanges(NodeProxy* node, A* assembler, int32_t cullingMask);
     MeshBuffer* findBuffer(VertexFormat* format);

@@ -41,9 +41,6 @@ inline void ModelBatcher::commitDirect(NodeProxy* node, AssemblerBase* assembler
 
 template <bool Exact, class A>
 void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMask) {
-    if (node == nullptr || assembler == nullptr) {
-        return;
-    }
     setCommitState(STATE_COMMON);
     const bool useModel = assembler->getUseModel();
     // The model matrix is only taken when a batch starts here.
@@ -93,7 +90,8 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
 }
 
 inline void SimpleSprite2D::fillQuad(NodeProxy* node, ModelBatcher* batcher) {
-    if (_datas == nullptr || _vfmt == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
+    // (A vertex size above 0 means a format is set.)
+    if (_datas == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
         return;
     }
     // Mesh 0's arrays: resolved beside range 0 when that range reads mesh 0

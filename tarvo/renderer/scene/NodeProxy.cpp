@@ -531,15 +531,17 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
     const std::vector<NodeProxy*>& children = node->getChildren();
     for (size_t i = 0; i < children.size(); ++i) {
         const size_t count = children.size();
-        if (i + kPrefetchNode < count) {
+        static_assert(kPrefetchNode > kPrefetchAssembler && kPrefetchAssembler > kPrefetchSources,
+                      "the furthest load first: one test covers all three in a long list");
+        const bool all = i + kPrefetchNode < count;
+        if (all) {
             children[i + kPrefetchNode]->prefetchForTraversal();
         }
-        if (i + kPrefetchAssembler < count) {
-            if (const AssemblerBase* ahead = children[i + kPrefetchAssembler]->getAssembler()) {
-                __builtin_prefetch(ahead);
-            }
+        if (all || i + kPrefetchAssembler < count) {
+            // A prefetch never faults: a null assembler is not tested first.
+            __builtin_prefetch(children[i + kPrefetchAssembler]->getAssembler());
         }
-        if (i + kPrefetchSources < count) {
+        if (all || i + kPrefetchSources < count) {
             if (const AssemblerBase* next = children[i + kPrefetchSources]->getAssembler()) next->prefetchSources();
         }
         NodeProxy* child = children[i];
