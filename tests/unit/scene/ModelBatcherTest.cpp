@@ -82,14 +82,20 @@ protected:
         return v;
     }
     // A sprite node under `parent` drawing a quad at (x, y) with `effect`.
-    Assembler* sprite(NodeProxy* node, EffectBase* effect, float x, float y) {
+    // A render data list (owned by the test) whose mesh 0 is the quad that
+    // `code` evaluates to.
+    RenderDataList* quadList(const std::string& code) {
         auto* list = new RenderDataList();
         owned.push_back(list);
-        se::Value q = eval("quad(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        se::Value q = eval(code);
         se::Value v, i;
         q.toObject()->getProperty("v", &v);
         q.toObject()->getProperty("i", &i);
         list->updateMesh(0, v.toObject(), i.toObject());
+        return list;
+    }
+    Assembler* sprite(NodeProxy* node, EffectBase* effect, float x, float y) {
+        RenderDataList* list = quadList("quad(" + std::to_string(x) + "," + std::to_string(y) + ")");
         auto* a = new Assembler();
         owned.push_back(a);
         a->setRenderDataList(list);
@@ -393,14 +399,7 @@ TEST_F(BatcherTest, DerivedAssemblersKeepTheirOwnStepsAsLeaves) {
     plain->setLocalData(local.toObject());
     Assembler* replacements[] = {range, sprite, plain};
     for (int k = 0; k < 3; ++k) {
-        auto* list = new RenderDataList();
-        owned.push_back(list);
-        se::Value q = eval("quad(0, 0)");
-        se::Value v, i;
-        q.toObject()->getProperty("v", &v);
-        q.toObject()->getProperty("i", &i);
-        list->updateMesh(0, v.toObject(), i.toObject());
-        replacements[k]->setRenderDataList(list);
+        replacements[k]->setRenderDataList(quadList("quad(0, 0)"));
         replacements[k]->setVertexFormat(format);
         replacements[k]->updateEffect(0, effectA);
         nodes[static_cast<size_t>(k) + 1]->setAssembler(replacements[k]);
@@ -482,14 +481,7 @@ TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {
     maskNode->addChild(child);
     maskNode->updateLevel();
     auto makeSprite = [&](SimpleSprite2D* s, EffectBase* effect) {
-        auto* list = new RenderDataList();
-        owned.push_back(list);
-        se::Value q = eval("quad(0, 0)");
-        se::Value v, i;
-        q.toObject()->getProperty("v", &v);
-        q.toObject()->getProperty("i", &i);
-        list->updateMesh(0, v.toObject(), i.toObject());
-        s->setRenderDataList(list);
+        s->setRenderDataList(quadList("quad(0, 0)"));
         s->setVertexFormat(format);
         s->updateEffect(0, effect);
         owned.push_back(s);
