@@ -523,7 +523,8 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
     }
     node->reorderChildren();
     // A handle may change the child list: the size is read every step and
-    // the child is held while it is walked. Loads are started ahead in
+    // the child is held while it is walked (a leaf that commits directly
+    // runs no handle, so it is not). Loads are started ahead in
     // stages (a node, later its assembler, later the assembler's render
     // data; kPrefetch* steps ahead), so a wide level of sprites does not
     // wait on memory node by node. Children further on are only read for
