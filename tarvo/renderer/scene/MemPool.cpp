@@ -29,15 +29,6 @@ uint16_t UnitCommon::usedCount() const {
     return count;
 }
 
-bool UnitCommon::isInUse(uint32_t index) const {
-    if (index >= signCount()) {
-        return false;
-    }
-    uint16_t used = 0;
-    memcpy(&used, sign.data() + static_cast<size_t>(index) * 4 + 2, 2);
-    return used != 0;
-}
-
 UnitNode::~UnitNode() { invalidateProxies(); }
 
 void UnitNode::setArrays(se::Object* const arrays[NODE_SLOT_COUNT]) {

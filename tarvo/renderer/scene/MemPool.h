@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tarvo2d {
@@ -78,7 +79,14 @@ public:
     // Number of sign entries.
     uint32_t signCount() const { return static_cast<uint32_t>(sign.count(4)); }
     // Whether node `index` is marked in use (false past the array).
-    bool isInUse(uint32_t index) const;
+    bool isInUse(uint32_t index) const {
+        if (index >= signCount()) {
+            return false;
+        }
+        uint16_t used = 0;
+        memcpy(&used, sign.data() + static_cast<size_t>(index) * 4 + 2, 2);
+        return used != 0;
+    }
 };
 
 class UnitNode : public UnitBase {

@@ -1,4 +1,5 @@
 #include "renderer/scene/ModelBatcher.h"
+#include "renderer/scene/ModelBatcherCommit.h"
 
 #include "renderer/core/Effect.h"
 #include "renderer/scene/Model.h"
@@ -6,6 +7,7 @@
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/StencilManager.h"
 #include "renderer/scene/assembler/Assembler.h"
+#include "renderer/scene/assembler/AssemblerSprite.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
 
 namespace tarvo2d {
@@ -91,10 +93,7 @@ MeshBuffer* ModelBatcher::findBuffer(VertexFormat* format) {
     return raw;
 }
 
-void ModelBatcher::setCommitState(CommitState state) {
-    if (state == _commitState) {
-        return;
-    }
+void ModelBatcher::switchCommitState(CommitState state) {
     if (_commitState == STATE_COMMON) {
         flush();
     } else if (_commitState == STATE_CUSTOM) {
@@ -104,52 +103,11 @@ void ModelBatcher::setCommitState(CommitState state) {
     _commitState = state;
 }
 
-inline bool ModelBatcher::breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const {
-    if (_currEffect == nullptr || cullingMask != _cullingMask || useModel) {
-        return true;
-    }
-    if (effect == _currEffect) {
-        // One effect object: its hash matches unless it is NaN.
-        return _currVariant != nullptr && _currVariant->getHash() != _currVariant->getHash();
-    }
-    return !sameEffectHash(effect, _currEffect);
-}
-
 void ModelBatcher::commit(NodeProxy* node, Assembler* assembler, int32_t cullingMask) {
     if (node == nullptr || assembler == nullptr) {
         return;
     }
-    setCommitState(STATE_COMMON);
-    const bool useModel = assembler->getUseModel();
-    // The model matrix is only taken when a batch starts here.
-    const Mat4* modelMat = &Mat4::kIdentity;
-    if (useModel && !assembler->isIgnoreWorldMatrix()) {
-        const Mat4* custom = assembler->getCustomWorldMatrix();
-        modelMat = custom != nullptr ? custom : &node->getWorldMatrix();
-    }
-    const bool needOpacity = (assembler->isDirty(ASSEMBLER_OPACITY) ||
-                              (node->getDirtyFlag() & NODE_OPACITY_CHANGED) != 0) &&
-                             !assembler->isIgnoreOpacityFlag();
-    const size_t ranges = assembler->getRangeCount();
-    for (size_t i = 0; i < ranges; ++i) {
-        assembler->beforeFillBuffers(i);
-        EffectBase* effect = assembler->getEffect(i);
-        if (effect == nullptr) {
-            continue;
-        }
-        if (breaks(effect, cullingMask, useModel)) {
-            flush();
-            setNode(useModel ? node : nullptr);
-            setCurrentEffect(effect);
-            _modelMat = *modelMat;
-            _useModel = useModel;
-            _cullingMask = cullingMask;
-        }
-        if (needOpacity) {
-            assembler->updateOpacity(i, node->getRealOpacity());
-        }
-        assembler->fillBuffers(node, this, i);
-    }
+    commitRanges<false>(node, assembler, cullingMask);
 }
 
 void ModelBatcher::commitIA(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask) {

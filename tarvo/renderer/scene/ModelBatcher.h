@@ -11,6 +11,7 @@
 #include "math/Mat4.h"
 #include "renderer/scene/InputAssembler.h"
 #include "renderer/scene/MeshBuffer.h"
+#include "renderer/scene/assembler/AssemblerBase.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,13 @@ public:
     void reset();
 
     void commit(NodeProxy* node, Assembler* assembler, int32_t cullingMask);
+    // The same commit for an assembler whose commit path is `Range` or
+    // `SimpleSprite` (see AssemblerBase::getCommitPath): its fill and opacity
+    // steps are called directly, not through the virtual table. `node` and
+    // `assembler` are not null.
+    // Defined in ModelBatcherCommit.h.
+    inline void commitDirect(NodeProxy* node, AssemblerBase* assembler, AssemblerBase::CommitPath path,
+                             int32_t cullingMask);
     void commitIA(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask);
     void flush();
     void flushIA();
@@ -56,7 +64,11 @@ public:
     void setCurrentBuffer(MeshBuffer* buffer) { _buffer = buffer; }
     // Where the current buffer is kept (the mesh buffers' fast path reads it).
     MeshBuffer* const* currentBufferSlot() const { return &_buffer; }
-    void setCommitState(CommitState state);
+    void setCommitState(CommitState state) {
+        if (state != _commitState) {
+            switchCommitState(state);
+        }
+    }
     void setCurrentEffect(EffectBase* effect);
     EffectBase* getCurrentEffect() const { return _currEffect; }
     Scene* getScene() const { return _scene; }
@@ -65,7 +77,12 @@ public:
     int32_t getModelsUsed() const { return _modelOffset; }
 
 private:
+    // commit's body (node and assembler not null); `Exact`: `A` is the
+    // assembler's exact class.
+    template <bool Exact, class A>
+    void commitRanges(NodeProxy* node, A* assembler, int32_t cullingMask);
     MeshBuffer* findBuffer(VertexFormat* format);
+    void switchCommitState(CommitState state);
     void setNode(NodeProxy* node);
     // Whether the effect starts a new batch.
     bool breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const;

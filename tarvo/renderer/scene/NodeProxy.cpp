@@ -1,6 +1,7 @@
 #include "renderer/scene/NodeProxy.h"
 
 #include "platform/Log.h"
+#include "renderer/scene/ModelBatcherCommit.h"
 #include "renderer/scene/RenderFlow.h"
 #include "renderer/scene/assembler/AssemblerBase.h"
 
@@ -306,10 +307,7 @@ void NodeProxy::updateLevel() {
     }
 }
 
-void NodeProxy::reorderChildren() {
-    if (_dirty == nullptr || (*_dirty & NODE_REORDER_CHILDREN) == 0) {
-        return;
-    }
+void NodeProxy::sortChildren() {
     std::stable_sort(_children.begin(), _children.end(),
                      [](const NodeProxy* a, const NodeProxy* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
     *_dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
@@ -509,23 +507,24 @@ constexpr size_t kPrefetchNode = 12;
 constexpr size_t kPrefetchAssembler = 6;
 constexpr size_t kPrefetchSources = 3;
 
-// Steps shared by both traversals once the node is known to be visible.
-void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool visitChildren,
-                      bool& lastRender) {
+}  // namespace
+
+void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool visitChildren) {
     const bool needRender = (node->getDirtyFlag() & NODE_RENDER) != 0;
     AssemblerBase* assembler = node->getAssembler();
-    if (needRender != lastRender) {
+    if (needRender != node->_needRender) {
         if (assembler != nullptr) {
             if (uint32_t* word = assembler->getDirtyWord()) *word |= ASSEMBLER_OPACITY;
         }
-        lastRender = needRender;
+        node->_needRender = needRender;
     }
     if (assembler != nullptr && needRender) {
         assembler->handle(node, batcher, scene);
     }
     node->reorderChildren();
     // A handle may change the child list: the size is read every step and
-    // the child is held while it is walked. Loads are started ahead in
+    // the child is held while it is walked (a leaf that commits directly
+    // runs no handle, so it is not). Loads are started ahead in
     // stages (a node, later its assembler, later the assembler's render
     // data; kPrefetch* steps ahead), so a wide level of sprites does not
     // wait on memory node by node. Children further on are only read for
@@ -533,18 +532,23 @@ void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool
     const std::vector<NodeProxy*>& children = node->getChildren();
     for (size_t i = 0; i < children.size(); ++i) {
         const size_t count = children.size();
-        if (i + kPrefetchNode < count) {
+        static_assert(kPrefetchNode > kPrefetchAssembler && kPrefetchAssembler > kPrefetchSources,
+                      "the furthest load first: one test covers all three in a long list");
+        const bool all = i + kPrefetchNode < count;
+        if (all) {
             children[i + kPrefetchNode]->prefetchForTraversal();
         }
-        if (i + kPrefetchAssembler < count) {
-            if (const AssemblerBase* ahead = children[i + kPrefetchAssembler]->getAssembler()) {
-                __builtin_prefetch(ahead);
-            }
+        if (all || i + kPrefetchAssembler < count) {
+            // A prefetch never faults: a null assembler is not tested first.
+            __builtin_prefetch(children[i + kPrefetchAssembler]->getAssembler());
         }
-        if (i + kPrefetchSources < count) {
+        if (all || i + kPrefetchSources < count) {
             if (const AssemblerBase* next = children[i + kPrefetchSources]->getAssembler()) next->prefetchSources();
         }
         NodeProxy* child = children[i];
+        if (!visitChildren && renderDirectLeaf(child, batcher)) {
+            continue;
+        }
         child->retain();
         if (visitChildren) {
             NodeProxy::visit(child, batcher, scene);
@@ -560,14 +564,45 @@ void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool
     }
 }
 
-}  // namespace
+// render() then handleAndRecurse() for such a leaf: the commit runs no
+// script and changes no tree, so the node is not held around it, and the
+// assembler's postHandle does nothing. Flattened: the commit and the fill
+// are inlined into one run of steps per sprite.
+__attribute__((flatten)) bool NodeProxy::renderDirectLeaf(NodeProxy* node, ModelBatcher* batcher) {
+    AssemblerBase* assembler = node->_assembler;
+    if (assembler == nullptr || batcher == nullptr || node->_traverseHandle != &NodeProxy::render ||
+        !node->_children.empty()) {
+        return false;
+    }
+    const AssemblerBase::CommitPath path = assembler->getCommitPath();
+    if (path == AssemblerBase::CommitPath::Virtual) {
+        return false;
+    }
+    node->_renderOrder = s_renderOrder++;
+    if (!node->_needVisit || node->_realOpacity == 0 || !node->isValid()) {
+        return true;
+    }
+    uint32_t* dirty = node->_dirty;
+    const bool needRender = (*dirty & NODE_RENDER) != 0;
+    if (needRender != node->_needRender) {
+        if (uint32_t* word = assembler->getDirtyWord()) *word |= ASSEMBLER_OPACITY;
+        node->_needRender = needRender;
+    }
+    if (needRender) {
+        batcher->commitDirect(node, assembler, path, *node->_cullingMask);
+    }
+    if ((*dirty & NODE_REORDER_CHILDREN) != 0) {
+        *dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);  // no children to sort
+    }
+    return true;
+}
 
 void NodeProxy::render(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
     node->_renderOrder = s_renderOrder++;
     if (!node->_needVisit || node->_realOpacity == 0 || !node->isValid()) {
         return;
     }
-    handleAndRecurse(node, batcher, scene, false, node->_needRender);
+    handleAndRecurse(node, batcher, scene, false);
 }
 
 void NodeProxy::visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
@@ -581,7 +616,7 @@ void NodeProxy::visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
     }
     node->updateLocalMatrix();
     node->updateWorldMatrix();
-    handleAndRecurse(node, batcher, scene, true, node->_needRender);
+    handleAndRecurse(node, batcher, scene, true);
 }
 
 }  // namespace renderer

@@ -75,7 +75,11 @@ public:
     // Re-files this node and its subtree in the render flow's level lists.
     void updateLevel();
     // Stable sort by z order when the parent asked for it.
-    void reorderChildren();
+    void reorderChildren() {
+        if (_dirty != nullptr && (*_dirty & NODE_REORDER_CHILDREN) != 0) {
+            sortChildren();
+        }
+    }
 
     void setAssembler(AssemblerBase* assembler);
     void clearAssembler();
@@ -156,6 +160,13 @@ public:
 
 private:
     struct OwnData;
+    // Steps shared by both traversals once the node is known to be visible.
+    static void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool visitChildren);
+    // The render traversal of a child without children of its own whose
+    // assembler commits directly (AssemblerBase::getCommitPath): false, with
+    // nothing done, for any other node.
+    static bool renderDirectLeaf(NodeProxy* node, ModelBatcher* batcher);
+    void sortChildren();
     void pointAt(uint8_t* const slots[NODE_SLOT_COUNT]);
     void writeNodeEntry();
     void leaveLevels();

@@ -167,7 +167,22 @@ void RenderFlow::calculateLocalMatrix(int threadIndex) {
         const auto* trsFloats = reinterpret_cast<const float*>(unit->at(SLOT_TRS, 0));
         auto* localFloats = reinterpret_cast<float*>(unit->at(SLOT_LOCAL_MATRIX, 0));
         const uint8_t* is3D = unit->at(SLOT_IS_3D, 0);
+        // Bits that make a node's step write anything: the local-transform
+        // request and the two change bits it clears.
+        constexpr uint32_t kWork = NODE_LOCAL_TRANSFORM | ~static_cast<uint32_t>(NODE_CLEAR_CHANGES);
         for (uint32_t i = 0; i < count; ++i) {
+            if ((i & 7) == 0 && count - i >= 8) {
+                // Eight steady nodes (none with a work bit) are passed over
+                // at once: their steps would write nothing, in use or not.
+                uint32_t any = 0;
+                for (uint32_t k = 0; k < 8; ++k) {
+                    any |= dirtyWords[i + k];
+                }
+                if ((any & kWork) == 0) {
+                    i += 7;
+                    continue;
+                }
+            }
             if (!common->isInUse(i)) {
                 continue;
             }

@@ -82,14 +82,20 @@ protected:
         return v;
     }
     // A sprite node under `parent` drawing a quad at (x, y) with `effect`.
-    Assembler* sprite(NodeProxy* node, EffectBase* effect, float x, float y) {
+    // A render data list (owned by the test) whose mesh 0 is the quad that
+    // `code` evaluates to.
+    RenderDataList* quadList(const std::string& code) {
         auto* list = new RenderDataList();
         owned.push_back(list);
-        se::Value q = eval("quad(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        se::Value q = eval(code);
         se::Value v, i;
         q.toObject()->getProperty("v", &v);
         q.toObject()->getProperty("i", &i);
         list->updateMesh(0, v.toObject(), i.toObject());
+        return list;
+    }
+    Assembler* sprite(NodeProxy* node, EffectBase* effect, float x, float y) {
+        RenderDataList* list = quadList("quad(" + std::to_string(x) + "," + std::to_string(y) + ")");
         auto* a = new Assembler();
         owned.push_back(a);
         a->setRenderDataList(list);
@@ -359,6 +365,56 @@ TEST_F(BatcherTest, OpenMasksRewriteTheStencilOfEachDraw) {
     EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 0);
 }
 
+// Leaf sprites under one parent skip the virtual steps only when their
+// assembler is exactly the default one or the simple sprite: classes derived
+// from either keep every step of their own.
+TEST_F(BatcherTest, DerivedAssemblersKeepTheirOwnStepsAsLeaves) {
+    struct Counts {
+        int fill = 0, handle = 0, post = 0;
+    };
+    struct CountingRange : Assembler {
+        Counts* counts = nullptr;
+        void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) override {
+            ++counts->fill;
+            Assembler::fillBuffers(node, batcher, index);
+        }
+    };
+    struct CountingSprite : SimpleSprite2D {
+        Counts* counts = nullptr;
+        void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override {
+            ++counts->handle;
+            SimpleSprite2D::handle(node, batcher, scene);
+        }
+        void postHandle(NodeProxy*, ModelBatcher*, Scene*) override { ++counts->post; }
+    };
+    Counts counts;
+    std::vector<NodeProxy*> nodes = sprites(4, [&](uint32_t) -> EffectBase* { return effectA; });
+    auto* range = new CountingRange();
+    auto* sprite = new CountingSprite();
+    auto* plain = new SimpleSprite2D();
+    range->counts = sprite->counts = &counts;
+    owned.insert(owned.end(), {range, sprite, plain});
+    se::Value local = eval("new Float32Array([0, 0, 10, 10])");
+    sprite->setLocalData(local.toObject());
+    plain->setLocalData(local.toObject());
+    Assembler* replacements[] = {range, sprite, plain};
+    for (int k = 0; k < 3; ++k) {
+        replacements[k]->setRenderDataList(quadList("quad(0, 0)"));
+        replacements[k]->setVertexFormat(format);
+        replacements[k]->updateEffect(0, effectA);
+        nodes[static_cast<size_t>(k) + 1]->setAssembler(replacements[k]);
+    }
+    eval("units[0].dirty[2] |= 0x200");  // post-render asked of the derived sprite
+    for (int frame = 1; frame <= 2; ++frame) {
+        flow->render(nodes[0], 0.016f);
+        EXPECT_EQ(counts.fill, frame);
+        EXPECT_EQ(counts.handle, frame);
+        EXPECT_EQ(counts.post, frame);
+        ASSERT_EQ(scene->getModelCount(), 1u);
+        EXPECT_EQ(scene->getModel(0)->getInputAssembler().getCount(), 24) << "all four quads drawn";
+    }
+}
+
 // A simple sprite writes its world corners into the render data when the
 // node moved, then copies them as they are.
 TEST_F(BatcherTest, SimpleSpriteWritesWorldCornersFromLocalData) {
@@ -425,14 +481,7 @@ TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {
     maskNode->addChild(child);
     maskNode->updateLevel();
     auto makeSprite = [&](SimpleSprite2D* s, EffectBase* effect) {
-        auto* list = new RenderDataList();
-        owned.push_back(list);
-        se::Value q = eval("quad(0, 0)");
-        se::Value v, i;
-        q.toObject()->getProperty("v", &v);
-        q.toObject()->getProperty("i", &i);
-        list->updateMesh(0, v.toObject(), i.toObject());
-        s->setRenderDataList(list);
+        s->setRenderDataList(quadList("quad(0, 0)"));
         s->setVertexFormat(format);
         s->updateEffect(0, effect);
         owned.push_back(s);

@@ -73,16 +73,6 @@ void Assembler::resolveSources() {
     _hot[3] = _ranges.empty() ? nullptr : _ranges[0].sourceIndices;
 }
 
-const Assembler::Range* Assembler::resolvedRange(size_t index) {
-    if (index >= _ranges.size()) {
-        return nullptr;
-    }
-    if (_resolvedAt != RenderData::changeCount()) {
-        resolveSources();
-    }
-    return &_ranges[index];
-}
-
 void Assembler::setVertexFormat(VertexFormat* format) {
     assignRetained(_vfmt, format);
     _bytesPerVertex = 0;

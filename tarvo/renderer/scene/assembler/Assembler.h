@@ -78,7 +78,15 @@ protected:
     // The range with its render data's arrays resolved (again only after a
     // render data changed somewhere or the range's mesh did); null past the
     // ranges.
-    const Range* resolvedRange(size_t index);
+    const Range* resolvedRange(size_t index) {
+        if (index >= _ranges.size()) {
+            return nullptr;
+        }
+        if (_resolvedAt != RenderData::changeCount()) {
+            resolveSources();
+        }
+        return &_ranges[index];
+    }
     // Resolved vertex / index window of a range within its data; false when
     // it does not fit.
     static bool window(const Range& range, uint32_t bytesPerVertex, uint32_t* vStart, uint32_t* vCount,

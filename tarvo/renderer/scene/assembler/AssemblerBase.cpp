@@ -1,11 +1,26 @@
 #include "renderer/scene/assembler/AssemblerBase.h"
 
+#include "renderer/scene/assembler/AssemblerSprite.h"
+
+#include <typeinfo>
+
 namespace tarvo2d {
 namespace renderer {
 
 void AssemblerBase::handle(NodeProxy*, ModelBatcher*, Scene*) {}
 
 void AssemblerBase::postHandle(NodeProxy*, ModelBatcher*, Scene*) {}
+
+AssemblerBase::CommitPath AssemblerBase::classifyCommitPath() const {
+    const std::type_info& type = typeid(*this);
+    if (type == typeid(SimpleSprite2D)) {
+        return CommitPath::SimpleSprite;
+    }
+    if (type == typeid(Assembler)) {
+        return CommitPath::Range;
+    }
+    return CommitPath::Virtual;
+}
 
 void AssemblerBase::setCustomWorldMatrix(const Mat4& matrix) {
     if (!_customWorldMatrix) {

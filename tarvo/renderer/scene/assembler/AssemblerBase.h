@@ -59,11 +59,27 @@ public:
 
     // Asks the processor to start loading what the next handle() reads
     // first (the render traversal calls it a few nodes ahead). Only a hint:
-    // nothing is read here.
+    // nothing is read here (a prefetch never faults, so unset entries, null,
+    // are not tested first).
     void prefetchSources() const {
-        for (const void* address : _hot) {
-            if (address != nullptr) __builtin_prefetch(address);
+        __builtin_prefetch(_hot[0]);
+        __builtin_prefetch(_hot[1]);
+        __builtin_prefetch(_hot[2]);
+        __builtin_prefetch(_hot[3]);
+    }
+
+    // How a traversal may hand this assembler to the batcher: through the
+    // virtual calls, or straight into the default range copy or the simple
+    // sprite's fill when the object is exactly an `Assembler` or a
+    // `SimpleSprite2D` (their handle is a plain commit, their postHandle does
+    // nothing). Worked out from the object's class on first use (a class
+    // never changes after construction).
+    enum class CommitPath : uint8_t { Unknown, Virtual, Range, SimpleSprite };
+    CommitPath getCommitPath() {
+        if (_commitPath == CommitPath::Unknown) {
+            _commitPath = classifyCommitPath();
         }
+        return _commitPath;
     }
 
 protected:
@@ -73,6 +89,10 @@ protected:
     TypedArraySlot _dirty;
     bool _useModel = false;
     std::unique_ptr<Mat4> _customWorldMatrix;
+
+private:
+    CommitPath classifyCommitPath() const;
+    CommitPath _commitPath = CommitPath::Unknown;
 };
 
 }  // namespace renderer

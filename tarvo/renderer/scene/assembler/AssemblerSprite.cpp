@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "renderer/scene/ModelBatcher.h"
+#include "renderer/scene/ModelBatcherCommit.h"
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/StencilManager.h"
 
@@ -9,11 +10,6 @@
 
 namespace tarvo2d {
 namespace renderer {
-
-bool AssemblerSprite::needsVertices(const NodeProxy* node) const {
-    return isDirty(ASSEMBLER_VERTICES) ||
-           (node->getDirtyFlag() & (NODE_WORLD_CHANGED | NODE_OPACITY_CHANGED)) != 0;
-}
 
 void AssemblerSprite::calculateWorldVertices(const Mat4& world) {
     if (_datas == nullptr || _bytesPerVertex == 0 || (_posCount != 2 && _posCount != 3)) {
@@ -41,7 +37,7 @@ void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t
     if (node == nullptr || index >= _ranges.size()) {
         return;
     }
-    if (needsVertices(node)) {
+    if (needsVertices(node->getDirtyFlag())) {
         generateVertices();
         calculateWorldVertices(node->getWorldMatrix());
     }
@@ -49,83 +45,10 @@ void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t
     copyRange(node, batcher, index, _vfmt, false);
 }
 
-namespace {
-// x, y, u, v and a packed colour: the game's sprite vertex.
-constexpr uint32_t kSpriteVertexBytes = 20;
-}  // namespace
-
 void SimpleSprite2D::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t) {
-    if (node == nullptr || _datas == nullptr || _vfmt == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
-        return;
+    if (node != nullptr) {
+        fillQuad(node, batcher);
     }
-    // Mesh 0's arrays: resolved beside range 0 when that range reads mesh 0
-    // (the usual case), else looked up.
-    const Range* range = resolvedRange(0);
-    uint8_t* vertices = nullptr;
-    const uint16_t* srcIndices = nullptr;
-    size_t vBytes = 0, iBytes = 0;
-    if (range != nullptr && range->meshIndex <= 0) {
-        vertices = range->sourceVertices;
-        srcIndices = range->sourceIndices;
-        vBytes = range->sourceVBytes;
-        iBytes = range->sourceIBytes;
-    } else if (RenderData* data = _datas->getRenderData(0)) {
-        vertices = data->getVertices();
-        srcIndices = data->getIndices();
-        vBytes = data->getVBytes();
-        iBytes = data->getIBytes();
-    }
-    if (vertices == nullptr || vBytes < 4u * _bytesPerVertex || iBytes < 12) {
-        return;
-    }
-    // The six indices as four and two 16-bit lanes of two words: each must be
-    // below 4 (no bit above the low two), and adding the vertex offset to
-    // every lane at once cannot carry into the next lane (the request keeps
-    // offset + 3 below 65536).
-    uint64_t indices4;
-    uint32_t indices2;
-    memcpy(&indices4, srcIndices, sizeof indices4);
-    memcpy(&indices2, srcIndices + 4, sizeof indices2);
-    if ((indices4 & 0xfffcfffcfffcfffcull) != 0 || (indices2 & 0xfffcfffcu) != 0) {
-        for (int i = 0; i < 6; ++i) {
-            if (srcIndices[i] >= 4) {
-                log("SimpleSprite2D: index %u outside the quad; skipped", srcIndices[i]);
-                return;
-            }
-        }
-    }
-    MeshBuffer* buffer = batcher->getBuffer(_vfmt);
-    MeshBuffer::OffsetInfo offsets;
-    if (!buffer->request(4, 6, &offsets)) {
-        return;
-    }
-    if (needsVertices(node)) {
-        if (const float* local = localData(4)) {
-            const float* m = node->getWorldMatrix().m;
-            const float corners[4][2] = {{local[0], local[1]}, {local[2], local[1]}, {local[0], local[3]},
-                                         {local[2], local[3]}};
-            const uint32_t stride = _bytesPerVertex / 4;
-            auto* floats = reinterpret_cast<float*>(vertices);
-            for (int v = 0; v < 4; ++v) {
-                float* p = floats + v * stride + _posOffset;
-                const float x = corners[v][0], y = corners[v][1];
-                p[0] = m[0] * x + m[4] * y + m[12];
-                p[1] = m[1] * x + m[5] * y + m[13];
-            }
-        }
-        disableDirty(ASSEMBLER_VERTICES);
-    }
-    uint8_t* dstVertices = buffer->getVertexData() + offsets.byteOffset;
-    if (_bytesPerVertex == kSpriteVertexBytes) {
-        memcpy(dstVertices, vertices, 4 * kSpriteVertexBytes);  // the usual format: a fixed-size copy
-    } else {
-        memcpy(dstVertices, vertices, 4u * _bytesPerVertex);
-    }
-    indices4 += 0x0001000100010001ull * offsets.vertexOffset;
-    indices2 += 0x00010001u * offsets.vertexOffset;
-    uint16_t* dst = buffer->getIndexData() + offsets.indexOffset;
-    memcpy(dst, &indices4, sizeof indices4);
-    memcpy(dst + 4, &indices2, sizeof indices2);
 }
 
 void SlicedSprite2D::generateVertices() {

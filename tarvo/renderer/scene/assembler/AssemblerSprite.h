@@ -14,6 +14,7 @@
 // Needs: ModelBatcher, StencilManager. Threads: main thread only.
 #pragma once
 
+#include "renderer/scene/MemPool.h"
 #include "renderer/scene/assembler/Assembler.h"
 
 namespace tarvo2d {
@@ -31,7 +32,11 @@ public:
     virtual void generateVertices() {}
 
 protected:
-    bool needsVertices(const NodeProxy* node) const;
+    // Whether the world vertices must be made again; `nodeFlags`: the
+    // node's dirty word.
+    bool needsVertices(uint32_t nodeFlags) const {
+        return isDirty(ASSEMBLER_VERTICES) || (nodeFlags & (NODE_WORLD_CHANGED | NODE_OPACITY_CHANGED)) != 0;
+    }
     const float* localData(size_t floats) const {
         return _localData.bytes() >= floats * 4 ? reinterpret_cast<const float*>(_localData.data()) : nullptr;
     }
@@ -40,7 +45,13 @@ protected:
 
 class SimpleSprite2D : public AssemblerSprite {
 public:
+    // x, y, u, v and a packed colour: the game's sprite vertex.
+    static constexpr uint32_t kVertexBytes = 20;
+
     void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) override;
+    // fillBuffers of a node that is not null (every range fills mesh 0's
+    // quad); defined in ModelBatcherCommit.h for the batcher's direct commit.
+    inline void fillQuad(NodeProxy* node, ModelBatcher* batcher);
 };
 
 class SlicedSprite2D : public AssemblerSprite {

@@ -1,0 +1,180 @@
+// The body of the model batcher's commit and of the simple sprite's quad
+// fill, for the translation units that commit sprites directly (the render
+// traversal and the batcher itself), so one sprite's commit is one inlined
+// run of steps.
+//
+// Needs: ModelBatcher, NodeProxy, the assemblers. Threads: main thread only.
+#pragma once
+
+#include "platform/Log.h"
+#include "renderer/core/Effect.h"
+#include "renderer/scene/ModelBatcher.h"
+#include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/assembler/Assembler.h"
+#include "renderer/scene/assembler/AssemblerSprite.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace tarvo2d {
+namespace renderer {
+
+inline bool ModelBatcher::breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const {
+    if (_currEffect == nullptr || cullingMask != _cullingMask || useModel) {
+        return true;
+    }
+    if (effect == _currEffect) {
+        // One effect object: its hash matches unless it is NaN.
+        return _currVariant != nullptr && _currVariant->getHash() != _currVariant->getHash();
+    }
+    return !sameEffectHash(effect, _currEffect);
+}
+
+inline void ModelBatcher::commitDirect(NodeProxy* node, AssemblerBase* assembler, AssemblerBase::CommitPath path,
+                                int32_t cullingMask) {
+    if (path == AssemblerBase::CommitPath::SimpleSprite) {
+        commitRanges<true>(node, static_cast<SimpleSprite2D*>(assembler), cullingMask);
+    } else {
+        commitRanges<true>(node, static_cast<Assembler*>(assembler), cullingMask);
+    }
+}
+
+template <bool Exact, class A>
+void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMask) {
+    setCommitState(STATE_COMMON);
+    const bool useModel = assembler->getUseModel();
+    // The model matrix is only taken when a batch starts here.
+    const Mat4* modelMat = &Mat4::kIdentity;
+    if (useModel && !assembler->isIgnoreWorldMatrix()) {
+        const Mat4* custom = assembler->getCustomWorldMatrix();
+        modelMat = custom != nullptr ? custom : &node->getWorldMatrix();
+    }
+    const bool needOpacity = (assembler->isDirty(ASSEMBLER_OPACITY) ||
+                              (node->getDirtyFlag() & NODE_OPACITY_CHANGED) != 0) &&
+                             !assembler->isIgnoreOpacityFlag();
+    const size_t ranges = assembler->getRangeCount();
+    for (size_t i = 0; i < ranges; ++i) {
+        if constexpr (Exact) {
+            assembler->A::beforeFillBuffers(i);
+        } else {
+            assembler->beforeFillBuffers(i);
+        }
+        EffectBase* effect = assembler->getEffect(i);
+        if (effect == nullptr) {
+            continue;
+        }
+        if (breaks(effect, cullingMask, useModel)) {
+            flush();
+            setNode(useModel ? node : nullptr);
+            setCurrentEffect(effect);
+            _modelMat = *modelMat;
+            _useModel = useModel;
+            _cullingMask = cullingMask;
+        }
+        if constexpr (Exact) {
+            if (needOpacity) {
+                assembler->A::updateOpacity(i, node->getRealOpacity());
+            }
+            if constexpr (std::is_same_v<A, SimpleSprite2D>) {
+                assembler->fillQuad(node, this);
+            } else {
+                assembler->A::fillBuffers(node, this, i);
+            }
+        } else {
+            if (needOpacity) {
+                assembler->updateOpacity(i, node->getRealOpacity());
+            }
+            assembler->fillBuffers(node, this, i);
+        }
+    }
+}
+
+inline void SimpleSprite2D::fillQuad(NodeProxy* node, ModelBatcher* batcher) {
+    // (A vertex size above 0 means a format is set.)
+    if (_datas == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
+        return;
+    }
+    // Mesh 0's arrays: resolved beside range 0 when that range reads mesh 0
+    // (the usual case), else looked up.
+    const Range* range = resolvedRange(0);
+    uint8_t* vertices = nullptr;
+    const uint16_t* srcIndices = nullptr;
+    size_t vBytes = 0, iBytes = 0;
+    if (range != nullptr && range->meshIndex <= 0) {
+        vertices = range->sourceVertices;
+        srcIndices = range->sourceIndices;
+        vBytes = range->sourceVBytes;
+        iBytes = range->sourceIBytes;
+    } else if (RenderData* data = _datas->getRenderData(0)) {
+        vertices = data->getVertices();
+        srcIndices = data->getIndices();
+        vBytes = data->getVBytes();
+        iBytes = data->getIBytes();
+    }
+    if (vertices == nullptr || vBytes < 4u * _bytesPerVertex || iBytes < 12) {
+        return;
+    }
+    // The six indices as four and two 16-bit lanes of two words: each must be
+    // below 4 (no bit above the low two), and adding the vertex offset to
+    // every lane at once cannot carry into the next lane (the request keeps
+    // offset + 3 below 65536).
+    uint64_t indices4;
+    uint32_t indices2;
+    memcpy(&indices4, srcIndices, sizeof indices4);
+    memcpy(&indices2, srcIndices + 4, sizeof indices2);
+    if ((indices4 & 0xfffcfffcfffcfffcull) != 0 || (indices2 & 0xfffcfffcu) != 0) {
+        for (int i = 0; i < 6; ++i) {
+            if (srcIndices[i] >= 4) {
+                log("SimpleSprite2D: index %u outside the quad; skipped", srcIndices[i]);
+                return;
+            }
+        }
+    }
+    MeshBuffer* buffer = batcher->getBuffer(_vfmt);
+    MeshBuffer::OffsetInfo offsets;
+    if (!buffer->request(4, 6, &offsets)) {
+        return;
+    }
+    if (needsVertices(node->getDirtyFlag())) {
+        if (const float* local = localData(4)) {
+            const float* m = node->getWorldMatrix().m;
+            const float corners[4][2] = {{local[0], local[1]}, {local[2], local[1]}, {local[0], local[3]},
+                                         {local[2], local[3]}};
+            const uint32_t stride = _bytesPerVertex / 4;
+            auto* floats = reinterpret_cast<float*>(vertices);
+            for (int v = 0; v < 4; ++v) {
+                float* p = floats + v * stride + _posOffset;
+                const float x = corners[v][0], y = corners[v][1];
+                p[0] = m[0] * x + m[4] * y + m[12];
+                p[1] = m[1] * x + m[5] * y + m[13];
+            }
+        }
+        disableDirty(ASSEMBLER_VERTICES);
+    }
+    uint8_t* dstVertices = buffer->getVertexData() + offsets.byteOffset;
+    if (_bytesPerVertex == kVertexBytes) {
+        // The usual format: five 16-byte moves, all loads first (left to
+        // itself the compiler may pick a block-move instruction, which costs
+        // more than the copy at this size).
+        typedef uint8_t Bytes16 __attribute__((vector_size(16), aligned(1), may_alias));
+        static_assert(4 * kVertexBytes == 5 * sizeof(Bytes16), "a quad is five 16-byte blocks");
+        const auto* from = reinterpret_cast<const Bytes16*>(vertices);
+        auto* to = reinterpret_cast<Bytes16*>(dstVertices);
+        const Bytes16 b0 = from[0], b1 = from[1], b2 = from[2], b3 = from[3], b4 = from[4];
+        to[0] = b0;
+        to[1] = b1;
+        to[2] = b2;
+        to[3] = b3;
+        to[4] = b4;
+    } else {
+        memcpy(dstVertices, vertices, 4u * _bytesPerVertex);
+    }
+    indices4 += 0x0001000100010001ull * offsets.vertexOffset;
+    indices2 += 0x00010001u * offsets.vertexOffset;
+    uint16_t* dst = buffer->getIndexData() + offsets.indexOffset;
+    memcpy(dst, &indices4, sizeof indices4);
+    memcpy(dst + 4, &indices2, sizeof indices2);
+}
+
+}  // namespace renderer
+}  // namespace tarvo2d
