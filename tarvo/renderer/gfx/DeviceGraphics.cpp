@@ -26,6 +26,12 @@ namespace {
 // Stamps of uniform-table layouts; never 0, never reused in the process.
 uint64_t s_uniformLayouts = 0;
 
+// The device between its construction and its destruction.
+LiveSet<DeviceGraphics>& liveDevices() {
+    static LiveSet<DeviceGraphics> devices;
+    return devices;
+}
+
 constexpr unsigned kFirstUniformSlotBits = 6;
 constexpr size_t kFirstUniformSlots = size_t{1} << kFirstUniformSlotBits;
 
@@ -39,6 +45,10 @@ DeviceGraphics* DeviceGraphics::getInstance() {
     return s_instance;
 }
 
+LiveRef<DeviceGraphics> DeviceGraphics::refTo(DeviceGraphics* device) { return liveDevices().refTo(device); }
+
+DeviceGraphics* DeviceGraphics::find(const LiveRef<DeviceGraphics>& ref) { return liveDevices().get(ref); }
+
 void DeviceGraphics::destroy() {
     if (s_instance == nullptr) {
         return;
@@ -50,6 +60,7 @@ void DeviceGraphics::destroy() {
 }
 
 DeviceGraphics::DeviceGraphics() {
+    liveDevices().add(this);
     GLint value = 0;
     gl().GetIntegerv(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &value);
     _caps.maxVertexTextures = value;
@@ -99,6 +110,7 @@ DeviceGraphics::DeviceGraphics() {
 }
 
 DeviceGraphics::~DeviceGraphics() {
+    liveDevices().remove(this);
     safeRelease(_frameBuffer);
     _frameBuffer = nullptr;
     delete _currentState;

@@ -19,6 +19,7 @@
 // Threads: the GL context (main) thread only; nothing is locked.
 #pragma once
 
+#include "base/LiveSet.h"
 #include "base/Ref.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "renderer/gfx/GraphicsState.h"
@@ -70,12 +71,16 @@ public:
     static DeviceGraphics* getInstance();
     // Destroys the device and forgets it; nothing without an instance.
     static void destroy();
-    // Whether `device` is the living instance. Buffers and textures keep the
-    // device they were made with as a plain pointer that may outlive it; they
-    // reach it only through this check.
+    // Whether `device` is the living instance (by address).
     static bool isLive(const DeviceGraphics* device) {
         return device != nullptr && device == s_instance;
     }
+    // Buffers and textures keep a reference to the device they were made
+    // with, which may outlive it; they reach it only through find(), which
+    // gives null once that device is destroyed (also when a new device took
+    // its address).
+    static LiveRef<DeviceGraphics> refTo(DeviceGraphics* device);
+    static DeviceGraphics* find(const LiveRef<DeviceGraphics>& ref);
 
     ~DeviceGraphics() override;
     DeviceGraphics(const DeviceGraphics&) = delete;

@@ -53,7 +53,7 @@ bool IndexBuffer::init(DeviceGraphics* device, uint16_t format, uint16_t usage, 
                static_cast<unsigned>(format));
         return false;
     }
-    _device = device;
+    _device = DeviceGraphics::refTo(device);
     _format = format;
     _usage = usage;
     _numIndices = numIndices;
@@ -108,8 +108,8 @@ void IndexBuffer::update(uint32_t offset, const void* data, size_t length) {
     detail::uploadBufferData(GL_ELEMENT_ARRAY_BUFFER, _needExpandDataStore, _bytes, offset, data,
                              length, _usage);
     _needExpandDataStore = false;
-    if (DeviceGraphics::isLive(_device)) {
-        _device->restoreIndexBuffer();
+    if (DeviceGraphics* device = DeviceGraphics::find(_device)) {
+        device->restoreIndexBuffer();
     }
 }
 

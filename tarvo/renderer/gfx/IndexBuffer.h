@@ -2,6 +2,7 @@
 // Threads: main (GL context) thread only.
 #pragma once
 
+#include "base/LiveSet.h"
 #include "renderer/gfx/GraphicsHandle.h"
 
 #include <cstddef>
@@ -50,7 +51,7 @@ public:
     static uint32_t bytesOfIndexFormat(uint16_t format);
 
 private:
-    DeviceGraphics* _device = nullptr;
+    LiveRef<DeviceGraphics> _device;  // the device it was made with
     uint16_t _format = GL_UNSIGNED_SHORT;
     uint16_t _usage = GL_STATIC_DRAW;
     uint32_t _numIndices = 0;

@@ -1,5 +1,6 @@
 #include "renderer/gfx/Texture.h"
 
+#include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/GFXLog.h"
 #include "renderer/gfx/GLDispatch.h"
 
@@ -28,7 +29,7 @@ bool Texture::init(DeviceGraphics* device) {
     if (device == nullptr) {
         return false;
     }
-    _device = device;
+    _device = DeviceGraphics::refTo(device);
     _target = 0xFFFFFFFFu;
     return true;
 }

@@ -3,6 +3,7 @@
 // Threads: main (GL context) thread only.
 #pragma once
 
+#include "base/LiveSet.h"
 #include "renderer/gfx/GraphicsHandle.h"
 
 #include <vector>
@@ -92,7 +93,7 @@ public:
 protected:
     Texture() = default;
 
-    DeviceGraphics* _device = nullptr;
+    LiveRef<DeviceGraphics> _device;  // the device it was made with
     uint32_t _anisotropy = 1;
     uint32_t _target = 0;
     uint16_t _wrapS = GL_REPEAT;

@@ -130,8 +130,8 @@ void Texture2D::update(Options& options) {
         gl().Hint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
         gl().GenerateMipmap(GL_TEXTURE_2D);
     }
-    if (DeviceGraphics::isLive(_device)) {
-        _device->restoreTexture(0);
+    if (DeviceGraphics* device = DeviceGraphics::find(_device)) {
+        device->restoreTexture(0);
     }
 }
 
@@ -139,8 +139,8 @@ void Texture2D::updateImage(const ImageOption& option) {
     gl().ActiveTexture(GL_TEXTURE0);
     gl().BindTexture(GL_TEXTURE_2D, _glID);
     setImage(option);
-    if (DeviceGraphics::isLive(_device)) {
-        _device->restoreTexture(0);
+    if (DeviceGraphics* device = DeviceGraphics::find(_device)) {
+        device->restoreTexture(0);
     }
 }
 
@@ -148,8 +148,8 @@ void Texture2D::updateSubImage(const SubImageOption& option) {
     gl().ActiveTexture(GL_TEXTURE0);
     gl().BindTexture(GL_TEXTURE_2D, _glID);
     setSubImage(option);
-    if (DeviceGraphics::isLive(_device)) {
-        _device->restoreTexture(0);
+    if (DeviceGraphics* device = DeviceGraphics::find(_device)) {
+        device->restoreTexture(0);
     }
 }
 

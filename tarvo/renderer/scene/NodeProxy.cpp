@@ -198,10 +198,10 @@ void NodeProxy::leaveLevels() {
     if (!_inLevel) {
         return;
     }
-    if (RenderFlow::isLive(_flow)) {
-        _flow->removeNodeLevel(_level, this);
+    if (RenderFlow* flow = RenderFlow::find(_flow)) {
+        flow->removeNodeLevel(_level, this);
     }
-    _flow = nullptr;
+    _flow = {};
     _inLevel = false;
 }
 
@@ -299,7 +299,7 @@ void NodeProxy::updateLevel() {
     _level = _parent != nullptr ? _parent->_level + 1 : 0;
     if (flow != nullptr && isValid()) {
         flow->insertNodeLevel(_level, this);
-        _flow = flow;
+        _flow = RenderFlow::refTo(flow);
         _inLevel = true;
     }
     for (NodeProxy* child : _children) {

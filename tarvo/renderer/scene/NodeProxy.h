@@ -24,6 +24,7 @@
 // data of a proxy during a matrix pass.
 #pragma once
 
+#include "base/LiveSet.h"
 #include "base/Ref.h"
 #include "math/Mat4.h"
 #include "math/Quaternion.h"
@@ -206,7 +207,7 @@ private:
     // The pool whose unit lists this proxy (retained while listed) and the
     // flow whose levels hold it: not necessarily the current ones.
     NodeMemPool* _pool = nullptr;
-    RenderFlow* _flow = nullptr;
+    LiveRef<RenderFlow> _flow;
     NodeProxy* _parent = nullptr;
     std::unique_ptr<OwnData> _own;
 };

@@ -1,7 +1,5 @@
 #include "renderer/scene/RenderFlow.h"
 
-#include <unordered_set>
-
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "math/Mat4.h"
 #include "renderer/core/ForwardRenderer.h"
@@ -22,8 +20,8 @@ RenderFlow* s_flow = nullptr;
 // starts above a new flow's record generation (0).
 uint64_t s_levelGeneration = 1;
 // Every flow between its construction and its destruction.
-std::unordered_set<RenderFlow*>& liveFlows() {
-    static std::unordered_set<RenderFlow*> flows;
+LiveSet<RenderFlow>& liveFlows() {
+    static LiveSet<RenderFlow> flows;
     return flows;
 }
 
@@ -48,12 +46,12 @@ RenderFlow* RenderFlow::getInstance() { return s_flow; }
 
 void RenderFlow::levelsChanged() { ++s_levelGeneration; }
 
-bool RenderFlow::isLive(const RenderFlow* flow) {
-    return flow != nullptr && liveFlows().count(const_cast<RenderFlow*>(flow)) != 0;
-}
+LiveRef<RenderFlow> RenderFlow::refTo(RenderFlow* flow) { return liveFlows().refTo(flow); }
+
+RenderFlow* RenderFlow::find(const LiveRef<RenderFlow>& ref) { return liveFlows().get(ref); }
 
 void RenderFlow::sceneDestroyed(const Scene* scene) {
-    for (RenderFlow* flow : liveFlows()) {
+    for (RenderFlow* flow : liveFlows().objects()) {
         if (flow->_scene == scene) {
             flow->_scene = nullptr;
             flow->_batcher->forgetScene();
@@ -78,11 +76,11 @@ RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* fo
         level.reserve(100);
     }
     s_flow = this;
-    liveFlows().insert(this);
+    liveFlows().add(this);
 }
 
 RenderFlow::~RenderFlow() {
-    liveFlows().erase(this);
+    liveFlows().remove(this);
     _parallelTask.reset();
     _batcher.reset();
     _levels.clear();

@@ -17,6 +17,7 @@
 // worker during the passes, on disjoint halves of the units or of a level.
 #pragma once
 
+#include "base/LiveSet.h"
 #include "renderer/scene/ParallelTask.h"
 
 #include <atomic>
@@ -38,9 +39,12 @@ class RenderFlow {
 public:
     // The most recently constructed flow, or null; cleared only by that flow.
     static RenderFlow* getInstance();
-    // Whether `flow` is a flow that has not been destroyed (node proxies
-    // leave the levels of the flow they joined, which need not be current).
-    static bool isLive(const RenderFlow* flow);
+    // A reference to `flow` (empty for null), and the flow it was taken of
+    // while that flow lives (null once destroyed, also when a new flow took
+    // its address). Node proxies leave the levels of the flow they joined,
+    // which need not be current, through these.
+    static LiveRef<RenderFlow> refTo(RenderFlow* flow);
+    static RenderFlow* find(const LiveRef<RenderFlow>& ref);
     // Called by a scene as it is destroyed: the flows drawing it (and their
     // batchers) let go of it, so a flow that outlives its scene (script
     // objects are finalized in any order) never touches it again; such a

@@ -96,6 +96,28 @@ TEST_F(DragonBonesBindingsTest, DestroyCallbackInsideAFinalizerWaitsForThePoolDr
     EXPECT_FALSE(wrapper->isRooted());
 }
 
+TEST_F(DragonBonesBindingsTest, AnObjectFreedInsideAFinalizerIsCutLooseAtOnceWithItsRecords) {
+    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
+    auto* bone = BaseObject::borrowObject<Bone>();
+    se::Value wrapped;
+    se::Value record;
+    ASSERT_TRUE(dbjs::nativePtrToRootedScriptValue(bone, &wrapped));
+    ASSERT_TRUE(dbjs::wrapInside(&bone->global, ClassTypeRegistry::findClassOf<Transform>(), bone, &record));
+    ASSERT_TRUE(wrapped.isObject() && record.isObject());
+    se::Object* wrapper = wrapped.toObject();
+    se::Object* recordWrapper = record.toObject();
+    void* inside = &bone->global;
+
+    se::ScriptEngine::getInstance()->setInGarbageCollection(true);
+    delete bone;  // freed, not pooled: nothing may reach its memory any more
+    se::ScriptEngine::getInstance()->setInGarbageCollection(false);
+    EXPECT_EQ(wrapper->getPrivateData(), nullptr);
+    EXPECT_EQ(recordWrapper->getPrivateData(), nullptr);
+    EXPECT_EQ(se::NativeObjectMap::find(inside), se::NativeObjectMap::end());
+    EXPECT_FALSE(wrapper->isRooted());
+    EXPECT_FALSE(recordWrapper->isRooted());
+}
+
 TEST_F(DragonBonesBindingsTest, ConvertingTwiceGivesOneObjectAndPoolingDetachesIt) {
     v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
     auto* state = BaseObject::borrowObject<AnimationState>();

@@ -161,6 +161,28 @@ TEST_F(DeviceRefusalTest, UploadsAfterTheDeviceWasDestroyedDoNotReachIt) {
     EXPECT_TRUE(DeviceGraphics::isLive(device));
 }
 
+// A texture made with a destroyed device never takes the next device for
+// its own, also when the allocator gives the new device the old address
+// (its upload restores nothing into the new device's bindings).
+TEST_F(DeviceRefusalTest, ANewDeviceAtTheOldAddressIsNotTheOneATextureWasMadeWith) {
+    auto* texture = new Texture2D();
+    Texture::Options options;
+    ASSERT_TRUE(texture->init(device, options));
+    const LiveRef<DeviceGraphics> madeWith = DeviceGraphics::refTo(device);
+    DeviceGraphics::destroy();
+    device = DeviceGraphics::getInstance();
+    EXPECT_EQ(DeviceGraphics::find(madeWith), nullptr);
+    EXPECT_EQ(DeviceGraphics::find(DeviceGraphics::refTo(device)), device);
+    rec.clear();
+    Texture::ImageOption image;
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    image.data = pixels.data();
+    image.length = static_cast<uint32_t>(pixels.size());
+    texture->updateImage(image);
+    EXPECT_EQ(rec.callsStartingWith("BindTexture").size(), 1u) << "its own bind only";
+    texture->release();
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace renderer

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace tarvo2d {
 namespace renderer {
@@ -219,6 +220,26 @@ TEST_F(TreeTest, DestroyImmediatelyLeavesTreeAndLevels) {
     // A new proxy may take the index.
     NodeProxy* again = proxy(0, 2, "b2");
     EXPECT_TRUE(again->isValid());
+    b->release();
+}
+
+TEST_F(TreeTest, ANodeNeverTakesANewFlowAtItsOldFlowsAddressForItsOwn) {
+    const LiveRef<RenderFlow> joined = RenderFlow::refTo(flow);
+    ASSERT_EQ(RenderFlow::find(joined), flow);
+    // The flow the tree joined goes; a new one is made at its address.
+    flow->~RenderFlow();
+    EXPECT_EQ(RenderFlow::find(joined), nullptr);
+    RenderFlow* again = new (flow) RenderFlow(nullptr, nullptr, nullptr);
+    ASSERT_EQ(again, flow);
+    EXPECT_EQ(RenderFlow::find(joined), nullptr);
+    EXPECT_EQ(RenderFlow::find(RenderFlow::refTo(again)), again);
+    // c joins the new flow; b, still holding the old one, leaves it alone.
+    c->updateLevel();
+    ASSERT_TRUE(inLevel(again, c));
+    b->retain();
+    b->destroyImmediately();
+    EXPECT_TRUE(inLevel(again, c));
+    EXPECT_FALSE(inLevel(again, b));
     b->release();
 }
 

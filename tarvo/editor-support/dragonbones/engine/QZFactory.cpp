@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "base/Data.h"
+#include "base/LiveSet.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
 
 namespace dragonBones {
 
+using tarvo2d::LiveSet;
 using tarvo2d::middleware::MiddlewareManager;
 
 namespace {
@@ -22,8 +24,8 @@ bool s_destroyQueued = false;
 
 // Every engine factory alive, so that the shared instance's end reaches
 // their `dragonBones` field.
-std::vector<QZFactory*>& liveFactories() {
-    static std::vector<QZFactory*> factories;
+LiveSet<QZFactory>& liveFactories() {
+    static LiveSet<QZFactory> factories;
     return factories;
 }
 
@@ -108,7 +110,7 @@ void QZFactory::destroyFactory() {
     }
     DragonBones* shared = sharedInstance();
     sharedInstance() = nullptr;
-    for (QZFactory* factory : liveFactories()) {
+    for (QZFactory* factory : liveFactories().objects()) {
         factory->dragonBones = nullptr;
     }
     delete shared;
@@ -137,13 +139,12 @@ QZFactory::QZFactory() : BaseFactory(nullptr) {
         _scheduled = true;
     }
     dragonBones = sharedInstance();
-    liveFactories().push_back(this);
+    liveFactories().add(this);
 }
 
 QZFactory::~QZFactory() {
     stopSchedule();
-    auto& live = liveFactories();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    liveFactories().remove(this);
     if (factoryInstance() == this) {
         factoryInstance() = nullptr;
     }

@@ -1,6 +1,7 @@
 #include "editor-support/spine/engine/Tarvo2dExtension.h"
 
 #include "base/Data.h"
+#include "base/LiveSet.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/FileUtils.h"
@@ -10,11 +11,12 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
 
 namespace spine {
 
 namespace {
+
+using tarvo2d::LiveSet;
 
 constexpr int kGLNearest = 0x2600;
 constexpr int kGLLinear = 0x2601;
@@ -42,8 +44,8 @@ std::shared_ptr<tarvo2d::Scheduler> freeScheduler() {
     return source ? source() : tarvo2d::Application::getScheduler();
 }
 
-std::unordered_set<const void*>& liveVertices() {
-    static std::unordered_set<const void*> s_live;
+LiveSet<AttachmentVertices>& liveVertices() {
+    static LiveSet<AttachmentVertices> s_live;
     return s_live;
 }
 
@@ -70,15 +72,15 @@ AttachmentVertices::AttachmentVertices(tarvo2d::middleware::Texture2D* texture, 
     _triangles->vertCount = verticesCount;
     _triangles->indices = triangles;
     _triangles->indexCount = trianglesCount;
-    liveVertices().insert(this);
+    liveVertices().add(this);
 }
 
 bool isAttachmentVertices(const void* object) {
-    return object != nullptr && liveVertices().count(object) != 0;
+    return object != nullptr && liveVertices().contains(object);
 }
 
 AttachmentVertices::~AttachmentVertices() {
-    liveVertices().erase(this);
+    liveVertices().remove(this);
     delete[] _triangles->verts;
     delete _triangles;
     if (_texture != nullptr) {

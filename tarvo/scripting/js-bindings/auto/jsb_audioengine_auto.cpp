@@ -25,20 +25,10 @@ namespace {
 
 // ---- calls into script -----------------------------------------------------------
 // A script function handed to the audio engine as an argument (finish and
-// preload callbacks): rooted, with the call's `this`, until the native
-// callback that owns it is released (once delivered, or with its sound or
-// cache). A throwing function is reported and the audio system goes on.
-template <typename... A>
-void callHeld(const std::shared_ptr<se::HeldFunction>& function, const A&... values) {
-    if (!function->isCallable()) {
-        return;
-    }
-    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-    se::ValueList args;
-    args.reserve(sizeof...(A));
-    (args.push_back(se::CallbackArg<std::decay_t<A>>::to(values)), ...);
-    function->call(args);
-}
+// preload callbacks) is a se::HeldFunction: rooted, with the call's `this`,
+// until the native callback that owns it is released (once delivered, or
+// with its sound or cache). A throwing function is reported and the audio
+// system goes on.
 
 // The function argument at `index` as a held function, or null when it is
 // no function.
@@ -58,7 +48,7 @@ AudioEngine::FinishCallback makeFinishCallback(std::shared_ptr<se::HeldFunction>
     }
     return [held](int id, const std::string& path) {
         const std::shared_ptr<se::HeldFunction> function = held;
-        callHeld(function, static_cast<int32_t>(id), path);
+        function->invoke(nullptr, nullptr, static_cast<int32_t>(id), path);
     };
 }
 
@@ -68,7 +58,7 @@ AudioEngine::PreloadCallback makePreloadCallback(std::shared_ptr<se::HeldFunctio
     }
     return [held](bool success) {
         const std::shared_ptr<se::HeldFunction> function = held;
-        callHeld(function, success);
+        function->invoke(nullptr, nullptr, success);
     };
 }
 

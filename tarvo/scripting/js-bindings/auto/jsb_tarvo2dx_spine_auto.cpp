@@ -18,6 +18,7 @@
 #include "base/CleanupTask.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
+#include "scripting/js-bindings/manual/jsb_interior.h"
 
 #include <cstdio>
 #include <functional>
@@ -35,8 +36,6 @@
 namespace spinebind {
 namespace {
 
-// Colour objects bound inside a runtime object, by the owner's address.
-std::unordered_map<void*, std::vector<void*>> s_interiorColors;
 // Script `reference` calls not yet undone, per attachment.
 std::unordered_map<void*, int> s_scriptRefs;
 // Attachments made by script (copy, newLinkedMesh) that may be owned by no skin.
@@ -44,16 +43,6 @@ std::unordered_set<void*> s_scriptCopies;
 // Attachments a script took out of their last skin: a slot may still show
 // them, so they stay until the engine cleans up (one reference each).
 std::unordered_set<void*> s_retired;
-
-// Detaches the script object of a freed block. Finalizers run in the
-// engine's second pass, where script objects may be touched, so this is done
-// at once also during garbage collection (a later call through the object
-// then reports "Invalid Native Object" instead of reaching freed memory).
-void detach(void* ptr) {
-    if (se::NativeObjectMap::isValid()) {
-        se::bind::detachNativeObject(ptr);
-    }
-}
 
 // The engine extension's free notification (installed once per engine
 // start; the extension calls it on the thread that installed it).
@@ -109,7 +98,7 @@ void releaseEngineSide();
 void onBeforeCleanup() {
     releaseEngineSide();
     releaseScriptAttachments();
-    s_interiorColors.clear();
+    se::bind::forgetInteriors();
 }
 
 }  // namespace
@@ -127,18 +116,8 @@ void onRuntimeFree(void* block) {
     if (!s_retired.empty()) {
         s_retired.erase(block);
     }
-    if (!s_interiorColors.empty()) {
-        auto it = s_interiorColors.find(block);
-        if (it != s_interiorColors.end()) {
-            std::vector<void*> colors;
-            colors.swap(it->second);
-            s_interiorColors.erase(it);
-            for (void* color : colors) {
-                detach(color);
-            }
-        }
-    }
-    detach(block);
+    // The block's script object and those of the colours inside it.
+    se::bind::detachWithInterior(block, se::bind::NativeGone::kFreed);
 }
 
 size_t trackedAttachmentCount() { return s_scriptRefs.size() + s_scriptCopies.size() + s_retired.size(); }
@@ -170,9 +149,7 @@ bool wrapRuntimeObject(void* mostDerived, const std::type_info& dynamicType, con
 }
 
 bool colorToScript(void* ownerMostDerived, spine::Color* color, se::Value* out) {
-    if (se::NativeObjectMap::find(color) == se::NativeObjectMap::end()) {
-        s_interiorColors[ownerMostDerived].push_back(color);
-    }
+    se::bind::noteInterior(ownerMostDerived, color);
     return toScript(color, out);
 }
 
@@ -2045,7 +2022,7 @@ se::ScriptClass* jsb_spine_SkeletonCache_class = nullptr;
 // owner's script object (property "__spineListeners", and the owner's
 // native-reference list), not rooted: once the owner's script object is gone
 // the function may go too. A call reaches script only while the owner still
-// has its script object and the engine is running normally (never during
+// has its script object and the held function's rule allows it (never during
 // garbage collection or clean-up). The holder itself stays alive while a
 // call runs (se::HeldFunction), so a listener may replace or clear itself.
 struct ScriptCallback {
@@ -2054,8 +2031,7 @@ struct ScriptCallback {
 
     // The owner's script object when a call may reach script now.
     se::Object* receiver() const {
-        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-        if (!function->isCallable() || engine->isInGarbageCollection()) {
+        if (!function->isCallable()) {
             return nullptr;
         }
         auto it = se::NativeObjectMap::find(owner);
@@ -2177,10 +2153,7 @@ std::function<void(std::string)> nameThunk(std::shared_ptr<ScriptCallback> cb) {
         }
         const std::shared_ptr<se::HeldFunction> function = cb->function;
         DeliveryScope scope(cb->owner);
-        v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(1);
-        args[0].setString(name);
-        function->call(args, nullptr, self);
+        function->invoke(nullptr, self, name);
     };
 }
 void callWithIndex(const ScriptCallback& cb, int index) {
@@ -2189,10 +2162,7 @@ void callWithIndex(const ScriptCallback& cb, int index) {
         return;
     }
     const std::shared_ptr<se::HeldFunction> function = cb.function;
-    v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
-    se::ValueList args(1);
-    args[0].setInt32(index);
-    function->call(args, nullptr, self);
+    function->invoke(nullptr, self, static_cast<int32_t>(index));
 }
 // The registry's destroy callback. Data let go by a node that the garbage
 // collector finalised cannot reach script at once: the index is told at the

@@ -18,9 +18,11 @@ HeldFunction::HeldFunction(Token, Object* function, Keep keep, Object* thisObjec
 
 bool HeldFunction::isCallable() const {
     ScriptEngine* engine = ScriptEngine::getInstance();
-    return engine->isValid() && !engine->isInCleanup() && engine->getVMId() == _vmId && _function.isObject() &&
-           !_function.toObject()->isReleased();
+    return engine->isValid() && !engine->isInCleanup() && !engine->isInGarbageCollection() &&
+           engine->getVMId() == _vmId && _function.isObject() && !_function.toObject()->isReleased();
 }
+
+v8::Isolate* HeldFunction::isolate() { return ScriptEngine::getInstance()->getIsolate(); }
 
 bool HeldFunction::call(const ValueList& args, Value* result, Object* thisOverride) {
     if (!isCallable()) {

@@ -21,18 +21,23 @@
 // is not called.
 //
 // `this`: a fixed object given at make() (held without rooting; a collected
-// one gives undefined), or the object given to a call. Calls reach script only
-// in the engine run that made the holder, outside clean-up; an exception is
-// reported like any uncaught one and cleared.
+// one gives undefined), or the object given to a call.
+//
+// When a call may run (the one rule for every function native code holds):
+// in the engine run that made the holder, never during garbage collection
+// (finalizers) or the engine's clean-up. An exception is reported like any
+// uncaught one and cleared.
 //
 // Threads: the engine thread only.
 #pragma once
 
 #include "scripting/js-bindings/jswrapper/Object.h"
+#include "scripting/js-bindings/jswrapper/ScriptCallback.h"
 #include "scripting/js-bindings/jswrapper/Value.h"
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace se {
 
@@ -53,11 +58,26 @@ public:
     // when given). True when it ran without throwing; `result` (may be null)
     // receives its result.
     bool call(const ValueList& args, Value* result = nullptr, Object* thisOverride = nullptr);
+    // The same with native arguments, converted as se::CallbackArg does
+    // (inside a handle scope of its own).
+    template <typename... A>
+    bool invoke(Value* result, Object* thisOverride, const A&... values) {
+        if (!isCallable()) {
+            return false;
+        }
+        v8::HandleScope scope(isolate());
+        ValueList args;
+        args.reserve(sizeof...(A));
+        (args.push_back(CallbackArg<std::decay_t<A>>::to(values)), ...);
+        return call(args, result, thisOverride);
+    }
     // Whether a call could reach script now.
     bool isCallable() const;
     Object* function() const { return _function.isObject() ? _function.toObject() : nullptr; }
 
 private:
+    static v8::Isolate* isolate();
+
     Value _function;
     Value _this;
     uint32_t _vmId;

@@ -1,66 +1,15 @@
 #include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
 
-#include "base/CleanupTask.h"
+#include "scripting/js-bindings/manual/jsb_interior.h"
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 
 namespace dbjs {
 
 namespace {
 
-// Records wrapped in place, by the object that holds them.
-std::unordered_map<const void*, std::vector<void*>>& insideRecords() {
-    static auto* records = new std::unordered_map<const void*, std::vector<void*>>();
-    return *records;
-}
-
 RuntimeOwner s_owner;
-
-// The script side of a release: the object no longer reaches its native one.
-void releaseWrapper(se::Object* wrapper) {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid() || engine->isInCleanup()) {
-        return;
-    }
-    v8::HandleScope scope(engine->getIsolate());
-    ++se::bind::s_detachStamp;
-    wrapper->clearPrivateData(false);
-    wrapper->unroot();
-    wrapper->decRef();  // the reference its map entry stood for
-}
-
-void releaseOne(void* native) {
-    if (!se::NativeObjectMap::isValid()) {
-        return;
-    }
-    if (se::NonRefObjectMap::isValid()) {
-        auto made = se::NonRefObjectMap::find(native);
-        if (made != se::NonRefObjectMap::end()) {
-            se::NonRefObjectMap::erase(made);
-        }
-    }
-    auto it = se::NativeObjectMap::find(native);
-    if (it == se::NativeObjectMap::end()) {
-        return;
-    }
-    se::Object* wrapper = it->second;
-    se::NativeObjectMap::erase(it);
-    if (se::ScriptEngine::getInstance()->isInGarbageCollection()) {
-        // Inside a finalizer: the script side waits for the end of the frame.
-        wrapper->incRef();
-        tarvo2d::CleanupTask::deferUntilPoolDrain([wrapper] {
-            releaseWrapper(wrapper);
-            se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-            if (engine->isValid() && !engine->isInCleanup()) {
-                wrapper->decRef();
-            }
-        });
-        return;
-    }
-    releaseWrapper(wrapper);
-}
 
 }  // namespace
 
@@ -103,10 +52,7 @@ bool wrapInside(void* record, se::ScriptClass* cls, const void* owner, se::Value
         return false;
     }
     if (out->isObject()) {
-        auto& list = insideRecords()[owner];
-        if (std::find(list.begin(), list.end(), record) == list.end()) {
-            list.push_back(record);
-        }
+        se::bind::noteInterior(owner, record);
     }
     return true;
 }
@@ -123,26 +69,18 @@ bool wrapOwnedCopy(const T* value, se::ScriptClass* cls, se::Value* out) {
 template bool wrapOwnedCopy(const dragonBones::ColorTransform*, se::ScriptClass*, se::Value*);
 template bool wrapOwnedCopy(const dragonBones::Rectangle*, se::ScriptClass*, se::Value*);
 
-void releaseScriptObject(const void* native) {
-    auto& records = insideRecords();
-    auto inside = records.find(native);
-    if (inside != records.end()) {
-        std::vector<void*> list;
-        list.swap(inside->second);
-        records.erase(inside);
-        for (void* record : list) {
-            releaseOne(record);
-        }
-    }
-    releaseOne(const_cast<void*>(native));
+void releaseScriptObject(const void* native, se::bind::NativeGone gone) {
+    se::bind::detachWithInterior(const_cast<void*>(native), gone);
 }
 
-void onRuntimeObjectDestroyed(dragonBones::BaseObject* object, int) {
-    releaseScriptObject(mostDerived(object));
+void onRuntimeObjectDestroyed(dragonBones::BaseObject* object, int code) {
+    releaseScriptObject(mostDerived(object), code == dragonBones::BaseObject::kEnteredPool
+                                                 ? se::bind::NativeGone::kPooled
+                                                 : se::bind::NativeGone::kFreed);
 }
 
 void onWorldClockDestroyed(dragonBones::WorldClock* clock) {
-    releaseScriptObject(clock);
+    releaseScriptObject(clock, se::bind::NativeGone::kFreed);
 }
 
 void setRuntimeOwner(const RuntimeOwner& owner) {
@@ -186,7 +124,7 @@ void cleanupHook() {
                 static_cast<void*>(object));
     }
     remaining.clear();
-    insideRecords().clear();
+    se::bind::forgetInteriors();
 }
 
 std::function<void(dragonBones::EventObject*)> makeEventListener(const se::Value& owner, const se::Value& function) {

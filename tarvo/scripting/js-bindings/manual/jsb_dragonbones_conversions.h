@@ -23,8 +23,8 @@
 //
 // Ownership: the object-destroy callback (installed by the manual module)
 // detaches the script object of every pooled or destroyed runtime object and
-// of the records wrapped inside it; inside a finalizer the script side of
-// that is deferred to the autorelease pool.
+// of the records wrapped inside it at once; inside a finalizer their roots
+// are released when the autorelease pool drains.
 //
 // Threads: the engine thread only.
 #pragma once
@@ -39,6 +39,7 @@
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
 #include "base/Ref.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
+#include "scripting/js-bindings/manual/jsb_interior.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -123,10 +124,9 @@ bool wrapInside(void* record, se::ScriptClass* cls, const void* owner, se::Value
 template <typename T>
 bool wrapOwnedCopy(const T* value, se::ScriptClass* cls, se::Value* out);
 
-// The script object of `native` loses it: at once, or, inside a finalizer,
-// at the next drain of the autorelease pool. Also the records wrapped inside
-// it. Nothing when it has none.
-void releaseScriptObject(const void* native);
+// The script object of `native` and those of the records wrapped inside it
+// lose them (se::bind::detachWithInterior). Nothing when it has none.
+void releaseScriptObject(const void* native, se::bind::NativeGone gone);
 
 // The object-destroy callback (pooled: code 0, destroyed: code 1).
 void onRuntimeObjectDestroyed(dragonBones::BaseObject* object, int code);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -61,8 +62,9 @@ std::shared_ptr<tarvo2d::Scheduler> currentScheduler() {
 
 // ---- main-thread state ----------------------------------------------------------
 
-// Callbacks waiting for their result, by request number. Engine thread only.
-std::unordered_map<uint64_t, se::Value> s_callbacks;
+// Callbacks waiting for their result, by request number (rooted while
+// waiting; null for a value that is no function). Engine thread only.
+std::unordered_map<uint64_t, std::shared_ptr<se::HeldFunction>> s_callbacks;
 uint64_t s_nextRequest = 1;
 
 struct PendingDownload {
@@ -148,10 +150,10 @@ void deliver(Delivery& delivery) {
     if (it == s_callbacks.end()) {
         return;  // dropped by an engine clean-up
     }
-    se::Value callback = std::move(it->second);
+    const std::shared_ptr<se::HeldFunction> callback = std::move(it->second);
     s_callbacks.erase(it);
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid() || !callback.isObject()) {
+    if (callback == nullptr || !callback->isCallable()) {
         return;
     }
     v8::HandleScope scope(engine->getIsolate());
@@ -172,7 +174,7 @@ void deliver(Delivery& delivery) {
             args.push_back(se::Value(error.get()));
         }
     }
-    callback.toObject()->call(args, nullptr);
+    callback->call(args);
     delivery.image.reset();
 }
 
@@ -230,13 +232,7 @@ void invokeRequest(uint64_t request, const std::string& path, const std::string&
 
 uint64_t keepCallback(const se::Value& callback) {
     const uint64_t request = s_nextRequest++;
-    se::Value kept;
-    if (callback.isObject()) {
-        kept.setObject(callback.toObject(), true);  // rooted while waiting
-    } else {
-        kept = callback;
-    }
-    s_callbacks.emplace(request, std::move(kept));
+    s_callbacks.emplace(request, se::HeldFunction::make(callback, se::HeldFunction::Keep::kRooted));
     return request;
 }
 

@@ -6,6 +6,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -45,16 +46,16 @@ public:
             return;
         }
         auto it = _listeners.find(name);
-        if (it != _listeners.end() && it->second.isObject() && !it->second.toObject()->isReleased() &&
-            it->second.toObject()->isFunction()) {
-            se::Value listener = it->second;  // a copy: the listener may replace itself
+        if (it != _listeners.end() && it->second != nullptr) {
+            // A copy: the listener may replace itself.
+            const std::shared_ptr<se::HeldFunction> listener = it->second;
             se::ValueList args;
             if (data.empty()) {
                 args.push_back(se::Value::Null);
             } else {
                 args.push_back(se::Value(data));
             }
-            listener.toObject()->call(args, object);
+            listener->call(args, nullptr, object);
         }
         if (name == "disconnect") {
             tarvo2d::log("disconnect ... ");
@@ -66,12 +67,13 @@ public:
     // are collected together; the table only names it. A listener replaced
     // is let go.
     void setListener(se::Object* clientObject, const std::string& name, const se::Value& listener) {
-        se::Value& slot = _listeners[name];
-        if (slot.isObject() && !slot.toObject()->isReleased()) {
-            clientObject->detachObject(slot.toObject());
+        std::shared_ptr<se::HeldFunction>& slot = _listeners[name];
+        se::Object* previous = slot != nullptr ? slot->function() : nullptr;
+        if (previous != nullptr && !previous->isReleased()) {
+            clientObject->detachObject(previous);
         }
         clientObject->attachObject(listener.toObject());
-        slot.setObject(listener.toObject());  // unrooted (a copy of the argument value would root it)
+        slot = se::HeldFunction::make(listener, se::HeldFunction::Keep::kCounted);
     }
 
     // The client object is gone, and with it every listener.
@@ -96,7 +98,7 @@ public:
     bool _rooted = false;
 
 private:
-    std::unordered_map<std::string, se::Value> _listeners;
+    std::unordered_map<std::string, std::shared_ptr<se::HeldFunction>> _listeners;
 };
 
 #define SIO_SELF(bindingName)                                                                  \
