@@ -28,6 +28,10 @@ extern char** environ;
 
 namespace nettest {
 
+// The system's Python, whose modules the set-up script installs (a Python
+// of the user's own earlier on PATH lacks them).
+inline constexpr const char* kPython = "/usr/bin/python3";
+
 class PeerProcess {
 public:
     // Runs `program` (looked up on PATH) with `script` (relative to the
@@ -126,7 +130,7 @@ class HttpPeer : public PeerProcess {
 public:
     // `root` (may be empty) is the folder served under /fixtures/.
     explicit HttpPeer(const std::string& root = "")
-        : PeerProcess("python3", "tests/net/peers/http_server.py",
+        : PeerProcess(kPython, "tests/net/peers/http_server.py",
                       root.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--root", root}) {}
     std::string http(const std::string& path) const { return url("http", path); }
     std::string https(const std::string& path) const { return secureUrl("https", path); }

@@ -23,7 +23,7 @@ using testfiles::readFile;
 class FtpServer : public nettest::PeerProcess {
 public:
     FtpServer(const fs::path& root, const fs::path& certs, const std::string& mode, const std::string& password)
-        : PeerProcess("python3", "tests/net/services/ftp_server.py",
+        : PeerProcess(nettest::kPython, "tests/net/services/ftp_server.py",
                       {root.string(), "user_upload", password, mode, certs.string()}) {}
 };
 
