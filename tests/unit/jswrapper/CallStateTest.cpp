@@ -22,6 +22,12 @@ bool js_test_failWithValue(se::CallState& s) {
 }
 SE_BIND_FUNC(js_test_failWithValue)
 
+bool js_test_echoNumber(se::CallState& s) {
+    s.rval().setNumber(s.args()[0].toNumber());
+    return true;
+}
+SE_BIND_FUNC(js_test_echoNumber)
+
 bool js_test_setter(se::CallState& s) {
     s_lastArgCount = s.args().size();
     s_lastArg = s.args()[0].toDisplayString();
@@ -66,6 +72,19 @@ TEST_F(BindingWrappers, FunctionWrapperPassesArgumentsAndResult) {
     EXPECT_EQ(0u, s_lastArgCount);
     EXPECT_EQ(3, eval("countArgs(1, 'b', {})").toInt32());
     EXPECT_EQ("1", s_lastArg);
+}
+
+TEST_F(BindingWrappers, NumberResultsKeepTheirExactValue) {
+    global()->defineFunction("echoNumber", _SE(js_test_echoNumber));
+    // Each case is checked in script with Object.is, which tells -0 from 0
+    // and NaN from everything.
+    const char* cases[] = {"0", "-0", "1", "-1", "2147483647", "-2147483648", "2147483648", "-2147483649",
+                           "0.5", "-1.5", "1e300", "-1e-300", "NaN", "Infinity", "-Infinity",
+                           "9007199254740993", "4294967295"};
+    for (const char* c : cases) {
+        const std::string code = std::string("Object.is(echoNumber(") + c + "), " + c + ")";
+        EXPECT_TRUE(eval(code).toBoolean()) << code;
+    }
 }
 
 TEST_F(BindingWrappers, FailingBindingStillHandsBackItsValue) {

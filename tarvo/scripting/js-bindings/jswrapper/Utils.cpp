@@ -5,6 +5,7 @@
 #include "scripting/js-bindings/jswrapper/Object.h"
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -345,9 +346,21 @@ void setReturn(const Value& data, const Info& argv) {
         case Value::Type::Null:
             argv.GetReturnValue().SetNull();
             return;
-        case Value::Type::Number:
-            argv.GetReturnValue().Set(data.toNumber());
+        case Value::Type::Number: {
+            // A whole number in int32 range (not -0) goes straight in as a
+            // small integer, the form the engine gives that number anyway,
+            // without a handle made out of line.
+            const double number = data.toNumber();
+            if (number >= -2147483648.0 && number <= 2147483647.0) {
+                const int32_t whole = static_cast<int32_t>(number);
+                if (static_cast<double>(whole) == number && (whole != 0 || !std::signbit(number))) {
+                    argv.GetReturnValue().Set(whole);
+                    return;
+                }
+            }
+            argv.GetReturnValue().Set(number);
             return;
+        }
         case Value::Type::Boolean:
             argv.GetReturnValue().Set(data.toBoolean());
             return;
