@@ -33,8 +33,6 @@ NAMES = {0: "base/math", 1: "platform", 2: "subsystems", 3: "scripting", 4: "fra
 
 # (including file prefix, included header prefix): why it is intended.
 EXCEPTIONS = [
-    # Technique parameters keep the script typed arrays they were built from.
-    ("tarvo/renderer/core/Technique", "scripting/js-bindings/jswrapper/Object.h"),
     # The node and render-data pools, and the middleware buffers, are script
     # typed arrays shared with the game's scripts.
     ("tarvo/renderer/scene/TypedArraySlot", "scripting/js-bindings/jswrapper/Object.h"),

@@ -35,6 +35,14 @@ public:
     // Number of whole elements of `elementBytes`.
     size_t count(size_t elementBytes) const { return elementBytes == 0 ? 0 : _bytes / elementBytes; }
 
+    // For holders that keep a script array in their own fields: the data
+    // and byte length of `array` when it is a typed array (false otherwise,
+    // nothing logged), and the root plus counted reference a held array
+    // carries, taken and given back.
+    static bool typedArrayData(se::Object* array, uint8_t** data, size_t* bytes);
+    static void hold(se::Object* array);
+    static void release(se::Object* array);
+
 private:
     se::Object* _object = nullptr;
     uint8_t* _data = nullptr;
