@@ -1,6 +1,9 @@
 #include "renderer/scene/TypedArraySlot.h"
 
 #include "platform/Log.h"
+#include "scripting/js-bindings/jswrapper/ScriptEngine.h"
+
+#include <utility>
 
 namespace tarvo2d {
 namespace renderer {
@@ -50,6 +53,22 @@ void TypedArraySlot::hold(se::Object* array) {
 void TypedArraySlot::release(se::Object* array) {
     array->unroot();
     array->decRef();
+}
+
+se::Object* TypedArraySlot::createRooted(se::Object::TypedArrayType type, size_t bytes) {
+    se::Object* array = se::Object::createTypedArray(type, nullptr, bytes);
+    if (array != nullptr) {
+        array->root();
+    }
+    return array;
+}
+
+void TypedArraySlot::afterEngineCleanup(std::function<void()> call) {
+    se::ScriptEngine::getInstance()->addAfterCleanupHook(std::move(call));
+}
+
+void TypedArraySlot::afterEngineInit(std::function<void()> call) {
+    se::ScriptEngine::getInstance()->addAfterInitHook(std::move(call));
 }
 
 }  // namespace renderer

@@ -3,7 +3,7 @@
 // the array's size; native code never reallocates it and checks every read
 // against `bytes()`.
 //
-// Needs: se::Object. Threads: set and cleared on the script thread; the data
+// Needs: se::Object (and the se::ScriptEngine for the pool helpers). Threads: set and cleared on the script thread; the data
 // may be read on the render flow's worker during a matrix pass.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace tarvo2d {
 namespace renderer {
@@ -42,6 +43,13 @@ public:
     static bool typedArrayData(se::Object* array, uint8_t** data, size_t* bytes);
     static void hold(se::Object* array);
     static void release(se::Object* array);
+
+    // For pools of script arrays: a new rooted typed array of `bytes` (null
+    // when the engine cannot make one), and a call run after the script
+    // engine's next clean-up or next start.
+    static se::Object* createRooted(se::Object::TypedArrayType type, size_t bytes);
+    static void afterEngineCleanup(std::function<void()> call);
+    static void afterEngineInit(std::function<void()> call);
 
 private:
     se::Object* _object = nullptr;
