@@ -3,8 +3,9 @@
 // the array's size; native code never reallocates it and checks every read
 // against `bytes()`.
 //
-// Needs: se::Object (and the se::ScriptEngine for the pool helpers). Threads: set and cleared on the script thread; the data
-// may be read on the render flow's worker during a matrix pass.
+// Needs: se::Object (and se::ScriptEngine for the pool helpers). Threads:
+// set and cleared on the script thread; the data may be read on the render
+// flow's worker during a matrix pass.
 #pragma once
 
 #include "scripting/js-bindings/jswrapper/Object.h"
