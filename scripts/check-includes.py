@@ -33,12 +33,11 @@ NAMES = {0: "base/math", 1: "platform", 2: "subsystems", 3: "scripting", 4: "fra
 
 # (including file prefix, included header prefix): why it is intended.
 EXCEPTIONS = [
-    # Technique parameters keep the script typed arrays they were built from.
-    ("tarvo/renderer/core/Technique", "scripting/js-bindings/jswrapper/Object.h"),
-    # The node and render-data pools, and the middleware buffers, are script
-    # typed arrays shared with the game's scripts.
+    # The node and render-data pools, the technique parameters and the
+    # middleware buffers hold script typed arrays shared with the game's
+    # scripts; this one type does it for all of them.
     ("tarvo/renderer/scene/TypedArraySlot", "scripting/js-bindings/jswrapper/Object.h"),
-    ("tarvo/editor-support/middleware/TypedArrayPool", "scripting/js-bindings/jswrapper/SeApi.h"),
+    ("tarvo/renderer/scene/TypedArraySlot", "scripting/js-bindings/jswrapper/ScriptEngine.h"),
     # The label renderer reads the records, text and font path that its script
     # object holds, and keeps the records and the label component alive.
     ("tarvo/2d/LabelRenderer", "scripting/js-bindings/jswrapper/SeApi.h"),

@@ -16,19 +16,14 @@ uint32_t roundToKilobytes(uint32_t size) {
 }
 
 se::Object* newRootedArray(se::Object::TypedArrayType type, uint32_t size) {
-    se::Object* array = se::Object::createTypedArray(type, nullptr, size);
+    se::Object* array = renderer::TypedArraySlot::createRooted(type, size);
     if (array == nullptr) {
         log("TypedArrayPool: could not create a typed array of %u bytes", size);
-        return nullptr;
     }
-    array->root();
     return array;
 }
 
-void dropArray(se::Object* array) {
-    array->unroot();
-    array->decRef();
-}
+void dropArray(se::Object* array) { renderer::TypedArraySlot::release(array); }
 
 }  // namespace
 
@@ -38,18 +33,18 @@ TypedArrayPool* TypedArrayPool::getInstance() {
 }
 
 TypedArrayPool::TypedArrayPool() {
-    se::ScriptEngine::getInstance()->addAfterCleanupHook([this] { onCleanup(); });
+    renderer::TypedArraySlot::afterEngineCleanup([this] { onCleanup(); });
 }
 
 void TypedArrayPool::onCleanup() {
     _allowPush = false;
     clearPool();
-    se::ScriptEngine::getInstance()->addAfterInitHook([this] { onInit(); });
+    renderer::TypedArraySlot::afterEngineInit([this] { onInit(); });
 }
 
 void TypedArrayPool::onInit() {
     _allowPush = true;
-    se::ScriptEngine::getInstance()->addAfterCleanupHook([this] { onCleanup(); });
+    renderer::TypedArraySlot::afterEngineCleanup([this] { onCleanup(); });
 }
 
 void TypedArrayPool::clearPool() {
@@ -108,7 +103,7 @@ IOTypedArray::IOTypedArray(ArrayType arrayType, uint32_t size, bool usePool)
     _typeArray = makeArray(size);
     if (_typeArray != nullptr) {
         size_t length = 0;
-        _typeArray->getTypedArrayData(&_buffer, &length);
+        renderer::TypedArraySlot::typedArrayData(_typeArray, &_buffer, &length);
         _bufferSize = static_cast<uint32_t>(length);
     }
 }
@@ -135,7 +130,7 @@ void IOTypedArray::giveBack(se::Object* array) {
     if (_usePool) {
         size_t length = 0;
         uint8_t* data = nullptr;
-        array->getTypedArrayData(&data, &length);
+        renderer::TypedArraySlot::typedArrayData(array, &data, &length);
         TypedArrayPool::getInstance()->push(_arrayType, static_cast<uint32_t>(length), array);
     } else {
         dropArray(array);
@@ -152,7 +147,7 @@ void IOTypedArray::resize(uint32_t newSize, bool copyOld) {
     }
     uint8_t* data = nullptr;
     size_t length = 0;
-    if (!fresh->getTypedArrayData(&data, &length) || length < newSize) {
+    if (!renderer::TypedArraySlot::typedArrayData(fresh, &data, &length) || length < newSize) {
         log("IOTypedArray: a new typed array of %u bytes has no storage", newSize);
         giveBack(fresh);
         return;

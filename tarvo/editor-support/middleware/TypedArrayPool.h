@@ -10,7 +10,7 @@
 #pragma once
 
 #include "editor-support/middleware/IOBuffer.h"
-#include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "renderer/scene/TypedArraySlot.h"
 
 #include <map>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "renderer/core/Pass.h"
 #include "renderer/core/RendererUtils.h"
 #include "renderer/gfx/Texture.h"
-#include "scripting/js-bindings/jswrapper/Object.h"
+#include "renderer/scene/TypedArraySlot.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -269,8 +269,8 @@ void Parameter::freeValue() {
 
 void Parameter::detachTypedArray() {
     if (_jsObject != nullptr) {
-        _jsObject->unroot();
-        _jsObject->decRef();
+        // Gives back the root and the counted reference taken on attaching.
+        TypedArraySlot::release(_jsObject);
         _jsObject = nullptr;
         _jsData = nullptr;
         _bytes = 0;
@@ -316,13 +316,12 @@ void Parameter::setTypedArray(se::Object* typedArray) {
     }
     uint8_t* data = nullptr;
     size_t length = 0;
-    if (!typedArray->isTypedArray() || !typedArray->getTypedArrayData(&data, &length)) {
+    if (!TypedArraySlot::typedArrayData(typedArray, &data, &length)) {
         gfxLog("W/renderer (%d): Parameter %s: not a typed array\n", __LINE__, _name.c_str());
         return;
     }
     detachTypedArray();
-    typedArray->root();
-    typedArray->incRef();
+    TypedArraySlot::hold(typedArray);
     _jsObject = typedArray;
     _jsData = data;
     _bytes = length > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()

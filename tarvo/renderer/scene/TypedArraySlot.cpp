@@ -1,6 +1,9 @@
 #include "renderer/scene/TypedArraySlot.h"
 
 #include "platform/Log.h"
+#include "scripting/js-bindings/jswrapper/ScriptEngine.h"
+
+#include <utility>
 
 namespace tarvo2d {
 namespace renderer {
@@ -15,7 +18,7 @@ void TypedArraySlot::set(se::Object* array, size_t align, const char* what) {
     }
     uint8_t* data = nullptr;
     size_t bytes = 0;
-    if (!array->isTypedArray() || !array->getTypedArrayData(&data, &bytes)) {
+    if (!typedArrayData(array, &data, &bytes)) {
         log("renderer: the %s is not a typed array", what);
         return;
     }
@@ -23,8 +26,7 @@ void TypedArraySlot::set(se::Object* array, size_t align, const char* what) {
         log("renderer: the %s is not aligned to %zu bytes", what, align);
         return;
     }
-    array->incRef();
-    array->root();
+    hold(array);
     _object = array;
     _data = bytes > 0 ? data : nullptr;
     _bytes = bytes;
@@ -32,12 +34,41 @@ void TypedArraySlot::set(se::Object* array, size_t align, const char* what) {
 
 void TypedArraySlot::clear() {
     if (_object != nullptr) {
-        _object->unroot();
-        _object->decRef();
+        release(_object);
     }
     _object = nullptr;
     _data = nullptr;
     _bytes = 0;
+}
+
+bool TypedArraySlot::typedArrayData(se::Object* array, uint8_t** data, size_t* bytes) {
+    return array->isTypedArray() && array->getTypedArrayData(data, bytes);
+}
+
+void TypedArraySlot::hold(se::Object* array) {
+    array->incRef();
+    array->root();
+}
+
+void TypedArraySlot::release(se::Object* array) {
+    array->unroot();
+    array->decRef();
+}
+
+se::Object* TypedArraySlot::createRooted(se::Object::TypedArrayType type, size_t bytes) {
+    se::Object* array = se::Object::createTypedArray(type, nullptr, bytes);
+    if (array != nullptr) {
+        array->root();
+    }
+    return array;
+}
+
+void TypedArraySlot::afterEngineCleanup(std::function<void()> call) {
+    se::ScriptEngine::getInstance()->addAfterCleanupHook(std::move(call));
+}
+
+void TypedArraySlot::afterEngineInit(std::function<void()> call) {
+    se::ScriptEngine::getInstance()->addAfterInitHook(std::move(call));
 }
 
 }  // namespace renderer

@@ -3,14 +3,16 @@
 // the array's size; native code never reallocates it and checks every read
 // against `bytes()`.
 //
-// Needs: se::Object. Threads: set and cleared on the script thread; the data
-// may be read on the render flow's worker during a matrix pass.
+// Needs: se::Object (and se::ScriptEngine for the pool helpers). Threads:
+// set and cleared on the script thread; the data may be read on the render
+// flow's worker during a matrix pass.
 #pragma once
 
 #include "scripting/js-bindings/jswrapper/Object.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace tarvo2d {
 namespace renderer {
@@ -34,6 +36,21 @@ public:
     size_t bytes() const { return _bytes; }
     // Number of whole elements of `elementBytes`.
     size_t count(size_t elementBytes) const { return elementBytes == 0 ? 0 : _bytes / elementBytes; }
+
+    // For holders that keep a script array in their own fields: the data
+    // and byte length of `array` when it is a typed array (false otherwise,
+    // nothing logged), and the root plus counted reference a held array
+    // carries, taken and given back.
+    static bool typedArrayData(se::Object* array, uint8_t** data, size_t* bytes);
+    static void hold(se::Object* array);
+    static void release(se::Object* array);
+
+    // For pools of script arrays: a new rooted typed array of `bytes` (null
+    // when the engine cannot make one), and a call run after the script
+    // engine's next clean-up or next start.
+    static se::Object* createRooted(se::Object::TypedArrayType type, size_t bytes);
+    static void afterEngineCleanup(std::function<void()> call);
+    static void afterEngineInit(std::function<void()> call);
 
 private:
     se::Object* _object = nullptr;

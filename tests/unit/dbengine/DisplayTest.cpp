@@ -6,6 +6,7 @@
 
 #include "editor-support/dragonbones/armature/Constraint.h"
 #include "platform/Log.h"
+#include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 
 namespace dbengine {
 namespace {
