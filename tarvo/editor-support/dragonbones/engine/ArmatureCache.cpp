@@ -7,10 +7,13 @@
 #include "editor-support/dragonbones/animation/Animation.h"
 #include "editor-support/dragonbones/engine/AttachUtil.h"
 #include "editor-support/dragonbones/engine/QZFactory.h"
+#include "editor-support/middleware/ColorBytes.h"
 #include "platform/Log.h"
 #include "renderer/gfx/Texture2D.h"
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
+
+using tarvo2d::middleware::wrappedColorByte;
 
 namespace dragonBones {
 
@@ -26,13 +29,6 @@ constexpr uint32_t kVertexFloats = 5;
 constexpr int kMaxNesting = 64;
 // Segment indices are 16-bit and count from the segment's first vertex.
 constexpr int32_t kMaxSegmentVertices = 65535;
-
-uint8_t colorByte(float value) {
-    if (!(std::fabs(value) < 2147483648.0f)) {
-        return 0;
-    }
-    return static_cast<uint8_t>(static_cast<int32_t>(value) & 0xFF);
-}
 
 int32_t textureIdOf(tarvo2d::middleware::Texture2D* texture) {
     tarvo2d::renderer::Texture2D* native = texture->getNativeTexture();
@@ -328,10 +324,10 @@ void ArmatureCache::writeArmature(Armature* armature, float parentOpacity, int d
             CachedColor* run = frame->buildColor(frame->colors.size());
             run->color = color;
         }
-        const uint8_t r = colorByte(color.r);
-        const uint8_t g = colorByte(color.g);
-        const uint8_t b = colorByte(color.b);
-        const uint8_t a = colorByte(color.a);
+        const uint8_t r = wrappedColorByte(color.r);
+        const uint8_t g = wrappedColorByte(color.g);
+        const uint8_t b = wrappedColorByte(color.b);
+        const uint8_t a = wrappedColorByte(color.a);
         slot->writeWorldVertices(slot->worldMatrix.m, r, g, b, a, _writer.vertexTarget());
         _writer.commitIndices(slot->vertexCount, slot->indices, slot->indexCount);
     }
@@ -615,10 +611,10 @@ void QZArmatureCacheDisplay::render(float) {
     auto colourOf = [&](const ArmatureCache::CachedColor* run) {
         const float fa = tintColor.a * run->color.a;
         const float m = premultipliedAlpha ? fa / 255.0f : 1.0f;
-        runBytes[0] = colorByte(tintColor.r * m * run->color.r);
-        runBytes[1] = colorByte(tintColor.g * m * run->color.g);
-        runBytes[2] = colorByte(tintColor.b * m * run->color.b);
-        runBytes[3] = colorByte(fa);
+        runBytes[0] = wrappedColorByte(tintColor.r * m * run->color.r);
+        runBytes[1] = wrappedColorByte(tintColor.g * m * run->color.g);
+        runBytes[2] = wrappedColorByte(tintColor.b * m * run->color.b);
+        runBytes[3] = wrappedColorByte(fa);
     };
     colourOf(frame->colors[0]);
     const Mat4& nodeWorld = nodeProxy->getWorldMatrix();

@@ -4,12 +4,15 @@
 
 #include "base/AutoreleasePool.h"
 #include "editor-support/dragonbones/engine/AttachUtil.h"
+#include "editor-support/middleware/ColorBytes.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "platform/Log.h"
 #include "renderer/core/Effect.h"
 #include "renderer/gfx/Texture2D.h"
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
+
+using tarvo2d::middleware::wrappedColorByte;
 
 namespace dragonBones {
 
@@ -28,14 +31,6 @@ constexpr uint32_t kVertexBytes = 20;
 // Child armatures are written at most this deep (a hostile script could
 // make an armature its own child).
 constexpr int kMaxNesting = 64;
-
-// A colour value truncated toward zero to an integer, low 8 bits kept.
-uint8_t colorByte(float value) {
-    if (!(std::fabs(value) < 2147483648.0f)) {
-        return 0;
-    }
-    return static_cast<uint8_t>(static_cast<int32_t>(value) & 0xFF);
-}
 
 int32_t textureIdOf(tarvo2d::middleware::Texture2D* texture) {
     tarvo2d::renderer::Texture2D* native = texture->getNativeTexture();
@@ -307,10 +302,10 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         }
         const float alpha = slot->color.a * nodeAlpha * parentOpacity;
         const float multiplier = premultipliedAlpha ? alpha / 255.0f : 1.0f;
-        const uint8_t r = colorByte(slot->color.r * tintColor.r * multiplier);
-        const uint8_t g = colorByte(slot->color.g * tintColor.g * multiplier);
-        const uint8_t b = colorByte(slot->color.b * tintColor.b * multiplier);
-        const uint8_t a = colorByte(alpha);
+        const uint8_t r = wrappedColorByte(slot->color.r * tintColor.r * multiplier);
+        const uint8_t g = wrappedColorByte(slot->color.g * tintColor.g * multiplier);
+        const uint8_t b = wrappedColorByte(slot->color.b * tintColor.b * multiplier);
+        const uint8_t a = wrappedColorByte(alpha);
         const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
             multiplyPlanar(nodeWorld, matrix, batchMatrix);

@@ -1,10 +1,13 @@
 #include "editor-support/spine/engine/SkeletonCache.h"
 
+#include "editor-support/middleware/ColorBytes.h"
 #include "editor-support/middleware/SegmentWriter.h"
 #include "editor-support/spine/engine/AttachUtil.h"
 #include "renderer/gfx/Texture2D.h"
 
 #include <cstring>
+
+using tarvo2d::middleware::saturatedColorByte;
 
 namespace spine {
 
@@ -25,16 +28,6 @@ AttachmentVertices* drawableVertices(void* rendererObject) {
         return nullptr;
     }
     return vertices;
-}
-
-inline uint8_t toByte(float value) {
-    if (!(value > 0)) {
-        return 0;
-    }
-    if (value >= 255) {
-        return 255;
-    }
-    return static_cast<uint8_t>(static_cast<int>(value));
 }
 
 }  // namespace
@@ -324,8 +317,8 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
         }
         auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
         for (uint32_t i = 0; i < vertexCount; ++i) {
-            out[i].color = {toByte(color.lightR), toByte(color.lightG), toByte(color.lightB), toByte(color.lightA)};
-            out[i].color2 = {toByte(color.darkR), toByte(color.darkG), toByte(color.darkB), toByte(color.darkA)};
+            out[i].color = {saturatedColorByte(color.lightR), saturatedColorByte(color.lightG), saturatedColorByte(color.lightB), saturatedColorByte(color.lightA)};
+            out[i].color2 = {saturatedColorByte(color.darkR), saturatedColorByte(color.darkG), saturatedColorByte(color.darkB), saturatedColorByte(color.darkA)};
         }
 
         // Colour runs.

@@ -1,5 +1,6 @@
 #include "editor-support/spine/engine/SkeletonCacheAnimation.h"
 
+#include "editor-support/middleware/ColorBytes.h"
 #include "editor-support/middleware/MeshBuffer.h"
 #include "editor-support/spine/engine/AttachUtil.h"
 #include "renderer/core/Effect.h"
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+
+using tarvo2d::middleware::saturatedColorByte;
 
 namespace spine {
 
@@ -22,16 +25,6 @@ using tarvo2d::renderer::NodeProxy;
 
 namespace {
 
-
-inline uint8_t toByte(float value) {
-    if (!(value > 0)) {
-        return 0;
-    }
-    if (value >= 255) {
-        return 255;
-    }
-    return static_cast<uint8_t>(static_cast<int>(value));
-}
 
 }  // namespace
 
@@ -243,13 +236,13 @@ void SkeletonCacheAnimation::render(float) {
         const float r = _nodeColorR * multiplier;
         const float g = _nodeColorG * multiplier;
         const float b = _nodeColorB * multiplier;
-        light[0] = toByte(r * c.lightR);
-        light[1] = toByte(g * c.lightG);
-        light[2] = toByte(b * c.lightB);
-        light[3] = toByte(finalAlpha);
-        dark[0] = toByte(r * c.darkR);
-        dark[1] = toByte(g * c.darkG);
-        dark[2] = toByte(b * c.darkB);
+        light[0] = saturatedColorByte(r * c.lightR);
+        light[1] = saturatedColorByte(g * c.lightG);
+        light[2] = saturatedColorByte(b * c.lightB);
+        light[3] = saturatedColorByte(finalAlpha);
+        dark[0] = saturatedColorByte(r * c.darkR);
+        dark[1] = saturatedColorByte(g * c.darkG);
+        dark[2] = saturatedColorByte(b * c.darkB);
         dark[3] = _premultipliedAlpha ? 255 : 0;
     };
     deriveColor(*color);

@@ -1,6 +1,7 @@
 #include "editor-support/spine/engine/SkeletonRenderer.h"
 
 #include "base/Log.h"
+#include "editor-support/middleware/ColorBytes.h"
 #include "editor-support/middleware/MeshBuffer.h"
 #include "editor-support/middleware/TypedArrayPool.h"
 #include "editor-support/spine/engine/AttachUtil.h"
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <unordered_map>
 #include <vector>
+
+using tarvo2d::middleware::saturatedColorByte;
 
 namespace spine {
 
@@ -43,16 +46,6 @@ Tarvo2dTextureLoader* rendererTextureLoader() {
     return s_loader;
 }
 
-inline uint8_t toByte(float value) {
-    if (!(value > 0)) {
-        return 0;
-    }
-    if (value >= 255) {
-        return 255;
-    }
-    return static_cast<uint8_t>(static_cast<int>(value));
-}
-
 // The engine render data of a region or mesh with a drawable texture, or null.
 AttachmentVertices* drawableVertices(void* rendererObject) {
     if (!isAttachmentVertices(rendererObject)) {
@@ -74,8 +67,8 @@ struct Colors {
 void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const Colors& c, VertexEffect* effect) {
     if (effect == nullptr) {
         // One colour for the whole slot: converted once, then copied into each vertex.
-        const uint8_t bytes[8] = {toByte(c.lr), toByte(c.lg), toByte(c.lb), toByte(c.la),
-                                  toByte(c.dr), toByte(c.dg), toByte(c.db), toByte(c.da)};
+        const uint8_t bytes[8] = {saturatedColorByte(c.lr), saturatedColorByte(c.lg), saturatedColorByte(c.lb), saturatedColorByte(c.la),
+                                  saturatedColorByte(c.dr), saturatedColorByte(c.dg), saturatedColorByte(c.db), saturatedColorByte(c.da)};
         uint8_t* color = dst + 16;
         if (tint) {
             for (uint32_t i = 0; i < count; ++i, color += stride) {
@@ -106,15 +99,15 @@ void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const 
         f[1] = y;
         f[2] = u;
         f[3] = v;
-        color[0] = toByte(light.r * 255);
-        color[1] = toByte(light.g * 255);
-        color[2] = toByte(light.b * 255);
-        color[3] = toByte(light.a * 255);
+        color[0] = saturatedColorByte(light.r * 255);
+        color[1] = saturatedColorByte(light.g * 255);
+        color[2] = saturatedColorByte(light.b * 255);
+        color[3] = saturatedColorByte(light.a * 255);
         if (tint) {
-            color[4] = toByte(dark.r * 255);
-            color[5] = toByte(dark.g * 255);
-            color[6] = toByte(dark.b * 255);
-            color[7] = toByte(dark.a * 255);
+            color[4] = saturatedColorByte(dark.r * 255);
+            color[5] = saturatedColorByte(dark.g * 255);
+            color[6] = saturatedColorByte(dark.b * 255);
+            color[7] = saturatedColorByte(dark.a * 255);
         }
     }
 }
