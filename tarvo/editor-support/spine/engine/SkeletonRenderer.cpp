@@ -311,18 +311,23 @@ bool SkeletonRenderer::initFromFile(const std::string& skeletonDataFile, Atlas* 
     return _skeleton != nullptr;
 }
 
+bool SkeletonRenderer::initFromAtlasFile(const std::string& skeletonDataFile, const std::string& atlasFile,
+                                         float scale, bool binary) {
+    if (_skeleton != nullptr || _atlas != nullptr) {
+        tarvo2d::log("Spine: the renderer already has a skeleton");
+        return false;
+    }
+    return initFromFile(skeletonDataFile, new Atlas(atlasFile.c_str(), rendererTextureLoader(), true), true, scale,
+                        binary);
+}
+
 bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, Atlas* atlas, float scale) {
     return initFromFile(skeletonDataFile, atlas, false, scale, false);
 }
 
 bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                         float scale) {
-    if (_skeleton != nullptr || _atlas != nullptr) {
-        tarvo2d::log("Spine: the renderer already has a skeleton");
-        return false;
-    }
-    return initFromFile(skeletonDataFile, new Atlas(atlasFile.c_str(), rendererTextureLoader(), true), true, scale,
-                        false);
+    return initFromAtlasFile(skeletonDataFile, atlasFile, scale, false);
 }
 
 bool SkeletonRenderer::initWithBinaryFile(const std::string& skeletonDataFile, Atlas* atlas, float scale) {
@@ -331,12 +336,7 @@ bool SkeletonRenderer::initWithBinaryFile(const std::string& skeletonDataFile, A
 
 bool SkeletonRenderer::initWithBinaryFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                           float scale) {
-    if (_skeleton != nullptr || _atlas != nullptr) {
-        tarvo2d::log("Spine: the renderer already has a skeleton");
-        return false;
-    }
-    return initFromFile(skeletonDataFile, new Atlas(atlasFile.c_str(), rendererTextureLoader(), true), true, scale,
-                        true);
+    return initFromAtlasFile(skeletonDataFile, atlasFile, scale, true);
 }
 
 bool SkeletonRenderer::initWithUUID(const std::string& uuid) {

@@ -179,6 +179,9 @@ protected:
     bool buildSkeleton(SkeletonData* skeletonData, bool ownsSkeletonData = false);
     void setSkeleton(Skeleton* skeleton) { _skeleton = skeleton; }
     bool initFromFile(const std::string& skeletonDataFile, Atlas* atlas, bool ownsAtlas, float scale, bool binary);
+    // The same with an atlas read from `atlasFile` and owned by this renderer.
+    bool initFromAtlasFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale,
+                           bool binary);
 
     bool _ownsSkeletonData = false;
     bool _ownsSkeleton = false;
