@@ -33,14 +33,12 @@ NAMES = {0: "base/math", 1: "platform", 2: "subsystems", 3: "scripting", 4: "fra
 
 # (including file prefix, included header prefix): why it is intended.
 EXCEPTIONS = [
-    # The node and render-data pools, the technique parameters and the
-    # middleware buffers hold script typed arrays shared with the game's
-    # scripts; this one type does it for all of them.
+    # The node and render-data pools, the technique parameters, the
+    # middleware buffers and the label records hold script typed arrays (or
+    # ArrayBuffers) shared with the game's scripts; this one type does it for
+    # all of them.
     ("tarvo/renderer/scene/TypedArraySlot", "scripting/js-bindings/jswrapper/Object.h"),
     ("tarvo/renderer/scene/TypedArraySlot", "scripting/js-bindings/jswrapper/ScriptEngine.h"),
-    # The label renderer reads the records, text and font path that its script
-    # object holds, and keeps the records and the label component alive.
-    ("tarvo/2d/LabelRenderer", "scripting/js-bindings/jswrapper/SeApi.h"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -7,7 +7,6 @@
 #include "renderer/gfx/Texture2D.h"
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
-#include "scripting/js-bindings/jswrapper/SeApi.h"
 
 #include <cmath>
 #include <cstring>
@@ -177,13 +176,13 @@ void TextRenderGroup::reset() {
 LabelRenderer::~LabelRenderer() {
     _layout.reset();
     // No script runs here (this may be a collection's finalizer): the
-    // script-side reference goes with the renderer's script object.
+    // component only gives its references back.
     if (_component != nullptr) {
-        _component->decRef();
+        _component->release();
         _component = nullptr;
     }
-    holdBuffer(_configObject, _configData, nullptr);
-    holdBuffer(_layoutObject, _layoutData, nullptr);
+    _configRecord.clear();
+    _layoutRecord.clear();
     if (_node != nullptr) {
         _node->release();
     }
@@ -195,75 +194,29 @@ LabelRenderer::~LabelRenderer() {
     }
 }
 
-void LabelRenderer::holdBuffer(se::Object*& slot, uint8_t*& data, se::Object* buffer) {
-    if (slot == buffer) {
-        return;
-    }
-    if (slot != nullptr) {
-        slot->unroot();
-        slot->decRef();
-    }
-    slot = buffer;
-    data = nullptr;
-    if (buffer != nullptr) {
-        buffer->incRef();
-        buffer->root();
-        size_t bytes = 0;
-        buffer->getArrayBufferData(&data, &bytes);
-    }
-}
-
-bool LabelRenderer::init(se::Object* config, se::Object* layout) {
-    const auto bytesOf = [](se::Object* buffer) -> size_t {
-        uint8_t* data = nullptr;
-        size_t bytes = 0;
-        if (buffer == nullptr || !buffer->isArrayBuffer() || !buffer->getArrayBufferData(&data, &bytes) ||
-            data == nullptr) {
-            return 0;
-        }
-        return bytes;
-    };
-    if (bytesOf(config) < sizeof(LabelRendererConfig) || bytesOf(layout) < sizeof(LabelLayoutInfo)) {
+bool LabelRenderer::init(renderer::TypedArraySlot& config, renderer::TypedArraySlot& layout) {
+    if (config.bytes() < sizeof(LabelRendererConfig) || layout.bytes() < sizeof(LabelLayoutInfo)) {
         log("LabelRenderer: the records must be ArrayBuffers of %zu and %zu bytes", sizeof(LabelRendererConfig),
             sizeof(LabelLayoutInfo));
         return false;
     }
     // A layout reads the old record: it goes with it.
     _layout.reset();
-    holdBuffer(_configObject, _configData, config);
-    holdBuffer(_layoutObject, _layoutData, layout);
+    _configRecord.swap(config);
+    _layoutRecord.swap(layout);
     return true;
 }
 
 LabelRendererConfig* LabelRenderer::getConfig() const {
-    return reinterpret_cast<LabelRendererConfig*>(_configData);
+    return reinterpret_cast<LabelRendererConfig*>(_configRecord.data());
 }
 
 LabelLayoutInfo* LabelRenderer::getLayoutInfo() const {
-    return reinterpret_cast<LabelLayoutInfo*>(_layoutData);
+    return reinterpret_cast<LabelLayoutInfo*>(_layoutRecord.data());
 }
 
-void LabelRenderer::setJsComponent(se::Object* component) {
-    if (component == _component) {
-        return;
-    }
-    if (component != nullptr) {
-        component->incRef();
-    }
-    if (_component != nullptr) {
-        _component->decRef();
-    }
-    _component = component;
-    // The renderer's script object keeps the component's script object
-    // alive (a script reference: a cycle through them is still collected).
-    auto self = se::NativeObjectMap::find(this);
-    if (self != se::NativeObjectMap::end()) {
-        self->second->setProperty("__jsComponent", component != nullptr ? se::Value(component) : se::Value::Null);
-    }
-}
-
-se::Object* LabelRenderer::getJsComponent() const {
-    return _component != nullptr && !_component->isReleased() ? _component : nullptr;
+void LabelRenderer::setComponent(LabelComponent* component) {
+    tarvo2d::assignRetained(_component, component);
 }
 
 void LabelRenderer::setEffect(renderer::EffectBase* effect) {
@@ -298,31 +251,7 @@ void LabelRenderer::bindNodeProxy(renderer::NodeProxy* node) {
     tarvo2d::assignRetained(_node, node);
 }
 
-void LabelRenderer::render() {
-    // Property getters run script, which may replace this renderer on its
-    // object (ctor) and so drop the object's reference.
-    retain();
-    std::string text;
-    std::string fontPath;
-    auto it = se::NativeObjectMap::find(this);
-    if (it != se::NativeObjectMap::end()) {
-        se::Object* self = it->second;
-        self->incRef();
-        se::Value value;
-        // Getters may run script; the values are copied out first.
-        if (self->getProperty("string", &value) && !value.isNullOrUndefined()) {
-            text = value.toDisplayString();
-        }
-        if (self->getProperty("fontPath", &value) && !value.isNullOrUndefined()) {
-            fontPath = value.toDisplayString();
-        }
-        self->decRef();
-    }
-    renderWith(text, fontPath);
-    release();
-}
-
-void LabelRenderer::renderWith(const std::string& text, const std::string& fontPath) {
+void LabelRenderer::render(const std::string& text, const std::string& fontPath) {
     LabelRendererConfig* cfg = getConfig();
     if (_rendering || cfg == nullptr || _variant == nullptr || text.empty() || fontPath.empty()) {
         return;
@@ -448,19 +377,11 @@ void LabelRenderer::applyContentSize() {
     if (_component == nullptr) {
         return;
     }
-    se::Object* component = _component;
-    component->incRef();
-    se::Value node;
-    if (component->getProperty("node", &node) && node.isObject()) {
-        se::Value fn;
-        if (node.toObject()->getProperty("setContentSize", &fn) && fn.isObject() && fn.toObject()->isFunction()) {
-            se::ValueList args;
-            args.push_back(se::Value(_pendingWidth));
-            args.push_back(se::Value(_pendingHeight));
-            fn.toObject()->call(args, node.toObject());
-        }
-    }
-    component->decRef();
+    // What the component runs may replace or drop it.
+    LabelComponent* component = _component;
+    component->retain();
+    component->setContentSize(_pendingWidth, _pendingHeight);
+    component->release();
 }
 
 }  // namespace tarvo2d

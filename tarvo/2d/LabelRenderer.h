@@ -1,37 +1,32 @@
 // The native side of a script label: reads the label's configuration and
-// layout records (script ArrayBuffers made by the binding's `init`), its
-// `string` and `fontPath` script properties, lays the text out with a
+// layout records (ArrayBuffers made by the binding's `init`, held in typed
+// array slots), lays out the text and font path it is given with a
 // `LabelLayout` and hands one input assembler per atlas texture (and one per
 // texture for the shadow) to its node's `CustomAssembler`.
 //
 // Ownership: the renderer holds the two record buffers it reads (rooted and
-// counted script objects; their storage cannot move or shrink while held),
-// the label component (one counted reference, kept alive by the renderer's
-// script object), its node proxy and effect (retained; a native effect is
-// drawn through a variant of it that the renderer makes). Its own script
-// object is found through the native-object map at each render, never kept
-// as a pointer. The content size a layout asks
-// for is handed to the component's node after the render is done, so that
-// the script it runs cannot pull the layout away mid-way.
+// counted; their storage cannot move or shrink while held), its component
+// (retained; the script bindings keep the label component's script object
+// behind it), its node proxy and effect (retained; a native effect is drawn
+// through a variant of it that the renderer makes). The content size a
+// layout asks for is handed to the component after the render is done, so
+// that whatever it runs cannot pull the layout away mid-way.
 //
-// Needs: the script engine (records, properties, component), the TTF atlas
-// cache, the middleware mesh buffers, the renderer's effects and assemblers.
+// Needs: the TTF atlas cache, the middleware mesh buffers, the renderer's
+// effects, assemblers and typed-array slots.
 // Threads: main thread only.
 #pragma once
 
 #include "2d/LabelLayout.h"
 #include "2d/LabelLayoutInfo.h"
 #include "base/Ref.h"
+#include "renderer/scene/TypedArraySlot.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-namespace se {
-class Object;
-}
 
 namespace tarvo2d {
 
@@ -114,6 +109,18 @@ private:
     std::vector<TextRenderGroupItem*> _order;  // first use order: stable draw order
 };
 
+// What a label reports its content size to (the bindings make one around
+// the label component's script object).
+class LabelComponent : public Ref {
+public:
+    // The size the last layout asked for; called after the render is done,
+    // with the component retained for the call.
+    virtual void setContentSize(float width, float height) = 0;
+
+protected:
+    LabelComponent() = default;
+};
+
 class LabelRenderer : public Ref {
 public:
     static constexpr int32_t kTextChanged = 1;
@@ -123,25 +130,24 @@ public:
     LabelRenderer() = default;
     ~LabelRenderer() override;
 
-    // Holds the two record buffers (ArrayBuffers of at least 12 and 60
-    // bytes; anything else is refused with false) and reads them in place.
-    bool init(se::Object* config, se::Object* layout);
-    // Keeps `component` (null drops it) with one counted reference; the
-    // renderer's script object (when it has one) keeps it alive through its
-    // property "__jsComponent".
-    void setJsComponent(se::Object* component);
-    // Null when none is kept or its script object is gone.
-    se::Object* getJsComponent() const;
+    // Takes over the two record buffers (ArrayBuffers of at least 12 and 60
+    // bytes; anything else is refused with false and both slots are left
+    // as they are) and reads them in place. The slots get the records held
+    // before.
+    bool init(renderer::TypedArraySlot& config, renderer::TypedArraySlot& layout);
+    // Keeps `component` retained (null drops it).
+    void setComponent(LabelComponent* component);
+    LabelComponent* getComponent() const { return _component; }
     // Takes an effect variant, or a native effect (drawn through a variant
     // of it that the renderer makes and keeps); null drops the effect. The
     // effect given is retained.
     void setEffect(renderer::EffectBase* effect);
     void bindNodeProxy(renderer::NodeProxy* node);
-    // Reads `string` and `fontPath` from the renderer's script object and
-    // draws (see the file comment).
-    void render();
-    // The same with the texts given (what `render` does after reading them).
-    void renderWith(const std::string& text, const std::string& fontPath);
+    // Lays out (when the update flags or a missing layout ask for it) and
+    // draws `text` in the font at `fontPath`; nothing without records, an
+    // effect, a text or a font path. The component is told a new content
+    // size at the end (and may run script then).
+    void render(const std::string& text, const std::string& fontPath);
 
     LabelRendererConfig* getConfig() const;
     LabelLayoutInfo* getLayoutInfo() const;
@@ -154,7 +160,6 @@ public:
     const TextRenderGroup* getShadowGroup() const { return _shadowGroup.get(); }
 
 private:
-    void holdBuffer(se::Object*& slot, uint8_t*& data, se::Object* buffer);
     void createLayout(const std::string& text, const std::string& fontPath);
     void updateContent();
     void applyContentSize();
@@ -162,11 +167,9 @@ private:
     std::unique_ptr<LabelLayout> _layout;
     std::unique_ptr<TextRenderGroup> _textGroup;
     std::unique_ptr<TextRenderGroup> _shadowGroup;
-    se::Object* _component = nullptr;
-    se::Object* _configObject = nullptr;
-    se::Object* _layoutObject = nullptr;
-    uint8_t* _configData = nullptr;
-    uint8_t* _layoutData = nullptr;
+    LabelComponent* _component = nullptr;  // retained
+    renderer::TypedArraySlot _configRecord;
+    renderer::TypedArraySlot _layoutRecord;
     renderer::NodeProxy* _node = nullptr;
     renderer::EffectBase* _effect = nullptr;      // as given, retained
     renderer::EffectVariant* _variant = nullptr;  // what draws, retained

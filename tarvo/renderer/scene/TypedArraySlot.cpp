@@ -32,6 +32,30 @@ void TypedArraySlot::set(se::Object* array, size_t align, const char* what) {
     _bytes = bytes;
 }
 
+bool TypedArraySlot::setArrayBuffer(se::Object* buffer) {
+    if (buffer != nullptr && buffer == _object && buffer->isArrayBuffer()) {
+        return true;
+    }
+    clear();
+    uint8_t* data = nullptr;
+    size_t bytes = 0;
+    if (buffer == nullptr || !buffer->isArrayBuffer() || !buffer->getArrayBufferData(&data, &bytes) ||
+        data == nullptr) {
+        return false;
+    }
+    hold(buffer);
+    _object = buffer;
+    _data = data;
+    _bytes = bytes;
+    return true;
+}
+
+void TypedArraySlot::swap(TypedArraySlot& other) noexcept {
+    std::swap(_object, other._object);
+    std::swap(_data, other._data);
+    std::swap(_bytes, other._bytes);
+}
+
 void TypedArraySlot::clear() {
     if (_object != nullptr) {
         release(_object);

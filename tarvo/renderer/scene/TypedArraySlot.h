@@ -1,7 +1,7 @@
-// One script typed array held by native code: the rooted object, a pointer
-// to its first byte (byte offset applied) and its byte length. Script owns
-// the array's size; native code never reallocates it and checks every read
-// against `bytes()`.
+// One script typed array (or ArrayBuffer) held by native code: the rooted
+// object, a pointer to its first byte (byte offset applied) and its byte
+// length. Script owns the array's size; native code never reallocates it
+// and checks every read against `bytes()`.
 //
 // Needs: se::Object (and se::ScriptEngine for the pool helpers). Threads:
 // set and cleared on the script thread; the data may be read on the render
@@ -29,7 +29,12 @@ public:
     // that is not a typed array, or whose data is not aligned to `align`
     // bytes, leaves the slot empty with a log line naming `what`.
     void set(se::Object* array, size_t align = 1, const char* what = "array");
+    // The same for an ArrayBuffer, whole; false (the slot left empty,
+    // nothing logged) when `buffer` is not one or has no data.
+    bool setArrayBuffer(se::Object* buffer);
     void clear();
+    // Exchanges what two slots hold (no reference taken or given).
+    void swap(TypedArraySlot& other) noexcept;
 
     se::Object* object() const { return _object; }
     uint8_t* data() const { return _data; }

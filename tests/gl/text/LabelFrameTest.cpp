@@ -284,6 +284,93 @@ TEST_F(LabelFrameTest, TheRendererHoldsTheRecordsScriptsLetGoOf) {
     EXPECT_EQ(runs(columns), 2) << "two glyphs now";
 }
 
+TEST_F(LabelFrameTest, TheContentSizeGoesToTheNodeTheComponentHasWhenTheRenderIsDone) {
+    makeLabel("r.string = 'HI';");
+    // Node and function are looked up at the call: replaced ones are called,
+    // with the node as `this`, once the update flags are cleared.
+    eval(R"(
+        var calls = [], first = comp.node;
+        function recorder(tag) {
+            return {setContentSize: function(w, h) {
+                calls.push([tag, this === r.getJsComponent().node, cfg.getInt32(C.updateFlags.offset, true), w, h]);
+            }};
+        }
+        comp.node = recorder('replaced node');
+    )");
+    frame();
+    EXPECT_EQ(eval("JSON.stringify(calls.map(function(c) { return c.slice(0, 3); }))").toString(),
+              R"([["replaced node",true,0]])");
+    EXPECT_EQ(eval("calls[0][4]").toNumber(), 40.0);
+    EXPECT_GT(eval("calls[0][3]").toNumber(), 0.0);
+    EXPECT_TRUE(eval("first.size === undefined").toBoolean()) << "the node it had before is not called";
+
+    // Another component, and a function replaced on the node: the new one
+    // gets the next size; a layout that asks for no new size calls nothing.
+    eval(R"(
+        calls = [];
+        var other = {node: recorder('unused')};
+        other.node.setContentSize = recorder('replaced function').setContentSize;
+        r.setJsComponent(other);
+        r.string = 'I'; cfg.setInt32(C.updateFlags.offset, 1, true);
+    )");
+    frame();
+    frame();
+    EXPECT_EQ(eval("calls.map(function(c) { return c[0] + ':' + c[1]; }).join()").toString(), "replaced function:true");
+    EXPECT_TRUE(eval("r.__jsComponent === other").toBoolean());
+}
+
+TEST_F(LabelFrameTest, TheComponentLivesAsLongAsTheLabelKeepsIt) {
+    makeLabel("r.string = 'HI';");
+    // The only path to the component is the renderer; the size callback
+    // drops it for another one while it runs.
+    eval(R"(
+        var sizes = [];
+        (function() {
+            r.setJsComponent({node: {setContentSize: function(w, h) {
+                sizes.push('kept ' + h);
+                r.setJsComponent({node: {setContentSize: function(w, h) { sizes.push('next ' + h); }}});
+            }}});
+        })();
+        comp = null;
+    )");
+    engine->getIsolate()->LowMemoryNotification();
+    engine->pumpTasks();
+    engine->getIsolate()->LowMemoryNotification();
+    frame();
+    engine->getIsolate()->LowMemoryNotification();
+    eval("r.string = 'I'; cfg.setInt32(C.updateFlags.offset, 1, true)");
+    frame();
+    EXPECT_EQ(eval("sizes.join()").toString(), "kept 40,next 40");
+}
+
+// A component given by native code: retained while kept and while it is
+// told the size (it may drop itself from the label then).
+TEST_F(LabelFrameTest, ANativeComponentIsRetainedWhileKeptAndWhileItIsCalled) {
+    struct Component : LabelComponent {
+        LabelRenderer* label = nullptr;
+        std::vector<std::string>* seen = nullptr;
+        void setContentSize(float width, float height) override {
+            seen->push_back(std::to_string(getReferenceCount()) + " " + std::to_string(static_cast<int>(height)));
+            label->setComponent(nullptr);
+            seen->push_back(std::to_string(getReferenceCount()));
+        }
+    };
+    LabelRenderer* label = makeLabel("r.string = 'HI'; r.setJsComponent(null);");
+    std::vector<std::string> seen;
+    auto* component = new Component();
+    component->label = label;
+    component->seen = &seen;
+    label->setComponent(component);
+    EXPECT_EQ(component->getReferenceCount(), 2);
+    EXPECT_EQ(label->getComponent(), component);
+    frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"3 40", "2"}));
+    EXPECT_EQ(component->getReferenceCount(), 1) << "given back after the call";
+    EXPECT_EQ(label->getComponent(), nullptr);
+    EXPECT_EQ(eval("r.getJsComponent()").isNull(), true) << "script sees no component";
+    component->release();
+}
+
 TEST_F(LabelFrameTest, ALongLabelLosesNoGlyph) {
     // 400 letters in rows that wrap: every glyph gets its quad (the buffers
     // grow before each quad).

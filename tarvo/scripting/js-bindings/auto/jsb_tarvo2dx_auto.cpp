@@ -11,6 +11,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_label_component.h"
 
 #include <algorithm>
 
@@ -66,10 +67,10 @@ bool saxParserInit(SAXParser* self, std::string encoding) { return self->init(en
 // An EffectVariant or an EffectNative.
 void labelSetEffect(LabelRenderer* self, tarvo2d::renderer::EffectBase* effect) { self->setEffect(effect); }
 void labelBindNodeProxy(LabelRenderer* self, tarvo2d::renderer::NodeProxy* node) { self->bindNodeProxy(node); }
-void labelRender(LabelRenderer* self) { self->render(); }
-void labelSetJsComponent(LabelRenderer* self, se::Object* component) { self->setJsComponent(component); }
+void labelRender(LabelRenderer* self) { renderLabelFromScript(self); }
+void labelSetJsComponent(LabelRenderer* self, se::Object* component) { keepLabelComponent(self, component); }
 se::Value labelGetJsComponent(LabelRenderer* self) {
-    se::Object* component = self->getJsComponent();
+    se::Object* component = labelComponentObject(self);
     return component != nullptr ? se::Value(component) : se::Value::Null;
 }
 

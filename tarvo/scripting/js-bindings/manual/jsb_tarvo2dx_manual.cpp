@@ -7,10 +7,12 @@
 #include "base/SAXParser.h"
 #include "platform/Device.h"
 #include "platform/FileUtils.h"
+#include "renderer/scene/TypedArraySlot.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
 #include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
+#include "scripting/js-bindings/manual/jsb_label_component.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -440,8 +442,15 @@ bool js_engine_LabelRenderer_init(se::CallState& s) {
     if (ok) {
         thisObject->setProperty("_cfg", se::Value(cfgBuffer));
         thisObject->setProperty("_layout", se::Value(layoutBuffer));
-        ok = self->init(cfgBuffer, layoutBuffer);
-        self->setJsComponent(s.args()[0].toObject());
+        {
+            // The slots get back the records held before, dropped here.
+            tarvo2d::renderer::TypedArraySlot cfgRecord;
+            tarvo2d::renderer::TypedArraySlot layoutRecord;
+            cfgRecord.setArrayBuffer(cfgBuffer);
+            layoutRecord.setArrayBuffer(layoutBuffer);
+            ok = self->init(cfgRecord, layoutRecord);
+        }
+        keepLabelComponent(self, s.args()[0].toObject());
     }
     if (cfgBuffer != nullptr) cfgBuffer->decRef();
     if (layoutBuffer != nullptr) layoutBuffer->decRef();
