@@ -22,6 +22,7 @@
 #include "BenchRatio.h"
 
 #include "../tests/unit/gfx/GLRecorder.h"
+#include "support/SpriteDrawing.h"
 #include "renderer/core/Effect.h"
 #include "renderer/core/Pass.h"
 #include "renderer/core/Technique.h"
@@ -75,10 +76,8 @@ struct SpriteScene {
     // of the default one (positions moved to world space at every copy).
     explicit SpriteScene(bool simple) : simple(simple) {
         recorder.keepText = false;
-        DeviceGraphics::getInstance();
+        scenefixture::openSpriteDrawing(scene, flow, format);
         pool = new NodeMemPool();
-        scene = new Scene();
-        flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
         const uint32_t n = kSprites + 1;
         se::ScriptEngine::getInstance()->evalString(
             ("var n = " + std::to_string(n) +
@@ -103,15 +102,7 @@ struct SpriteScene {
         data->decRef();
         sign->decRef();
 
-        format = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
-                                   {ATTR_UV0, 2, GL_FLOAT, false},
-                                   {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
-        Pass* pass = new Pass("sprite", nullptr);
-        Technique* technique = new Technique("t", {pass});
-        pass->release();
-        effect = new Effect();
-        effect->init({technique});
-        technique->release();
+        effect = scenefixture::newSpriteEffect();
         for (uint32_t i = 0; i < n; ++i) {
             auto* node = new NodeProxy(0, i, "", "");
             if (i > 0) {
@@ -149,11 +140,9 @@ struct SpriteScene {
     ~SpriteScene() {
         for (NodeProxy* node : nodes) node->release();
         for (Ref* r : owned) r->release();
-        delete flow;
-        delete scene;
+        scenefixture::closeSpriteDrawing(scene, flow, format);
         pool->release();
         effect->release();
-        format->release();
         DeviceGraphics::destroy();
     }
 };

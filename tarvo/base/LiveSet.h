@@ -53,6 +53,8 @@ public:
         }
     }
     void remove(const T* object) { _serials.erase(object); }
+    // Forgets every object: references taken before name nothing.
+    void clear() { _serials.clear(); }
 
     // A reference to `object`, empty when it is not registered.
     LiveRef<T> refTo(T* object) const {
@@ -80,7 +82,16 @@ public:
         }
         return out;
     }
+    // Calls `visit(T*)` for each object alive now, without a copy: `visit`
+    // must neither make nor destroy objects of this kind.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (const auto& entry : _serials) {
+            visit(const_cast<T*>(entry.first));
+        }
+    }
     size_t size() const { return _serials.size(); }
+    bool empty() const { return _serials.empty(); }
 
 private:
     std::unordered_map<const T*, uint64_t> _serials;

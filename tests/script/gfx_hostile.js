@@ -146,6 +146,26 @@ test('a getter that destroys the device during init leaves nothing pointing at i
                              glType: GL.UNSIGNED_BYTE, images: [null]}), true);
 });
 
+test('a device made again while a frame buffer reads its options is not the one it was made with', function() {
+  // The getter destroys the device and makes the next one, which the
+  // allocator tends to place where the old one was: the colour limit is
+  // then no device's (the default), never the newcomer's.
+  var dev = device();
+  var fb = new gfx.FrameBuffer();
+  var colors = [];
+  colors.length = 12;
+  var options = {};
+  Object.defineProperty(options, 'colors', {get: function() { gfx.Device.destroy(); device(); return colors; }});
+  var log = captureLog(function() { assertEqual(fb.init(dev, 4, 4, options), true); });
+  assertEqual(count(log, 'colour buffers: only the first'), 0, log);
+  log = captureLog(function() {
+    var again = new gfx.FrameBuffer();
+    colors.length = 17;
+    assertEqual(again.init(device(), 4, 4, {colors: colors}), true);
+  });
+  has(log, '17 colour buffers: only the first');
+});
+
 test('valueOf that would destroy the device during a device call fails the call', function() {
   var dev = device();
   var q = quad(dev);

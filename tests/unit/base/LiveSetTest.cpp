@@ -70,5 +70,21 @@ TEST(LiveSet, RegisteringAgainMakesOlderReferencesStale) {
     EXPECT_EQ(Thing::live().get(Thing::live().refTo(&thing)), &thing);
 }
 
+TEST(LiveSet, ClearingForgetsEveryObjectAndMakesTheirReferencesStale) {
+    Thing a(6);
+    Thing b(7);
+    const LiveRef<Thing> refA = Thing::live().refTo(&a);
+    int visited = 0;
+    Thing::live().forEach([&visited](Thing* thing) { visited += thing->value; });
+    EXPECT_EQ(visited, 13);
+    Thing::live().clear();
+    EXPECT_TRUE(Thing::live().empty());
+    EXPECT_EQ(Thing::live().get(refA), nullptr);
+    EXPECT_FALSE(Thing::live().contains(&b));
+    Thing::live().add(&a);  // the same object again: the old reference stays stale
+    EXPECT_EQ(Thing::live().get(refA), nullptr);
+    Thing::live().forEach([](Thing* thing) { EXPECT_EQ(thing->value, 6); });
+}
+
 }  // namespace
 }  // namespace tarvo2d

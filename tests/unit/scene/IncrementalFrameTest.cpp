@@ -30,27 +30,11 @@ namespace {
 
 constexpr uint32_t kNodes = 16;
 
-class IncrementalFrameTest : public SceneTest {
+class IncrementalFrameTest : public SpriteSceneTest {
 protected:
     void SetUp() override {
-        SceneTest::SetUp();
-        GLStateCache::invalidate();
-        {
-            ScopedLogCapture quiet;
-            DeviceGraphics::getInstance();
-        }
-        scene = new Scene();
-        delete flow;
-        flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
-        format = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
-                                   {ATTR_UV0, 2, GL_FLOAT, false},
-                                   {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
-        Pass* pass = new Pass("sprite", nullptr);
-        Technique* technique = new Technique("t", {pass});
-        pass->release();
-        effect = new Effect();
-        effect->init({technique});
-        technique->release();
+        SpriteSceneTest::SetUp();
+        effect = scenefixture::newSpriteEffect();
         eval(R"(
             var quads = [], dirties = [];
             function quad(x, y) {
@@ -87,20 +71,7 @@ protected:
         }
         for (uint32_t i = 12; i < kNodes; ++i) giveAssembler(i);
     }
-    void TearDown() override {
-        for (Ref* r : owned) r->release();
-        owned.clear();
-        for (NodeProxy* p : proxies) p->release();
-        proxies.clear();
-        delete flow;
-        flow = nullptr;
-        delete scene;
-        format->release();
-        effect->release();
-        DeviceGraphics::destroy();
-        GLStateCache::invalidate();
-        SceneTest::TearDown();
-    }
+    void releaseEffects() override { effect->release(); }
 
     // Even nodes: the game's sprite (world corners kept in its render
     // data); odd nodes: the default assembler (moved to world at the copy).
@@ -172,13 +143,10 @@ protected:
     }
 
     GLRecorder rec;
-    Scene* scene = nullptr;
-    VertexFormat* format = nullptr;
     Effect* effect = nullptr;
     std::vector<NodeProxy*> nodes;
     RenderDataList* renderData[kNodes] = {};
     bool joined[kNodes] = {};  // placed in the tree (updateLevel) by the test
-    std::vector<Ref*> owned;
 };
 
 TEST_F(IncrementalFrameTest, EveryScriptChangeDrawsWhatAFullRecomputeDraws) {

@@ -27,21 +27,10 @@ namespace renderer {
 namespace testing {
 namespace {
 
-class BatcherTest : public SceneTest {
+class BatcherTest : public SpriteSceneTest {
 protected:
     void SetUp() override {
-        SceneTest::SetUp();
-        GLStateCache::invalidate();
-        {
-            ScopedLogCapture quiet;
-            DeviceGraphics::getInstance();
-        }
-        scene = new Scene();
-        delete flow;
-        flow = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
-        format = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
-                                   {ATTR_UV0, 2, GL_FLOAT, false},
-                                   {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
+        SpriteSceneTest::SetUp();
         effectA = variant(1.0);
         effectB = variant(1.0);  // same hash: batches with A
         effectC = variant(2.0);
@@ -53,29 +42,13 @@ protected:
                 return {v: v, i: new Uint16Array([0, 1, 2, 1, 3, 2])};
             })");
     }
-    void TearDown() override {
-        for (Ref* r : owned) r->release();
-        owned.clear();
-        for (NodeProxy* proxy : proxies) proxy->release();
-        proxies.clear();
-        delete flow;
-        flow = nullptr;
-        delete scene;
-        format->release();
+    void releaseEffects() override {
         effectA->release();
         effectB->release();
         effectC->release();
-        DeviceGraphics::destroy();
-        GLStateCache::invalidate();
-        SceneTest::TearDown();
     }
     EffectVariant* variant(double hash) {
-        Pass* pass = new Pass("sprite", nullptr);
-        Technique* technique = new Technique("t", {pass});
-        pass->release();
-        Effect* effect = new Effect();
-        effect->init({technique});
-        technique->release();
+        Effect* effect = scenefixture::newSpriteEffect();
         auto* v = new EffectVariant(effect);
         effect->release();
         v->updateHash(hash);
@@ -122,10 +95,7 @@ protected:
     }
 
     GLRecorder rec;
-    Scene* scene = nullptr;
-    VertexFormat* format = nullptr;
     EffectVariant *effectA, *effectB, *effectC;
-    std::vector<Ref*> owned;
 };
 
 TEST_F(BatcherTest, TenThousandSpritesOfOneEffectAreOneModel) {

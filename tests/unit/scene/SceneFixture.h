@@ -1,13 +1,18 @@
 // A started script engine, a node pool and a render flow, and units of node
 // arrays made by script (`new Float32Array(...)`), as the game's scripts
-// hand them over.
+// hand them over. SpriteSceneTest adds the graphics device, a scene the flow
+// draws and the sprite vertex format.
 #pragma once
 
 #include "platform/Log.h"
+#include "base/Ref.h"
+#include "renderer/gfx/DeviceGraphics.h"
+#include "renderer/gfx/GLStateCache.h"
 #include "renderer/scene/MemPool.h"
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/RenderFlow.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "support/SpriteDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +121,35 @@ protected:
     NodeMemPool* pool = nullptr;
     RenderFlow* flow = nullptr;
     std::vector<NodeProxy*> proxies;
+};
+
+// SceneTest drawing on the device: the render flow draws `scene`; `owned`
+// objects are released first at the end, the effects (releaseEffects) after
+// the flow, the scene and the format, and before the device goes.
+class SpriteSceneTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        GLStateCache::invalidate();
+        delete flow;
+        scenefixture::openSpriteDrawing(scene, flow, format);
+    }
+    void TearDown() override {
+        for (Ref* r : owned) r->release();
+        owned.clear();
+        for (NodeProxy* p : proxies) p->release();
+        proxies.clear();
+        scenefixture::closeSpriteDrawing(scene, flow, format);
+        releaseEffects();
+        DeviceGraphics::destroy();
+        GLStateCache::invalidate();
+        SceneTest::TearDown();
+    }
+    virtual void releaseEffects() {}
+
+    Scene* scene = nullptr;
+    VertexFormat* format = nullptr;
+    std::vector<Ref*> owned;
 };
 
 }  // namespace testing

@@ -11,19 +11,12 @@ bool DragonBones::debug = false;
 bool DragonBones::poolSizeCheck = true;
 void (*DragonBones::releaseEventManager)(IEventDispatcher*) = nullptr;
 
-namespace {
-std::vector<DragonBones*>& liveInstances() {
-    static std::vector<DragonBones*> instances;
-    return instances;
+// On the heap and never destroyed, as BaseObject's tables: an object a
+// static destructor elsewhere destroys still finds it.
+tarvo2d::LiveSet<DragonBones>& DragonBones::instances() {
+    static auto* live = new tarvo2d::LiveSet<DragonBones>();
+    return *live;
 }
-}  // namespace
-
-std::vector<DragonBones*>& DragonBones::instances() {
-    return liveInstances();
-}
-
-namespace {
-}  // namespace
 
 // ---- WorldClock ------------------------------------------------------------
 
@@ -200,7 +193,7 @@ void EventObject::onClear() {
 // ---- DragonBones -----------------------------------------------------------
 
 DragonBones::DragonBones(IEventDispatcher* eventManager) : _clock(new WorldClock()), _eventManager(eventManager) {
-    liveInstances().push_back(this);
+    instances().add(this);
 }
 
 void DragonBones::render() {

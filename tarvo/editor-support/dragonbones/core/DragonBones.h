@@ -2,13 +2,15 @@
 // that advances armatures, the one runtime instance (deferred returns to the
 // pools, events dispatched one frame later) and the pooled event object.
 //
-// Needs: core/BaseObject.h. Threads: main thread only.
+// Needs: core/BaseObject.h, base/LiveSet.h (header only). Threads: main thread
+// only.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/LiveSet.h"
 #include "editor-support/dragonbones/core/BaseObject.h"
 
 namespace dragonBones {
@@ -148,7 +150,7 @@ public:
     std::size_t queuedObjectCount() const { return _objectsToReturn.size(); }
 
 private:
-    static std::vector<DragonBones*>& instances();
+    static tarvo2d::LiveSet<DragonBones>& instances();
     std::map<BaseObject*, bool> _objectsToReturn;
     std::vector<EventObject*> _events;
     std::vector<BaseObject*> _returnAfterDispatch;

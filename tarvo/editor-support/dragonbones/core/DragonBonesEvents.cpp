@@ -35,8 +35,7 @@ void EventObject::actionDataToInstance(const ActionData* data, EventObject* inst
 }
 
 DragonBones::~DragonBones() {
-    auto& live = instances();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    instances().remove(this);
     // Armatures that outlive the instance must not reach it when cleared.
     for (BaseObject* object : BaseObject::getAllObjects()) {
         if (auto* armature = dynamic_cast<Armature*>(object)) {
@@ -56,7 +55,7 @@ DragonBones::~DragonBones() {
 }
 
 void DragonBones::forgetObject(const BaseObject* object) {
-    for (DragonBones* instance : instances()) {
+    instances().forEach([object](DragonBones* instance) {
         instance->_objectsToReturn.erase(const_cast<BaseObject*>(object));
         auto& late = instance->_returnAfterDispatch;
         late.erase(std::remove(late.begin(), late.end(), object), late.end());
@@ -77,7 +76,7 @@ void DragonBones::forgetObject(const BaseObject* object) {
             auto& events = instance->_events;
             events.erase(std::remove(events.begin(), events.end(), nullptr), events.end());
         }
-    }
+    });
 }
 
 void DragonBones::scrubArmature(const Armature* armature) {

@@ -24,7 +24,7 @@ bool s_destroyQueued = false;
 
 // Every engine factory alive, so that the shared instance's end reaches
 // their `dragonBones` field.
-LiveSet<QZFactory>& liveFactories() {
+LiveSet<QZFactory>& factorySet() {
     static LiveSet<QZFactory> factories;
     return factories;
 }
@@ -110,7 +110,7 @@ void QZFactory::destroyFactory() {
     }
     DragonBones* shared = sharedInstance();
     sharedInstance() = nullptr;
-    for (QZFactory* factory : liveFactories().objects()) {
+    for (QZFactory* factory : factorySet().objects()) {
         factory->dragonBones = nullptr;
     }
     delete shared;
@@ -118,6 +118,8 @@ void QZFactory::destroyFactory() {
     factoryInstance() = nullptr;
     delete factory;
 }
+
+std::vector<QZFactory*> QZFactory::liveFactories() { return factorySet().objects(); }
 
 WorldClock* QZFactory::getClock() { return sharedInstance() != nullptr ? sharedInstance()->getClock() : nullptr; }
 
@@ -139,12 +141,12 @@ QZFactory::QZFactory() : BaseFactory(nullptr) {
         _scheduled = true;
     }
     dragonBones = sharedInstance();
-    liveFactories().add(this);
+    factorySet().add(this);
 }
 
 QZFactory::~QZFactory() {
     stopSchedule();
-    liveFactories().remove(this);
+    factorySet().remove(this);
     if (factoryInstance() == this) {
         factoryInstance() = nullptr;
     }

@@ -49,6 +49,8 @@ public:
     static void destroyFactory();
     static bool isInit() { return factoryInstance() != nullptr; }
     static WorldClock* getClock();
+    // Every factory alive now: the shared one and those made besides it.
+    static std::vector<QZFactory*> liveFactories();
     // The shared clock's time scale, 1 without a shared instance.
     static float getSharedTimeScale();
     // True while a per-frame pass runs.

@@ -1,5 +1,6 @@
 #include "editor-support/spine/engine/SkeletonRenderer.h"
 
+#include "base/LiveSet.h"
 #include "base/Log.h"
 #include "editor-support/middleware/ColorBytes.h"
 #include "editor-support/middleware/MeshBuffer.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 using tarvo2d::middleware::saturatedColorByte;
@@ -148,20 +148,22 @@ SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDa
 }
 
 namespace {
-// Each live skeleton a renderer made, with its maker (main thread only).
-std::unordered_map<const Skeleton*, SkeletonRenderer*>& madeSkeletons() {
-    static std::unordered_map<const Skeleton*, SkeletonRenderer*> made;
-    return made;
+// Each live renderer that made its skeleton (main thread only).
+tarvo2d::LiveSet<SkeletonRenderer>& skeletonMakers() {
+    static tarvo2d::LiveSet<SkeletonRenderer> makers;
+    return makers;
 }
+// The live renderer that made `skeleton`, or null.
 SkeletonRenderer* skeletonMaker(const Skeleton* skeleton) {
-    auto found = madeSkeletons().find(skeleton);
-    return found != madeSkeletons().end() ? found->second : nullptr;
-}
-void forgetMadeSkeleton(const Skeleton* skeleton, const SkeletonRenderer* maker) {
-    auto found = madeSkeletons().find(skeleton);
-    if (found != madeSkeletons().end() && found->second == maker) {
-        madeSkeletons().erase(found);
+    SkeletonRenderer* maker = nullptr;
+    if (skeleton != nullptr) {
+        skeletonMakers().forEach([&maker, skeleton](SkeletonRenderer* renderer) {
+            if (renderer->getSkeleton() == skeleton) {
+                maker = renderer;
+            }
+        });
     }
+    return maker;
 }
 }  // namespace
 
@@ -192,7 +194,7 @@ SkeletonRenderer::~SkeletonRenderer() {
     if (_ownsSkeletonData && _skeleton != nullptr) {
         delete _skeleton->getData();
     }
-    forgetMadeSkeleton(_skeleton, this);
+    skeletonMakers().remove(this);
     if (_ownsSkeleton) {
         delete _skeleton;
     }
@@ -238,7 +240,7 @@ bool SkeletonRenderer::buildSkeleton(SkeletonData* skeletonData, bool ownsSkelet
         return false;
     }
     _skeleton = new Skeleton(skeletonData);
-    madeSkeletons()[_skeleton] = this;
+    skeletonMakers().add(this);
     _ownsSkeletonData = ownsSkeletonData;
     return true;
 }

@@ -13,7 +13,6 @@
 #include "renderer/core/Effect.h"
 #include "renderer/scene/NodeProxy.h"
 
-#include <set>
 #include <string>
 
 using namespace dragonBones;
@@ -939,13 +938,6 @@ const se::bind::Member kRectangleMembers[] = {
 
 // ---- engine classes ---------------------------------------------------------------
 
-// Factories made by `new dragonBones.QZFactory()` (the singleton is asked
-// for separately), so that a returnToPool can see every registry.
-std::set<BaseFactory*>& scriptFactories() {
-    static std::set<BaseFactory*> factories;
-    return factories;
-}
-
 bool registryHolds(const BaseFactory* factory, const void* object) {
     for (const auto& entry : factory->dataRegistry) {
         if (entry.second == object) {
@@ -1032,20 +1024,10 @@ bool js_tarvo2dx_dragonbones_QZFactory_stopSchedule(se::CallState& s) {
 // deleted when its script object is collected.
 bool js_tarvo2dx_dragonbones_QZFactory_constructor(se::CallState& s) {
     const se::bind::Site site{"js_tarvo2dx_dragonbones_QZFactory_constructor", __FILE__, __LINE__};
-    if (!se::bind::constructDefault<QZFactory>(s, site)) {
-        return false;
-    }
-    scriptFactories().insert(static_cast<QZFactory*>(s.thisObject()->getPrivateData()));
-    return true;
+    return se::bind::constructDefault<QZFactory>(s, site);
 }
 
-bool js_dragonBones_QZFactory_finalize(se::CallState& s) {
-    auto* factory = static_cast<QZFactory*>(s.nativeThisObject());
-    if (se::NonRefObjectMap::find(factory) != se::NonRefObjectMap::end()) {
-        scriptFactories().erase(factory);
-    }
-    return se::bind::finalize<QZFactory>(s);
-}
+bool js_dragonBones_QZFactory_finalize(se::CallState& s) { return se::bind::finalize<QZFactory>(s); }
 
 // setDBEventCallback / addDBEventListener / removeDBEventListener: the
 // function is tied to the display's script object.
@@ -1340,10 +1322,7 @@ const se::bind::Member kArmatureCacheMembers[] = {
 }  // namespace
 
 bool dbjs::heldByFactory(const void* object) {
-    if (QZFactory::isInit() && registryHolds(QZFactory::getFactory(), object)) {
-        return true;
-    }
-    for (BaseFactory* factory : scriptFactories()) {
+    for (QZFactory* factory : QZFactory::liveFactories()) {
         if (registryHolds(factory, object)) {
             return true;
         }

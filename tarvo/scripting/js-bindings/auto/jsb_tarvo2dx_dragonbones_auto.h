@@ -64,8 +64,8 @@ DB_CLASS_GLOBALS_(QZArmatureCacheDisplay)
 DB_CLASS_GLOBALS_(ArmatureCache)
 
 namespace dbjs {
-// Whether a factory's registry (the engine factory's or a script-made
-// factory's) holds `object` (a DragonBonesData or TextureAtlasData).
+// Whether the registry of a live factory (the engine factory or one made
+// besides it) holds `object` (a DragonBonesData or TextureAtlasData).
 bool heldByFactory(const void* object);
 }  // namespace dbjs
 

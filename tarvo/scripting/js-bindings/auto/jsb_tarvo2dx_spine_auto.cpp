@@ -16,6 +16,7 @@
 #include "renderer/scene/NodeProxy.h"
 #include "scripting/js-bindings/jswrapper/HeldFunction.h"
 #include "base/CleanupTask.h"
+#include "base/LiveSet.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_interior.h"
@@ -39,10 +40,10 @@ namespace {
 // Script `reference` calls not yet undone, per attachment.
 std::unordered_map<void*, int> s_scriptRefs;
 // Attachments made by script (copy, newLinkedMesh) that may be owned by no skin.
-std::unordered_set<void*> s_scriptCopies;
+tarvo2d::LiveSet<spine::Attachment> s_scriptCopies;
 // Attachments a script took out of their last skin: a slot may still show
 // them, so they stay until the engine cleans up (one reference each).
-std::unordered_set<void*> s_retired;
+tarvo2d::LiveSet<spine::Attachment> s_retired;
 
 // The engine extension's free notification (installed once per engine
 // start; the extension calls it on the thread that installed it).
@@ -51,9 +52,9 @@ void installFreeHook() { spine::setObjectFreeCallback(onRuntimeFree); }
 // Script-made attachments that no skin holds, and script references, are
 // given back before the engine's objects go.
 void releaseScriptAttachments() {
-    for (void* ptr : s_retired) {
-        static_cast<spine::Attachment*>(ptr)->dereference();
-        s_scriptCopies.insert(ptr);
+    for (spine::Attachment* attachment : s_retired.objects()) {
+        attachment->dereference();
+        s_scriptCopies.add(attachment);
     }
     s_retired.clear();
     for (auto& entry : s_scriptRefs) {
@@ -62,7 +63,8 @@ void releaseScriptAttachments() {
             attachment->dereference();
         }
     }
-    std::unordered_set<void*> candidates = s_scriptCopies;
+    std::unordered_set<void*> candidates;
+    s_scriptCopies.forEach([&candidates](spine::Attachment* attachment) { candidates.insert(attachment); });
     for (auto& entry : s_scriptRefs) {
         candidates.insert(entry.first);
     }
@@ -111,10 +113,10 @@ void onRuntimeFree(void* block) {
         s_scriptRefs.erase(block);
     }
     if (!s_scriptCopies.empty()) {
-        s_scriptCopies.erase(block);
+        s_scriptCopies.remove(static_cast<spine::Attachment*>(block));
     }
     if (!s_retired.empty()) {
-        s_retired.erase(block);
+        s_retired.remove(static_cast<spine::Attachment*>(block));
     }
     // The block's script object and those of the colours inside it.
     se::bind::detachWithInterior(block, se::bind::NativeGone::kFreed);
@@ -659,10 +661,10 @@ void changeSkin(spine::Skin* skin, Change&& change) {
         kept.insert(after.next()._attachment);
     }
     for (spine::Attachment* attachment : held) {
-        if (kept.count(attachment) != 0 || attachment->getRefCount() > 1 || s_retired.count(attachment) != 0) {
+        if (kept.count(attachment) != 0 || attachment->getRefCount() > 1 || s_retired.contains(attachment)) {
             attachment->dereference();  // still held elsewhere
         } else {
-            s_retired.insert(attachment);  // keeps the reference taken above
+            s_retired.add(attachment);  // keeps the reference taken above
         }
     }
 }
@@ -676,8 +678,9 @@ Checked<void> skinSetAttachment(spine::Skin* self, long slot, const spine::Strin
         return refuse<void>();
     }
     changeSkin(self, [&] { self->setAttachment(static_cast<size_t>(slot), name, attachment); });
-    s_scriptCopies.erase(attachment);
-    if (s_retired.erase(attachment) != 0) {
+    s_scriptCopies.remove(attachment);
+    if (s_retired.contains(attachment)) {
+        s_retired.remove(attachment);
         attachment->dereference();  // a skin holds it again
     }
     return accept();
@@ -709,12 +712,12 @@ Checked<spine::Vector<spine::Attachment*>> skinFindAttachments(spine::Skin* self
 // Attachments
 Checked<spine::Attachment*> attachmentCopy(spine::Attachment* self) {
     spine::Attachment* made = self->copy();
-    s_scriptCopies.insert(made);
+    s_scriptCopies.add(made);
     return accept(made);
 }
 Checked<spine::MeshAttachment*> meshNewLinkedMesh(spine::MeshAttachment* self) {
     spine::MeshAttachment* made = self->newLinkedMesh();
-    s_scriptCopies.insert(made);
+    s_scriptCopies.add(made);
     return accept(made);
 }
 Checked<void> attachmentReference(spine::Attachment* self) {

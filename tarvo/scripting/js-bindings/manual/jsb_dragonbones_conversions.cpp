@@ -3,7 +3,9 @@
 #include "scripting/js-bindings/manual/jsb_interior.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace dbjs {
 
@@ -102,12 +104,19 @@ void cleanupHook() {
     if (s_owner.releaseHolders != nullptr) {
         s_owner.releaseHolders();
     }
-    const std::vector<dragonBones::BaseObject*> all = dragonBones::BaseObject::getAllObjects();
+    // Each object with its hash code, which no other object had: an object
+    // made meanwhile at a returned one's address is not taken for it.
+    std::vector<std::pair<dragonBones::BaseObject*, uint32_t>> all;
+    for (dragonBones::BaseObject* object : dragonBones::BaseObject::getAllObjects()) {
+        all.emplace_back(object, object->hashCode);
+    }
     se::log("D/jswrapper (539): Starting to cleanup dragonbones object, count: %d\n", static_cast<int>(all.size()));
-    for (dragonBones::BaseObject* object : all) {
+    for (const auto& entry : all) {
         // Returning an armature returns its parts too: only objects still live.
+        dragonBones::BaseObject* object = entry.first;
         auto& live = dragonBones::BaseObject::getAllObjects();
-        if (std::find(live.begin(), live.end(), object) != live.end() && !object->isInPool) {
+        if (std::find(live.begin(), live.end(), object) != live.end() && object->hashCode == entry.second &&
+            !object->isInPool) {
             object->returnToPool();
         }
     }

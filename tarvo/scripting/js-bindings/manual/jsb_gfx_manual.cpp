@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using tarvo2d::LiveRef;
 using tarvo2d::renderer::DeviceGraphics;
 using tarvo2d::renderer::FrameBuffer;
 using tarvo2d::renderer::IndexBuffer;
@@ -421,6 +422,9 @@ bool js_gfx_FrameBuffer_init(se::CallState& s) {
         return false;
     }
     se::Object* options = args[3].toObject();
+    // Reading the options can run script that destroys the device (and makes
+    // another, maybe at the same address).
+    const LiveRef<DeviceGraphics> madeWith = DeviceGraphics::refTo(device);
     s.rval().setBoolean(frameBuffer->init(device, width, height));
 
     se::Value value;
@@ -430,7 +434,7 @@ bool js_gfx_FrameBuffer_init(se::CallState& s) {
         // No more entries than the device has colour attachments. The
         // elements are read first and unwrapped after: reading one can run
         // script that destroys another's native object.
-        DeviceGraphics* live = DeviceGraphics::isLive(device) ? device : nullptr;
+        DeviceGraphics* live = DeviceGraphics::find(madeWith);
         const uint32_t limit =
             live != nullptr && live->getCapacity().maxColorAttachments > 0
                 ? static_cast<uint32_t>(live->getCapacity().maxColorAttachments)
