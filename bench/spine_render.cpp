@@ -281,9 +281,9 @@ BENCHMARK(BM_CachedAnimationFrame)->Unit(benchmark::kMicrosecond);
 
 // `--buffer_hash`: instead of timing, prints a hash of every vertex and
 // index byte the renderer writes over a dozen animated frames of the bench
-// skeleton and the kite and hero fixtures (regions, plain and weighted
-// meshes, clipping, dark colours, two pages), one-colour and tinted,
-// batched and premultiplied. Equal hashes before and after a change to the
+// skeleton, the kite and hero fixtures and rigid deformed meshes (regions,
+// plain, deformed and weighted meshes, clipping, dark colours, two pages),
+// one-colour and tinted, batched and premultiplied. Equal hashes before and after a change to the
 // fill mean the change kept every byte.
 uint64_t hashBytes(uint64_t hash, const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
@@ -319,10 +319,33 @@ int printBufferHash() {
         const char* animation;
         bool owned;
     };
+    spine::SkeletonData* kite = readFixture("kite", atlases, loaders, scene.textureLoader);
+    spine::SkeletonData* hero = readFixture("hero", atlases, loaders, scene.textureLoader);
+    // Rigid meshes with and without a deform, one under a clip.
+    const char* deformed =
+        R"({"skeleton":{},"bones":[{"name":"root"},{"name":"arm","parent":"root","rotation":20,"length":10}],)"
+        R"("slots":[{"name":"a","bone":"arm","color":"ff8040c0","dark":"102030","attachment":"m"},)"
+        R"({"name":"clip","bone":"root","attachment":"mask"},{"name":"b","bone":"root","attachment":"m"}],)"
+        R"("skins":[{"name":"default","attachments":{)"
+        R"("a":{"m":{"type":"mesh","path":"body","hull":4,"uvs":[0,1,1,1,1,0,0,0],"triangles":[0,1,2,2,3,0],)"
+        R"("vertices":[0,-5,24,-5,24,5,0,5]}},)"
+        R"("clip":{"mask":{"type":"clipping","end":"b","vertexCount":3,"vertices":[-10,-10,30,-10,0,20]}},)"
+        R"("b":{"m":{"type":"mesh","path":"body","hull":4,"uvs":[0,1,1,1,1,0,0,0],"triangles":[0,1,2,2,3,0],)"
+        R"("vertices":[-3,-3,13,-3,13,13,-3,13]}}}}],)"
+        R"("animations":{"wave":{"bones":{"arm":{"rotate":[{"time":0},{"time":0.5,"angle":80}]}},)"
+        R"("deform":{"default":{"a":{"m":[{"time":0},{"time":0.5,"offset":2,"vertices":[3,1,-2,4]}]},)"
+        R"("b":{"m":[{"time":0},{"time":0.5,"vertices":[1,2,3,4,5,6,7,8]}]}}}}}})";
+    spine::SkeletonJson deformedReader(loaders.front());
+    spine::SkeletonData* deformedData = deformedReader.readSkeletonData(deformed);
+    if (deformedData == nullptr) {
+        std::fprintf(stderr, "deformed failed: %s\n", deformedReader.getError().buffer());
+        std::abort();
+    }
     const std::vector<Subject> subjects = {
         {spine::SkeletonDataMgr::getInstance()->retainSkeletonData("bench"), "spin", false},
-        {readFixture("kite", atlases, loaders, scene.textureLoader), "spin", true},
-        {readFixture("hero", atlases, loaders, scene.textureLoader), "all", true},
+        {deformedData, "wave", true},
+        {kite, "spin", true},
+        {hero, "all", true},
     };
     struct Mode {
         bool tint, batch, premultiplied;
