@@ -203,7 +203,7 @@ public:
             look.source = slotMesh.renderData->_texture;
             _writer.openSegment(look);
         }
-        _writer.commit(slotMesh.vertexCount, slotMesh.indexCount);
+        commitSlot(_writer, slotMesh);
     }
 
 private:

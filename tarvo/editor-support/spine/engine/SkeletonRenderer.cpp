@@ -492,7 +492,9 @@ void SkeletonRenderer::debugWrite(float value) {
 class SkeletonRenderer::DrawSink : public SlotMeshSink {
 public:
     DrawSink(SkeletonRenderer& renderer, const Mat4& worldMatrix, bool debugWritable)
-        : _renderer(renderer), _worldMatrix(worldMatrix), _debugWritable(debugWritable) {}
+        : _renderer(renderer), _worldMatrix(worldMatrix), _debugWritable(debugWritable) {
+        wantsWorldVertices = debugWritable && (renderer._debugSlots || renderer._debugMesh);
+    }
 
     void worldVertices(const SlotMesh& slotMesh, bool mesh, const float* vertices, size_t strideFloats) override {
         if (!_debugWritable) {
@@ -533,7 +535,7 @@ public:
                 tarvo2d::middleware::SegmentWriter::transformPositions(writer.vertexTarget(), slotMesh.vertexCount,
                                                                        stride, _worldMatrix.m);
             }
-            writer.commit(slotMesh.vertexCount, slotMesh.indexCount);
+            commitSlot(writer, slotMesh);
         }
     }
 

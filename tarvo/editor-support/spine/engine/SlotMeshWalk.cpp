@@ -3,6 +3,7 @@
 #include "editor-support/middleware/ColorBytes.h"
 
 #include <cstring>
+#include <type_traits>
 
 using tarvo2d::middleware::saturatedColorByte;
 using tarvo2d::middleware::SegmentWriter;
@@ -25,29 +26,115 @@ AttachmentVertices* drawableVertices(void* rendererObject) {
     return vertices;
 }
 
-// Puts the template's uvs into `count` vertices at `dst` (the rest of each
-// vertex is written after).
-void writeTemplate(uint8_t* dst, const Triangles& triangles, uint32_t count, bool twoColors, uint32_t stride) {
+// The slot's colour bytes: light, then dark.
+struct ColorBytes {
+    uint8_t bytes[8];
+};
+
+// The dark bytes only with two colours (one-colour vertices leave them out).
+void colorBytes(const SlotColors& c, bool twoColors, ColorBytes& out) {
+    out.bytes[0] = saturatedColorByte(c.lr);
+    out.bytes[1] = saturatedColorByte(c.lg);
+    out.bytes[2] = saturatedColorByte(c.lb);
+    out.bytes[3] = saturatedColorByte(c.la);
     if (twoColors) {
-        auto* out = reinterpret_cast<TwoColorTexturedVertex*>(dst);
-        for (uint32_t i = 0; i < count; ++i) {
-            out[i] = TwoColorTexturedVertex();
-            out[i].u = triangles.verts[i].u;
-            out[i].v = triangles.verts[i].v;
-        }
+        out.bytes[4] = saturatedColorByte(c.dr);
+        out.bytes[5] = saturatedColorByte(c.dg);
+        out.bytes[6] = saturatedColorByte(c.db);
+        out.bytes[7] = saturatedColorByte(c.da);
     } else {
-        memcpy(dst, triangles.verts, count * stride);
+        memset(out.bytes + 4, 0, 4);
     }
 }
+
+// The colour bytes one vertex takes, held in a register while a loop writes.
+template <bool TwoColors>
+struct VertexColor {
+    using Bits = typename std::conditional<TwoColors, uint64_t, uint32_t>::type;
+    explicit VertexColor(const ColorBytes& color) { memcpy(&bits, color.bytes, sizeof bits); }
+    void write(uint8_t* vertex) const { memcpy(vertex + 16, &bits, sizeof bits); }
+    Bits bits;
+};
+
+// Writes `count` whole vertices at `dst`: the rigid local pairs `local` put
+// through the bone (as VertexAttachment::computeWorldVertices does), the
+// template's uvs and, when `WithColor`, the colour bytes.
+template <bool TwoColors, bool WithColor>
+void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* uvs, uint32_t count, const Bone& bone,
+                        const ColorBytes& color) {
+    constexpr uint32_t stride = TwoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
+    const float x = bone.getWorldX(), y = bone.getWorldY();
+    const float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
+    const VertexColor<TwoColors> bits(color);
+    for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride, local += 2) {
+        const float vx = local[0], vy = local[1];
+        const float u = uv->u, v = uv->v;
+        auto* f = reinterpret_cast<float*>(dst);
+        f[0] = vx * a + vy * b + x;
+        f[1] = vx * c + vy * d + y;
+        f[2] = u;
+        f[3] = v;
+        if (WithColor) {
+            bits.write(dst);
+        }
+    }
+}
+
+// Writes the template's uvs and, when `WithColor`, the colour bytes into
+// `count` vertices at `dst` whose positions are written.
+template <bool TwoColors, bool WithColor>
+void writeUVs(uint8_t* dst, const TexturedVertex* uvs, uint32_t count, const ColorBytes& color) {
+    constexpr uint32_t stride = TwoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
+    const VertexColor<TwoColors> bits(color);
+    for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride) {
+        const float u = uv->u, v = uv->v;
+        auto* f = reinterpret_cast<float*>(dst);
+        f[2] = u;
+        f[3] = v;
+        if (WithColor) {
+            bits.write(dst);
+        }
+    }
+}
+
+// The vertices of one region or mesh, unclipped, at the writer's target.
+// Positions and uvs always; the colour bytes when `withColor` (else the
+// clipper or the vertex effect writes the colours after).
+struct VertexWrite {
+    uint8_t* dst;
+    const TexturedVertex* uvs;
+    uint32_t count;
+    bool twoColors;
+    bool withColor;
+    const ColorBytes& color;
+
+    void rigid(const float* local, const Bone& bone) const {
+        if (twoColors) {
+            withColor ? writeRigidVertices<true, true>(dst, local, uvs, count, bone, color)
+                      : writeRigidVertices<true, false>(dst, local, uvs, count, bone, color);
+        } else {
+            withColor ? writeRigidVertices<false, true>(dst, local, uvs, count, bone, color)
+                      : writeRigidVertices<false, false>(dst, local, uvs, count, bone, color);
+        }
+    }
+    // After the positions were written.
+    void uvsAndColor() const {
+        if (twoColors) {
+            withColor ? writeUVs<true, true>(dst, uvs, count, color) : writeUVs<true, false>(dst, uvs, count, color);
+        } else {
+            withColor ? writeUVs<false, true>(dst, uvs, count, color) : writeUVs<false, false>(dst, uvs, count, color);
+        }
+    }
+};
 
 // Writes the colours (and the vertex effect) into `count` vertices at `dst`.
 void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool twoColors, const SlotColors& c,
                 VertexEffect* effect) {
     if (effect == nullptr) {
         // One colour for the whole slot: converted once, then copied into each vertex.
-        const uint8_t bytes[8] = {saturatedColorByte(c.lr), saturatedColorByte(c.lg), saturatedColorByte(c.lb),
-                                  saturatedColorByte(c.la), saturatedColorByte(c.dr), saturatedColorByte(c.dg),
-                                  saturatedColorByte(c.db), saturatedColorByte(c.da)};
+        ColorBytes converted;
+        colorBytes(c, twoColors, converted);
+        const uint8_t* bytes = converted.bytes;
         uint8_t* color = dst + 16;
         if (twoColors) {
             for (uint32_t i = 0; i < count; ++i, color += stride) {
@@ -152,43 +239,29 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
 
         SlotMesh slotMesh;
         slotMesh.slot = slot;
-        const Color* attachmentColor = nullptr;
         const RTTI& type = attachment->getRTTI();
+        RegionAttachment* region = nullptr;
+        MeshAttachment* mesh = nullptr;
+        const Color* attachmentColor = nullptr;
         if (type.isExactly(RegionAttachment::rtti)) {
-            auto* region = static_cast<RegionAttachment*>(attachment);
-            AttachmentVertices* renderData = drawableVertices(region->getRendererObject());
-            if (renderData == nullptr || renderData->_triangles->vertCount != 4 || region->getColor().a == 0) {
+            region = static_cast<RegionAttachment*>(attachment);
+            slotMesh.renderData = drawableVertices(region->getRendererObject());
+            if (slotMesh.renderData == nullptr || slotMesh.renderData->_triangles->vertCount != 4 ||
+                region->getColor().a == 0) {
                 clipper.endClipAtSlot(*slot);
                 continue;
             }
-            slotMesh.renderData = renderData;
             attachmentColor = &region->getColor();
-            slotMesh.vertexCount = 4;
-            // Both buffers first: when either moves on to a fresh GPU pair,
-            // both restart at 0 and nothing written for this slot is lost.
-            writer.reserve(slotMesh.vertexCount * stride, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
-            uint8_t* dst = writer.vertexTarget();
-            writeTemplate(dst, *renderData->_triangles, slotMesh.vertexCount, twoColors, stride);
-            region->writeWorldVertices(slot->getBone(), reinterpret_cast<float*>(dst), 0, strideFloats);
-            sink.worldVertices(slotMesh, false, reinterpret_cast<const float*>(dst), strideFloats);
         } else if (type.isExactly(MeshAttachment::rtti)) {
-            auto* mesh = static_cast<MeshAttachment*>(attachment);
-            AttachmentVertices* renderData = drawableVertices(mesh->getRendererObject());
-            if (renderData == nullptr || mesh->getColor().a == 0 ||
-                static_cast<size_t>(renderData->_triangles->vertCount) * 2 != mesh->getWorldVerticesLength() ||
-                static_cast<uint32_t>(renderData->_triangles->vertCount) > kMaxSlotVertices) {
+            mesh = static_cast<MeshAttachment*>(attachment);
+            slotMesh.renderData = drawableVertices(mesh->getRendererObject());
+            if (slotMesh.renderData == nullptr || mesh->getColor().a == 0 ||
+                static_cast<size_t>(slotMesh.renderData->_triangles->vertCount) * 2 != mesh->getWorldVerticesLength() ||
+                static_cast<uint32_t>(slotMesh.renderData->_triangles->vertCount) > kMaxSlotVertices) {
                 clipper.endClipAtSlot(*slot);
                 continue;
             }
-            slotMesh.renderData = renderData;
             attachmentColor = &mesh->getColor();
-            slotMesh.vertexCount = static_cast<uint32_t>(renderData->_triangles->vertCount);
-            writer.reserve(slotMesh.vertexCount * stride, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
-            uint8_t* dst = writer.vertexTarget();
-            writeTemplate(dst, *renderData->_triangles, slotMesh.vertexCount, twoColors, stride);
-            mesh->writeWorldVertices(*slot, 0, mesh->getWorldVerticesLength(), reinterpret_cast<float*>(dst), 0,
-                                     strideFloats);
-            sink.worldVertices(slotMesh, true, reinterpret_cast<const float*>(dst), strideFloats);
         } else if (type.isExactly(ClippingAttachment::rtti)) {
             clipper.startClip(*slot, static_cast<ClippingAttachment*>(attachment));
             continue;
@@ -197,17 +270,46 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
             continue;
         }
         const Triangles& triangles = *slotMesh.renderData->_triangles;
+        slotMesh.vertexCount = static_cast<uint32_t>(triangles.vertCount);
         slotMesh.indexCount = static_cast<uint32_t>(triangles.indexCount);
-        // A mesh of damaged data may have no triangles (and no index block).
-        if (slotMesh.indexCount > 0) {
-            memcpy(writer.indexTarget(), triangles.indices, slotMesh.indexCount * sizeof(uint16_t));
+        // A fully transparent slot is still written (and shown to the debug
+        // hook), but not handed on.
+        const bool visible = slotColors(skeletonColor, *slot, *attachmentColor, options, slotMesh.colors);
+        const bool clipping = clipper.isClipping();
+        ColorBytes color;
+        colorBytes(slotMesh.colors, twoColors, color);
+
+        // Both buffers first: when either moves on to a fresh GPU pair,
+        // both restart at 0 and nothing written for this slot is lost.
+        writer.reserve(slotMesh.vertexCount * stride, slotMesh.indexCount * 2);
+        uint8_t* dst = writer.vertexTarget();
+        // Clipped slots and vertex effects take positions and uvs from the
+        // buffer and write the colours themselves.
+        const VertexWrite write{dst, triangles.verts, slotMesh.vertexCount, twoColors,
+                                !clipping && options.effect == nullptr, color};
+        if (region != nullptr) {
+            region->writeWorldVertices(slot->getBone(), reinterpret_cast<float*>(dst), 0, strideFloats);
+            write.uvsAndColor();
+        } else if (const float* local = mesh->rigidVertices(*slot)) {
+            write.rigid(local, slot->getBone());
+        } else {
+            mesh->writeWorldVertices(*slot, 0, mesh->getWorldVerticesLength(), reinterpret_cast<float*>(dst), 0,
+                                     strideFloats);
+            write.uvsAndColor();
         }
-        if (!slotColors(skeletonColor, *slot, *attachmentColor, options, slotMesh.colors)) {
+        if (sink.wantsWorldVertices) {
+            sink.worldVertices(slotMesh, mesh != nullptr, reinterpret_cast<const float*>(dst), strideFloats);
+        }
+        if (!visible) {
             clipper.endClipAtSlot(*slot);
             continue;
         }
 
-        if (clipper.isClipping()) {
+        if (clipping) {
+            // A mesh of damaged data may have no triangles (and no index block).
+            if (slotMesh.indexCount > 0) {
+                memcpy(writer.indexTarget(), triangles.indices, slotMesh.indexCount * sizeof(uint16_t));
+            }
             float* vertices = reinterpret_cast<float*>(writer.vertexTarget());
             clipper.clipTriangleList(vertices, writer.indexTarget(), slotMesh.indexCount, vertices + 2, strideFloats);
             Vector<unsigned short>& clippedTriangles = clipper.getClippedTriangles();
@@ -220,7 +322,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
             slotMesh.vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
             slotMesh.indexCount = static_cast<uint32_t>(clippedTriangles.size());
             writer.reserve(slotMesh.vertexCount * stride, slotMesh.indexCount * sizeof(uint16_t));
-            uint8_t* dst = writer.vertexTarget();
+            dst = writer.vertexTarget();
             for (uint32_t i = 0; i < slotMesh.vertexCount; ++i) {
                 float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
                 f[0] = clippedVertices[i * 2];
@@ -229,8 +331,13 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
                 f[3] = clippedUVs[i * 2 + 1];
             }
             memcpy(writer.indexTarget(), clippedTriangles.buffer(), slotMesh.indexCount * sizeof(uint16_t));
+            fillColors(dst, slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
+        } else {
+            slotMesh.indices = triangles.indices;
+            if (options.effect != nullptr) {
+                fillColors(dst, slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
+            }
         }
-        fillColors(writer.vertexTarget(), slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
 
         sink.slotWritten(slotMesh);
         clipper.endClipAtSlot(*slot);

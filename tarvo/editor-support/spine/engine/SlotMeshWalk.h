@@ -6,9 +6,9 @@
 // clip, its end slot closes it), skips what cannot be drawn (inactive bone,
 // no attachment, no engine render data or texture, zero alpha, a mesh whose
 // render data does not match it), and writes at the segment writer's
-// targets the world positions, uvs, colours (through the vertex effect, when
-// there is one) and unshifted indices, clipped when a clip is open. The sink
-// then opens the segment and commits (or not) what was written.
+// target the world positions, uvs and colours (through the vertex effect,
+// when there is one), clipped when a clip is open. The sink then opens the
+// segment and commits (or not) the vertices with the slot's indices.
 //
 // Needs: the Spine runtime, its engine render data (AttachmentVertices), the
 // middleware segment writer. Threads: main thread only.
@@ -35,7 +35,10 @@ struct SlotMesh {
     Slot* slot = nullptr;
     AttachmentVertices* renderData = nullptr;
     uint32_t vertexCount = 0;
-    uint32_t indexCount = 0;  // indices not yet shifted by the vertex base
+    uint32_t indexCount = 0;
+    // Where the slot's indices are, not yet shifted by the vertex base: its
+    // render data's, or (null) already at the writer's index target.
+    const uint16_t* indices = nullptr;
     SlotColors colors;
 };
 
@@ -44,14 +47,18 @@ public:
     virtual ~SlotMeshSink() = default;
     // The unclipped world positions of a region (`mesh` false, 4 vertices)
     // or a mesh were written at `vertices`, `strideFloats` floats apart.
+    // Called only when `wantsWorldVertices` is set.
     virtual void worldVertices(const SlotMesh& slotMesh, bool mesh, const float* vertices, size_t strideFloats) {
         (void)slotMesh;
         (void)mesh;
         (void)vertices;
         (void)strideFloats;
     }
-    // The slot is written; the sink opens its segment and commits it.
+    // The slot is written; the sink opens its segment and commits it
+    // (`commitSlot`).
     virtual void slotWritten(const SlotMesh& slotMesh) = 0;
+
+    bool wantsWorldVertices = false;
 };
 
 // What differs between walks. The defaults: one-colour vertices, every
@@ -65,6 +72,15 @@ struct SlotMeshWalkOptions {
     bool premultipliedAlpha = false;
     VertexEffect* effect = nullptr;  // borrowed; begun and ended by the caller
 };
+
+// Commits the slot's vertices and indices to the open segment.
+inline void commitSlot(tarvo2d::middleware::SegmentWriter& writer, const SlotMesh& slotMesh) {
+    if (slotMesh.indices != nullptr) {
+        writer.commitIndices(slotMesh.vertexCount, slotMesh.indices, slotMesh.indexCount);
+    } else {
+        writer.commit(slotMesh.vertexCount, slotMesh.indexCount);
+    }
+}
 
 // Walks the draw order of `skeleton`. `writer` must have been begun with
 // the vertex size the options ask for; `clipper` is left with no clip open.
