@@ -2,6 +2,7 @@
 
 #include "editor-support/middleware/ColorBytes.h"
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -56,24 +57,34 @@ struct VertexColor {
     Bits bits;
 };
 
+static_assert(offsetof(TexturedVertex, v) == offsetof(TexturedVertex, u) + sizeof(float), "uv is one pair");
+
 // Writes `count` whole vertices at `dst`: the rigid local pairs `local` put
-// through the bone (as VertexAttachment::computeWorldVertices does), the
-// template's uvs and, when `WithColor`, the colour bytes.
+// through the bone, the template's uvs and, when `WithColor`, the colour
+// bytes. Both coordinates are worked out in one register with the same
+// products and sums in the same order as VertexAttachment::
+// computeWorldVertices, so the positions are the same to the bit.
 template <bool TwoColors, bool WithColor>
 void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* uvs, uint32_t count, const Bone& bone,
                         const ColorBytes& color) {
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef float Pair __attribute__((vector_size(8)));
     constexpr uint32_t stride = TwoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
-    const float x = bone.getWorldX(), y = bone.getWorldY();
-    const float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
+    // Lanes: (vx, vx, vy, vy) × (a, c, b, d), then the high pair added to
+    // the low one and the bone's world position after that.
+    const Lanes matrix = {bone.getA(), bone.getC(), bone.getB(), bone.getD()};
+    const Lanes origin = {bone.getWorldX(), bone.getWorldY(), 0, 0};
     const VertexColor<TwoColors> bits(color);
     for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride, local += 2) {
-        const float vx = local[0], vy = local[1];
-        const float u = uv->u, v = uv->v;
-        auto* f = reinterpret_cast<float*>(dst);
-        f[0] = vx * a + vy * b + x;
-        f[1] = vx * c + vy * d + y;
-        f[2] = u;
-        f[3] = v;
+        Pair position;
+        memcpy(&position, local, sizeof position);
+        Pair texture;
+        memcpy(&texture, &uv->u, sizeof texture);
+        const Lanes products = __builtin_shufflevector(position, position, 0, 0, 1, 1) * matrix;
+        const Lanes world = (products + __builtin_shufflevector(products, products, 2, 3, 2, 3)) + origin;
+        const Lanes vertex = __builtin_shufflevector(world, __builtin_shufflevector(texture, texture, 0, 1, 0, 1), 0,
+                                                     1, 4, 5);
+        memcpy(dst, &vertex, sizeof vertex);
         if (WithColor) {
             bits.write(dst);
         }
