@@ -8,6 +8,7 @@
 #include "BenchRatio.h"
 
 #include "../tests/unit/gfx/GLRecorder.h"
+#include "editor-support/middleware/MeshBuffer.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/spine/engine/SkeletonAnimation.h"
 #include "editor-support/spine/engine/SkeletonCacheAnimation.h"
@@ -278,9 +279,121 @@ void BM_CachedAnimationFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedAnimationFrame)->Unit(benchmark::kMicrosecond);
 
+// `--buffer_hash`: instead of timing, prints a hash of every vertex and
+// index byte the renderer writes over a dozen animated frames of the bench
+// skeleton, the kite and hero fixtures and rigid deformed meshes (regions,
+// plain, deformed and weighted meshes, clipping, dark colours, two pages),
+// one-colour and tinted, batched and premultiplied. Equal hashes before and after a change to the
+// fill mean the change kept every byte.
+uint64_t hashBytes(uint64_t hash, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+spine::SkeletonData* readFixture(const std::string& name, std::vector<spine::Atlas*>& atlases,
+                                 std::vector<spine::AttachmentLoader*>& loaders, spine::TextureLoader& textureLoader) {
+    const std::string dir = std::string(TARVO_SOURCE_DIR) + "/tests/fixtures/spine/";
+    spine::setTextureLookupCallback(&lookup);
+    auto* atlas = new spine::Atlas((dir + name + ".atlas").c_str(), &textureLoader);
+    spine::setTextureLookupCallback(nullptr);
+    auto* loader = new spine::Tarvo2dAtlasAttachmentLoader(atlas);
+    atlases.push_back(atlas);
+    loaders.push_back(loader);
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData* data = reader.readSkeletonDataFile((dir + name + ".json").c_str());
+    if (data == nullptr) {
+        std::fprintf(stderr, "%s failed: %s\n", name.c_str(), reader.getError().buffer());
+        std::abort();
+    }
+    return data;
+}
+
+int printBufferHash() {
+    Scene scene;
+    std::vector<spine::Atlas*> atlases;
+    std::vector<spine::AttachmentLoader*> loaders;
+    struct Subject {
+        spine::SkeletonData* data;
+        const char* animation;
+        bool owned;
+    };
+    spine::SkeletonData* kite = readFixture("kite", atlases, loaders, scene.textureLoader);
+    spine::SkeletonData* hero = readFixture("hero", atlases, loaders, scene.textureLoader);
+    // Rigid meshes with and without a deform, one under a clip.
+    const char* deformed =
+        R"({"skeleton":{},"bones":[{"name":"root"},{"name":"arm","parent":"root","rotation":20,"length":10}],)"
+        R"("slots":[{"name":"a","bone":"arm","color":"ff8040c0","dark":"102030","attachment":"m"},)"
+        R"({"name":"clip","bone":"root","attachment":"mask"},{"name":"b","bone":"root","attachment":"m"}],)"
+        R"("skins":[{"name":"default","attachments":{)"
+        R"("a":{"m":{"type":"mesh","path":"body","hull":4,"uvs":[0,1,1,1,1,0,0,0],"triangles":[0,1,2,2,3,0],)"
+        R"("vertices":[0,-5,24,-5,24,5,0,5]}},)"
+        R"("clip":{"mask":{"type":"clipping","end":"b","vertexCount":3,"vertices":[-10,-10,30,-10,0,20]}},)"
+        R"("b":{"m":{"type":"mesh","path":"body","hull":4,"uvs":[0,1,1,1,1,0,0,0],"triangles":[0,1,2,2,3,0],)"
+        R"("vertices":[-3,-3,13,-3,13,13,-3,13]}}}}],)"
+        R"("animations":{"wave":{"bones":{"arm":{"rotate":[{"time":0},{"time":0.5,"angle":80}]}},)"
+        R"("deform":{"default":{"a":{"m":[{"time":0},{"time":0.5,"offset":2,"vertices":[3,1,-2,4]}]},)"
+        R"("b":{"m":[{"time":0},{"time":0.5,"vertices":[1,2,3,4,5,6,7,8]}]}}}}}})";
+    spine::SkeletonJson deformedReader(loaders.front());
+    spine::SkeletonData* deformedData = deformedReader.readSkeletonData(deformed);
+    if (deformedData == nullptr) {
+        std::fprintf(stderr, "deformed failed: %s\n", deformedReader.getError().buffer());
+        std::abort();
+    }
+    const std::vector<Subject> subjects = {
+        {spine::SkeletonDataMgr::getInstance()->retainSkeletonData("bench"), "spin", false},
+        {deformedData, "wave", true},
+        {kite, "spin", true},
+        {hero, "all", true},
+    };
+    struct Mode {
+        bool tint, batch, premultiplied;
+    };
+    const Mode modes[] = {{false, false, false}, {true, false, false}, {false, true, true}, {true, true, true}};
+    middleware::MiddlewareManager* manager = middleware::MiddlewareManager::getInstance();
+    uint64_t hash = 14695981039346656037ull;
+    for (const Subject& subject : subjects) {
+        for (const Mode& mode : modes) {
+            auto* skeleton = new spine::SkeletonAnimation();
+            skeleton->initWithSkeletonData(subject.data, false);
+            skeleton->bindNodeProxy(scene.nodes[0]);
+            skeleton->setEffect(scene.effect);
+            skeleton->setUseTint(mode.tint);
+            skeleton->setBatchEnabled(mode.batch);
+            skeleton->setOpacityModifyRGB(mode.premultiplied);
+            skeleton->setColor(200, 150, 255, 230);
+            skeleton->setAnimation(0, subject.animation, true);
+            for (int frame = 0; frame < 12; ++frame) {
+                manager->update(1.0f / 24);
+                manager->render(1.0f / 24);
+                for (middleware::MeshBuffer* mb : {manager->getMeshBuffer(middleware::VF_XYUVC),
+                                                   manager->getMeshBuffer(middleware::VF_XYUVCC)}) {
+                    hash = hashBytes(hash, mb->getVertexIO().getBuffer(), mb->getVertexIO().length());
+                    hash = hashBytes(hash, mb->getIndexIO().getBuffer(), mb->getIndexIO().length());
+                }
+            }
+            skeleton->stopSchedule();
+            skeleton->release();
+        }
+        if (subject.owned) {
+            delete subject.data;
+        } else {
+            spine::SkeletonDataMgr::getInstance()->releaseSkeletonData("bench");
+        }
+    }
+    for (auto* loader : loaders) delete loader;
+    for (auto* atlas : atlases) delete atlas;
+    std::printf("buffer hash %016llx\n", static_cast<unsigned long long>(hash));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--buffer_hash") == 0) {
+        return printBufferHash();
+    }
     bench::RatioReporter reporter(
         {{"BM_SkeletonRender", "BM_FlatMeshBaseline"},
          {"BM_SkeletonRender", "BM_MemcpySkeletonBytes"},

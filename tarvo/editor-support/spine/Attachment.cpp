@@ -104,6 +104,15 @@ void VertexAttachment::computeWorldVertices(Slot& slot, size_t start, size_t cou
     }
 }
 
+const float* VertexAttachment::rigidVertices(Slot& slot) {
+    if (_bones.size() != 0) {
+        return nullptr;
+    }
+    Vector<float>& deformArray = slot.getDeform();
+    const Vector<float>& vertices = deformArray.size() > 0 ? deformArray : _vertices;
+    return vertices.size() >= _worldVerticesLength ? vertices.buffer() : nullptr;
+}
+
 void VertexAttachment::copyTo(VertexAttachment* other) {
     other->_bones.clearAndAddAll(_bones);
     other->_vertices.clearAndAddAll(_vertices);

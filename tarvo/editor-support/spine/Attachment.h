@@ -52,6 +52,11 @@ public:
         computeWorldVertices(slot, 0, _worldVerticesLength, out.buffer(), 0, 2);
     }
     void writeWorldVertices(Slot& slot, float* out) { computeWorldVertices(slot, 0, _worldVerticesLength, out, 0, 2); }
+    /// The local (x, y) pairs of an attachment weighted to no bones, which
+    /// computeWorldVertices puts through the slot's bone alone: the slot's
+    /// deform when it has one, else the attachment's own. Null for a weighted
+    /// attachment, or when the pairs are fewer than the world vertices.
+    const float* rigidVertices(Slot& slot);
 
     int getId() const { return _id; }
     Vector<size_t>& getBones() { return _bones; }

@@ -107,6 +107,140 @@ TEST_F(SpineCacheTest, LoopingReplayEqualsTheLiveRender) {
     EXPECT_EQ(record->frames.size(), recorded) << "later loops record nothing";
 }
 
+// Skeletons that mix regions and meshes under clipping: a recorded frame
+// holds the same vertex bytes, segments and (segment-relative) indices as a
+// two-colour live render of the same pose.
+struct ParityFixture {
+    const char* name;
+    const char* json;
+    size_t firstSegments;  // segments of the first frame
+};
+
+const ParityFixture kParityFixtures[] = {
+    {"regions and a mesh under one clip",
+     R"({"skeleton":{},"bones":[{"name":"root"},{"name":"arm","parent":"root","rotation":10,"length":20}],)"
+     R"("slots":[{"name":"back","bone":"root","attachment":"back"},)"
+     R"({"name":"clip","bone":"root","attachment":"mask"},)"
+     R"({"name":"body","bone":"arm","color":"ffe0c0ff","attachment":"body"},)"
+     R"({"name":"glow","bone":"arm","attachment":"glow","blend":"additive"},)"
+     R"({"name":"tail","bone":"root","color":"ffffffc0","dark":"204060","attachment":"tail"}],)"
+     R"("skins":[{"name":"default","attachments":{)"
+     R"("back":{"back":{"width":20,"height":20}},)"
+     R"("clip":{"mask":{"type":"clipping","end":"tail","vertexCount":4,"vertices":[-6,-6,18,-4,14,14,-4,10]}},)"
+     R"("body":{"body":{"type":"mesh","hull":4,"uvs":[0,1,1,1,1,0,0,0],"triangles":[0,1,2,2,3,0],)"
+     R"("vertices":[0,-5,24,-5,24,5,0,5]}},)"
+     R"("glow":{"glow":{"x":15,"width":8,"height":8}},)"
+     R"("tail":{"tail":{"x":4,"y":4,"width":20,"height":20}}}}],)"
+     R"("animations":{"move":{"bones":{"arm":{"rotate":[{"time":0},{"time":0.5,"angle":120}]}}}}})",
+     3},
+    {"a weighted, deformed mesh under a concave clip",
+     R"({"skeleton":{},"bones":[{"name":"root"},{"name":"a","parent":"root"},{"name":"b","parent":"a","x":10}],)"
+     R"("slots":[{"name":"clip","bone":"root","attachment":"mask"},)"
+     R"({"name":"skin","bone":"a","color":"ff804080","attachment":"skin"},)"
+     R"({"name":"over","bone":"b","attachment":"glow","blend":"multiply"}],)"
+     R"("skins":[{"name":"default","attachments":{)"
+     R"("clip":{"mask":{"type":"clipping","end":"skin","vertexCount":6,)"
+     R"("vertices":[-10,-10,20,-10,20,0,5,0,5,20,-10,20]}},)"
+     R"("skin":{"skin":{"type":"mesh","path":"body","color":"ffffffe0","hull":4,"uvs":[0,1,1,1,1,0,0,0],)"
+     R"("triangles":[0,1,2,2,3,0],"vertices":[2,1,-5,-5,0.5,2,-15,-5,0.5,2,1,15,-5,0.5,2,5,-5,0.5,)"
+     R"(2,1,15,15,0.5,2,5,15,0.5,2,1,-5,15,0.5,2,-15,15,0.5]}},)"
+     R"("over":{"glow":{"width":6,"height":6}}}}],)"
+     R"("animations":{"move":{"bones":{"b":{"rotate":[{"time":0},{"time":0.5,"angle":60}]},)"
+     R"("a":{"translate":[{"time":0},{"time":0.5,"x":3,"y":-2}]}},)"
+     R"("deform":{"default":{"skin":{"skin":[{"time":0},{"time":0.5,"vertices":[3,3,3,3,-2,1]}]}}}}}})",
+     2},
+    {"a clip ending mid-order, a region clipped away, two pages",
+     R"({"skeleton":{},"bones":[{"name":"root"},{"name":"arm","parent":"root","length":20}],)"
+     R"("slots":[{"name":"clip","bone":"root","attachment":"mask"},)"
+     R"({"name":"gone","bone":"root","attachment":"back"},)"
+     R"({"name":"mid","bone":"arm","attachment":"body"},)"
+     R"({"name":"after","bone":"root","dark":"102030","attachment":"tail"},)"
+     R"({"name":"last","bone":"arm","color":"80ff80ff","dark":"405060","attachment":"body"}],)"
+     R"("skins":[{"name":"default","attachments":{)"
+     R"("clip":{"mask":{"type":"clipping","end":"mid","vertexCount":3,"vertices":[-10,-10,30,-10,0,20]}},)"
+     R"("gone":{"back":{"x":100,"width":10,"height":10}},)"
+     R"("mid":{"body":{"type":"mesh","hull":4,"uvs":[0,1,1,1,1,0,0,0],"triangles":[0,1,2,2,3,0],)"
+     R"("vertices":[-4,-8,26,-8,26,8,-4,8]}},)"
+     R"("after":{"tail":{"width":12,"height":12}},)"
+     R"("last":{"body":{"type":"mesh","hull":4,"uvs":[0,1,1,1,1,0,0,0],"triangles":[0,1,2,2,3,0],)"
+     R"("vertices":[0,0,8,0,8,8,0,8]}}}}],)"
+     R"("animations":{"move":{"bones":{"arm":{"rotate":[{"time":0},{"time":0.5,"angle":90}]},)"
+     R"("root":{"translate":[{"time":0},{"time":0.5,"x":5}]}}}}})",
+     3},
+};
+
+TEST_F(SpineCacheTest, RecordedFramesEqualTheLiveRenderOfClippedMixedSkeletons) {
+    auto* manager = middleware::MiddlewareManager::getInstance();
+    int fixtureIndex = 0;
+    for (const ParityFixture& fixture : kParityFixtures) {
+        SCOPED_TRACE(fixture.name);
+        const std::string uuid = "parity" + std::to_string(fixtureIndex++);
+        ASSERT_NE(loadKite(), nullptr);
+        spine::SkeletonJson reader(loader);
+        spine::SkeletonData* parsed = reader.readSkeletonData(fixture.json);
+        ASSERT_NE(parsed, nullptr) << reader.getError().buffer();
+        delete data;
+        data = nullptr;
+        spine::SkeletonDataMgr::getInstance()->registerSkeletonData(uuid, parsed, atlas, loader, {1, 2});
+        atlas = nullptr;
+        loader = nullptr;
+
+        auto* live = own(new spine::SkeletonAnimation());
+        ASSERT_TRUE(live->initWithUUID(uuid));
+        live->bindNodeProxy(node);
+        live->setEffect(effect);
+        live->setUseTint(true);
+        live->setAnimation(0, "move", false);
+        auto* cache = own(new spine::SkeletonCache());
+        ASSERT_TRUE(cache->initWithUUID(uuid));
+        cache->setAnimation(0, "move", false);
+        spine::CachedAnimation record;
+
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            live->update(0.1f);
+            cache->update(0.1f);
+            manager->render(0);
+            cache->recordFrame(record);
+            const spine::CachedFrame& recorded = *record.frames.back();
+
+            middleware::MeshBuffer* mb = mesh(true);
+            const uint32_t bytes = mb->getVertexIO().length();
+            ASSERT_GT(bytes, 0u);
+            ASSERT_EQ(recorded.vertices.length(), bytes);
+            ASSERT_EQ(memcmp(recorded.vertices.getBuffer(), mb->getVertexIO().getBuffer(), bytes), 0);
+
+            if (step == 0) {
+                ASSERT_EQ(recorded.segments.size(), fixture.firstSegments);
+            }
+            ASSERT_EQ(assembler->getIACount(), recorded.segments.size());
+            const auto* liveIndices = reinterpret_cast<const uint16_t*>(mb->getIndexIO().getBuffer());
+            const auto* cachedIndices = reinterpret_cast<const uint16_t*>(recorded.indices.getBuffer());
+            ASSERT_EQ(recorded.indices.length(), mb->getIndexIO().length());
+            int firstIndex = 0;
+            int firstVertex = 0;
+            for (size_t s = 0; s < recorded.segments.size(); ++s) {
+                const spine::CachedSegment& segment = *recorded.segments[s];
+                renderer::InputAssembler* ia = assembler->getIA(s);
+                ASSERT_EQ(ia->getStart(), firstIndex);
+                ASSERT_EQ(ia->getCount(), segment.indexCount);
+                auto* variant = dynamic_cast<renderer::EffectVariant*>(assembler->getEffect(s));
+                ASSERT_NE(variant, nullptr);
+                const renderer::TechniqueParameter* texture = variant->getPasses().at(0)->getProperty("texture");
+                ASSERT_NE(texture, nullptr);
+                EXPECT_EQ(texture->getValue(), segment.getTexture()->getNativeTexture());
+                for (int i = firstIndex; i < firstIndex + segment.indexCount; ++i) {
+                    ASSERT_EQ(liveIndices[i], cachedIndices[i] + firstVertex) << "index " << i;
+                }
+                firstIndex += segment.indexCount;
+                firstVertex += segment.vertexFloatCount / 6;
+            }
+            EXPECT_EQ(static_cast<uint32_t>(firstVertex) * 24, bytes);
+        }
+        live->stopSchedule();
+    }
+}
+
 TEST_F(SpineCacheTest, ListenersStartOnceEndAndCompleteEachLoop) {
     spine::SkeletonCacheAnimation* a = cached(false);
     a->setStartListener([this](std::string name) { events.push_back("start " + name); });

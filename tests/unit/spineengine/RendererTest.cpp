@@ -275,6 +275,69 @@ TEST_F(SpineRendererTest, GuardsDrawNothing) {
     EXPECT_EQ(mesh(false)->getVertexIO().length(), 0u);
 }
 
+TEST_F(SpineRendererTest, MeshVerticesMatchTheRuntimeSkinningInBothLayouts) {
+    // A mesh on a rotated bone, drawn as is, with a slot deform, and
+    // weighted to two bones: every vertex holds the runtime's own world
+    // position bit for bit, the attachment's uv and the slot colour.
+    ASSERT_NE(loadKite(), nullptr);
+    const char* json =
+        R"({"skeleton":{},"bones":[{"name":"root"},{"name":"a","parent":"root","rotation":33,"x":3},)"
+        R"({"name":"b","parent":"a","x":10,"rotation":-20}],)"
+        R"("slots":[{"name":"rigid","bone":"a","color":"ff8040c0","dark":"102030","attachment":"m"},)"
+        R"({"name":"deformed","bone":"b","attachment":"m"},{"name":"weighted","bone":"a","attachment":"w"}],)"
+        R"("skins":[{"name":"default","attachments":{)"
+        R"("rigid":{"m":{"type":"mesh","path":"body","hull":4,"uvs":[0,1,1,0.5,1,0,0.25,0],)"
+        R"("triangles":[0,1,2,2,3,0],"vertices":[0.1,-5,24,-5.3,24,5,0,5.7]}},)"
+        R"("deformed":{"m":{"type":"mesh","path":"body","hull":4,"uvs":[0,1,1,0.5,1,0,0.25,0],)"
+        R"("triangles":[0,1,2,2,3,0],"vertices":[0.1,-5,24,-5.3,24,5,0,5.7]}},)"
+        R"("weighted":{"w":{"type":"mesh","path":"body","hull":3,"uvs":[0,1,1,1,1,0],"triangles":[0,1,2],)"
+        R"("vertices":[2,1,-5,-5,0.25,2,-15,-5,0.75,1,2,5,1,1,2,1,15,15,0.5,2,5,15,0.5]}}}}]})";
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData* meshes = reader.readSkeletonData(json);
+    ASSERT_NE(meshes, nullptr) << reader.getError().buffer();
+    for (bool tint : {false, true}) {
+        SCOPED_TRACE(tint ? "two colours" : "one colour");
+        auto* renderer = new spine::SkeletonRenderer(meshes, false);
+        renderer->bindNodeProxy(node);
+        renderer->setEffect(effect);
+        renderer->setUseTint(tint);
+        spine::Skeleton* skeleton = renderer->getSkeleton();
+        spine::Vector<float>& deform = renderer->findSlot("deformed")->getDeform();
+        deform.setSize(8, 0);
+        for (size_t i = 0; i < 8; ++i) deform[i] = 0.37f * static_cast<float>(i) - 1.1f;
+        frame();
+        Recorded r = record(tint);
+        ASSERT_EQ(r.vertices.size(), 11u);
+        size_t first = 0;
+        for (const char* name : {"rigid", "deformed", "weighted"}) {
+            SCOPED_TRACE(name);
+            spine::Slot* slot = skeleton->findSlot(name);
+            auto* attachment = static_cast<spine::MeshAttachment*>(slot->getAttachment());
+            const size_t count = attachment->getWorldVerticesLength() / 2;
+            std::vector<float> world(count * 2);
+            attachment->computeWorldVertices(*slot, 0, count * 2, world.data(), 0, 2);
+            const auto* renderData = static_cast<spine::AttachmentVertices*>(attachment->getRendererObject());
+            const uint8_t alpha = static_cast<uint8_t>(slot->getColor().a * 255);
+            for (size_t v = 0; v < count; ++v) {
+                const Vertex& out = r.vertices[first + v];
+                EXPECT_EQ(memcmp(&out.x, &world[v * 2], 4), 0) << v;
+                EXPECT_EQ(memcmp(&out.y, &world[v * 2 + 1], 4), 0) << v;
+                EXPECT_EQ(out.u, renderData->_triangles->verts[v].u) << v;
+                EXPECT_EQ(out.v, renderData->_triangles->verts[v].v) << v;
+                EXPECT_EQ(out.light[3], alpha) << v;
+                if (tint && std::string(name) == "rigid") {
+                    EXPECT_EQ(out.dark[0], 0x10) << v;
+                    EXPECT_EQ(out.dark[2], 0x30) << v;
+                }
+            }
+            first += count;
+        }
+        renderer->stopSchedule();
+        renderer->release();
+    }
+    delete meshes;
+}
+
 TEST_F(SpineRendererTest, AMeshWithoutTrianglesDrawsNothingAndTheNextSlotDraws) {
     // Damaged data can give a mesh vertices but no triangles (no index block at all).
     ASSERT_NE(loadKite(), nullptr);

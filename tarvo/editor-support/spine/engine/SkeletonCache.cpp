@@ -1,13 +1,11 @@
 #include "editor-support/spine/engine/SkeletonCache.h"
 
-#include "editor-support/middleware/ColorBytes.h"
 #include "editor-support/middleware/SegmentWriter.h"
 #include "editor-support/spine/engine/AttachUtil.h"
+#include "editor-support/spine/engine/SlotMeshWalk.h"
 #include "renderer/gfx/Texture2D.h"
 
 #include <cstring>
-
-using tarvo2d::middleware::saturatedColorByte;
 
 namespace spine {
 
@@ -17,18 +15,6 @@ namespace {
 
 constexpr uint32_t kVertexBytes = sizeof(TwoColorTexturedVertex);
 constexpr size_t kVertexFloats = kVertexBytes / sizeof(float);
-constexpr uint32_t kMaxSlotVertices = 65535;
-
-AttachmentVertices* drawableVertices(void* rendererObject) {
-    if (!isAttachmentVertices(rendererObject)) {
-        return nullptr;
-    }
-    auto* vertices = static_cast<AttachmentVertices*>(rendererObject);
-    if (vertices->_texture == nullptr || vertices->_texture->getNativeTexture() == nullptr) {
-        return nullptr;
-    }
-    return vertices;
-}
 
 }  // namespace
 
@@ -175,6 +161,57 @@ private:
     CachedFrame& _frame;
 };
 
+// Records each walked slot into the frame: its colour run, its segment
+// (texture, blend mode) and its vertices and segment-relative indices.
+class FrameRecorder : public SlotMeshSink {
+public:
+    FrameRecorder(CachedFrame& frame, tarvo2d::middleware::SegmentWriter& writer) : _frame(frame), _writer(writer) {
+        _previous.lightR = _previous.lightG = _previous.lightB = _previous.lightA = -1;
+        _previous.darkR = _previous.darkG = _previous.darkB = _previous.darkA = -1;
+    }
+
+    void slotWritten(const SlotMesh& slotMesh) override {
+        const SlotColors& c = slotMesh.colors;
+        CachedColor color;
+        color.lightR = c.lr;
+        color.lightG = c.lg;
+        color.lightB = c.lb;
+        color.lightA = c.la;
+        color.darkR = c.dr;
+        color.darkG = c.dg;
+        color.darkB = c.db;
+        color.darkA = c.da;
+        // Colour runs.
+        if (color.lightR != _previous.lightR || color.lightG != _previous.lightG ||
+            color.lightB != _previous.lightB || color.lightA != _previous.lightA || color.darkR != _previous.darkR ||
+            color.darkG != _previous.darkG || color.darkB != _previous.darkB || color.darkA != _previous.darkA) {
+            if (!_frame.colors.empty()) {
+                _frame.colors.back().vertexFloatOffset = static_cast<int>(_frame.vertices.getCurPos() / sizeof(float));
+            }
+            _frame.colors.push_back(color);
+            _previous = color;
+        }
+
+        // Segments: one per run of texture and blend mode.
+        const int64_t textureHandle =
+            static_cast<int64_t>(slotMesh.renderData->_texture->getNativeTexture()->getHandle());
+        const int blendMode = static_cast<int>(slotMesh.slot->getData().getBlendMode());
+        if (_writer.needsSegment(textureHandle, blendMode)) {
+            tarvo2d::middleware::SegmentLook look;
+            look.texture = textureHandle;
+            look.blendMode = blendMode;
+            look.source = slotMesh.renderData->_texture;
+            _writer.openSegment(look);
+        }
+        commitSlot(_writer, slotMesh);
+    }
+
+private:
+    CachedFrame& _frame;
+    tarvo2d::middleware::SegmentWriter& _writer;
+    CachedColor _previous;
+};
+
 }  // namespace
 
 void SkeletonCache::recordFrame(CachedAnimation& record) {
@@ -195,157 +232,16 @@ void SkeletonCache::recordFrame(CachedAnimation& record) {
 
     IOBuffer& vb = frame->vertices;
     IOBuffer& ib = frame->indices;
-    CachedColor previous;
-    previous.lightR = previous.lightG = previous.lightB = previous.lightA = -1;
-    previous.darkR = previous.darkG = previous.darkB = previous.darkA = -1;
     FrameSegments segments(*frame);
     tarvo2d::middleware::SegmentWriter writer;
     writer.begin(vb, ib, kVertexBytes, segments, true);
     if (_clipper == nullptr) {
         _clipper = new SkeletonClipping();
     }
-
-    Vector<Slot*>& drawOrder = _skeleton->getDrawOrder();
-    for (size_t slotIndex = 0; slotIndex < drawOrder.size(); ++slotIndex) {
-        Slot* slot = drawOrder[slotIndex];
-        if (slot == nullptr || !slot->getBone().isActive()) {
-            continue;
-        }
-        Attachment* attachment = slot->getAttachment();
-        if (attachment == nullptr || slot->getColor().a == 0) {
-            _clipper->endClipAtSlot(*slot);
-            continue;
-        }
-        AttachmentVertices* renderData = nullptr;
-        Color* attachmentColor = nullptr;
-        uint32_t vertexCount = 0;
-        const RTTI& type = attachment->getRTTI();
-        if (type.isExactly(RegionAttachment::rtti)) {
-            auto* region = static_cast<RegionAttachment*>(attachment);
-            renderData = drawableVertices(region->getRendererObject());
-            if (renderData == nullptr || renderData->_triangles->vertCount != 4 || region->getColor().a == 0) {
-                _clipper->endClipAtSlot(*slot);
-                continue;
-            }
-            attachmentColor = &region->getColor();
-            vertexCount = 4;
-            // Both buffers first: when either moves on to a fresh GPU pair,
-            // both restart at 0 and nothing written for this slot is lost.
-            writer.reserve(vertexCount * kVertexBytes, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
-            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
-            for (uint32_t i = 0; i < vertexCount; ++i) {
-                out[i] = TwoColorTexturedVertex();
-                out[i].u = renderData->_triangles->verts[i].u;
-                out[i].v = renderData->_triangles->verts[i].v;
-            }
-            region->writeWorldVertices(slot->getBone(), reinterpret_cast<float*>(out), 0, kVertexFloats);
-        } else if (type.isExactly(MeshAttachment::rtti)) {
-            auto* mesh = static_cast<MeshAttachment*>(attachment);
-            renderData = drawableVertices(mesh->getRendererObject());
-            if (renderData == nullptr || mesh->getColor().a == 0 ||
-                static_cast<size_t>(renderData->_triangles->vertCount) * 2 != mesh->getWorldVerticesLength() ||
-                static_cast<uint32_t>(renderData->_triangles->vertCount) > kMaxSlotVertices) {
-                _clipper->endClipAtSlot(*slot);
-                continue;
-            }
-            attachmentColor = &mesh->getColor();
-            vertexCount = static_cast<uint32_t>(renderData->_triangles->vertCount);
-            writer.reserve(vertexCount * kVertexBytes, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
-            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
-            for (uint32_t i = 0; i < vertexCount; ++i) {
-                out[i] = TwoColorTexturedVertex();
-                out[i].u = renderData->_triangles->verts[i].u;
-                out[i].v = renderData->_triangles->verts[i].v;
-            }
-            mesh->writeWorldVertices(*slot, 0, mesh->getWorldVerticesLength(), reinterpret_cast<float*>(out), 0,
-                                     kVertexFloats);
-        } else if (type.isExactly(ClippingAttachment::rtti)) {
-            _clipper->startClip(*slot, static_cast<ClippingAttachment*>(attachment));
-            continue;
-        } else {
-            _clipper->endClipAtSlot(*slot);
-            continue;
-        }
-        uint32_t indexCount = static_cast<uint32_t>(renderData->_triangles->indexCount);
-        // A mesh of damaged data may have no triangles (and no index block).
-        if (indexCount > 0) {
-            memcpy(writer.indexTarget(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
-        }
-
-        const float alpha = skeletonColor.a * slot->getColor().a * attachmentColor->a * 255;
-        if (alpha == 0) {
-            _clipper->endClipAtSlot(*slot);
-            continue;
-        }
-        const float red = skeletonColor.r * attachmentColor->r * 255;
-        const float green = skeletonColor.g * attachmentColor->g * 255;
-        const float blue = skeletonColor.b * attachmentColor->b * 255;
-        CachedColor color;
-        color.lightR = slot->getColor().r * red;
-        color.lightG = slot->getColor().g * green;
-        color.lightB = slot->getColor().b * blue;
-        color.lightA = alpha;
-        if (slot->hasDarkColor()) {
-            color.darkR = slot->getDarkColor().r * red;
-            color.darkG = slot->getDarkColor().g * green;
-            color.darkB = slot->getDarkColor().b * blue;
-        }
-        color.darkA = 0;
-
-        if (_clipper->isClipping()) {
-            float* vertices = reinterpret_cast<float*>(writer.vertexTarget());
-            _clipper->clipTriangleList(vertices, writer.indexTarget(), indexCount, vertices + 2, kVertexFloats);
-            Vector<unsigned short>& clippedTriangles = _clipper->getClippedTriangles();
-            if (clippedTriangles.size() == 0) {
-                _clipper->endClipAtSlot(*slot);
-                continue;
-            }
-            Vector<float>& clippedVertices = _clipper->getClippedVertices();
-            Vector<float>& clippedUVs = _clipper->getClippedUVs();
-            vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
-            indexCount = static_cast<uint32_t>(clippedTriangles.size());
-            writer.reserve(vertexCount * kVertexBytes, indexCount * sizeof(uint16_t));
-            auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
-            for (uint32_t i = 0; i < vertexCount; ++i) {
-                out[i] = TwoColorTexturedVertex();
-                out[i].x = clippedVertices[i * 2];
-                out[i].y = clippedVertices[i * 2 + 1];
-                out[i].u = clippedUVs[i * 2];
-                out[i].v = clippedUVs[i * 2 + 1];
-            }
-            memcpy(writer.indexTarget(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
-        }
-        auto* out = reinterpret_cast<TwoColorTexturedVertex*>(writer.vertexTarget());
-        for (uint32_t i = 0; i < vertexCount; ++i) {
-            out[i].color = {saturatedColorByte(color.lightR), saturatedColorByte(color.lightG), saturatedColorByte(color.lightB), saturatedColorByte(color.lightA)};
-            out[i].color2 = {saturatedColorByte(color.darkR), saturatedColorByte(color.darkG), saturatedColorByte(color.darkB), saturatedColorByte(color.darkA)};
-        }
-
-        // Colour runs.
-        if (color.lightR != previous.lightR || color.lightG != previous.lightG || color.lightB != previous.lightB ||
-            color.lightA != previous.lightA || color.darkR != previous.darkR || color.darkG != previous.darkG ||
-            color.darkB != previous.darkB || color.darkA != previous.darkA) {
-            if (!frame->colors.empty()) {
-                frame->colors.back().vertexFloatOffset = static_cast<int>(vb.getCurPos() / sizeof(float));
-            }
-            frame->colors.push_back(color);
-            previous = color;
-        }
-
-        // Segments: one per run of texture and blend mode.
-        const int64_t textureHandle = static_cast<int64_t>(renderData->_texture->getNativeTexture()->getHandle());
-        const int blendMode = static_cast<int>(slot->getData().getBlendMode());
-        if (writer.needsSegment(textureHandle, blendMode)) {
-            tarvo2d::middleware::SegmentLook look;
-            look.texture = textureHandle;
-            look.blendMode = blendMode;
-            look.source = renderData->_texture;
-            writer.openSegment(look);
-        }
-        writer.commit(vertexCount, indexCount);
-        _clipper->endClipAtSlot(*slot);
-    }
-    _clipper->endClip();
+    SlotMeshWalkOptions options;
+    options.twoColors = true;
+    FrameRecorder recorder(*frame, writer);
+    walkSlotMeshes(*_skeleton, *_clipper, writer, options, recorder);
     writer.finish();
     if (!frame->colors.empty()) {
         frame->colors.back().vertexFloatOffset = static_cast<int>(vb.getCurPos() / sizeof(float));

@@ -8,6 +8,7 @@
 #include "editor-support/spine/engine/AttachUtil.h"
 #include "editor-support/spine/SkeletonBinary.h"
 #include "editor-support/spine/engine/SkeletonDataMgr.h"
+#include "editor-support/spine/engine/SlotMeshWalk.h"
 #include "editor-support/spine/SkeletonJson.h"
 #include "renderer/core/Effect.h"
 #include "renderer/gfx/Texture2D.h"
@@ -39,77 +40,10 @@ constexpr int kGLSrcAlpha = 0x0302;
 constexpr int kGLOneMinusSrcAlpha = 0x0303;
 constexpr int kGLDstColor = 0x0306;
 constexpr int kGLOneMinusSrcColor = 0x0301;
-constexpr uint32_t kMaxSlotVertices = 65535;
 
 Tarvo2dTextureLoader* rendererTextureLoader() {
     static Tarvo2dTextureLoader* s_loader = new Tarvo2dTextureLoader();
     return s_loader;
-}
-
-// The engine render data of a region or mesh with a drawable texture, or null.
-AttachmentVertices* drawableVertices(void* rendererObject) {
-    if (!isAttachmentVertices(rendererObject)) {
-        return nullptr;
-    }
-    auto* vertices = static_cast<AttachmentVertices*>(rendererObject);
-    if (vertices->_texture == nullptr || vertices->_texture->getNativeTexture() == nullptr) {
-        return nullptr;
-    }
-    return vertices;
-}
-
-struct Colors {
-    float lr, lg, lb, la;  // 0-255
-    float dr, dg, db, da;
-};
-
-// Writes the colours (and the vertex effect) into `count` vertices at `dst`.
-void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool tint, const Colors& c, VertexEffect* effect) {
-    if (effect == nullptr) {
-        // One colour for the whole slot: converted once, then copied into each vertex.
-        const uint8_t bytes[8] = {saturatedColorByte(c.lr), saturatedColorByte(c.lg), saturatedColorByte(c.lb), saturatedColorByte(c.la),
-                                  saturatedColorByte(c.dr), saturatedColorByte(c.dg), saturatedColorByte(c.db), saturatedColorByte(c.da)};
-        uint8_t* color = dst + 16;
-        if (tint) {
-            for (uint32_t i = 0; i < count; ++i, color += stride) {
-                memcpy(color, bytes, 8);
-            }
-        } else {
-            for (uint32_t i = 0; i < count; ++i, color += stride) {
-                memcpy(color, bytes, 4);
-            }
-        }
-        return;
-    }
-    // The effect starts every vertex from the slot's colours, in 0-1 units.
-    const Color slotLight(c.lr / 255.f, c.lg / 255.f, c.lb / 255.f, c.la / 255.f);
-    Color slotDark;
-    if (tint) {
-        slotDark.set(c.dr / 255.f, c.dg / 255.f, c.db / 255.f, c.da / 255.f);
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* vertex = dst + static_cast<size_t>(i) * stride;
-        float* f = reinterpret_cast<float*>(vertex);
-        uint8_t* color = vertex + 16;
-        Color light = slotLight;
-        Color dark = slotDark;
-        float x = f[0], y = f[1], u = f[2], v = f[3];
-        effect->transformVertex(x, y, u, v, light, dark);
-        f[0] = x;
-        f[1] = y;
-        f[2] = u;
-        f[3] = v;
-        color[0] = saturatedColorByte(light.r * 255);
-        color[1] = saturatedColorByte(light.g * 255);
-        color[2] = saturatedColorByte(light.b * 255);
-        color[3] = saturatedColorByte(light.a * 255);
-        if (tint) {
-            color[4] = saturatedColorByte(dark.r * 255);
-            color[5] = saturatedColorByte(dark.g * 255);
-            color[6] = saturatedColorByte(dark.b * 255);
-            color[7] = saturatedColorByte(dark.a * 255);
-        }
-    }
 }
 
 }  // namespace
@@ -554,6 +488,65 @@ void SkeletonRenderer::debugWrite(float value) {
     _debugBuffer->writeFloat32(value);
 }
 
+// Draws each walked slot now: its segment in the bound assembler, its
+// positions in world space when batched, and the slot and mesh debug
+// records.
+class SkeletonRenderer::DrawSink : public SlotMeshSink {
+public:
+    DrawSink(SkeletonRenderer& renderer, const Mat4& worldMatrix, bool debugWritable)
+        : _renderer(renderer), _worldMatrix(worldMatrix), _debugWritable(debugWritable) {
+        wantsWorldVertices = debugWritable && (renderer._debugSlots || renderer._debugMesh);
+    }
+
+    void worldVertices(const SlotMesh& slotMesh, bool mesh, const float* vertices, size_t strideFloats) override {
+        if (!_debugWritable) {
+            return;
+        }
+        if (!mesh && _renderer._debugSlots) {
+            _renderer.debugWrite(DebugType_Slots);
+            _renderer.debugWrite(8);
+            for (size_t i = 0; i < 4; ++i) {
+                _renderer.debugWrite(vertices[i * strideFloats]);
+                _renderer.debugWrite(vertices[i * strideFloats + 1]);
+            }
+        } else if (mesh && _renderer._debugMesh) {
+            const Triangles& triangles = *slotMesh.renderData->_triangles;
+            const int count = triangles.indexCount;
+            _renderer.debugWrite(DebugType_Mesh);
+            _renderer.debugWrite(static_cast<float>(count * 2));
+            for (int i = 0; i < count; ++i) {
+                const size_t v = triangles.indices[i];
+                _renderer.debugWrite(vertices[v * strideFloats]);
+                _renderer.debugWrite(vertices[v * strideFloats + 1]);
+            }
+        }
+    }
+
+    void slotWritten(const SlotMesh& slotMesh) override {
+        // Segments: one per run of texture and blend mode, and per GPU buffer.
+        tarvo2d::middleware::SegmentWriter& writer = _renderer._writer;
+        tarvo2d::renderer::Texture2D* texture = slotMesh.renderData->_texture->getNativeTexture();
+        const int blendMode = static_cast<int>(slotMesh.slot->getData().getBlendMode());
+        if (writer.needsSegment(static_cast<int64_t>(texture->getHandle()), blendMode)) {
+            writer.openSegment(segmentLook(_renderer._effect, _renderer._batch, _renderer._useTint, blendMode, texture,
+                                           _renderer._premultipliedAlpha));
+        }
+        if (slotMesh.vertexCount > 0 && slotMesh.indexCount > 0) {
+            if (_renderer._batch) {
+                const uint32_t stride = _renderer._useTint ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
+                tarvo2d::middleware::SegmentWriter::transformPositions(writer.vertexTarget(), slotMesh.vertexCount,
+                                                                       stride, _worldMatrix.m);
+            }
+            commitSlot(writer, slotMesh);
+        }
+    }
+
+private:
+    SkeletonRenderer& _renderer;
+    const Mat4& _worldMatrix;
+    bool _debugWritable;
+};
+
 void SkeletonRenderer::render(float) {
     if (_nodeProxy == nullptr || _effect == nullptr) {
         return;
@@ -574,18 +567,15 @@ void SkeletonRenderer::render(float) {
 
     _nodeColorA = _nodeProxy->getOpacity() / 255.f;
     const float nodeAlpha = _nodeColorA;
-    Color& skeletonColor = _skeleton->getColor();
-    if (skeletonColor.a == 0) {
+    if (_skeleton->getColor().a == 0) {
         return;
     }
 
-    bool inRange = _startSlotIndex == -1 && _endSlotIndex == -1;
     MeshBuffer* mb = manager->getMeshBuffer(_useTint ? tarvo2d::middleware::VF_XYUVCC : tarvo2d::middleware::VF_XYUVC);
     IOBuffer& vb = mb->getVertexIO();
     IOBuffer& ib = mb->getIndexIO();
     const Mat4& worldMatrix = _nodeProxy->getWorldMatrix();
     const uint32_t stride = _useTint ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
-    const size_t strideFloats = stride / sizeof(float);
 
     // A reservation that moves the mesh buffer to its next GPU pair opens a
     // new segment at the next drawn slot, even when its own slot was skipped.
@@ -608,185 +598,18 @@ void SkeletonRenderer::render(float) {
         effect->beginEffect(*_skeleton);
     }
 
-    Vector<Slot*>& drawOrder = _skeleton->getDrawOrder();
-    for (size_t slotIndex = 0; slotIndex < drawOrder.size(); ++slotIndex) {
-        Slot* slot = drawOrder[slotIndex];
-        if (slot == nullptr || !slot->getBone().isActive()) {
-            continue;
-        }
-        const int dataIndex = slot->getData().getIndex();
-        if (_startSlotIndex >= 0 && _startSlotIndex == dataIndex) {
-            inRange = true;
-        }
-        if (!inRange) {
-            _clipper->endClipAtSlot(*slot);
-            continue;
-        }
-        if (_endSlotIndex >= 0 && _endSlotIndex == dataIndex) {
-            inRange = false;
-        }
-        Attachment* attachment = slot->getAttachment();
-        if (attachment == nullptr || slot->getColor().a == 0) {
-            _clipper->endClipAtSlot(*slot);
-            continue;
-        }
-
-        AttachmentVertices* renderData = nullptr;
-        Color* attachmentColor = nullptr;
-        uint32_t vertexCount = 0;
-        uint32_t indexCount = 0;
-        const RTTI& type = attachment->getRTTI();
-        if (type.isExactly(RegionAttachment::rtti)) {
-            auto* region = static_cast<RegionAttachment*>(attachment);
-            renderData = drawableVertices(region->getRendererObject());
-            if (renderData == nullptr || renderData->_triangles->vertCount != 4 ||
-                region->getColor().a == 0) {
-                _clipper->endClipAtSlot(*slot);
-                continue;
-            }
-            attachmentColor = &region->getColor();
-            vertexCount = 4;
-            // Both buffers first: when either moves on to a fresh GPU pair,
-            // both restart at 0 and nothing written for this slot is lost.
-            _writer.reserve(vertexCount * stride, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
-            uint8_t* dst = _writer.vertexTarget();
-            if (_useTint) {
-                auto* out = reinterpret_cast<TwoColorTexturedVertex*>(dst);
-                for (uint32_t i = 0; i < vertexCount; ++i) {
-                    out[i] = TwoColorTexturedVertex();
-                    out[i].u = renderData->_triangles->verts[i].u;
-                    out[i].v = renderData->_triangles->verts[i].v;
-                }
-            } else {
-                memcpy(dst, renderData->_triangles->verts, vertexCount * stride);
-            }
-            region->writeWorldVertices(slot->getBone(), reinterpret_cast<float*>(dst), 0, strideFloats);
-            if (_debugSlots && debugWritable) {
-                debugWrite(DebugType_Slots);
-                debugWrite(8);
-                const float* f = reinterpret_cast<const float*>(dst);
-                for (uint32_t i = 0; i < 4; ++i) {
-                    debugWrite(f[i * strideFloats]);
-                    debugWrite(f[i * strideFloats + 1]);
-                }
-            }
-        } else if (type.isExactly(MeshAttachment::rtti)) {
-            auto* mesh = static_cast<MeshAttachment*>(attachment);
-            renderData = drawableVertices(mesh->getRendererObject());
-            if (renderData == nullptr || mesh->getColor().a == 0 ||
-                static_cast<size_t>(renderData->_triangles->vertCount) * 2 != mesh->getWorldVerticesLength() ||
-                static_cast<uint32_t>(renderData->_triangles->vertCount) > kMaxSlotVertices) {
-                _clipper->endClipAtSlot(*slot);
-                continue;
-            }
-            attachmentColor = &mesh->getColor();
-            vertexCount = static_cast<uint32_t>(renderData->_triangles->vertCount);
-            _writer.reserve(vertexCount * stride, static_cast<uint32_t>(renderData->_triangles->indexCount) * 2);
-            uint8_t* dst = _writer.vertexTarget();
-            if (_useTint) {
-                auto* out = reinterpret_cast<TwoColorTexturedVertex*>(dst);
-                for (uint32_t i = 0; i < vertexCount; ++i) {
-                    out[i] = TwoColorTexturedVertex();
-                    out[i].u = renderData->_triangles->verts[i].u;
-                    out[i].v = renderData->_triangles->verts[i].v;
-                }
-            } else {
-                memcpy(dst, renderData->_triangles->verts, vertexCount * stride);
-            }
-            mesh->writeWorldVertices(*slot, 0, mesh->getWorldVerticesLength(), reinterpret_cast<float*>(dst), 0,
-                                     strideFloats);
-            if (_debugMesh && debugWritable) {
-                const int count = renderData->_triangles->indexCount;
-                debugWrite(DebugType_Mesh);
-                debugWrite(static_cast<float>(count * 2));
-                const float* f = reinterpret_cast<const float*>(dst);
-                for (int i = 0; i < count; ++i) {
-                    const size_t v = renderData->_triangles->indices[i];
-                    debugWrite(f[v * strideFloats]);
-                    debugWrite(f[v * strideFloats + 1]);
-                }
-            }
-        } else if (type.isExactly(ClippingAttachment::rtti)) {
-            _clipper->startClip(*slot, static_cast<ClippingAttachment*>(attachment));
-            continue;
-        } else {
-            _clipper->endClipAtSlot(*slot);
-            continue;
-        }
-        indexCount = static_cast<uint32_t>(renderData->_triangles->indexCount);
-        // A mesh of damaged data may have no triangles (and no index block).
-        if (indexCount > 0) {
-            memcpy(_writer.indexTarget(), renderData->_triangles->indices, indexCount * sizeof(uint16_t));
-        }
-
-        // Colour in 0-255 units.
-        const float alpha = skeletonColor.a * slot->getColor().a * attachmentColor->a * nodeAlpha * 255;
-        if (alpha == 0) {
-            _clipper->endClipAtSlot(*slot);
-            continue;
-        }
-        const float multiplier = _premultipliedAlpha ? alpha : 255;
-        const float red = _nodeColorR * skeletonColor.r * attachmentColor->r * multiplier;
-        const float green = _nodeColorG * skeletonColor.g * attachmentColor->g * multiplier;
-        const float blue = _nodeColorB * skeletonColor.b * attachmentColor->b * multiplier;
-        Colors colors;
-        colors.lr = slot->getColor().r * red;
-        colors.lg = slot->getColor().g * green;
-        colors.lb = slot->getColor().b * blue;
-        colors.la = alpha;
-        if (slot->hasDarkColor()) {
-            colors.dr = slot->getDarkColor().r * red;
-            colors.dg = slot->getDarkColor().g * green;
-            colors.db = slot->getDarkColor().b * blue;
-        } else {
-            colors.dr = colors.dg = colors.db = 0;
-        }
-        colors.da = _premultipliedAlpha ? 255 : 0;
-
-        if (_clipper->isClipping()) {
-            float* vertices = reinterpret_cast<float*>(_writer.vertexTarget());
-            _clipper->clipTriangleList(vertices, _writer.indexTarget(), indexCount, vertices + 2, strideFloats);
-            Vector<unsigned short>& clippedTriangles = _clipper->getClippedTriangles();
-            if (clippedTriangles.size() == 0) {
-                _clipper->endClipAtSlot(*slot);
-                continue;
-            }
-            Vector<float>& clippedVertices = _clipper->getClippedVertices();
-            Vector<float>& clippedUVs = _clipper->getClippedUVs();
-            vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
-            indexCount = static_cast<uint32_t>(clippedTriangles.size());
-            _writer.reserve(vertexCount * stride, indexCount * sizeof(uint16_t));
-            uint8_t* dst = _writer.vertexTarget();
-            for (uint32_t i = 0; i < vertexCount; ++i) {
-                float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
-                f[0] = clippedVertices[i * 2];
-                f[1] = clippedVertices[i * 2 + 1];
-                f[2] = clippedUVs[i * 2];
-                f[3] = clippedUVs[i * 2 + 1];
-            }
-            fillColors(dst, vertexCount, stride, _useTint, colors, effect);
-            memcpy(_writer.indexTarget(), clippedTriangles.buffer(), indexCount * sizeof(uint16_t));
-        } else {
-            fillColors(_writer.vertexTarget(), vertexCount, stride, _useTint, colors, effect);
-        }
-
-        // Segments: one per run of texture and blend mode, and per GPU buffer.
-        tarvo2d::renderer::Texture2D* texture = renderData->_texture->getNativeTexture();
-        const int blendMode = static_cast<int>(slot->getData().getBlendMode());
-        if (_writer.needsSegment(static_cast<int64_t>(texture->getHandle()), blendMode)) {
-            _writer.openSegment(segmentLook(_effect, _batch, _useTint, blendMode, texture, _premultipliedAlpha));
-        }
-
-        if (vertexCount > 0 && indexCount > 0) {
-            if (_batch) {
-                tarvo2d::middleware::SegmentWriter::transformPositions(_writer.vertexTarget(), vertexCount, stride,
-                                                                       worldMatrix.m);
-            }
-            _writer.commit(vertexCount, indexCount);
-        }
-        _clipper->endClipAtSlot(*slot);
-    }
-    _clipper->endClip();
+    SlotMeshWalkOptions options;
+    options.twoColors = _useTint;
+    options.startSlotIndex = _startSlotIndex;
+    options.endSlotIndex = _endSlotIndex;
+    options.nodeR = _nodeColorR;
+    options.nodeG = _nodeColorG;
+    options.nodeB = _nodeColorB;
+    options.nodeA = nodeAlpha;
+    options.premultipliedAlpha = _premultipliedAlpha;
+    options.effect = effect;
+    DrawSink sink(*this, worldMatrix, debugWritable);
+    walkSlotMeshes(*_skeleton, *_clipper, _writer, options, sink);
     if (effect != nullptr) {
         effect->endEffect();
     }

@@ -210,6 +210,7 @@ protected:
     AttachUtilBase* _attachUtil = nullptr;
 
 private:
+    class DrawSink;
     // The renderer that made the borrowed skeleton, retained while borrowed.
     SkeletonRenderer* _skeletonMaker = nullptr;
     // Writes one float of debug data; drops it when the array is full.

@@ -1,0 +1,359 @@
+#include "editor-support/spine/engine/SlotMeshWalk.h"
+
+#include "editor-support/middleware/ColorBytes.h"
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+using tarvo2d::middleware::saturatedColorByte;
+using tarvo2d::middleware::SegmentWriter;
+
+namespace spine {
+
+namespace {
+
+constexpr uint32_t kMaxSlotVertices = 65535;
+
+// The engine render data of a region or mesh with a drawable texture, or null.
+AttachmentVertices* drawableVertices(void* rendererObject) {
+    if (!isAttachmentVertices(rendererObject)) {
+        return nullptr;
+    }
+    auto* vertices = static_cast<AttachmentVertices*>(rendererObject);
+    if (vertices->_texture == nullptr || vertices->_texture->getNativeTexture() == nullptr) {
+        return nullptr;
+    }
+    return vertices;
+}
+
+// The slot's colour bytes: light, then dark.
+struct ColorBytes {
+    uint8_t bytes[8];
+};
+
+// The dark bytes only with two colours (one-colour vertices leave them out).
+void colorBytes(const SlotColors& c, bool twoColors, ColorBytes& out) {
+    out.bytes[0] = saturatedColorByte(c.lr);
+    out.bytes[1] = saturatedColorByte(c.lg);
+    out.bytes[2] = saturatedColorByte(c.lb);
+    out.bytes[3] = saturatedColorByte(c.la);
+    if (twoColors) {
+        out.bytes[4] = saturatedColorByte(c.dr);
+        out.bytes[5] = saturatedColorByte(c.dg);
+        out.bytes[6] = saturatedColorByte(c.db);
+        out.bytes[7] = saturatedColorByte(c.da);
+    } else {
+        memset(out.bytes + 4, 0, 4);
+    }
+}
+
+// The colour bytes one vertex takes, held in a register while a loop writes.
+template <bool TwoColors>
+struct VertexColor {
+    using Bits = typename std::conditional<TwoColors, uint64_t, uint32_t>::type;
+    explicit VertexColor(const ColorBytes& color) { memcpy(&bits, color.bytes, sizeof bits); }
+    void write(uint8_t* vertex) const { memcpy(vertex + 16, &bits, sizeof bits); }
+    Bits bits;
+};
+
+static_assert(offsetof(TexturedVertex, v) == offsetof(TexturedVertex, u) + sizeof(float), "uv is one pair");
+
+// Writes `count` whole vertices at `dst`: the rigid local pairs `local` put
+// through the bone, the template's uvs and, when `WithColor`, the colour
+// bytes. Both coordinates are worked out in one register with the same
+// products and sums in the same order as VertexAttachment::
+// computeWorldVertices, so the positions are the same to the bit.
+template <bool TwoColors, bool WithColor>
+void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* uvs, uint32_t count, const Bone& bone,
+                        const ColorBytes& color) {
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef float Pair __attribute__((vector_size(8)));
+    constexpr uint32_t stride = TwoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
+    // Lanes: (vx, vx, vy, vy) × (a, c, b, d), then the high pair added to
+    // the low one and the bone's world position after that.
+    const Lanes matrix = {bone.getA(), bone.getC(), bone.getB(), bone.getD()};
+    const Lanes origin = {bone.getWorldX(), bone.getWorldY(), 0, 0};
+    const VertexColor<TwoColors> bits(color);
+    for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride, local += 2) {
+        Pair position;
+        memcpy(&position, local, sizeof position);
+        Pair texture;
+        memcpy(&texture, &uv->u, sizeof texture);
+        const Lanes products = __builtin_shufflevector(position, position, 0, 0, 1, 1) * matrix;
+        const Lanes world = (products + __builtin_shufflevector(products, products, 2, 3, 2, 3)) + origin;
+        const Lanes vertex = __builtin_shufflevector(world, __builtin_shufflevector(texture, texture, 0, 1, 0, 1), 0,
+                                                     1, 4, 5);
+        memcpy(dst, &vertex, sizeof vertex);
+        if (WithColor) {
+            bits.write(dst);
+        }
+    }
+}
+
+// Writes the template's uvs and, when `WithColor`, the colour bytes into
+// `count` vertices at `dst` whose positions are written.
+template <bool TwoColors, bool WithColor>
+void writeUVs(uint8_t* dst, const TexturedVertex* uvs, uint32_t count, const ColorBytes& color) {
+    constexpr uint32_t stride = TwoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
+    const VertexColor<TwoColors> bits(color);
+    for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride) {
+        const float u = uv->u, v = uv->v;
+        auto* f = reinterpret_cast<float*>(dst);
+        f[2] = u;
+        f[3] = v;
+        if (WithColor) {
+            bits.write(dst);
+        }
+    }
+}
+
+// The vertices of one region or mesh, unclipped, at the writer's target.
+// Positions and uvs always; the colour bytes when `withColor` (else the
+// clipper or the vertex effect writes the colours after).
+struct VertexWrite {
+    uint8_t* dst;
+    const TexturedVertex* uvs;
+    uint32_t count;
+    bool twoColors;
+    bool withColor;
+    const ColorBytes& color;
+
+    void rigid(const float* local, const Bone& bone) const {
+        if (twoColors) {
+            withColor ? writeRigidVertices<true, true>(dst, local, uvs, count, bone, color)
+                      : writeRigidVertices<true, false>(dst, local, uvs, count, bone, color);
+        } else {
+            withColor ? writeRigidVertices<false, true>(dst, local, uvs, count, bone, color)
+                      : writeRigidVertices<false, false>(dst, local, uvs, count, bone, color);
+        }
+    }
+    // After the positions were written.
+    void uvsAndColor() const {
+        if (twoColors) {
+            withColor ? writeUVs<true, true>(dst, uvs, count, color) : writeUVs<true, false>(dst, uvs, count, color);
+        } else {
+            withColor ? writeUVs<false, true>(dst, uvs, count, color) : writeUVs<false, false>(dst, uvs, count, color);
+        }
+    }
+};
+
+// Writes the colours (and the vertex effect) into `count` vertices at `dst`.
+void fillColors(uint8_t* dst, uint32_t count, uint32_t stride, bool twoColors, const SlotColors& c,
+                VertexEffect* effect) {
+    if (effect == nullptr) {
+        // One colour for the whole slot: converted once, then copied into each vertex.
+        ColorBytes converted;
+        colorBytes(c, twoColors, converted);
+        const uint8_t* bytes = converted.bytes;
+        uint8_t* color = dst + 16;
+        if (twoColors) {
+            for (uint32_t i = 0; i < count; ++i, color += stride) {
+                memcpy(color, bytes, 8);
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i, color += stride) {
+                memcpy(color, bytes, 4);
+            }
+        }
+        return;
+    }
+    // The effect starts every vertex from the slot's colours, in 0-1 units.
+    const Color slotLight(c.lr / 255.f, c.lg / 255.f, c.lb / 255.f, c.la / 255.f);
+    Color slotDark;
+    if (twoColors) {
+        slotDark.set(c.dr / 255.f, c.dg / 255.f, c.db / 255.f, c.da / 255.f);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* vertex = dst + static_cast<size_t>(i) * stride;
+        float* f = reinterpret_cast<float*>(vertex);
+        uint8_t* color = vertex + 16;
+        Color light = slotLight;
+        Color dark = slotDark;
+        float x = f[0], y = f[1], u = f[2], v = f[3];
+        effect->transformVertex(x, y, u, v, light, dark);
+        f[0] = x;
+        f[1] = y;
+        f[2] = u;
+        f[3] = v;
+        color[0] = saturatedColorByte(light.r * 255);
+        color[1] = saturatedColorByte(light.g * 255);
+        color[2] = saturatedColorByte(light.b * 255);
+        color[3] = saturatedColorByte(light.a * 255);
+        if (twoColors) {
+            color[4] = saturatedColorByte(dark.r * 255);
+            color[5] = saturatedColorByte(dark.g * 255);
+            color[6] = saturatedColorByte(dark.b * 255);
+            color[7] = saturatedColorByte(dark.a * 255);
+        }
+    }
+}
+
+// The slot's colours in 0-255 units; false when it is fully transparent.
+bool slotColors(const Color& skeletonColor, Slot& slot, const Color& attachmentColor,
+                const SlotMeshWalkOptions& options, SlotColors& colors) {
+    const float alpha = skeletonColor.a * slot.getColor().a * attachmentColor.a * options.nodeA * 255;
+    if (alpha == 0) {
+        return false;
+    }
+    const float multiplier = options.premultipliedAlpha ? alpha : 255;
+    const float red = options.nodeR * skeletonColor.r * attachmentColor.r * multiplier;
+    const float green = options.nodeG * skeletonColor.g * attachmentColor.g * multiplier;
+    const float blue = options.nodeB * skeletonColor.b * attachmentColor.b * multiplier;
+    colors.lr = slot.getColor().r * red;
+    colors.lg = slot.getColor().g * green;
+    colors.lb = slot.getColor().b * blue;
+    colors.la = alpha;
+    if (slot.hasDarkColor()) {
+        colors.dr = slot.getDarkColor().r * red;
+        colors.dg = slot.getDarkColor().g * green;
+        colors.db = slot.getDarkColor().b * blue;
+    } else {
+        colors.dr = colors.dg = colors.db = 0;
+    }
+    colors.da = options.premultipliedAlpha ? 255 : 0;
+    return true;
+}
+
+}  // namespace
+
+void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter& writer,
+                    const SlotMeshWalkOptions& options, SlotMeshSink& sink) {
+    const bool twoColors = options.twoColors;
+    const uint32_t stride = twoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
+    const size_t strideFloats = stride / sizeof(float);
+    const Color& skeletonColor = skeleton.getColor();
+    bool inRange = options.startSlotIndex == -1 && options.endSlotIndex == -1;
+
+    Vector<Slot*>& drawOrder = skeleton.getDrawOrder();
+    for (size_t slotIndex = 0; slotIndex < drawOrder.size(); ++slotIndex) {
+        Slot* slot = drawOrder[slotIndex];
+        if (slot == nullptr || !slot->getBone().isActive()) {
+            continue;
+        }
+        const int dataIndex = slot->getData().getIndex();
+        if (options.startSlotIndex >= 0 && options.startSlotIndex == dataIndex) {
+            inRange = true;
+        }
+        if (!inRange) {
+            clipper.endClipAtSlot(*slot);
+            continue;
+        }
+        if (options.endSlotIndex >= 0 && options.endSlotIndex == dataIndex) {
+            inRange = false;
+        }
+        Attachment* attachment = slot->getAttachment();
+        if (attachment == nullptr || slot->getColor().a == 0) {
+            clipper.endClipAtSlot(*slot);
+            continue;
+        }
+
+        SlotMesh slotMesh;
+        slotMesh.slot = slot;
+        const RTTI& type = attachment->getRTTI();
+        RegionAttachment* region = nullptr;
+        MeshAttachment* mesh = nullptr;
+        const Color* attachmentColor = nullptr;
+        if (type.isExactly(RegionAttachment::rtti)) {
+            region = static_cast<RegionAttachment*>(attachment);
+            slotMesh.renderData = drawableVertices(region->getRendererObject());
+            if (slotMesh.renderData == nullptr || slotMesh.renderData->_triangles->vertCount != 4 ||
+                region->getColor().a == 0) {
+                clipper.endClipAtSlot(*slot);
+                continue;
+            }
+            attachmentColor = &region->getColor();
+        } else if (type.isExactly(MeshAttachment::rtti)) {
+            mesh = static_cast<MeshAttachment*>(attachment);
+            slotMesh.renderData = drawableVertices(mesh->getRendererObject());
+            if (slotMesh.renderData == nullptr || mesh->getColor().a == 0 ||
+                static_cast<size_t>(slotMesh.renderData->_triangles->vertCount) * 2 != mesh->getWorldVerticesLength() ||
+                static_cast<uint32_t>(slotMesh.renderData->_triangles->vertCount) > kMaxSlotVertices) {
+                clipper.endClipAtSlot(*slot);
+                continue;
+            }
+            attachmentColor = &mesh->getColor();
+        } else if (type.isExactly(ClippingAttachment::rtti)) {
+            clipper.startClip(*slot, static_cast<ClippingAttachment*>(attachment));
+            continue;
+        } else {
+            clipper.endClipAtSlot(*slot);
+            continue;
+        }
+        const Triangles& triangles = *slotMesh.renderData->_triangles;
+        slotMesh.vertexCount = static_cast<uint32_t>(triangles.vertCount);
+        slotMesh.indexCount = static_cast<uint32_t>(triangles.indexCount);
+        // A fully transparent slot is still written (and shown to the debug
+        // hook), but not handed on.
+        const bool visible = slotColors(skeletonColor, *slot, *attachmentColor, options, slotMesh.colors);
+        const bool clipping = clipper.isClipping();
+        ColorBytes color;
+        colorBytes(slotMesh.colors, twoColors, color);
+
+        // Both buffers first: when either moves on to a fresh GPU pair,
+        // both restart at 0 and nothing written for this slot is lost.
+        writer.reserve(slotMesh.vertexCount * stride, slotMesh.indexCount * 2);
+        uint8_t* dst = writer.vertexTarget();
+        // Clipped slots and vertex effects take positions and uvs from the
+        // buffer and write the colours themselves.
+        const VertexWrite write{dst, triangles.verts, slotMesh.vertexCount, twoColors,
+                                !clipping && options.effect == nullptr, color};
+        if (region != nullptr) {
+            region->writeWorldVertices(slot->getBone(), reinterpret_cast<float*>(dst), 0, strideFloats);
+            write.uvsAndColor();
+        } else if (const float* local = mesh->rigidVertices(*slot)) {
+            write.rigid(local, slot->getBone());
+        } else {
+            mesh->writeWorldVertices(*slot, 0, mesh->getWorldVerticesLength(), reinterpret_cast<float*>(dst), 0,
+                                     strideFloats);
+            write.uvsAndColor();
+        }
+        if (sink.wantsWorldVertices) {
+            sink.worldVertices(slotMesh, mesh != nullptr, reinterpret_cast<const float*>(dst), strideFloats);
+        }
+        if (!visible) {
+            clipper.endClipAtSlot(*slot);
+            continue;
+        }
+
+        if (clipping) {
+            // A mesh of damaged data may have no triangles (and no index block).
+            if (slotMesh.indexCount > 0) {
+                memcpy(writer.indexTarget(), triangles.indices, slotMesh.indexCount * sizeof(uint16_t));
+            }
+            float* vertices = reinterpret_cast<float*>(writer.vertexTarget());
+            clipper.clipTriangleList(vertices, writer.indexTarget(), slotMesh.indexCount, vertices + 2, strideFloats);
+            Vector<unsigned short>& clippedTriangles = clipper.getClippedTriangles();
+            if (clippedTriangles.size() == 0) {
+                clipper.endClipAtSlot(*slot);
+                continue;
+            }
+            Vector<float>& clippedVertices = clipper.getClippedVertices();
+            Vector<float>& clippedUVs = clipper.getClippedUVs();
+            slotMesh.vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
+            slotMesh.indexCount = static_cast<uint32_t>(clippedTriangles.size());
+            writer.reserve(slotMesh.vertexCount * stride, slotMesh.indexCount * sizeof(uint16_t));
+            dst = writer.vertexTarget();
+            for (uint32_t i = 0; i < slotMesh.vertexCount; ++i) {
+                float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
+                f[0] = clippedVertices[i * 2];
+                f[1] = clippedVertices[i * 2 + 1];
+                f[2] = clippedUVs[i * 2];
+                f[3] = clippedUVs[i * 2 + 1];
+            }
+            memcpy(writer.indexTarget(), clippedTriangles.buffer(), slotMesh.indexCount * sizeof(uint16_t));
+            fillColors(dst, slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
+        } else {
+            slotMesh.indices = triangles.indices;
+            if (options.effect != nullptr) {
+                fillColors(dst, slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
+            }
+        }
+
+        sink.slotWritten(slotMesh);
+        clipper.endClipAtSlot(*slot);
+    }
+    clipper.endClip();
+}
+
+}  // namespace spine
