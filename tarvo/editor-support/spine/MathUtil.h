@@ -51,12 +51,13 @@ public:
     /// Brings degrees into -180..180: r - (16384 - trunc(16384.499999999996 - r / 360)) * 360.
     /// Inline in float for every real angle: there the turn count is floor(r / 360 + 0.5), found
     /// exactly from the float quotient, and the result is the same float as the formula's.
+    /// The floor is a truncation of q + 8192.5 in double, which is exact (q has at most 24
+    /// significant bits, none below 2^-39 once |q| >= 2^-16; a smaller q lies far from any
+    /// whole number), so no rounding mode or compare-and-adjust step enters.
     static float wrapDegrees(float r) {
         const float q = r / 360;
         if (!(q > -8192.0f && q < 8192.0f)) return wrapDegreesFar(r);  // also NaN
-        int turns = (int)q;
-        if ((float)turns > q) --turns;  // floor
-        if (q >= (float)turns + 0.5f) ++turns;
+        const int turns = (int)((double)q + 8192.5) - 8192;
         return r - (float)(turns * 360);
     }
     template <typename T>
