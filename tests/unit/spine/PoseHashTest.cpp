@@ -272,3 +272,50 @@ uint64_t poseHash() {
 TEST(SkeletonPose, ManySkeletonsOverManyFramesKeepTheirExactPose) {
     EXPECT_EQ(poseHash(), 0x5bb39a40f0a66f2eull);
 }
+
+// A bone posed after a run of earlier poses ends with the same bits as a bone posed once from
+// scratch, whatever changed between the two last updates: nothing, only the angle's sign of
+// zero, only a shear, only a scale, a turn, a NaN and back.
+TEST(SkeletonPose, RepeatedUpdatesMatchAFreshPose) {
+    SkeletonJson reader(static_cast<Atlas*>(nullptr));
+    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(
+        R"({"bones":[{"name":"root"},{"name":"arm","parent":"root","x":3,"rotation":20},
+                     {"name":"hand","parent":"arm","x":4,"transform":"onlyTranslation"}]})"));
+    ASSERT_TRUE(data) << reader.getError().buffer();
+    struct Pose {
+        float rotation, shearX, shearY, scaleX;
+    };
+    const Pose poses[] = {{0.0f, 0, 0, 1},   {0.0f, 0, 0, 1},   {-0.0f, -0.0f, 0, 1}, {-0.0f, -0.0f, 0, 1},
+                          {0.0f, 0, 0, 1},   {30, 0, 0, 1},     {30, 0, 5, 1},    {30, 5, 5, 1},
+                          {30, 5, 5, -2},    {390, 5, 5, -2},   {NAN, 0, 0, 1},   {NAN, 0, 0, 1},
+                          {30, 0, 0, 1},     {30, 0, -0.0f, 1}, {-330, 0, 0, 1},  {30, 0, 0, 1}};
+    auto bits = [](float f) {
+        uint32_t u;
+        memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    auto pose = [](Skeleton& skeleton, const Pose& p) {
+        Vector<Bone*>& bones = skeleton.getBones();
+        for (size_t i = 0; i < bones.size(); ++i) {
+            bones[i]->setRotation(i ? p.rotation + (float)i : p.rotation);
+            bones[i]->setShearX(p.shearX);
+            bones[i]->setShearY(p.shearY);
+            bones[i]->setScaleX(p.scaleX);
+        }
+        skeleton.updateWorldTransform();
+    };
+    Skeleton kept(data.get());
+    for (size_t n = 0; n < sizeof poses / sizeof poses[0]; ++n) {
+        pose(kept, poses[n]);
+        Skeleton fresh(data.get());
+        pose(fresh, poses[n]);
+        for (size_t i = 0; i < fresh.getBones().size(); ++i) {
+            Bone* a = kept.getBones()[i];
+            Bone* b = fresh.getBones()[i];
+            const float got[] = {a->getA(), a->getB(), a->getC(), a->getD(), a->getWorldX(), a->getWorldY()};
+            const float want[] = {b->getA(), b->getB(), b->getC(), b->getD(), b->getWorldX(), b->getWorldY()};
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(bits(got[k]), bits(want[k])) << "pose " << n << " bone " << i << " value " << k;
+        }
+    }
+}
