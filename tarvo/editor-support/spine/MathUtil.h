@@ -23,10 +23,12 @@ public:
         if (max < value) return max;
         return value;
     }
-    /// The exact remainder, as std::fmod. Inline for quotients below 2^24: there the double quotient
+    /// The exact remainder, as std::fmod. A dividend smaller than the divisor is its own remainder
+    /// (also for an infinite divisor). Inline for quotients below 2^24: there the double quotient
     /// truncates to the true one (it is at least 2^-24 from the next whole number, its rounding error
     /// at most 2^-29), n * b is exact in double and so is a - n * b, a float; zero keeps a's sign.
     static float fmod(float a, float b) {
+        if (abs(a) < abs(b)) return a;  // false for a NaN on either side
         const double q = (double)a / (double)b;
         if (q > -16777216.0 && q < 16777216.0 && b - b == 0) {  // also refuses NaN, infinite b, b = 0
             const float r = (float)((double)a - (double)(long long)q * (double)b);
