@@ -199,7 +199,7 @@ namespace {
 // its values, else the previous key's values moved toward the next key's by
 // the curve.
 template <size_t N>
-void keyValuesAt(CurveTimeline& timeline, Vector<float>& frames, float time, float (&out)[N]) {
+__attribute__((always_inline)) inline void keyValuesAt(CurveTimeline& timeline, Vector<float>& frames, float time, float (&out)[N]) {
     const size_t entries = N + 1;
     if (!(time < frames[frames.size() - entries])) {
         for (size_t k = 0; k < N; ++k) out[k] = frames[frames.size() - N + k];

@@ -23,10 +23,12 @@ public:
         if (max < value) return max;
         return value;
     }
-    /// The exact remainder, as std::fmod. Inline for quotients below 2^24: there the double quotient
+    /// The exact remainder, as std::fmod. A dividend smaller than the divisor is its own remainder
+    /// (also for an infinite divisor). Inline for quotients below 2^24: there the double quotient
     /// truncates to the true one (it is at least 2^-24 from the next whole number, its rounding error
     /// at most 2^-29), n * b is exact in double and so is a - n * b, a float; zero keeps a's sign.
     static float fmod(float a, float b) {
+        if (abs(a) < abs(b)) return a;  // false for a NaN on either side
         const double q = (double)a / (double)b;
         if (q > -16777216.0 && q < 16777216.0 && b - b == 0) {  // also refuses NaN, infinite b, b = 0
             const float r = (float)((double)a - (double)(long long)q * (double)b);
@@ -51,12 +53,13 @@ public:
     /// Brings degrees into -180..180: r - (16384 - trunc(16384.499999999996 - r / 360)) * 360.
     /// Inline in float for every real angle: there the turn count is floor(r / 360 + 0.5), found
     /// exactly from the float quotient, and the result is the same float as the formula's.
+    /// The floor is a truncation of q + 8192.5 in double, which is exact (q has at most 24
+    /// significant bits, none below 2^-39 once |q| >= 2^-16; a smaller q lies far from any
+    /// whole number), so no rounding mode or compare-and-adjust step enters.
     static float wrapDegrees(float r) {
         const float q = r / 360;
         if (!(q > -8192.0f && q < 8192.0f)) return wrapDegreesFar(r);  // also NaN
-        int turns = (int)q;
-        if ((float)turns > q) --turns;  // floor
-        if (q >= (float)turns + 0.5f) ++turns;
+        const int turns = (int)((double)q + 8192.5) - 8192;
         return r - (float)(turns * 360);
     }
     template <typename T>

@@ -1,6 +1,7 @@
 #include "editor-support/spine/Skeleton.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "editor-support/spine/Attachment.h"
 #include "editor-support/spine/Constraint.h"
@@ -20,11 +21,21 @@ bool Bone::s_yDown = false;
 Bone::Bone(BoneData& data, Skeleton& skeleton, Bone* parent)
     : _data(data), _skeleton(skeleton), _parent(parent), _x(0), _y(0), _rotation(0), _scaleX(0), _scaleY(0),
       _shearX(0), _shearY(0), _ax(0), _ay(0), _arotation(0), _ascaleX(0), _ascaleY(0), _ashearX(0), _ashearY(0),
-      _appliedValid(false), _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0), _sorted(false), _active(false) {
+      _appliedValid(false), _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0), _sorted(false), _active(false),
+      _trigKeyX(kNoAngle), _trigKeyY(kNoAngle), _cosX(1), _sinX(0), _cosY(0), _sinY(1) {
     setToSetupPose();
 }
 
 Bone::~Bone() = default;
+
+inline void Bone::computeAxisTrig(float rotationX, float rotationY, uint32_t keyX, uint32_t keyY) {
+    _cosX = MathUtil::cosDeg(rotationX);
+    _sinX = MathUtil::sinDeg(rotationX);
+    _cosY = MathUtil::cosDeg(rotationY);
+    _sinY = MathUtil::sinDeg(rotationY);
+    _trigKeyX = keyX;
+    _trigKeyY = keyY;
+}
 
 void Bone::update() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
 
@@ -47,10 +58,11 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
     float rotationY = rotation + 90 + shearY;
 
     if (!_parent) {
-        _a = MathUtil::cosDeg(rotationX) * scaleX * sx;
-        _b = MathUtil::cosDeg(rotationY) * scaleY * sx;
-        _c = MathUtil::sinDeg(rotationX) * scaleX * sy;
-        _d = MathUtil::sinDeg(rotationY) * scaleY * sy;
+        axisTrig(rotationX, rotationY);
+        _a = _cosX * scaleX * sx;
+        _b = _cosY * scaleY * sx;
+        _c = _sinX * scaleX * sy;
+        _d = _sinY * scaleY * sy;
         _worldX = x * sx + _skeleton.getX();
         _worldY = y * sy + _skeleton.getY();
         return;
@@ -62,10 +74,11 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
 
     switch (_data.getTransformMode()) {
         case TransformMode_Normal: {
-            float la = MathUtil::cosDeg(rotationX) * scaleX;
-            float lb = MathUtil::cosDeg(rotationY) * scaleY;
-            float lc = MathUtil::sinDeg(rotationX) * scaleX;
-            float ld = MathUtil::sinDeg(rotationY) * scaleY;
+            axisTrig(rotationX, rotationY);
+            float la = _cosX * scaleX;
+            float lb = _cosY * scaleY;
+            float lc = _sinX * scaleX;
+            float ld = _sinY * scaleY;
             _a = pa * la + pb * lc;
             _b = pa * lb + pb * ld;
             _c = pc * la + pd * lc;
@@ -73,10 +86,11 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
             return;
         }
         case TransformMode_OnlyTranslation: {
-            _a = MathUtil::cosDeg(rotationX) * scaleX;
-            _b = MathUtil::cosDeg(rotationY) * scaleY;
-            _c = MathUtil::sinDeg(rotationX) * scaleX;
-            _d = MathUtil::sinDeg(rotationY) * scaleY;
+            axisTrig(rotationX, rotationY);
+            _a = _cosX * scaleX;
+            _b = _cosY * scaleY;
+            _c = _sinX * scaleX;
+            _d = _sinY * scaleY;
             break;
         }
         case TransformMode_NoRotationOrReflection: {

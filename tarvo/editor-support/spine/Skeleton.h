@@ -4,6 +4,9 @@
 // Thread: main thread only.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "editor-support/spine/SkeletonData.h"
 #include "editor-support/spine/Updatable.h"
 
@@ -75,6 +78,18 @@ public:
     void setActive(bool value) override { _active = value; }
 
 private:
+    /// cos and sin (degrees) of the two angles of the local axes, rotation + shearX and
+    /// rotation + 90 + shearY. A bone whose angles keep their exact bits from one world update to
+    /// the next (not animated, or keyed to the same value) reuses the last pair instead of
+    /// computing the trigonometry again; the values are the same floats either way.
+    void axisTrig(float rotationX, float rotationY) {
+        uint32_t keyX, keyY;
+        memcpy(&keyX, &rotationX, sizeof keyX);
+        memcpy(&keyY, &rotationY, sizeof keyY);
+        if (keyX != _trigKeyX || keyY != _trigKeyY) computeAxisTrig(rotationX, rotationY, keyX, keyY);
+    }
+    void computeAxisTrig(float rotationX, float rotationY, uint32_t keyX, uint32_t keyY);
+
     static bool s_yDown;
     BoneData& _data;
     Skeleton& _skeleton;
@@ -85,6 +100,11 @@ private:
     bool _appliedValid;
     float _a, _b, _worldX, _c, _d, _worldY;
     bool _sorted, _active;
+    // Bit patterns of the angles the pair below belongs to. They start as a signalling NaN, which
+    // no sum of floats gives, so the first update always computes.
+    static const uint32_t kNoAngle = 0x7f800001u;
+    uint32_t _trigKeyX, _trigKeyY;
+    float _cosX, _sinX, _cosY, _sinY;
 };
 
 class Slot : public SpineObject {
