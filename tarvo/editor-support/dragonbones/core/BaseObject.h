@@ -105,6 +105,8 @@ public:
     static void setClearGuard(ClearGuard guard);
     // Sets the pool limit of one class, or the default limit for 0.
     static void setMaxCount(std::size_t classTypeIndex, uint32_t maxCount);
+    // Every live object, in no particular order (an object leaving the list
+    // takes the last one's place).
     static std::vector<BaseObject*>& getAllObjects();
     static void setDestroyCallback(DestroyCallback callback);
 
@@ -121,6 +123,10 @@ protected:
 
 private:
     static void putIntoPool(BaseObject* object);
+
+    // This object's place in `getAllObjects()`, kept so that leaving the list
+    // is a swap with its last entry instead of a search.
+    std::size_t _allObjectsIndex = 0;
 
     // The process-wide tables live on the heap and are never destroyed:
     // objects still pooled at exit stay reachable, and a static destructor
