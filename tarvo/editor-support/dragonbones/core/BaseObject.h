@@ -62,6 +62,13 @@ inline void prefetchObject(const void* object) {
     __builtin_prefetch(bytes + 192);
 }
 
+// The same for a small object (two cache lines); a null pointer is fine.
+inline void prefetchPose(const void* object) {
+    const char* bytes = static_cast<const char*>(object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+}
+
 class BaseObject {
 public:
     // Destroy callback codes.
