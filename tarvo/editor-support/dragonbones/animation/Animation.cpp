@@ -543,7 +543,8 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
     if (isUpdateTimeline) {
         if (isUpdateBoneTimeline) {
             // Timelines are asked for four steps ahead, and the pose and bone
-            // of the one two steps ahead (its own fields have arrived by then).
+            // of the one two steps ahead (its own fields have arrived by then;
+            // a bone's timelines are neighbours).
             const std::size_t count = boneTimelines.size();
             for (std::size_t i = 0; i < count && i < 2; ++i) {
                 prefetchObject(boneTimelines[i]);
@@ -555,7 +556,9 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
                 if (i + 2 < count) {
                     const auto* ahead = static_cast<const BoneTimelineState*>(boneTimelines[i + 2]);
                     prefetchPose(ahead->bonePose);
-                    prefetchObject(ahead->bone);
+                    if (ahead->bone != static_cast<const BoneTimelineState*>(boneTimelines[i + 1])->bone) {
+                        prefetchPose(&ahead->bone->animationPose);  // the pose and blend state
+                    }
                 }
                 auto* timeline = static_cast<BoneTimelineState*>(boneTimelines[i]);
                 if (timeline->playPhase <= 0) {
