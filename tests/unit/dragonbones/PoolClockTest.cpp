@@ -105,6 +105,65 @@ TEST(DragonBonesPool, LimitsDestroyOrKeepReturnedObjects) {
     BaseObject::clearPool(0);
 }
 
+// The list of live objects stays exact whatever order objects go in, and
+// after someone outside has emptied it.
+TEST(DragonBonesPool, LiveListFollowsDestructionInAnyOrder) {
+    BaseObject::clearPool(0);
+    const std::size_t before = BaseObject::getAllObjects().size();
+    std::vector<UserData*> objects;
+    for (int i = 0; i < 40; ++i) {
+        objects.push_back(BaseObject::borrowObject<UserData>());
+    }
+    ASSERT_EQ(BaseObject::getAllObjects().size(), before + 40);
+    // Destroy the first, the last, and a scattered half in between.
+    std::vector<bool> gone(objects.size(), false);
+    for (std::size_t i : {std::size_t{0}, std::size_t{39}, std::size_t{7}, std::size_t{8}, std::size_t{20}, std::size_t{38}}) {
+        delete objects[i];
+        gone[i] = true;
+    }
+    for (std::size_t i = 1; i < objects.size(); i += 3) {
+        if (!gone[i]) {
+            delete objects[i];
+            gone[i] = true;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (!gone[i]) {
+            ++kept;
+            const auto& all = BaseObject::getAllObjects();
+            EXPECT_EQ(std::count(all.begin(), all.end(), objects[i]), 1) << "object " << i;
+        }
+    }
+    EXPECT_EQ(BaseObject::getAllObjects().size(), before + kept);
+    // Returned to the pool and destroyed with it: listed until then.
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (!gone[i]) {
+            objects[i]->returnToPool();
+            EXPECT_TRUE(listed(objects[i]));
+        }
+    }
+    BaseObject::clearPool(UserData::getTypeIndex());
+    EXPECT_EQ(BaseObject::getAllObjects().size(), before);
+
+    // A full cleanup empties the list itself before destroying: objects that
+    // go afterwards find themselves missing and leave the rest alone.
+    auto* first = BaseObject::borrowObject<UserData>();
+    auto* second = BaseObject::borrowObject<UserData>();
+    std::vector<BaseObject*> saved = BaseObject::getAllObjects();
+    BaseObject::getAllObjects().clear();
+    auto* third = BaseObject::borrowObject<UserData>();
+    delete first;
+    delete second;
+    ASSERT_EQ(BaseObject::getAllObjects().size(), 1u);
+    EXPECT_EQ(BaseObject::getAllObjects()[0], third);
+    delete third;
+    EXPECT_TRUE(BaseObject::getAllObjects().empty());
+    saved.erase(std::remove(saved.begin(), saved.end(), first), saved.end());
+    saved.erase(std::remove(saved.begin(), saved.end(), second), saved.end());
+    BaseObject::getAllObjects() = saved;
+}
+
 class Counter : public IAnimatable {
 public:
     std::vector<float> steps;

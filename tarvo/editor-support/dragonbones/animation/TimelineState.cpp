@@ -122,7 +122,8 @@ long TimelineState::recordOf(unsigned k) const {
     return static_cast<long>(record);
 }
 
-unsigned TimelineState::frameIndexForTime(float time) const {
+// Both run for every timeline every frame: defined inline for `update`.
+inline unsigned TimelineState::frameIndexForTime(float time) const {
     if (timelineData == nullptr || keyFrameCount <= 1 || timelineData->frameIndexBase < 0) {
         return 0;
     }
@@ -142,7 +143,7 @@ unsigned TimelineState::frameIndexForTime(float time) const {
     return k < keyFrameCount ? k : keyFrameCount - 1;
 }
 
-bool TimelineState::_setCurrentTime(float passedTime) {
+inline bool TimelineState::_setCurrentTime(float passedTime) {
     const int prevState = playPhase;
     const int prevPlayTimes = currentPlayTimes;
     const float prevTime = currentTime;

@@ -27,8 +27,23 @@ using DisplayEntry = std::pair<void*, DisplayType>;
 
 class Slot : public TransformObject {
 public:
-    std::string displayController;
+    // What `update` reads every frame comes first, right after the
+    // transforms, so that a slot's per-frame work touches few cache lines.
+    Bone* _parent = nullptr;
+    void* _display = nullptr;
+    void* _meshDisplay = nullptr;
+    DeformVertices* _deformVertices = nullptr;
+    std::vector<int>* _cachedFrameIndices = nullptr;
+    bool _displayDirty = false;
+    bool _zOrderDirty = false;
+    bool _visibleDirty = false;
+    bool _blendModeDirty = false;
     bool _colorDirty = false;
+    bool _transformDirty = false;
+    bool _visible = true;
+    int _cachedFrameIndex = -1;
+    Matrix _localMatrix;
+    std::string displayController;
     int _blendMode = 0;
     int _zOrder = 0;
     float _pivotX = 0.0f;
@@ -36,28 +51,15 @@ public:
     ColorTransform _colorTransform;
     const SlotData* _slotData = nullptr;
     DisplayData* _displayData = nullptr;
-    DeformVertices* _deformVertices = nullptr;
     void* _rawDisplay = nullptr;
-    void* _meshDisplay = nullptr;
-    std::vector<int>* _cachedFrameIndices = nullptr;
-    bool _displayDirty = false;
-    bool _zOrderDirty = false;
-    bool _visibleDirty = false;
-    bool _blendModeDirty = false;
-    bool _transformDirty = false;
-    bool _visible = true;
     int _displayIndex = -1;
     int _animationDisplayIndex = -1;
-    int _cachedFrameIndex = -1;
-    Matrix _localMatrix;
     std::vector<DisplayData*> _displayDatas;
     std::vector<DisplayEntry> _displayList;
     const std::vector<DisplayData*>* _rawDisplayDatas = nullptr;
     BoundingBoxData* _boundingBoxData = nullptr;
     TextureData* _textureData = nullptr;
-    void* _display = nullptr;
     Armature* _childArmature = nullptr;
-    Bone* _parent = nullptr;
 
     void init(const SlotData* slotData, Armature* armatureValue, void* rawDisplay, void* meshDisplay);
     void update(int cacheFrameIndex);

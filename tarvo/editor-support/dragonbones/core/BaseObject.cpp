@@ -45,15 +45,25 @@ std::size_t BaseObject::makeTypeIndex(const std::type_info& type) {
 }
 
 BaseObject::BaseObject() : hashCode(_nextHashCode++) {
-    getAllObjects().push_back(this);
+    std::vector<BaseObject*>& all = getAllObjects();
+    _allObjectsIndex = all.size();
+    all.push_back(this);
 }
 
 BaseObject::~BaseObject() {
     // A queued return or event must never reach a destroyed object.
     DragonBones::forgetObject(this);
-    auto it = std::find(getAllObjects().begin(), getAllObjects().end(), this);
-    if (it != getAllObjects().end()) {
-        getAllObjects().erase(it);
+    std::vector<BaseObject*>& all = getAllObjects();
+    std::size_t index = _allObjectsIndex;
+    if (index >= all.size() || all[index] != this) {
+        // The list was changed from outside (a full cleanup empties it).
+        index = static_cast<std::size_t>(std::find(all.begin(), all.end(), this) - all.begin());
+    }
+    if (index < all.size()) {
+        BaseObject* last = all.back();
+        all[index] = last;
+        last->_allObjectsIndex = index;
+        all.pop_back();
     }
     if (isInPool) {
         // Deleted by its owner while pooled: drop the pool's pointer too.

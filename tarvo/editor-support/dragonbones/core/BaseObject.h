@@ -62,6 +62,13 @@ inline void prefetchObject(const void* object) {
     __builtin_prefetch(bytes + 192);
 }
 
+// The same for a small object (two cache lines); a null pointer is fine.
+inline void prefetchPose(const void* object) {
+    const char* bytes = static_cast<const char*>(object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+}
+
 class BaseObject {
 public:
     // Destroy callback codes.
@@ -105,6 +112,8 @@ public:
     static void setClearGuard(ClearGuard guard);
     // Sets the pool limit of one class, or the default limit for 0.
     static void setMaxCount(std::size_t classTypeIndex, uint32_t maxCount);
+    // Every live object, in no particular order (an object leaving the list
+    // takes the last one's place).
     static std::vector<BaseObject*>& getAllObjects();
     static void setDestroyCallback(DestroyCallback callback);
 
@@ -121,6 +130,10 @@ protected:
 
 private:
     static void putIntoPool(BaseObject* object);
+
+    // This object's place in `getAllObjects()`, kept so that leaving the list
+    // is a swap with its last entry instead of a search.
+    std::size_t _allObjectsIndex = 0;
 
     // The process-wide tables live on the heap and are never destroyed:
     // objects still pooled at exit stay reachable, and a static destructor
