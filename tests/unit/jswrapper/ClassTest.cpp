@@ -198,5 +198,43 @@ TEST_F(ScriptClasses, CleanupFinalizesEveryMappedObject) {
     EXPECT_EQ("z", eval("new jsb.Animal('z').getName()").toString());
 }
 
+// The native `this` and object arguments are read through what is known of
+// each object's hidden class between collections: objects of many shapes,
+// made and dropped around forced collections and an engine restart, must
+// each still give their own native object or be refused.
+TEST_F(ScriptClasses, ThisAndArgumentsHoldAcrossCollectionsShapesAndRestart) {
+    const std::string round =
+        "var refused = 0, names = '', same = 0;"
+        "for (var i = 0; i < 40; ++i) {"
+        "  var forged = {}; forged['k' + i] = i;"  // a new shape every turn
+        "  if (jsb.Animal.prototype.getName.call(forged) === undefined) ++refused;"
+        "  var sub = Object.create(jsb.Animal.prototype); sub['s' + i] = i;"
+        "  if (sub.getName() === undefined) ++refused;"
+        "  var a = i % 2 ? new jsb.Animal('a' + i) : new jsb.Dog('d' + i);"
+        "  a['p' + i] = i;"  // the wrapped object moves to a shape of its own
+        "  names += a.getName();"
+        "  if (a.sameAs(a) && !a.sameAs(null)) ++same;"
+        "}"
+        "refused + ',' + same + ',' + names.length";
+    const std::string expected = "80,40," + std::to_string(eval(
+        "var n = 0; for (var i = 0; i < 40; ++i) n += ((i % 2 ? 'a' : 'd') + i).length; n").toInt32());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int turn = 0; turn < 3; ++turn) {
+            tarvo2d::ScopedLogCapture capture;
+            EXPECT_EQ(expected, eval(round).toString()) << "pass " << pass << " turn " << turn;
+            size_t refusals = 0;
+            for (size_t at = capture.err().find("Invalid Native Object"); at != std::string::npos;
+                 at = capture.err().find("Invalid Native Object", at + 1)) {
+                ++refusals;
+            }
+            EXPECT_EQ(80u, refusals);
+            eval("forged = sub = a = null");
+            collect();
+        }
+        _engine->cleanup();
+        ASSERT_TRUE(enginetest::start({testbind::registerTestClasses}));
+    }
+}
+
 }  // namespace
 }  // namespace jswrapper_test

@@ -33,6 +33,16 @@ public:
         }
         return findSlow(nativeObj);
     }
+    // The wrapper mapped to `nativeObj` (no reference added), or null; the
+    // same cache as find().
+    static Object* findObject(void* nativeObj) {
+        const CacheSlot& slot = s_cache[slotOf(nativeObj)];
+        if (slot.key == nativeObj && slot.generation == s_generation) {
+            return slot.it->second;  // only hits are cached, in a map that exists
+        }
+        Map::iterator it = find(nativeObj);
+        return it != end() ? it->second : nullptr;
+    }
     // The wrapper mapped to `nativeObj` with a live script object, or null:
     // a wrapper whose script object was collected but not yet finalized is
     // given a new one (Object::reviveIfCollected). Every conversion that

@@ -25,7 +25,9 @@ int s_liveObjects = 0;
 // and clean-up). Bounded: a call with more object arguments than this only
 // allocates the extra wrappers.
 constexpr size_t kBorrowedPoolLimit = 64;
-std::vector<Object*>* s_borrowedPool = nullptr;
+Object* s_borrowedPool[kBorrowedPoolLimit];
+size_t s_borrowedPoolSize = 0;     // 0 whenever the pool is closed
+bool s_borrowedPoolOpen = false;
 // Moves on at every clean-up: a handle lent by a call of an earlier engine
 // run is never made persistent.
 uint32_t s_engineRun = 1;
@@ -94,9 +96,8 @@ Object* Object::createBorrowed(v8::Local<v8::Object> object) {
         return nullptr;
     }
     Object* obj = nullptr;
-    if (s_borrowedPool != nullptr && !s_borrowedPool->empty()) {
-        obj = s_borrowedPool->back();
-        s_borrowedPool->pop_back();
+    if (s_borrowedPoolSize > 0) {
+        obj = s_borrowedPool[--s_borrowedPoolSize];
         obj->_borrowed = true;
     } else {
         obj = new Object(BorrowedTag{});
@@ -108,13 +109,13 @@ Object* Object::createBorrowed(v8::Local<v8::Object> object) {
 
 void Object::releaseBorrowed(Object* obj) {
     if (obj->_borrowed) {
-        if (obj->getRefCount() == 1 && s_borrowedPool != nullptr && s_borrowedPool->size() < kBorrowedPoolLimit) {
+        if (obj->getRefCount() == 1 && s_borrowedPoolOpen && s_borrowedPoolSize < kBorrowedPoolLimit) {
             // Nobody else holds it: back to the pool, as good as new.
             obj->_borrowedHandle.Clear();
             obj->_cls = nullptr;
             obj->_privateData = nullptr;
             obj->_finalizeCb = nullptr;
-            s_borrowedPool->push_back(obj);
+            s_borrowedPool[s_borrowedPoolSize++] = obj;
             return;
         }
         if (obj->getRefCount() > 1) {
@@ -145,16 +146,15 @@ void Object::keepBeyondCall() {
 }
 
 void Object::clearBorrowedPool() {
-    if (s_borrowedPool == nullptr) {
-        return;
-    }
-    std::vector<Object*>* pool = s_borrowedPool;
-    s_borrowedPool = nullptr;
-    for (Object* obj : *pool) {
+    const size_t count = s_borrowedPoolSize;
+    s_borrowedPoolSize = 0;
+    s_borrowedPoolOpen = false;
+    for (size_t i = 0; i < count; ++i) {
+        Object* obj = s_borrowedPool[i];
+        s_borrowedPool[i] = nullptr;
         obj->_borrowed = false;
         obj->decRef();
     }
-    delete pool;
 }
 
 Object* Object::createPlainObject() {
@@ -769,16 +769,16 @@ bool Object::isNativeFunction() const {
     return isFunction() && toString().find("[native code]") != std::string::npos;
 }
 
-void Object::setIsolate(v8::Isolate* isolate) { s_isolate = isolate; }
+void Object::setIsolate(v8::Isolate* isolate) {
+    s_isolate = isolate;
+    forgetFieldShapes();
+}
 
 void Object::setupObjectTable() {
     if (s_objectTable == nullptr) {
         s_objectTable = new std::unordered_set<Object*>();
     }
-    if (s_borrowedPool == nullptr) {
-        s_borrowedPool = new std::vector<Object*>();
-        s_borrowedPool->reserve(kBorrowedPoolLimit);
-    }
+    s_borrowedPoolOpen = true;
 }
 
 int Object::liveObjectCount() { return s_liveObjects; }

@@ -240,6 +240,10 @@ bool ScriptEngine::init() {
     _isolate->SetOOMErrorHandler(onOutOfMemory);
     _isolate->AddMessageListener(onMessage);
     _isolate->SetPromiseRejectCallback(onPromiseRejected);
+    // Maps move or die only in a collection: the remembered field shapes
+    // (Utils.h) hold until the next one starts.
+    _isolate->AddGCPrologueCallback(
+        [](v8::Isolate* /*isolate*/, v8::GCType /*type*/, v8::GCCallbackFlags /*flags*/) { forgetFieldShapes(); });
 
     v8::Local<v8::Context> context = v8::Context::New(_isolate);
     _context.Reset(_isolate, context);

@@ -38,8 +38,7 @@ public:
         if (_thisObject != nullptr || _nativeThisObject == nullptr) {
             return _thisObject;
         }
-        auto it = NativeObjectMap::find(_nativeThisObject);
-        return it != NativeObjectMap::end() ? it->second : nullptr;
+        return NativeObjectMap::findObject(_nativeThisObject);
     }
     Value& rval() { return _retVal; }
 

@@ -38,6 +38,30 @@ v8::Local<v8::Private> privateDataKey(v8::Isolate* isolate) {
 void resetPrivateDataKey() {
     cachedPrivateDataKey().Reset();
     s_holderGiven = false;
+    forgetFieldShapes();
+}
+
+namespace detail {
+FieldShapeSlot g_fieldShapes[kFieldShapeSlots];
+
+FieldShape lookUpFieldShape(v8::Local<v8::Object> object, v8::internal::Address map) {
+    FieldShape shape = FieldShape::kNone;
+    if (object->InternalFieldCount() > 0) {
+        using I = v8::internal::Internals;
+        const bool inlineRead = v8::internal::CanHaveInternalField(I::GetInstanceType(rawAddressOf(object)));
+        shape = inlineRead ? FieldShape::kInline : FieldShape::kOther;
+    }
+    FieldShapeSlot& slot = g_fieldShapes[(map >> 4) & (kFieldShapeSlots - 1)];
+    slot.map = map;
+    slot.shape = shape;
+    return shape;
+}
+}  // namespace detail
+
+void forgetFieldShapes() {
+    for (detail::FieldShapeSlot& slot : detail::g_fieldShapes) {
+        slot = detail::FieldShapeSlot{};
+    }
 }
 
 void scriptToValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v) {
@@ -100,9 +124,14 @@ size_t CallArguments::s_depth = 0;
 void CallArguments::fill(const v8::FunctionCallbackInfo<v8::Value>& info, int count) {
     acquire(static_cast<size_t>(count));
     v8::Isolate* isolate = info.GetIsolate();
+    using I = v8::internal::Internals;
     for (int i = 0; i < count; ++i) {
         v8::Local<v8::Value> value = info[i];
-        if (value->IsNumber()) {
+        // A small integer is a number without a look at any heap object.
+        const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address*>(*value);
+        if (!I::HasHeapObjectTag(raw)) {
+            _list->emplace_back(static_cast<double>(I::SmiValue(raw)));
+        } else if (value->IsNumber()) {
             _list->emplace_back(value.As<v8::Number>()->Value());
         } else {
             add(isolate, value);
@@ -122,7 +151,11 @@ CallArguments::~CallArguments() {
     // Released while the call's handles are open (a borrowed wrapper still
     // held must take its own handle now).
     for (Value& v : *_list) {
+        if (_borrowedCount == 0) {
+            break;
+        }
         if (v._borrowed) {
+            --_borrowedCount;
             Object* object = v._u.object;
             v._u.bits = 0;
             v._type = Value::Type::Undefined;
@@ -176,6 +209,7 @@ void CallArguments::add(v8::Isolate* isolate, v8::Local<v8::Value> value) {
         }
         if (wrapper != nullptr) {
             v.setBorrowedObject(wrapper);
+            ++_borrowedCount;
         }
     } else {
         scriptToValue(isolate, value, &v);

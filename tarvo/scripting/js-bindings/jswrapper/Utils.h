@@ -7,6 +7,7 @@
 
 #include "v8.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,7 @@ private:
     static const ValueList& emptyList();
 
     ValueList* _list = nullptr;  // null for a call without arguments
+    size_t _borrowedCount = 0;   // values holding a borrowed reference
 
     // Lists reused across calls, one per nesting level.
     static std::vector<std::unique_ptr<ValueList>> s_lists;
@@ -82,14 +84,72 @@ void setPrivate(v8::Isolate* isolate, HandleWrapper& wrapper, void* data, Privat
 void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Value> value);
 // The same for a value known to be an object (reads its field count once).
 void* getHolderPrivate(v8::Isolate* isolate, v8::Local<v8::Object> object);
+
+// What objects of one hidden class (V8's map) offer for internal field 0,
+// asked of V8 once per map and remembered by the map's address until the
+// next collection: between two collections a map neither moves nor dies,
+// and its field count and instance type never change. Every call path
+// reads the native pointer of `this` (and of each object argument) through
+// this table instead of V8's out-of-line field count.
+namespace detail {
+enum class FieldShape : uint8_t {
+    kUnknown = 0,  // empty slot
+    kNone,         // no internal fields: a plain object
+    kInline,       // fields, at the place V8's own inline reader takes them from
+    kOther,        // fields, read through V8's accessor
+};
+struct FieldShapeSlot {
+    v8::internal::Address map = 0;
+    FieldShape shape = FieldShape::kUnknown;
+};
+constexpr size_t kFieldShapeSlots = 32;
+extern FieldShapeSlot g_fieldShapes[kFieldShapeSlots];
+FieldShape lookUpFieldShape(v8::Local<v8::Object> object, v8::internal::Address map);
+
+inline v8::internal::Address rawAddressOf(v8::Local<v8::Object> object) {
+    return *reinterpret_cast<const v8::internal::Address*>(*object);
+}
+
+inline FieldShape fieldShapeOf(v8::Local<v8::Object> object) {
+    using I = v8::internal::Internals;
+    const v8::internal::Address map = I::ReadTaggedPointerField(rawAddressOf(object), I::kHeapObjectMapOffset);
+    const FieldShapeSlot& slot = g_fieldShapes[(map >> 4) & (kFieldShapeSlots - 1)];
+    if (slot.map == map) {
+        return slot.shape;
+    }
+    return lookUpFieldShape(object, map);
+}
+
+// Field 0 of an object of shape kInline: the read V8's inline
+// GetAlignedPointerFromInternalField makes once it knows the object's type.
+inline void* readFirstFieldInline(v8::Local<v8::Object> object) {
+    using I = v8::internal::Internals;
+    const v8::internal::Address obj = rawAddressOf(object);
+    int offset = I::kJSObjectHeaderSize;
+#ifdef V8_SANDBOXED_EXTERNAL_POINTERS
+    offset += I::kEmbedderDataSlotRawPayloadOffset;
+#endif
+    return reinterpret_cast<void*>(I::ReadExternalPointerField(I::GetIsolateForSandbox(obj), obj, offset,
+                                                               v8::internal::kEmbedderDataSlotPayloadTag));
+}
+}  // namespace detail
+
+// Forgets every remembered map: at the start of each collection, and when
+// an engine starts or is cleaned up (a new isolate reuses addresses).
+void forgetFieldShapes();
+
 inline void* getPrivate(v8::Isolate* isolate, v8::Local<v8::Object> object) {
     if (object.IsEmpty()) {
         return nullptr;
     }
-    if (object->InternalFieldCount() > 0) {
-        return object->GetAlignedPointerFromInternalField(0);
+    switch (detail::fieldShapeOf(object)) {
+        case detail::FieldShape::kInline:
+            return detail::readFirstFieldInline(object);
+        case detail::FieldShape::kOther:
+            return object->GetAlignedPointerFromInternalField(0);
+        default:
+            return getHolderPrivate(isolate, object);
     }
-    return getHolderPrivate(isolate, object);
 }
 bool hasPrivate(v8::Isolate* isolate, v8::Local<v8::Value> value);
 // Clears the attached pointer. A holder record is freed after the holder's

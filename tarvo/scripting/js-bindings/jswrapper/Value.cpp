@@ -277,8 +277,6 @@ unsigned long Value::toUlong() const {
 
 const std::string& Value::toString() const { return _type == Type::String ? *_u.string : kEmptyString; }
 
-Object* Value::toObject() const { return _type == Type::Object ? _u.object : nullptr; }
-
 std::string Value::toDisplayString() const {
     switch (_type) {
         case Type::Undefined:

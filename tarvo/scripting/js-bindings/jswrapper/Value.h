@@ -119,7 +119,7 @@ public:
     // Any kind as display text ("undefined", "null", "%.17g", "true", ...).
     std::string toDisplayString() const;
     // The held object without an added reference; null for other kinds.
-    Object* toObject() const;
+    Object* toObject() const { return _type == Type::Object ? _u.object : nullptr; }
 
     bool isAutoRoot() const { return _autoRoot; }
 
