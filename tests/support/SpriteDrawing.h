@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/Log.h"
+#include "base/Ref.h"
 #include "renderer/core/Effect.h"
 #include "renderer/core/Pass.h"
 #include "renderer/core/Technique.h"
@@ -42,13 +43,11 @@ inline void openSpriteDrawing(tarvo2d::renderer::Scene*& scene, tarvo2d::rendere
 inline void closeSpriteDrawing(tarvo2d::renderer::Scene*& scene, tarvo2d::renderer::RenderFlow*& flow,
                                tarvo2d::renderer::VertexFormat*& format) {
     delete flow;
-    flow = nullptr;
     delete scene;
+    tarvo2d::safeRelease(format);
+    flow = nullptr;
     scene = nullptr;
-    if (format != nullptr) {
-        format->release();
-        format = nullptr;
-    }
+    format = nullptr;
 }
 
 // An effect of one technique with one pass named "sprite" (one reference,

@@ -22,8 +22,8 @@ std::vector<std::function<void()>>& deferredWork() {
 }
 bool s_destroyQueued = false;
 
-// Every engine factory alive, so that the shared instance's end reaches
-// their `dragonBones` field.
+// Every engine factory alive: the shared instance's end reaches their
+// `dragonBones` field, and liveFactories() lists them.
 LiveSet<QZFactory>& factorySet() {
     static LiveSet<QZFactory> factories;
     return factories;
