@@ -81,6 +81,10 @@ public:
     // Makes or refreshes the effect copy at `index` for `look` (what
     // openSegment does besides the buffers).
     void applyEffect(std::size_t index, const SegmentLook& look);
+    // True when applyEffect at `index` for a look of `key` without `force`
+    // would change nothing: the assembler still holds the copy this sink
+    // last set up there, and its key is `key`.
+    bool keepsEffect(std::size_t index, double key) const;
 
 private:
     renderer::CustomAssembler* _assembler = nullptr;
@@ -117,6 +121,8 @@ public:
     // Where the next vertices and indices go (room reserved first).
     uint8_t* vertexTarget() const { return _vb->getBuffer() + _vb->getCurPos(); }
     uint16_t* indexTarget() const { return reinterpret_cast<uint16_t*>(_ib->getBuffer() + _ib->getCurPos()); }
+    // The index write position in bytes.
+    uint32_t indexPosition() const { return _ib->getCurPos(); }
     // What the next vertex's indices are shifted by.
     uint32_t vertexBase() const {
         return _segmentRelative ? _segmentVertices : _vb->getCurPos() / _vertexBytes;
