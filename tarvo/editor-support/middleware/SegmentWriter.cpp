@@ -66,13 +66,6 @@ void AssemblerSegments::applyEffect(std::size_t index, const SegmentLook& look) 
     variant->updateHash(look.key);
 }
 
-bool AssemblerSegments::keepsEffect(std::size_t index, double key) const {
-    if (index >= _known.size() || _known[index] == nullptr) {
-        return false;
-    }
-    return _assembler->getEffect(index) == _known[index] && _known[index]->getHash() == key;
-}
-
 void AssemblerSegments::openSegment(std::size_t index, const SegmentLook& look, uint32_t) {
     applyEffect(index, look);
     if (_meshBuffer == nullptr) {

@@ -17,16 +17,14 @@
 #pragma once
 
 #include "editor-support/middleware/IOBuffer.h"
+#include "renderer/core/Effect.h"
+#include "renderer/scene/assembler/CustomAssembler.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace tarvo2d {
-namespace renderer {
-class CustomAssembler;
-class EffectVariant;
-}  // namespace renderer
 namespace middleware {
 
 class MeshBuffer;
@@ -84,7 +82,13 @@ public:
     // True when applyEffect at `index` for a look of `key` without `force`
     // would change nothing: the assembler still holds the copy this sink
     // last set up there, and its key is `key`.
-    bool keepsEffect(std::size_t index, double key) const;
+    bool keepsEffect(std::size_t index, double key) const {
+        if (index >= _known.size() || _known[index] == nullptr) {
+            return false;
+        }
+        const renderer::EffectVariant* known = _known[index];
+        return _assembler->getEffect(index) == known && known->getHash() == key;
+    }
 
 private:
     renderer::CustomAssembler* _assembler = nullptr;

@@ -1,6 +1,7 @@
 #include "editor-support/dragonbones/engine/QZArmatureDisplay.h"
 
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "base/AutoreleasePool.h"
@@ -29,8 +30,6 @@ constexpr uint16_t kOneMinusSrcColor = 769;
 constexpr uint16_t kDstColor = 774;
 constexpr uint16_t kFuncAdd = 0x8006;
 constexpr uint32_t kVertexBytes = 20;
-// Index lists from this long are shifted a word at a time.
-constexpr uint32_t kWordShiftFrom = 16;
 // Child armatures are written at most this deep (a hostile script could
 // make an armature its own child).
 constexpr int kMaxNesting = 64;
@@ -54,6 +53,31 @@ SlotColor slotColor(const QZSlot& slot, const tarvo2d::Color4F& tint, float node
     return SlotColor{wrappedColorByte(slot.color.r * tint.r * multiplier),
                      wrappedColorByte(slot.color.g * tint.g * multiplier),
                      wrappedColorByte(slot.color.b * tint.b * multiplier), wrappedColorByte(alpha)};
+}
+
+template <typename T>
+uint32_t bitsOf(const T& value) {
+    static_assert(sizeof(T) == 4, "four bytes");
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// target[i] = source[i] + offset, each wrapping at 16 bits; four at a time
+// in one 64-bit vector, the rest one by one (the arrays do not overlap).
+void shiftShortIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
+    typedef uint16_t Lanes __attribute__((vector_size(8)));
+    const Lanes add = {offset, offset, offset, offset};
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Lanes lanes;
+        std::memcpy(&lanes, source + i, sizeof lanes);
+        lanes += add;
+        std::memcpy(target + i, &lanes, sizeof lanes);
+    }
+    for (; i < count; ++i) {
+        target[i] = static_cast<uint16_t>(source[i] + offset);
+    }
 }
 
 // True when `bytes` more fit without the buffer growing or moving on.
@@ -279,6 +303,7 @@ void QZArmatureDisplay::dbRender() {
         _layoutIndices = (ib.getCurPos() - _layoutIndexStart) / 2;
         _layoutEffectHash = effect->getHash();
         _layoutBatch = batchEnabled;
+        _layoutColorInputs = colorInputs(nodeProxy->getRealOpacity() / 255.0f);
     }
     _renderedPremultiplied = premultipliedAlpha;
     if (attachUtil != nullptr) {
@@ -368,6 +393,15 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         }
         _layoutSegments.back().count += slot->indexCount;
         const SlotColor c = slotColor(*slot, tintColor, nodeAlpha, parentOpacity, premultipliedAlpha);
+        {
+            LayoutSlot& kept = _layoutSlots[entry];
+            kept.colorFrom = bitsOf(slot->color);
+            kept.opacityFrom = bitsOf(parentOpacity);
+            kept.color[0] = c.r;
+            kept.color[1] = c.g;
+            kept.color[2] = c.b;
+            kept.color[3] = c.a;
+        }
         const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
             multiplyPlanar(nodeWorld, matrix, batchMatrix);
@@ -382,16 +416,15 @@ bool QZArmatureDisplay::writeKeptLayout(Armature* value, float parentOpacity, in
     if (value == nullptr || depth > kMaxNesting) {
         return true;
     }
-    const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
-    const float* nodeWorld = nodeProxy->getWorldMatrix().m;
     float batchMatrix[16];
     const std::size_t end = _layoutSlots.size();
+    const uint32_t opacityFrom = bitsOf(parentOpacity);
 
     for (Slot* baseSlot : value->getSlots()) {
         if (cursor.at == end) {
             return false;
         }
-        const LayoutSlot& kept = _layoutSlots[cursor.at++];
+        LayoutSlot& kept = _layoutSlots[cursor.at++];
         auto* slot = static_cast<QZSlot*>(baseSlot);
         if (slot != kept.slot || slot->_visible != kept.visible) {
             return false;
@@ -420,29 +453,46 @@ bool QZArmatureDisplay::writeKeptLayout(Armature* value, float parentOpacity, in
         if (textureIdOf(texture) != kept.textureId) {
             return false;
         }
-        const SlotColor c = slotColor(*slot, tintColor, nodeAlpha, parentOpacity, premultipliedAlpha);
+        const uint32_t colorFrom = bitsOf(slot->color);
+        if (!cursor.colorsKept || colorFrom != kept.colorFrom || opacityFrom != kept.opacityFrom) {
+            const SlotColor c = slotColor(*slot, tintColor, cursor.nodeAlpha, parentOpacity, premultipliedAlpha);
+            kept.colorFrom = colorFrom;
+            kept.opacityFrom = opacityFrom;
+            kept.color[0] = c.r;
+            kept.color[1] = c.g;
+            kept.color[2] = c.b;
+            kept.color[3] = c.a;
+        }
         const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
-            multiplyPlanar(nodeWorld, matrix, batchMatrix);
+            multiplyPlanar(cursor.nodeWorld, matrix, batchMatrix);
             matrix = batchMatrix;
         }
         const uint32_t vertexCount = kept.vertexCount;
         const uint32_t indexCount = kept.indexCount;
-        slot->writeWorldVertices(matrix, c.r, c.g, c.b, c.a, cursor.vertices);
-        const auto base = static_cast<uint16_t>(cursor.base);
-        const uint16_t* source = slot->indices;
-        if (indexCount < kWordShiftFrom) {
-            for (uint32_t i = 0; i < indexCount; ++i) {
-                cursor.indices[i] = static_cast<uint16_t>(source[i] + base);
-            }
-        } else {
-            tarvo2d::middleware::SegmentWriter::shiftIndices(cursor.indices, source, indexCount, base);
-        }
+        slot->writeWorldVertices(matrix, kept.color[0], kept.color[1], kept.color[2], kept.color[3], cursor.vertices);
+        shiftShortIndices(cursor.indices, slot->indices, indexCount, static_cast<uint16_t>(cursor.base));
         cursor.vertices += vertexCount * kVertexBytes;
         cursor.indices += indexCount;
         cursor.base += vertexCount;
     }
     return true;
+}
+
+QZArmatureDisplay::ColorInputs QZArmatureDisplay::colorInputs(float nodeAlpha) const {
+    ColorInputs inputs;
+    inputs.tint[0] = bitsOf(tintColor.r);
+    inputs.tint[1] = bitsOf(tintColor.g);
+    inputs.tint[2] = bitsOf(tintColor.b);
+    inputs.tint[3] = bitsOf(tintColor.a);
+    inputs.nodeAlpha = bitsOf(nodeAlpha);
+    inputs.premultiplied = premultipliedAlpha;
+    return inputs;
+}
+
+bool QZArmatureDisplay::ColorInputs::operator==(const ColorInputs& other) const {
+    return tint[0] == other.tint[0] && tint[1] == other.tint[1] && tint[2] == other.tint[2] &&
+           tint[3] == other.tint[3] && nodeAlpha == other.nodeAlpha && premultiplied == other.premultiplied;
 }
 
 bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
@@ -458,6 +508,10 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
         return false;
     }
     LayoutCursor cursor;
+    cursor.nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
+    cursor.nodeWorld = nodeProxy->getWorldMatrix().m;
+    const ColorInputs inputs = colorInputs(cursor.nodeAlpha);
+    cursor.colorsKept = inputs == _layoutColorInputs;
     cursor.vertices = vb.getBuffer() + vertexStart;
     cursor.indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + indexStart);
     cursor.base = vertexStart / kVertexBytes;
@@ -467,6 +521,7 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
     vb.setCurPos(vertexStart + _layoutVertices * kVertexBytes);
     ib.setCurPos(indexStart + _layoutIndices * 2);
     _layoutIndexStart = indexStart;
+    _layoutColorInputs = inputs;
 
     const uint32_t bufferIndex = mb->getBufferIndex();
     const auto& vbs = mb->getGLVertexBuffers();

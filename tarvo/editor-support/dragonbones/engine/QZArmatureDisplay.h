@@ -126,6 +126,18 @@ private:
         bool visible = false;
         bool hasVertices = false;
         bool drawn = false;
+        // The vertex colour of a drawn slot and what it came from besides
+        // the display's tint, node opacity and premultiplied flag.
+        uint32_t colorFrom = 0;
+        uint32_t opacityFrom = 0;
+        uint8_t color[4] = {0, 0, 0, 0};
+    };
+    // What every slot's vertex colour depends on at the display.
+    struct ColorInputs {
+        uint32_t tint[4] = {0, 0, 0, 0};
+        uint32_t nodeAlpha = 0;
+        bool premultiplied = false;
+        bool operator==(const ColorInputs& other) const;
     };
     // A segment of the kept layout: its first index after the display's
     // first, its index count and its effect copy's key.
@@ -137,6 +149,10 @@ private:
     };
     // Where a layout write stands.
     struct LayoutCursor {
+        float nodeAlpha = 1.0f;
+        const float* nodeWorld = nullptr;
+        // The kept colours hold for slots whose own inputs are unchanged.
+        bool colorsKept = false;
         std::size_t at = 0;
         uint8_t* vertices = nullptr;
         uint16_t* indices = nullptr;
@@ -147,6 +163,7 @@ private:
     // Writes the armature's slots as the kept layout has them; false at the
     // first slot that differs (nothing of that slot written).
     bool writeKeptLayout(Armature* value, float parentOpacity, int depth, LayoutCursor& cursor);
+    ColorInputs colorInputs(float nodeAlpha) const;
     // The whole display through the kept layout; false (and the write
     // positions back where they were) when it no longer fits.
     bool renderKeptLayout(tarvo2d::middleware::MeshBuffer* mb);
@@ -161,6 +178,7 @@ private:
     uint32_t _layoutIndices = 0;
     uint32_t _layoutIndexStart = 0;
     double _layoutEffectHash = 0.0;
+    ColorInputs _layoutColorInputs;
     bool _layoutBatch = false;
     bool _layoutKept = false;
 

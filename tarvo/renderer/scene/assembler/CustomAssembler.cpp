@@ -49,17 +49,6 @@ void CustomAssembler::updateIABuffer(size_t index, VertexBuffer* vertexBuffer, I
     }
 }
 
-void CustomAssembler::setIA(size_t index, VertexBuffer* vertexBuffer, IndexBuffer* indexBuffer, int32_t start,
-                            int32_t count) {
-    if (InputAssembler* ia = updateIA(index)) {
-        ia->setVertexBuffer(vertexBuffer);
-        ia->setIndexBuffer(indexBuffer);
-        ia->setPrimitiveType(GL_TRIANGLES);
-        ia->setStart(start);
-        ia->setCount(count);
-    }
-}
-
 void CustomAssembler::trimIA(size_t count) {
     // Entries at or beyond the in-use count are clear already.
     for (size_t i = count; i < _iaCount && i < _iaPool.size(); ++i) {
