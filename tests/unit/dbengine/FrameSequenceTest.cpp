@@ -132,8 +132,8 @@ TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
         {"arm blended normally", [&] { arm->_blendMode = 0; }, 0x107427fb6f7fbff7ull},
         {"nothing changed", [] {}, 0x2773be86472a58e5ull},
         {"arm blended by add again", [&] { arm->_blendMode = 1; }, 0x36334f4a4c2ebcafull},
-        {"cape hidden", [&] { cape->setVisible(false); }, 0xb9f7ab4dbaaf0606ull},
-        {"cape shown", [&] { cape->setVisible(true); }, 0x7979e095631c754bull},
+        {"cape hidden", [&] { cape->_visible = false; }, 0x3660c949efd9c2f1ull},
+        {"cape shown", [&] { cape->_visible = true; }, 0x7979e095631c754bull},
         {"shield without display", [&] { shield->setDisplayIndex(-1); }, 0xe09ea8e96ff6c5feull},
         {"shield display back", [&] { shield->setDisplayIndex(0); }, 0x2b295d05ac821402ull},
         {"draw order reversed", [&] { armature->_sortZOrder(reversed, 0); }, 0xe65b0e54689bd681ull},
@@ -141,15 +141,19 @@ TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
         {"draw order restored", [&] { armature->_sortZOrder(nullptr, 0); }, 0x62887d1f313e3ebbull},
         {"shield drawn from the sword texture", [&] { shield->_textureData = blade->_textureData; }, 0xd67551fe074adb68ull},
         {"shield texture back", [&] { shield->_textureData = shieldTexture; }, 0xde4f625966efb1bbull},
-        {"weapon hidden", [&] { weapon->setVisible(false); }, 0xa1d1de28a02c4178ull},
-        {"weapon shown", [&] { weapon->setVisible(true); }, 0x6f837d6b033bdbf6ull},
-        {"blade blended by screen", [&] { blade->_blendMode = 12; }, 0x60f583e7995e4baaull},
-        {"blade blended normally", [&] { blade->_blendMode = 0; }, 0xc520ace95267290dull},
-        {"shield with fewer vertices", [&] { shield->ensureVertexCapacity(3, 3); }, 0x85efc186334b5df3ull},
-        {"shield with its vertices", [&] { shield->ensureVertexCapacity(4, 6); }, 0x33e51fe0f7183a64ull},
-        {"shield indices rewritten", [&] { std::swap(shield->indices[0], shield->indices[2]); }, 0x9fb9ea9ef9e0f660ull},
-        {"premultiplied alpha", [&] { a->setOpacityModifyRGB(true); }, 0x015ecf71575bd454ull},
-        {"tinted", [&] { a->setColor(tarvo2d::Color4B(200, 100, 50, 128)); }, 0xe64619ef21452d56ull},
+        {"weapon hidden", [&] { weapon->_visible = false; }, 0x9d95238a8b06bda2ull},
+        {"weapon shown", [&] { weapon->_visible = true; }, 0x6f837d6b033bdbf6ull},
+        {"arm bone hidden", [&] { arm->getParent()->setVisible(false); }, 0xe8ad1b1f401f1095ull},
+        {"arm bone shown", [&] { arm->getParent()->setVisible(true); }, 0xc520ace95267290dull},
+        {"blade blended by screen", [&] { blade->_blendMode = 12; }, 0xf1fbbecded67a465ull},
+        {"blade blended normally", [&] { blade->_blendMode = 0; }, 0x93bff5aa10f737dfull},
+        {"shield with fewer vertices", [&] { shield->ensureVertexCapacity(3, 3); }, 0xb540553bd0262f06ull},
+        {"shield with its vertices", [&] { shield->ensureVertexCapacity(4, 6); }, 0x1ae0307afd623dd4ull},
+        {"shield drawing three of its vertices", [&] { shield->vertexCount = 3; }, 0x920e6d04b731eaf5ull},
+        {"shield drawing four again", [&] { shield->vertexCount = 4; }, 0x50d5881445277e1bull},
+        {"shield indices rewritten", [&] { std::swap(shield->indices[0], shield->indices[2]); }, 0xaa746a6dde5983b9ull},
+        {"premultiplied alpha", [&] { a->setOpacityModifyRGB(true); }, 0x45c600f0cfceaf64ull},
+        {"tinted", [&] { a->setColor(tarvo2d::Color4B(200, 100, 50, 128)); }, 0xa23db30368b42592ull},
         {"batched and moved",
          [&] {
              a->setBatchEnabled(true);
@@ -157,22 +161,28 @@ TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
              Mat4::createTranslation(30.0f, -20.0f, 0.0f, &moved);
              node->setWorldMatrix(moved);
          },
-         0xc46f524c2f3d7485ull},
-        {"another effect", [&] { a->setEffect(otherEffect); }, 0x1a26ae8b9a6aa620ull},
-        {"effect hash changed", [&] { otherEffect->updateHash(7.0); }, 0xbecc8fe6e460b9ebull},
-        {"effect copies dropped by a script", [&] { assemblerOf(node)->clearEffect(); }, 0xdec566e94d3a04d9ull},
-        {"input assemblers reset by a script", [&] { assemblerOf(node)->reset(); }, 0xebcb95be4f07a3f5ull},
+         0x15bb86326aedeb45ull},
+        {"another effect", [&] { a->setEffect(otherEffect); }, 0x63634694dd2cedf3ull},
+        {"effect hash changed", [&] { otherEffect->updateHash(7.0); }, 0xff22c9d0ab888835ull},
+        {"effect copies dropped by a script", [&] { assemblerOf(node)->clearEffect(); }, 0x8f793a22bde887b5ull},
+        {"input assemblers reset by a script", [&] { assemblerOf(node)->reset(); }, 0xf6305c4b70079dd8ull},
+        {"input assembler added by a script",
+         [&] {
+             CustomAssembler* assembler = assemblerOf(node);
+             assembler->updateIARange(assembler->getIACount(), 3, 9);
+         },
+         0x39906acfcfaf309dull},
         {"first knight hidden",
          [&] {
-             for (Slot* slot : armature->getSlots()) slot->setVisible(false);
+             for (Bone* bone : armature->getBones()) bone->setVisible(false);
          },
-         0x656f6653cc9ba50bull},
-        {"nothing changed", [] {}, 0xff22c9d0ab888835ull},
+         0xae8f59857c102f00ull},
+        {"nothing changed", [] {}, 0xae8f59857c102f00ull},
         {"first knight shown",
          [&] {
-             for (Slot* slot : armature->getSlots()) slot->setVisible(true);
+             for (Bone* bone : armature->getBones()) bone->setVisible(true);
          },
-         0x11b2a70622421fc1ull},
+         0xefa9d441ae7430ccull},
     };
     std::vector<uint64_t> seen;
     for (const Step& step : steps) {
