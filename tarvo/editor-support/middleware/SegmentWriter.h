@@ -17,16 +17,14 @@
 #pragma once
 
 #include "editor-support/middleware/IOBuffer.h"
+#include "renderer/core/Effect.h"
+#include "renderer/scene/assembler/CustomAssembler.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace tarvo2d {
-namespace renderer {
-class CustomAssembler;
-class EffectVariant;
-}  // namespace renderer
 namespace middleware {
 
 class MeshBuffer;
@@ -81,6 +79,16 @@ public:
     // Makes or refreshes the effect copy at `index` for `look` (what
     // openSegment does besides the buffers).
     void applyEffect(std::size_t index, const SegmentLook& look);
+    // True when applyEffect at `index` for a look of `key` without `force`
+    // would change nothing: the assembler still holds the copy this sink
+    // last set up there, and its key is `key`.
+    bool keepsEffect(std::size_t index, double key) const {
+        if (index >= _known.size() || _known[index] == nullptr) {
+            return false;
+        }
+        const renderer::EffectVariant* known = _known[index];
+        return _assembler->getEffect(index) == known && known->getHash() == key;
+    }
 
 private:
     renderer::CustomAssembler* _assembler = nullptr;
@@ -117,6 +125,8 @@ public:
     // Where the next vertices and indices go (room reserved first).
     uint8_t* vertexTarget() const { return _vb->getBuffer() + _vb->getCurPos(); }
     uint16_t* indexTarget() const { return reinterpret_cast<uint16_t*>(_ib->getBuffer() + _ib->getCurPos()); }
+    // The index write position in bytes.
+    uint32_t indexPosition() const { return _ib->getCurPos(); }
     // What the next vertex's indices are shifted by.
     uint32_t vertexBase() const {
         return _segmentRelative ? _segmentVertices : _vb->getCurPos() / _vertexBytes;

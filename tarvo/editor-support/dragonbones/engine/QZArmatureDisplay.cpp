@@ -1,6 +1,8 @@
 #include "editor-support/dragonbones/engine/QZArmatureDisplay.h"
 
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "base/AutoreleasePool.h"
 #include "editor-support/dragonbones/engine/AttachUtil.h"
@@ -35,6 +37,53 @@ constexpr int kMaxNesting = 64;
 int32_t textureIdOf(tarvo2d::middleware::Texture2D* texture) {
     tarvo2d::renderer::Texture2D* native = texture->getNativeTexture();
     return native != nullptr ? static_cast<int32_t>(native->getHandle()) : 0;
+}
+
+struct SlotColor {
+    uint8_t r, g, b, a;
+};
+
+// A slot's vertex colour: its colour bytes by the display's tint, its alpha
+// by the node's and the parent slots' opacity; colour by alpha too when
+// premultiplied.
+SlotColor slotColor(const QZSlot& slot, const tarvo2d::Color4F& tint, float nodeAlpha, float parentOpacity,
+                    bool premultipliedAlpha) {
+    const float alpha = slot.color.a * nodeAlpha * parentOpacity;
+    const float multiplier = premultipliedAlpha ? alpha / 255.0f : 1.0f;
+    return SlotColor{wrappedColorByte(slot.color.r * tint.r * multiplier),
+                     wrappedColorByte(slot.color.g * tint.g * multiplier),
+                     wrappedColorByte(slot.color.b * tint.b * multiplier), wrappedColorByte(alpha)};
+}
+
+template <typename T>
+uint32_t bitsOf(const T& value) {
+    static_assert(sizeof(T) == 4, "four bytes");
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// target[i] = source[i] + offset, each wrapping at 16 bits; four at a time
+// in one 64-bit vector, the rest one by one (the arrays do not overlap).
+void shiftShortIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
+    typedef uint16_t Lanes __attribute__((vector_size(8)));
+    const Lanes add = {offset, offset, offset, offset};
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Lanes lanes;
+        std::memcpy(&lanes, source + i, sizeof lanes);
+        lanes += add;
+        std::memcpy(target + i, &lanes, sizeof lanes);
+    }
+    for (; i < count; ++i) {
+        target[i] = static_cast<uint16_t>(source[i] + offset);
+    }
+}
+
+// True when `bytes` more fit without the buffer growing or moving on.
+bool fitsWithoutGrowing(const tarvo2d::middleware::IOBuffer& buffer, uint32_t bytes) {
+    const uint64_t need = static_cast<uint64_t>(buffer.getCurPos()) + bytes;
+    return need <= buffer.getCapacity() && (buffer.getMaxSize() == 0 || need <= buffer.getMaxSize());
 }
 
 }  // namespace
@@ -215,26 +264,47 @@ void QZArmatureDisplay::dbRender() {
     if (nodeProxy == nullptr || effect == nullptr) {
         return;
     }
-    assembler = dynamic_cast<tarvo2d::renderer::CustomAssembler*>(nodeProxy->getAssembler());
+    // The exact class is told by its type record; only others need the cast.
+    tarvo2d::renderer::AssemblerBase* bound = nodeProxy->getAssembler();
+    const bool exact = bound != nullptr && typeid(*bound) == typeid(tarvo2d::renderer::CustomAssembler);
+    assembler = exact ? static_cast<tarvo2d::renderer::CustomAssembler*>(bound)
+                      : dynamic_cast<tarvo2d::renderer::CustomAssembler*>(bound);
     if (assembler == nullptr) {
         return;
     }
-    assembler->reset();
     assembler->setUseModel(!batchEnabled);
-    if (armature == nullptr || armature->getParent() != nullptr) {
-        return;
-    }
-    if (!MiddlewareManager::getInstance()->isRendering()) {
+    if (armature == nullptr || armature->getParent() != nullptr ||
+        !MiddlewareManager::getInstance()->isRendering()) {
+        assembler->reset();
         return;
     }
     MeshBuffer* mb = MiddlewareManager::getInstance()->getMeshBuffer(tarvo2d::middleware::VF_XYUVC);
     _segments.begin(assembler, mb, effect);
-    _writer.begin(mb->getVertexIO(), mb->getIndexIO(), kVertexBytes, _segments);
     // A callback of the attach utility or the renderer may drop the last
     // outside reference.
     retain();
-    writeArmature(armature, 1.0f, 0);
-    _writer.finish();
+    // The kept layout sets every input assembler itself (a subclass's reset
+    // may do more, so it serves the exact class only).
+    if (!exact || !renderKeptLayout(mb)) {
+        assembler->reset();
+        tarvo2d::middleware::IOBuffer& vb = mb->getVertexIO();
+        tarvo2d::middleware::IOBuffer& ib = mb->getIndexIO();
+        const uint32_t bufferIndex = mb->getBufferIndex();
+        const uint32_t vertexStart = vb.getCurPos();
+        _layoutIndexStart = ib.getCurPos();
+        _layoutSlots.clear();
+        _layoutSegments.clear();
+        _writer.begin(vb, ib, kVertexBytes, _segments);
+        writeArmature(armature, 1.0f, 0);
+        _writer.finish();
+        // Ranges are kept only when the whole display went into one buffer pair.
+        _layoutKept = mb->getBufferIndex() == bufferIndex;
+        _layoutVertices = (vb.getCurPos() - vertexStart) / kVertexBytes;
+        _layoutIndices = (ib.getCurPos() - _layoutIndexStart) / 2;
+        _layoutEffectHash = effect->getHash();
+        _layoutBatch = batchEnabled;
+        _layoutColorInputs = colorInputs(nodeProxy->getRealOpacity() / 255.0f);
+    }
     _renderedPremultiplied = premultipliedAlpha;
     if (attachUtil != nullptr) {
         attachUtil->syncAttachedNode(nodeProxy);
@@ -271,6 +341,19 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
 
     for (Slot* baseSlot : value->getSlots()) {
         auto* slot = static_cast<QZSlot*>(baseSlot);
+        const std::size_t entry = _layoutSlots.size();
+        {
+            LayoutSlot kept;
+            kept.slot = slot;
+            kept.child = slot->_childArmature;
+            kept.texture = slot->getTexture();
+            kept.blendMode = slot->_blendMode;
+            kept.vertexCount = slot->vertexCount;
+            kept.indexCount = slot->indexCount;
+            kept.visible = slot->_visible;
+            kept.hasVertices = slot->worldVertices != nullptr;
+            _layoutSlots.push_back(kept);
+        }
         if (!slot->_visible) {
             continue;
         }
@@ -296,24 +379,169 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         // a new segment opens there.
         _writer.reserve(slot->vertexCount * kVertexBytes, slot->indexCount * 2);
         const int64_t textureId = textureIdOf(texture);
+        _layoutSlots[entry].drawn = true;
+        _layoutSlots[entry].textureId = textureId;
         if (_writer.needsSegment(textureId, slot->_blendMode)) {
-            _writer.openSegment(
-                segmentLookOf(effect, batchEnabled, premultipliedAlpha, slot->_blendMode, texture, force));
+            const tarvo2d::middleware::SegmentLook look =
+                segmentLookOf(effect, batchEnabled, premultipliedAlpha, slot->_blendMode, texture, force);
+            _writer.openSegment(look);
+            LayoutSegment segment;
+            segment.start = (_writer.indexPosition() - _layoutIndexStart) / 2;
+            segment.key = look.key;
+            segment.firstSlot = entry;
+            _layoutSegments.push_back(segment);
         }
-        const float alpha = slot->color.a * nodeAlpha * parentOpacity;
-        const float multiplier = premultipliedAlpha ? alpha / 255.0f : 1.0f;
-        const uint8_t r = wrappedColorByte(slot->color.r * tintColor.r * multiplier);
-        const uint8_t g = wrappedColorByte(slot->color.g * tintColor.g * multiplier);
-        const uint8_t b = wrappedColorByte(slot->color.b * tintColor.b * multiplier);
-        const uint8_t a = wrappedColorByte(alpha);
+        _layoutSegments.back().count += slot->indexCount;
+        const SlotColor c = slotColor(*slot, tintColor, nodeAlpha, parentOpacity, premultipliedAlpha);
+        {
+            LayoutSlot& kept = _layoutSlots[entry];
+            kept.colorFrom = bitsOf(slot->color);
+            kept.opacityFrom = bitsOf(parentOpacity);
+            kept.color[0] = c.r;
+            kept.color[1] = c.g;
+            kept.color[2] = c.b;
+            kept.color[3] = c.a;
+        }
         const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
             multiplyPlanar(nodeWorld, matrix, batchMatrix);
             matrix = batchMatrix;
         }
-        slot->writeWorldVertices(matrix, r, g, b, a, _writer.vertexTarget());
+        slot->writeWorldVertices(matrix, c.r, c.g, c.b, c.a, _writer.vertexTarget());
         _writer.commitIndices(slot->vertexCount, slot->indices, slot->indexCount);
     }
+}
+
+bool QZArmatureDisplay::writeKeptLayout(Armature* value, float parentOpacity, int depth, LayoutCursor& cursor) {
+    if (value == nullptr || depth > kMaxNesting) {
+        return true;
+    }
+    float batchMatrix[16];
+    const std::size_t end = _layoutSlots.size();
+    const uint32_t opacityFrom = bitsOf(parentOpacity);
+
+    for (Slot* baseSlot : value->getSlots()) {
+        if (cursor.at == end) {
+            return false;
+        }
+        LayoutSlot& kept = _layoutSlots[cursor.at++];
+        auto* slot = static_cast<QZSlot*>(baseSlot);
+        if (slot != kept.slot || slot->_visible != kept.visible) {
+            return false;
+        }
+        if (!kept.visible) {
+            continue;
+        }
+        slot->updateWorldMatrix();
+        if (slot->_childArmature != kept.child) {
+            return false;
+        }
+        if (kept.child != nullptr) {
+            if (!writeKeptLayout(kept.child, slot->color.a * parentOpacity / 255.0f, depth + 1, cursor)) {
+                return false;
+            }
+            continue;
+        }
+        tarvo2d::middleware::Texture2D* texture = slot->getTexture();
+        if (texture != kept.texture || slot->_blendMode != kept.blendMode || slot->vertexCount != kept.vertexCount ||
+            slot->indexCount != kept.indexCount || (slot->worldVertices != nullptr) != kept.hasVertices) {
+            return false;
+        }
+        if (!kept.drawn) {
+            continue;
+        }
+        if (textureIdOf(texture) != kept.textureId) {
+            return false;
+        }
+        const uint32_t colorFrom = bitsOf(slot->color);
+        if (!cursor.colorsKept || colorFrom != kept.colorFrom || opacityFrom != kept.opacityFrom) {
+            const SlotColor c = slotColor(*slot, tintColor, cursor.nodeAlpha, parentOpacity, premultipliedAlpha);
+            kept.colorFrom = colorFrom;
+            kept.opacityFrom = opacityFrom;
+            kept.color[0] = c.r;
+            kept.color[1] = c.g;
+            kept.color[2] = c.b;
+            kept.color[3] = c.a;
+        }
+        const float* matrix = slot->worldMatrix.m;
+        if (batchEnabled) {
+            multiplyPlanar(cursor.nodeWorld, matrix, batchMatrix);
+            matrix = batchMatrix;
+        }
+        const uint32_t vertexCount = kept.vertexCount;
+        const uint32_t indexCount = kept.indexCount;
+        slot->writeWorldVertices(matrix, kept.color[0], kept.color[1], kept.color[2], kept.color[3], cursor.vertices);
+        shiftShortIndices(cursor.indices, slot->indices, indexCount, static_cast<uint16_t>(cursor.base));
+        cursor.vertices += vertexCount * kVertexBytes;
+        cursor.indices += indexCount;
+        cursor.base += vertexCount;
+    }
+    return true;
+}
+
+QZArmatureDisplay::ColorInputs QZArmatureDisplay::colorInputs(float nodeAlpha) const {
+    ColorInputs inputs;
+    inputs.tint[0] = bitsOf(tintColor.r);
+    inputs.tint[1] = bitsOf(tintColor.g);
+    inputs.tint[2] = bitsOf(tintColor.b);
+    inputs.tint[3] = bitsOf(tintColor.a);
+    inputs.nodeAlpha = bitsOf(nodeAlpha);
+    inputs.premultiplied = premultipliedAlpha;
+    return inputs;
+}
+
+bool QZArmatureDisplay::ColorInputs::operator==(const ColorInputs& other) const {
+    return tint[0] == other.tint[0] && tint[1] == other.tint[1] && tint[2] == other.tint[2] &&
+           tint[3] == other.tint[3] && nodeAlpha == other.nodeAlpha && premultiplied == other.premultiplied;
+}
+
+bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
+    if (!_layoutKept || premultipliedAlpha != _renderedPremultiplied || batchEnabled != _layoutBatch ||
+        effect->getHash() != _layoutEffectHash) {
+        return false;
+    }
+    tarvo2d::middleware::IOBuffer& vb = mb->getVertexIO();
+    tarvo2d::middleware::IOBuffer& ib = mb->getIndexIO();
+    const uint32_t vertexStart = vb.getCurPos();
+    const uint32_t indexStart = ib.getCurPos();
+    if (!fitsWithoutGrowing(vb, _layoutVertices * kVertexBytes) || !fitsWithoutGrowing(ib, _layoutIndices * 2)) {
+        return false;
+    }
+    LayoutCursor cursor;
+    cursor.nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
+    cursor.nodeWorld = nodeProxy->getWorldMatrix().m;
+    const ColorInputs inputs = colorInputs(cursor.nodeAlpha);
+    cursor.colorsKept = inputs == _layoutColorInputs;
+    cursor.vertices = vb.getBuffer() + vertexStart;
+    cursor.indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + indexStart);
+    cursor.base = vertexStart / kVertexBytes;
+    if (!writeKeptLayout(armature, 1.0f, 0, cursor) || cursor.at != _layoutSlots.size()) {
+        return false;  // what was written lies beyond the write positions
+    }
+    vb.setCurPos(vertexStart + _layoutVertices * kVertexBytes);
+    ib.setCurPos(indexStart + _layoutIndices * 2);
+    _layoutIndexStart = indexStart;
+    _layoutColorInputs = inputs;
+
+    const uint32_t bufferIndex = mb->getBufferIndex();
+    const auto& vbs = mb->getGLVertexBuffers();
+    const auto& ibs = mb->getGLIndexBuffers();
+    const bool buffers = bufferIndex < vbs.size() && bufferIndex < ibs.size();
+    tarvo2d::renderer::VertexBuffer* vertexBuffer = buffers ? vbs[bufferIndex] : nullptr;
+    tarvo2d::renderer::IndexBuffer* indexBuffer = buffers ? ibs[bufferIndex] : nullptr;
+    const auto firstIndex = static_cast<int32_t>(indexStart / 2);
+    for (std::size_t i = 0; i < _layoutSegments.size(); ++i) {
+        const LayoutSegment& segment = _layoutSegments[i];
+        if (!_segments.keepsEffect(i, segment.key)) {
+            const LayoutSlot& first = _layoutSlots[segment.firstSlot];
+            _segments.applyEffect(i, segmentLookOf(effect, batchEnabled, premultipliedAlpha, first.blendMode,
+                                                   first.texture, false));
+        }
+        assembler->setIA(i, vertexBuffer, indexBuffer, firstIndex + static_cast<int32_t>(segment.start),
+                         static_cast<int32_t>(segment.count));
+    }
+    assembler->trimIA(_layoutSegments.size());
+    return true;
 }
 
 void QZArmatureDisplay::writeDebugBones() {

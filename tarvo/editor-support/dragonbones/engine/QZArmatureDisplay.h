@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/Ref.h"
 #include "editor-support/dragonbones/armature/Armature.h"
@@ -109,11 +110,77 @@ public:
     RealTimeAttachUtil* attachUtil = nullptr;
 
 private:
+    // What the last full write met at each slot it reached, in order. When
+    // every slot shows the same again (same slot, visibility, child
+    // armature, texture, blend mode and counts), the segments are the same,
+    // so a frame writes only the vertex and index bytes and sets the input
+    // assemblers from the kept ranges.
+    struct LayoutSlot {
+        QZSlot* slot = nullptr;
+        Armature* child = nullptr;
+        tarvo2d::middleware::Texture2D* texture = nullptr;
+        int64_t textureId = 0;
+        int blendMode = 0;
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        bool visible = false;
+        bool hasVertices = false;
+        bool drawn = false;
+        // The vertex colour of a drawn slot and what it came from besides
+        // the display's tint, node opacity and premultiplied flag.
+        uint32_t colorFrom = 0;
+        uint32_t opacityFrom = 0;
+        uint8_t color[4] = {0, 0, 0, 0};
+    };
+    // What every slot's vertex colour depends on at the display.
+    struct ColorInputs {
+        uint32_t tint[4] = {0, 0, 0, 0};
+        uint32_t nodeAlpha = 0;
+        bool premultiplied = false;
+        bool operator==(const ColorInputs& other) const;
+    };
+    // A segment of the kept layout: its first index after the display's
+    // first, its index count and its effect copy's key.
+    struct LayoutSegment {
+        uint32_t start = 0;
+        uint32_t count = 0;
+        double key = 0.0;
+        std::size_t firstSlot = 0;
+    };
+    // Where a layout write stands.
+    struct LayoutCursor {
+        float nodeAlpha = 1.0f;
+        const float* nodeWorld = nullptr;
+        // The kept colours hold for slots whose own inputs are unchanged.
+        bool colorsKept = false;
+        std::size_t at = 0;
+        uint8_t* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        uint32_t base = 0;
+    };
+
     void writeArmature(Armature* value, float parentOpacity, int depth);
+    // Writes the armature's slots as the kept layout has them; false at the
+    // first slot that differs (nothing of that slot written).
+    bool writeKeptLayout(Armature* value, float parentOpacity, int depth, LayoutCursor& cursor);
+    ColorInputs colorInputs(float nodeAlpha) const;
+    // The whole display through the kept layout; false (and the write
+    // positions back where they were) when it no longer fits.
+    bool renderKeptLayout(tarvo2d::middleware::MeshBuffer* mb);
     void writeDebugBones();
 
     tarvo2d::middleware::SegmentWriter _writer;
     tarvo2d::middleware::AssemblerSegments _segments;
+
+    std::vector<LayoutSlot> _layoutSlots;
+    std::vector<LayoutSegment> _layoutSegments;
+    uint32_t _layoutVertices = 0;
+    uint32_t _layoutIndices = 0;
+    uint32_t _layoutIndexStart = 0;
+    double _layoutEffectHash = 0.0;
+    ColorInputs _layoutColorInputs;
+    bool _layoutBatch = false;
+    bool _layoutKept = false;
 
     bool _armatureRetained = false;
     bool _renderedPremultiplied = false;

@@ -44,14 +44,6 @@ void QZSlot::freeArrays() {
     indexCount = 0;
 }
 
-tarvo2d::middleware::Texture2D* QZSlot::getTexture() const {
-    const auto* texture = static_cast<const QZTextureData*>(_textureData);
-    if (texture == nullptr || texture->spriteFrame == nullptr) {
-        return nullptr;
-    }
-    return texture->spriteFrame->getTexture();
-}
-
 void QZSlot::updateWorldMatrix() {
     if (_armature == nullptr) {
         return;

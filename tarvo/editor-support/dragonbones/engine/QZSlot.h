@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "editor-support/dragonbones/armature/Slot.h"
+#include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
 #include "editor-support/middleware/MiddlewareTypes.h"
 #include "math/Color.h"
 #include "math/Mat4.h"
@@ -47,7 +48,10 @@ public:
 
     // The middleware texture of the current texture data's sprite frame, or
     // null (no texture data, or no sprite frame). Borrowed.
-    tarvo2d::middleware::Texture2D* getTexture() const;
+    tarvo2d::middleware::Texture2D* getTexture() const {
+        const auto* texture = static_cast<const QZTextureData*>(_textureData);
+        return texture != nullptr && texture->spriteFrame != nullptr ? texture->spriteFrame->getTexture() : nullptr;
+    }
     // Brings `worldMatrix` up to date, parent slots of child armatures first.
     void updateWorldMatrix();
     // Makes room for `vertices` and `indices`; both counts take the given

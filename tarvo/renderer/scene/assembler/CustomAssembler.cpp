@@ -49,6 +49,16 @@ void CustomAssembler::updateIABuffer(size_t index, VertexBuffer* vertexBuffer, I
     }
 }
 
+void CustomAssembler::trimIA(size_t count) {
+    // Entries at or beyond the in-use count are clear already.
+    for (size_t i = count; i < _iaCount && i < _iaPool.size(); ++i) {
+        _iaPool[i]->clear();
+    }
+    if (count < _iaCount) {
+        _iaCount = count;
+    }
+}
+
 InputAssembler* CustomAssembler::getIA(size_t index) const {
     return index < _iaCount && index < _iaPool.size() ? _iaPool[index].get() : nullptr;
 }

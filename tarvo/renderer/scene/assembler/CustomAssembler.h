@@ -33,6 +33,23 @@ public:
     InputAssembler* updateIA(size_t index);
     void updateIARange(size_t index, int32_t start, int32_t count);
     void updateIABuffer(size_t index, VertexBuffer* vertexBuffer, IndexBuffer* indexBuffer);
+    // The whole input assembler at `index` (as updateIA places it): both
+    // buffers, triangles, the range. Setting 0 .. n-1 in order and then
+    // trimIA(n) leaves what reset and the update calls leave, without
+    // letting go of buffers that stay.
+    void setIA(size_t index, VertexBuffer* vertexBuffer, IndexBuffer* indexBuffer, int32_t start, int32_t count) {
+        InputAssembler* ia = index < _iaCount ? _iaPool[index].get() : updateIA(index);
+        if (ia != nullptr) {
+            ia->setVertexBuffer(vertexBuffer);
+            ia->setIndexBuffer(indexBuffer);
+            ia->setPrimitiveType(GL_TRIANGLES);
+            ia->setStart(start);
+            ia->setCount(count);
+        }
+    }
+    // Clears the input assemblers from `count` on; the in-use count becomes
+    // `count` (at most the current one).
+    void trimIA(size_t count);
     // Null at or beyond the in-use count.
     InputAssembler* getIA(size_t index) const;
     size_t getIACount() const { return _iaCount; }

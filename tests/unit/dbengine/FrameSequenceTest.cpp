@@ -1,0 +1,200 @@
+// Real-time displays over a run of frames in which slots change display,
+// texture, blend mode, visibility, draw order and vertex counts, and the
+// display its tint, batching, premultiplied flag and effect: every frame's
+// vertex and index bytes and every assembler's input assemblers and effect
+// copies are folded into one digest, pinned per frame. A display that reuses
+// what it worked out in earlier frames must keep every digest.
+#include "EngineFixture.h"
+
+#include <functional>
+#include <algorithm>
+#include <map>
+
+namespace dbengine {
+namespace {
+
+QZSlot* slotOf(Armature* armature, const std::string& name) { return static_cast<QZSlot*>(armature->getSlot(name)); }
+
+// FNV-1a, 64 bits.
+class Digest {
+public:
+    void add(const void* data, size_t bytes) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < bytes; ++i) {
+            _value = (_value ^ p[i]) * 1099511628211ull;
+        }
+    }
+    template <typename T>
+    void add(T value) {
+        add(&value, sizeof value);
+    }
+    uint64_t value() const { return _value; }
+
+private:
+    uint64_t _value = 14695981039346656037ull;
+};
+
+class FrameSequenceTest : public EngineTest {
+protected:
+    // A number for the objects the test made (-1 for none, -2 for any
+    // other).
+    void name(const void* object) { ids.emplace(object, static_cast<int>(ids.size())); }
+    int idOf(const void* object) {
+        if (object == nullptr) return -1;
+        auto found = ids.find(object);
+        return found != ids.end() ? found->second : -2;
+    }
+    int bufferIndexOf(const void* buffer, bool index) {
+        MeshBuffer* mb = mesh();
+        for (size_t i = 0; i < mb->getGLVertexBuffers().size(); ++i) {
+            if (!index && buffer == mb->getGLVertexBuffers()[i]) return static_cast<int>(i);
+        }
+        for (size_t i = 0; i < mb->getGLIndexBuffers().size(); ++i) {
+            if (index && buffer == mb->getGLIndexBuffers()[i]) return static_cast<int>(i);
+        }
+        return buffer == nullptr ? -1 : -2;
+    }
+
+    uint64_t digestOfFrame(const std::vector<NodeProxy*>& drawn) {
+        Digest digest;
+        const std::vector<Vertex> v = vertices();
+        const std::vector<uint16_t> i = indices();
+        digest.add(v.size());
+        digest.add(v.data(), v.size() * sizeof(Vertex));
+        digest.add(i.size());
+        digest.add(i.data(), i.size() * 2);
+        for (NodeProxy* n : drawn) {
+            CustomAssembler* assembler = assemblerOf(n);
+            digest.add(assembler->getUseModel());
+            digest.add(assembler->getIACount());
+            for (size_t k = 0; k < assembler->getIACount(); ++k) {
+                const tarvo2d::renderer::InputAssembler* ia = assembler->getIA(k);
+                digest.add(bufferIndexOf(ia->getVertexBuffer(), false));
+                digest.add(bufferIndexOf(ia->getIndexBuffer(), true));
+                digest.add(ia->getPrimitiveType());
+                digest.add(ia->getStart());
+                digest.add(ia->getCount());
+            }
+            digest.add(assembler->getEffectCount());
+            std::vector<EffectVariant*>& before = copies[n];
+            before.resize(std::max(before.size(), assembler->getEffectCount()), nullptr);
+            for (size_t k = 0; k < assembler->getEffectCount(); ++k) {
+                // Whether the copy is the one of the frame before.
+                EffectVariant* copy = variant(n, k);
+                digest.add(copy != nullptr && copy == before[k]);
+                before[k] = copy;
+                if (copy == nullptr) continue;
+                digest.add(copy->getHash());
+                digest.add(idOf(copy->getEffect()));
+                for (size_t state : {Pass::BLEND_SRC, Pass::BLEND_DST, Pass::BLEND_SRC_ALPHA, Pass::BLEND_DST_ALPHA,
+                                     Pass::BLEND_EQ, Pass::BLEND_COLOR}) {
+                    digest.add(blendState(n, k, state));
+                }
+                const tarvo2d::renderer::TechniqueParameter* texture = copy->getProperty("texture");
+                digest.add(idOf(texture != nullptr ? texture->getValue() : nullptr));
+            }
+        }
+        return digest.value();
+    }
+
+    std::map<const void*, int> ids;
+    std::map<NodeProxy*, std::vector<EffectVariant*>> copies;
+};
+
+TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
+    NodeProxy* second = makeNode();
+    QZArmatureDisplay* a = knight();
+    QZArmatureDisplay* b = knight(second);
+    a->getAnimation()->play("walk");
+    b->getAnimation()->play("idle");
+    name(knightTexture->getNativeTexture());
+    name(swordTexture->getNativeTexture());
+    name(baseEffect);
+    EffectVariant* otherEffect = new EffectVariant(baseEffect);
+
+    Armature* armature = a->getArmature();
+    QZSlot* arm = slotOf(armature, "arm");
+    QZSlot* cape = slotOf(armature, "cape");
+    QZSlot* shield = slotOf(armature, "shield");
+    QZSlot* weapon = slotOf(armature, "weapon");
+    QZSlot* blade = slotOf(weapon->getChildArmature(), "blade");
+    TextureData* shieldTexture = shield->_textureData;
+    const int16_t reversed[5] = {4, 3, 2, 1, 0};
+
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        uint64_t digest;
+    };
+    const std::vector<Step> steps = {
+        {"first frame", [] {}, 0x2b423ebb066eef1full},
+        {"nothing changed", [] {}, 0x9642ec399ba28434ull},
+        {"arm blended normally", [&] { arm->_blendMode = 0; }, 0x107427fb6f7fbff7ull},
+        {"nothing changed", [] {}, 0x2773be86472a58e5ull},
+        {"arm blended by add again", [&] { arm->_blendMode = 1; }, 0x36334f4a4c2ebcafull},
+        {"cape hidden", [&] { cape->_visible = false; }, 0x3660c949efd9c2f1ull},
+        {"cape shown", [&] { cape->_visible = true; }, 0x7979e095631c754bull},
+        {"shield without display", [&] { shield->setDisplayIndex(-1); }, 0xe09ea8e96ff6c5feull},
+        {"shield display back", [&] { shield->setDisplayIndex(0); }, 0x2b295d05ac821402ull},
+        {"draw order reversed", [&] { armature->_sortZOrder(reversed, 0); }, 0xe65b0e54689bd681ull},
+        {"nothing changed", [] {}, 0x59aeb1ebb97adb0cull},
+        {"draw order restored", [&] { armature->_sortZOrder(nullptr, 0); }, 0x62887d1f313e3ebbull},
+        {"shield drawn from the sword texture", [&] { shield->_textureData = blade->_textureData; }, 0xd67551fe074adb68ull},
+        {"shield texture back", [&] { shield->_textureData = shieldTexture; }, 0xde4f625966efb1bbull},
+        {"weapon hidden", [&] { weapon->_visible = false; }, 0x9d95238a8b06bda2ull},
+        {"weapon shown", [&] { weapon->_visible = true; }, 0x6f837d6b033bdbf6ull},
+        {"arm bone hidden", [&] { arm->getParent()->setVisible(false); }, 0xe8ad1b1f401f1095ull},
+        {"arm bone shown", [&] { arm->getParent()->setVisible(true); }, 0xc520ace95267290dull},
+        {"blade blended by screen", [&] { blade->_blendMode = 12; }, 0xf1fbbecded67a465ull},
+        {"blade blended normally", [&] { blade->_blendMode = 0; }, 0x93bff5aa10f737dfull},
+        {"shield with fewer vertices", [&] { shield->ensureVertexCapacity(3, 3); }, 0xb540553bd0262f06ull},
+        {"shield with its vertices", [&] { shield->ensureVertexCapacity(4, 6); }, 0x1ae0307afd623dd4ull},
+        {"shield drawing three of its vertices", [&] { shield->vertexCount = 3; }, 0x920e6d04b731eaf5ull},
+        {"shield drawing four again", [&] { shield->vertexCount = 4; }, 0x50d5881445277e1bull},
+        {"shield indices rewritten", [&] { std::swap(shield->indices[0], shield->indices[2]); }, 0xaa746a6dde5983b9ull},
+        {"premultiplied alpha", [&] { a->setOpacityModifyRGB(true); }, 0x45c600f0cfceaf64ull},
+        {"tinted", [&] { a->setColor(tarvo2d::Color4B(200, 100, 50, 128)); }, 0xa23db30368b42592ull},
+        {"batched and moved",
+         [&] {
+             a->setBatchEnabled(true);
+             Mat4 moved;
+             Mat4::createTranslation(30.0f, -20.0f, 0.0f, &moved);
+             node->setWorldMatrix(moved);
+         },
+         0x15bb86326aedeb45ull},
+        {"another effect", [&] { a->setEffect(otherEffect); }, 0x63634694dd2cedf3ull},
+        {"effect hash changed", [&] { otherEffect->updateHash(7.0); }, 0xff22c9d0ab888835ull},
+        {"effect copies dropped by a script", [&] { assemblerOf(node)->clearEffect(); }, 0x8f793a22bde887b5ull},
+        {"input assemblers reset by a script", [&] { assemblerOf(node)->reset(); }, 0xf6305c4b70079dd8ull},
+        {"input assembler added by a script",
+         [&] {
+             CustomAssembler* assembler = assemblerOf(node);
+             assembler->updateIARange(assembler->getIACount(), 3, 9);
+         },
+         0x39906acfcfaf309dull},
+        {"first knight hidden",
+         [&] {
+             for (Bone* bone : armature->getBones()) bone->setVisible(false);
+         },
+         0xae8f59857c102f00ull},
+        {"nothing changed", [] {}, 0xae8f59857c102f00ull},
+        {"first knight shown",
+         [&] {
+             for (Bone* bone : armature->getBones()) bone->setVisible(true);
+         },
+         0xefa9d441ae7430ccull},
+    };
+    std::vector<uint64_t> seen;
+    for (const Step& step : steps) {
+        step.apply();
+        frame();
+        seen.push_back(digestOfFrame({node, second}));
+    }
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(seen[k], steps[k].digest) << "frame " << k << ": " << steps[k].change;
+    }
+    otherEffect->release();
+}
+
+}  // namespace
+}  // namespace dbengine
