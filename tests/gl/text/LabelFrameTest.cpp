@@ -349,7 +349,7 @@ TEST_F(LabelFrameTest, ANativeComponentIsRetainedWhileKeptAndWhileItIsCalled) {
     struct Component : LabelComponent {
         LabelRenderer* label = nullptr;
         std::vector<std::string>* seen = nullptr;
-        void setContentSize(float width, float height) override {
+        void setContentSize(float /*width*/, float height) override {
             seen->push_back(std::to_string(getReferenceCount()) + " " + std::to_string(static_cast<int>(height)));
             label->setComponent(nullptr);
             seen->push_back(std::to_string(getReferenceCount()));
