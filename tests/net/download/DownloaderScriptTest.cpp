@@ -128,6 +128,33 @@ TEST_F(DownloaderScriptTest, AnUnreferencedDownloaderStillReportsItsTasks) {
     _engine->garbageCollect();
 }
 
+// Each created task roots its downloader until its success or error has been
+// reported, with a handler or without; a create call refused at once (its
+// error reported inside the call) takes no root and gives none back.
+TEST_F(DownloaderScriptTest, EachTaskHoldsItsDownloaderUntilReported) {
+    eval("var d = new jsb.Downloader(), done = [];"
+         "d.setOnFileTaskSuccess(function (t) { done.push('ok:' + t.identifier); });"
+         "d.setOnTaskError(function (t) { done.push('err:' + t.identifier); });"
+         "var bare = new jsb.Downloader();");
+    se::Value d = eval("d");
+    se::Value bare = eval("bare");
+    ASSERT_TRUE(d.isObject() && bare.isObject());
+    const uint32_t before = d.toObject()->getRootCount();
+    ASSERT_EQ(bare.toObject()->getRootCount(), before);
+    eval("d.createDownloadFileTask(BASE + '/file?size=10&seed=1', DIR + 'one.bin', 'one');"
+         "d.createDownloadFileTask(BASE + '/status/404', DIR + 'two.bin', 'two');"
+         "d.createDownloadFileTask('', DIR + 'three.bin', 'refused');"
+         "bare.createDownloadFileTask(BASE + '/file?size=10&seed=2', DIR + 'four.bin');");
+    EXPECT_EQ(text("done.join()"), "err:refused");
+    EXPECT_EQ(d.toObject()->getRootCount(), before + 2);
+    EXPECT_EQ(bare.toObject()->getRootCount(), before + 1);
+    ASSERT_TRUE(waitFor("done.length === 3")) << text("done.join()");
+    EXPECT_EQ(d.toObject()->getRootCount(), before) << text("done.join()");
+    auto scheduler = tarvo2d::Application::getScheduler();
+    EXPECT_TRUE(tarvo_test::pumpUntil(*scheduler, [&] { return bare.toObject()->getRootCount() == before; }, 15));
+    EXPECT_TRUE(readFile(_dir / "four.bin") == tarvo_test::peerContent(10, 2));
+}
+
 TEST_F(DownloaderScriptTest, LoadImageFetchesHttpUrlsThroughTheDownloader) {
     eval("var img = null, failed = null;"
          "jsb.loadImage(BASE + '/fixtures/images/rgba.png', function (i) { img = i; });"

@@ -10,6 +10,31 @@
 namespace jswrapper_test {
 namespace {
 
+// An argument whose conversion makes a script object and counts itself, as
+// the bindings' conversions of native objects do.
+struct CountedArg {
+    int* conversions;
+};
+
+}  // namespace
+}  // namespace jswrapper_test
+
+namespace se {
+template <>
+struct CallbackArg<jswrapper_test::CountedArg> {
+    static Value to(const jswrapper_test::CountedArg& v) {
+        ++*v.conversions;
+        se::Object* object = se::Object::createPlainObject();
+        Value out(object);
+        object->decRef();
+        return out;
+    }
+};
+}  // namespace se
+
+namespace jswrapper_test {
+namespace {
+
 // A native callback slot holding a script function, as the bindings keep
 // them: the callback reads nothing of its captures after the call.
 std::function<void()> s_slot;
@@ -81,6 +106,25 @@ TEST_F(HeldFunctionTest, NoCallDuringGarbageCollection) {
     EXPECT_EQ(takeCalls(), "");
     EXPECT_TRUE(held->invoke(nullptr, nullptr, 2));
     EXPECT_EQ(takeCalls(), "number:2");
+}
+
+// A refused call converts nothing: no script object is made inside a
+// finalizer or for a function of an earlier engine run.
+TEST_F(HeldFunctionTest, ARefusedCallConvertsNoArgument) {
+    auto held = hold("record", se::HeldFunction::Keep::kCounted);
+    ASSERT_NE(held, nullptr);
+    int conversions = 0;
+    _engine->setInGarbageCollection(true);
+    EXPECT_FALSE(held->invoke(nullptr, nullptr, CountedArg{&conversions}));
+    _engine->setInGarbageCollection(false);
+    EXPECT_EQ(conversions, 0);
+    EXPECT_TRUE(held->invoke(nullptr, nullptr, CountedArg{&conversions}, 1));
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(takeCalls(), "object:[object Object],number:1");
+    _engine->cleanup();
+    ASSERT_TRUE(enginetest::start({[](se::Object*) { return true; }}));
+    EXPECT_FALSE(held->invoke(nullptr, nullptr, CountedArg{&conversions}));
+    EXPECT_EQ(conversions, 1);
 }
 
 TEST_F(HeldFunctionTest, NoCallFromAnEarlierEngineRun) {

@@ -124,19 +124,8 @@ bool js_tarvo2dx_editor_support_MiddlewareManager_generateModuleID(se::CallState
 // rooted for as long as any copy of the callback lives.
 void callTexParamFunction(const std::shared_ptr<se::HeldFunction>& function, int index, int minFilter, int magFilter,
                           int wrapS, int wrapT) {
-    if (!function->isCallable()) {
-        return;
-    }
-    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-    se::ValueList args;
-    args.reserve(5);
-    args.push_back(se::Value(static_cast<int32_t>(index)));
-    args.push_back(se::Value(static_cast<uint32_t>(minFilter)));
-    args.push_back(se::Value(static_cast<uint32_t>(magFilter)));
-    args.push_back(se::Value(static_cast<uint32_t>(wrapS)));
-    args.push_back(se::Value(static_cast<uint32_t>(wrapT)));
-    se::Value result;
-    function->call(args, &result);
+    function->invoke(nullptr, nullptr, static_cast<int32_t>(index), static_cast<uint32_t>(minFilter),
+                     static_cast<uint32_t>(magFilter), static_cast<uint32_t>(wrapS), static_cast<uint32_t>(wrapT));
 }
 
 bool js_tarvo2dx_editor_support_Texture2D_setTexParamCallback(se::CallState& s) {

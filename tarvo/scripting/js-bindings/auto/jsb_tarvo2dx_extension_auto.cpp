@@ -38,10 +38,7 @@ AssetsManagerEx::EventCallback eventAdapter(std::shared_ptr<se::HeldFunction> he
     }
     return [held](EventAssetsManagerEx* event) {
         const std::shared_ptr<se::HeldFunction> fn = held;
-        v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(1);
-        nativePtrToScriptValue(event, &args[0]);
-        fn->call(args, nullptr);
+        fn->invoke(nullptr, nullptr, event);
     };
 }
 
@@ -51,12 +48,8 @@ AssetsManagerEx::VerifyCallback verifyAdapter(std::shared_ptr<se::HeldFunction> 
     }
     return [held](const std::string& path, ManifestAsset asset) {
         const std::shared_ptr<se::HeldFunction> fn = held;
-        v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(2);
-        args[0].setString(path);
-        ManifestAsset_to_seval(asset, &args[1]);
         se::Value result;
-        if (!fn->call(args, &result)) {
+        if (!fn->invoke(&result, nullptr, path, asset)) {
             return false;  // a failing verify function refuses the file
         }
         bool accepted = false;
@@ -71,13 +64,9 @@ AssetsManagerEx::VersionCompareHandle versionAdapter(std::shared_ptr<se::HeldFun
     }
     return [held](const std::string& a, const std::string& b) {
         const std::shared_ptr<se::HeldFunction> fn = held;
-        v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(2);
-        args[0].setString(a);
-        args[1].setString(b);
         se::Value result;
         int32_t order = 0;
-        if (fn->call(args, &result) && !seval_to_int32(result, &order)) {
+        if (fn->invoke(&result, nullptr, a, b) && !seval_to_int32(result, &order)) {
             SE_REPORT_ERROR("lambda function : Error processing return value with type int");
             order = 0;
         }

@@ -92,8 +92,7 @@ ParticleSimulator::Callback callbackArg(se::CallState& s) {
     return [held]() {
         // Held for the call: the function may replace the callback that holds this.
         const std::shared_ptr<se::HeldFunction> keep = held;
-        se::Value result;
-        keep->call(se::EmptyValueArray, &result);
+        keep->invoke(nullptr, nullptr);
     };
 }
 

@@ -2121,10 +2121,7 @@ std::function<void(spine::TrackEntry*)> entryThunk(std::shared_ptr<ScriptCallbac
         }
         const std::shared_ptr<se::HeldFunction> function = cb->function;
         DeliveryScope scope(cb->owner);
-        v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(1);
-        toScript(entry, &args[0]);
-        function->call(args, nullptr, self);  // may replace this listener: nothing captured is read after
+        function->invoke(nullptr, self, entry);  // may replace this listener: nothing captured is read after
     };
 }
 std::function<void(spine::TrackEntry*, spine::Event*)> eventThunk(std::shared_ptr<ScriptCallback> cb) {
@@ -2138,11 +2135,7 @@ std::function<void(spine::TrackEntry*, spine::Event*)> eventThunk(std::shared_pt
         }
         const std::shared_ptr<se::HeldFunction> function = cb->function;
         DeliveryScope scope(cb->owner);
-        v8::HandleScope handles(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(2);
-        toScript(entry, &args[0]);
-        toScript(event, &args[1]);
-        function->call(args, nullptr, self);
+        function->invoke(nullptr, self, entry, event);
     };
 }
 std::function<void(std::string)> nameThunk(std::shared_ptr<ScriptCallback> cb) {

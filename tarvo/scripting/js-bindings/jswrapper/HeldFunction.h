@@ -4,7 +4,11 @@
 // time, also from inside the function itself.
 //
 //   auto fn = se::HeldFunction::make(value, se::HeldFunction::Keep::kCounted, s.thisObject());
-//   node->setListener([fn](Event* e) { ...; fn->call(args); });
+//   node->setListener([fn](Event* e) { const auto held = fn; held->invoke(nullptr, nullptr, e); });
+//
+// Native callbacks call through invoke(), which converts their arguments
+// (se::CallbackArg); call() takes a ready argument list, for lists whose
+// length depends on the event.
 //
 // Ownership: always through std::shared_ptr (make() is the only way to get
 // one); every native callback that may call it holds a copy. call() holds a
@@ -59,7 +63,8 @@ public:
     // receives its result.
     bool call(const ValueList& args, Value* result = nullptr, Object* thisOverride = nullptr);
     // The same with native arguments, converted as se::CallbackArg does
-    // (inside a handle scope of its own).
+    // (inside a handle scope of its own, and only when the call may run: a
+    // refused call makes no script values).
     template <typename... A>
     bool invoke(Value* result, Object* thisOverride, const A&... values) {
         if (!isCallable()) {

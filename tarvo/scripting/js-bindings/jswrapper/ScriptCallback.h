@@ -12,8 +12,10 @@
 // every call, for handlers that scripts replace or delete at will.
 // Arguments convert with se::Value's constructors (numbers, booleans,
 // strings, se::Object*, se::Value); specialise se::CallbackArg<T> for
-// others. A thrown exception is caught and reported like any uncaught one
-// (log, exception callbacks, __errorHandler) and the call returns false.
+// others (the binding layer converts every type a bound member may return,
+// native objects included, as it converts such a result). A thrown
+// exception is caught and reported like any uncaught one (log, exception
+// callbacks, __errorHandler) and the call returns false.
 // Every callback is dropped (unrooted, forgotten) at the engine's clean-up,
 // before the objects go, so a restarted engine finds the new script's
 // functions. Callbacks may be static objects or live shorter (a running
@@ -36,9 +38,15 @@ enum class CallbackLookup : uint8_t { kOnce, kEveryCall };
 // The `this` of the call: undefined, the global object, or the owner object.
 enum class CallbackThis : uint8_t { kNone, kGlobal, kOwner };
 
-// Native value -> script value for a callback argument.
+// Native value -> script value for a callback argument. A pointer other
+// than a string or a script object would become a boolean through Value's
+// constructors: such a pointer needs a conversion of its own (the bindings
+// give one for every native class they wrap).
 template <typename T, typename Enable = void>
 struct CallbackArg {
+    static_assert(!std::is_pointer<T>::value || std::is_same<std::remove_cv_t<std::remove_pointer_t<T>>, char>::value ||
+                      std::is_base_of<Object, std::remove_cv_t<std::remove_pointer_t<T>>>::value,
+                  "no script conversion for this pointer type");
     static Value to(const T& v) { return Value(v); }
 };
 

@@ -255,6 +255,8 @@ SE_BIND_RET(std::vector<std::string>, std_vector_string_to_seval)
 SE_BIND_RET(std::vector<int>, std_vector_int_to_seval)
 SE_BIND_RET(std::vector<float>, std_vector_float_to_seval)
 SE_BIND_RET(std::vector<uint16_t>, std_vector_uint16_to_seval)
+SE_BIND_RET(tarvo2d::network::DownloadTask, DownloadTask_to_seval)
+SE_BIND_RET(tarvo2d::extension::ManifestAsset, ManifestAsset_to_seval)
 #undef SE_BIND_RET
 
 template <>
@@ -269,6 +271,32 @@ template <typename T>
 struct Ret<T*, std::enable_if_t<std::is_class<T>::value>> {
     static bool to(T* v, Value* out) { return nativePtrToScriptValue(v, out); }
 };
+
+// Types a callback argument converts as a result: native records and native
+// objects (script objects, strings and se::Value convert as se::Value does).
+template <typename T>
+constexpr bool kConvertsAsResult =
+    (std::is_class<T>::value && !std::is_same<T, std::string>::value && !std::is_same<T, Value>::value) ||
+    (std::is_pointer<T>::value && std::is_class<std::remove_cv_t<std::remove_pointer_t<T>>>::value &&
+     !std::is_base_of<Object, std::remove_cv_t<std::remove_pointer_t<T>>>::value);
+
+}  // namespace bind
+
+// A native argument of a script function call (se::HeldFunction::invoke,
+// se::ScriptCallback) converts as a bound member's result of its type (a
+// failed conversion passes what it left, undefined when nothing).
+template <typename T>
+struct CallbackArg<T, std::enable_if_t<bind::kConvertsAsResult<T>,
+                                       std::void_t<decltype(bind::Ret<T>::to(std::declval<const T&>(),
+                                                                             std::declval<Value*>()))>>> {
+    static Value to(const T& v) {
+        Value out;
+        bind::Ret<T>::to(v, &out);
+        return out;
+    }
+};
+
+namespace bind {
 
 // ---- the shared steps --------------------------------------------------------
 

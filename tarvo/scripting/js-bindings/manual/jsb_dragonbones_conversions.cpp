@@ -13,7 +13,30 @@ namespace {
 
 RuntimeOwner s_owner;
 
+// The event a listener receives: its script object is rooted, as for every
+// event object handed to script.
+struct ListenerEvent {
+    dragonBones::EventObject* event;
+};
+
 }  // namespace
+
+}  // namespace dbjs
+
+namespace se {
+
+template <>
+struct CallbackArg<dbjs::ListenerEvent> {
+    static Value to(const dbjs::ListenerEvent& v) {
+        Value out;
+        dbjs::nativePtrToRootedScriptValue(v.event, &out);
+        return out;
+    }
+};
+
+}  // namespace se
+
+namespace dbjs {
 
 bool wrap(void* ptr, se::ScriptClass* cls, bool rooted, se::Value* out, bool* reused) {
     if (ptr == nullptr) {
@@ -149,14 +172,7 @@ std::function<void(dragonBones::EventObject*)> makeEventListener(const se::Value
                                        owner.isObject() ? owner.toObject() : nullptr);
     return [held](dragonBones::EventObject* event) {
         const std::shared_ptr<se::HeldFunction> function = held;
-        if (!function->isCallable()) {
-            return;
-        }
-        v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args;
-        args.emplace_back();
-        nativePtrToRootedScriptValue(event, &args[0]);
-        function->call(args);
+        function->invoke(nullptr, nullptr, ListenerEvent{event});
     };
 }
 

@@ -11,71 +11,73 @@ using tarvo2d::network::Downloader;
 
 namespace jsb_network {
 
-ScriptHandler::ScriptHandler(se::Object* thisObject, const se::Value& function)
-    : _this(thisObject != nullptr ? se::Value(thisObject) : se::Value()),
-      _function(se::HeldFunction::make(function, se::HeldFunction::Keep::kCounted)),
-      _vmId(se::ScriptEngine::getInstance()->getVMId()) {}
-
-void ScriptHandler::call(const se::ValueList& args, bool unrootThis) const {
-    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (!engine->isValid() || engine->getVMId() != _vmId) {
-        return;
-    }
-    v8::HandleScope scope(engine->getIsolate());
-    const se::Value self = _this;
-    const std::shared_ptr<se::HeldFunction> function = _function;
-    se::Object* thisObject = self.isObject() ? self.toObject() : nullptr;
-    if (function != nullptr) {
-        function->call(args, nullptr, thisObject);
-    }
-    if (unrootThis && thisObject != nullptr) {
-        thisObject->unroot();
-    }
-}
-
 namespace {
 
 // Set while a create call runs: a refusal reported inside it belongs to no
 // rooted task.
 bool s_creating = false;
 
-// The handler for a setter's argument: the function, or none. The function
-// is kept in a property of the downloader object named after the handler, so
-// it lives as long as that object (and a replaced one can go) without a root
-// that would keep the downloader itself alive through the function's closure.
-std::shared_ptr<ScriptHandler> handlerFor(se::Object* thisObject, const char* slot, const se::Value& value) {
+// The handler for a setter's argument: the function (called with the
+// downloader object as `this`), or null. The function is kept in a property
+// of the downloader object named after the handler, so it lives as long as
+// that object (and a replaced one can go) without a root that would keep the
+// downloader itself alive through the function's closure.
+std::shared_ptr<se::HeldFunction> handlerFor(se::Object* thisObject, const char* slot, const se::Value& value) {
     const bool isFunction = value.isObject() && value.toObject()->isFunction();
     if (thisObject != nullptr && slot != nullptr) {
         thisObject->setProperty(slot, isFunction ? value : se::Value::Undefined);
     }
-    return std::make_shared<ScriptHandler>(thisObject, value);
+    return se::HeldFunction::make(value, se::HeldFunction::Keep::kCounted, thisObject);
+}
+
+// The root a created task holds on its downloader's script object, given
+// back when the task's success or error has been reported (handler or not;
+// in the engine run that took it, also during a collection).
+class TaskRoot {
+public:
+    explicit TaskRoot(se::Object* thisObject)
+        : _object(thisObject != nullptr ? se::Value(thisObject) : se::Value()),
+          _vmId(se::ScriptEngine::getInstance()->getVMId()) {}
+
+    void release() const {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (_object.isObject() && engine->isValid() && engine->getVMId() == _vmId) {
+            _object.toObject()->unroot();
+        }
+    }
+
+private:
+    se::Value _object;
+    uint32_t _vmId;
+};
+
+// Reports a task's end to `handler` (may be null), then gives back the task's
+// root unless a create call refused it at once. The handler may replace the
+// callback that holds these: both are copies.
+template <typename... A>
+void reportTaskEnd(std::shared_ptr<se::HeldFunction> handler, TaskRoot root, const A&... args) {
+    const bool unroot = !s_creating;
+    if (handler != nullptr) {
+        handler->invoke(nullptr, nullptr, args...);
+    }
+    if (unroot) {
+        root.release();
+    }
 }
 
 // Success and error always report to the binding, handler or not: each
 // reported task gives back the root its creation took.
 std::function<void(const DownloadTask&)> fileSuccessCallback(se::Object* thisObject, const se::Value& value) {
     auto handler = handlerFor(thisObject, value.isUndefined() ? nullptr : "__onFileTaskSuccess", value);
-    return [handler](const DownloadTask& task) {
-        se::ValueList args(1);
-        {
-            v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-            DownloadTask_to_seval(task, &args[0]);
-            handler->call(args, !s_creating);
-        }
-    };
+    return [handler, root = TaskRoot(thisObject)](const DownloadTask& task) { reportTaskEnd(handler, root, task); };
 }
 
 std::function<void(const DownloadTask&, int, int, const std::string&)> errorCallback(se::Object* thisObject,
                                                                                  const se::Value& value) {
     auto handler = handlerFor(thisObject, value.isUndefined() ? nullptr : "__onTaskError", value);
-    return [handler](const DownloadTask& task, int code, int internal, const std::string& text) {
-        v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(4);
-        DownloadTask_to_seval(task, &args[0]);
-        args[1].setInt32(code);
-        args[2].setInt32(internal);
-        args[3].setString(text);
-        handler->call(args, !s_creating);
+    return [handler, root = TaskRoot(thisObject)](const DownloadTask& task, int code, int internal,
+                                                  const std::string& text) {
+        reportTaskEnd(handler, root, task, static_cast<int32_t>(code), static_cast<int32_t>(internal), text);
     };
 }
 
@@ -95,13 +97,8 @@ std::function<void(const DownloadTask&, int64_t, int64_t, int64_t)> progressCall
     }
     auto handler = handlerFor(thisObject, "__onTaskProgress", function);
     return [handler](const DownloadTask& task, int64_t received, int64_t total, int64_t expected) {
-        v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-        se::ValueList args(4);
-        DownloadTask_to_seval(task, &args[0]);
-        longlong_to_seval(received, &args[1]);
-        longlong_to_seval(total, &args[2]);
-        longlong_to_seval(expected, &args[3]);
-        handler->call(args, false);
+        const std::shared_ptr<se::HeldFunction> fn = handler;
+        fn->invoke(nullptr, nullptr, task, received, total, expected);
     };
 }
 

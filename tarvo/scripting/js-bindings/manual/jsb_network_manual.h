@@ -27,22 +27,6 @@ bool register_all_network_manual(se::Object* global);
 
 namespace jsb_network {
 
-// A script function and its `this`, called on the engine thread (only while
-// the engine run that made it lasts). `unrootThis` unroots `this` once after
-// the call.
-class ScriptHandler {
-public:
-    ScriptHandler(se::Object* thisObject, const se::Value& function);
-    // The function may replace the handler (and free this object): the call
-    // works on copies.
-    void call(const se::ValueList& args, bool unrootThis) const;
-
-private:
-    se::Value _this;
-    std::shared_ptr<se::HeldFunction> _function;  // null: no function
-    uint32_t _vmId;
-};
-
 // The progress callback for a handler argument; a non-function gives an
 // empty callback (clears the handler).
 std::function<void(const tarvo2d::network::DownloadTask&, int64_t, int64_t, int64_t)> progressCallback(

@@ -49,13 +49,7 @@ public:
         if (it != _listeners.end() && it->second != nullptr) {
             // A copy: the listener may replace itself.
             const std::shared_ptr<se::HeldFunction> listener = it->second;
-            se::ValueList args;
-            if (data.empty()) {
-                args.push_back(se::Value::Null);
-            } else {
-                args.push_back(se::Value(data));
-            }
-            listener->call(args, nullptr, object);
+            listener->invoke(nullptr, object, data.empty() ? se::Value::Null : se::Value(data));
         }
         if (name == "disconnect") {
             tarvo2d::log("disconnect ... ");

@@ -326,27 +326,11 @@ CANVAS_TEXT_PROPERTY(globalCompositeOperation, getGlobalCompositeOperation, setG
 // pixels (null when empty) with the context's script object as `this`.
 void callCanvasBufferCallback(const std::shared_ptr<se::HeldFunction>& function, CanvasRenderingContext2D* context,
                               const tarvo2d::Data& data) {
-    if (!function->isCallable()) {
-        return;
-    }
     auto found = se::NativeObjectMap::find(context);
     if (found == se::NativeObjectMap::end() || found->second->isReleased()) {
         return;
     }
-    v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
-    se::Object* self = found->second;
-    se::ValueList args(1);
-    if (data.isNull() || data.getSize() == 0) {
-        args[0].setNull();
-    } else {
-        se::Object* bytes = se::Object::createUint8TypedArray(data.getBytes(), static_cast<size_t>(data.getSize()));
-        if (bytes == nullptr) {
-            return;
-        }
-        args[0].setObject(bytes);
-        bytes->decRef();
-    }
-    function->call(args, nullptr, self);
+    function->invoke(nullptr, found->second, data);
 }
 
 bool js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback(se::CallState& s) {
@@ -589,11 +573,8 @@ bool js_jsb_onError(se::CallState& s) {
                 return;
             }
             s_inHandler = true;
-            se::ValueList callArgs;
-            callArgs.push_back(se::Value(location != nullptr ? location : ""));
-            callArgs.push_back(se::Value(message != nullptr ? message : ""));
-            callArgs.push_back(se::Value(stack != nullptr ? stack : ""));
-            fn->call(callArgs);
+            fn->invoke(nullptr, nullptr, location != nullptr ? location : "", message != nullptr ? message : "",
+                       stack != nullptr ? stack : "");
             s_inHandler = false;
         });
     return true;
