@@ -63,21 +63,16 @@ uint32_t bitsOf(const T& value) {
     return bits;
 }
 
-// target[i] = source[i] + offset, each wrapping at 16 bits; four at a time
-// in one 64-bit vector, the rest one by one (the arrays do not overlap).
-void shiftShortIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
-    typedef uint16_t Lanes __attribute__((vector_size(8)));
-    const Lanes add = {offset, offset, offset, offset};
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        Lanes lanes;
-        std::memcpy(&lanes, source + i, sizeof lanes);
-        lanes += add;
-        std::memcpy(target + i, &lanes, sizeof lanes);
-    }
-    for (; i < count; ++i) {
-        target[i] = static_cast<uint16_t>(source[i] + offset);
-    }
+// Keeps a drawn slot's vertex colour with the colour and opacity bits it
+// came from.
+template <typename Kept>
+void keepSlotColor(Kept& kept, uint32_t colorFrom, uint32_t opacityFrom, const SlotColor& c) {
+    kept.colorFrom = colorFrom;
+    kept.opacityFrom = opacityFrom;
+    kept.color[0] = c.r;
+    kept.color[1] = c.g;
+    kept.color[2] = c.b;
+    kept.color[3] = c.a;
 }
 
 // True when `bytes` more fit without the buffer growing or moving on.
@@ -393,15 +388,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         }
         _layoutSegments.back().count += slot->indexCount;
         const SlotColor c = slotColor(*slot, tintColor, nodeAlpha, parentOpacity, premultipliedAlpha);
-        {
-            LayoutSlot& kept = _layoutSlots[entry];
-            kept.colorFrom = bitsOf(slot->color);
-            kept.opacityFrom = bitsOf(parentOpacity);
-            kept.color[0] = c.r;
-            kept.color[1] = c.g;
-            kept.color[2] = c.b;
-            kept.color[3] = c.a;
-        }
+        keepSlotColor(_layoutSlots[entry], bitsOf(slot->color), bitsOf(parentOpacity), c);
         const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
             multiplyPlanar(nodeWorld, matrix, batchMatrix);
@@ -456,12 +443,7 @@ bool QZArmatureDisplay::writeKeptLayout(Armature* value, float parentOpacity, in
         const uint32_t colorFrom = bitsOf(slot->color);
         if (!cursor.colorsKept || colorFrom != kept.colorFrom || opacityFrom != kept.opacityFrom) {
             const SlotColor c = slotColor(*slot, tintColor, cursor.nodeAlpha, parentOpacity, premultipliedAlpha);
-            kept.colorFrom = colorFrom;
-            kept.opacityFrom = opacityFrom;
-            kept.color[0] = c.r;
-            kept.color[1] = c.g;
-            kept.color[2] = c.b;
-            kept.color[3] = c.a;
+            keepSlotColor(kept, colorFrom, opacityFrom, c);
         }
         const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
@@ -471,7 +453,8 @@ bool QZArmatureDisplay::writeKeptLayout(Armature* value, float parentOpacity, in
         const uint32_t vertexCount = kept.vertexCount;
         const uint32_t indexCount = kept.indexCount;
         slot->writeWorldVertices(matrix, kept.color[0], kept.color[1], kept.color[2], kept.color[3], cursor.vertices);
-        shiftShortIndices(cursor.indices, slot->indices, indexCount, static_cast<uint16_t>(cursor.base));
+        tarvo2d::middleware::SegmentWriter::shiftIndices(cursor.indices, slot->indices, indexCount,
+                                                         static_cast<uint16_t>(cursor.base));
         cursor.vertices += vertexCount * kVertexBytes;
         cursor.indices += indexCount;
         cursor.base += vertexCount;
