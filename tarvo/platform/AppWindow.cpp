@@ -283,14 +283,6 @@ AppWindow* AppWindow::getInstance() { return s_window; }
 
 void AppWindow::pollEvents() { glfwPollEvents(); }
 
-void AppWindow::waitEvents(double seconds) {
-    if (seconds > 0.0) {
-        glfwWaitEventsTimeout(seconds);
-    } else {
-        glfwPollEvents();
-    }
-}
-
 void AppWindow::swapBuffers() {
     if (_window == nullptr) {
         return;

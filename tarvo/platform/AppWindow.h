@@ -93,9 +93,6 @@ public:
 
     // Runs the callbacks of pending events (main thread).
     void pollEvents();
-    // Sleeps until an event arrives or `seconds` have passed, then runs the
-    // callbacks of pending events (main thread). 0 or less only polls.
-    void waitEvents(double seconds);
     // Draws the text input box when shown, then swaps the buffers.
     void swapBuffers();
     // True when there is no window or its should-close flag is set.

@@ -173,6 +173,14 @@ void Application::run() {
         if (!_started && !startSequence()) {
             break;
         }
+        const int64_t due = platform::performanceCounter() - lastFrame;
+        if (due < interval) {
+            // Sleep until the frame is due; the monotonic clock sleeps to
+            // the microsecond, so the loop never spins through the last
+            // milliseconds. Events wait for the poll before the frame.
+            std::this_thread::sleep_for(std::chrono::duration<double>(secondsUntilDue(interval, due, frequency)));
+            continue;
+        }
         _view->pollEvents();
         if (_lifecycle) {
             _lifecycle->poll();
@@ -184,22 +192,14 @@ void Application::run() {
         }
         const int64_t now = platform::performanceCounter();
         const int64_t elapsed = now - lastFrame;
-        if (elapsed >= interval) {
-            lastFrame = now;
-            const float dt = static_cast<float>(elapsed) / static_cast<float>(frequency);
-            getScheduler()->update(dt);
-            if (_lifecycle) {
-                _lifecycle->frame(dt, now);
-            }
-            _view->swapBuffers();
-            clearCurrentPool();
-        } else {
-            // Sleep until the frame is due, woken early only by window
-            // events (handled here; the next turn polls once more before
-            // its frame). The monotonic clock sleeps to the microsecond, so
-            // the loop never spins through the last milliseconds.
-            _view->waitEvents(secondsUntilDue(interval, elapsed, frequency));
+        lastFrame = now;
+        const float dt = static_cast<float>(elapsed) / static_cast<float>(frequency);
+        getScheduler()->update(dt);
+        if (_lifecycle) {
+            _lifecycle->frame(dt, now);
         }
+        _view->swapBuffers();
+        clearCurrentPool();
     }
 }
 
