@@ -34,6 +34,8 @@ public:
     // Retains the new texture and releases the old one.
     void setNativeTexture(renderer::Texture2D* texture);
     renderer::Texture2D* getNativeTexture() const { return _texture; }
+    // The GL name of the native texture; 0 without one.
+    int32_t getNativeHandle() const { return _texture != nullptr ? static_cast<int32_t>(_texture->getHandle()) : 0; }
 
     void setTexParamCallback(TexParamCallback callback) { _texParamCallback = std::move(callback); }
     // Calls the callback with (real texture index, the four values) when set.

@@ -30,11 +30,6 @@ constexpr int kMaxNesting = 64;
 // Segment indices are 16-bit and count from the segment's first vertex.
 constexpr int32_t kMaxSegmentVertices = 65535;
 
-int32_t textureIdOf(tarvo2d::middleware::Texture2D* texture) {
-    tarvo2d::renderer::Texture2D* native = texture->getNativeTexture();
-    return native != nullptr ? static_cast<int32_t>(native->getHandle()) : 0;
-}
-
 void boneMatrix(const Bone* bone, Mat4* out) { AttachUtilBase::boneMatrixOf(bone->globalTransformMatrix, out); }
 
 ArmatureCacheMgr* s_cacheMgr = nullptr;
@@ -306,7 +301,7 @@ void ArmatureCache::writeArmature(Armature* armature, float parentOpacity, int d
         }
         _writer.reserve(slot->vertexCount * kVertexBytes, slot->indexCount * 2);
         // Segment indices are 16-bit and count from the segment's first vertex.
-        const int64_t textureId = textureIdOf(texture);
+        const int64_t textureId = texture->getNativeHandle();
         if (_writer.needsSegment(textureId, slot->_blendMode) ||
             _writer.segmentVertices() + slot->vertexCount > static_cast<uint32_t>(kMaxSegmentVertices)) {
             tarvo2d::middleware::SegmentLook look;

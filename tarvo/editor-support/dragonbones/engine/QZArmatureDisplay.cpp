@@ -34,11 +34,6 @@ constexpr uint32_t kVertexBytes = 20;
 // make an armature its own child).
 constexpr int kMaxNesting = 64;
 
-int32_t textureIdOf(tarvo2d::middleware::Texture2D* texture) {
-    tarvo2d::renderer::Texture2D* native = texture->getNativeTexture();
-    return native != nullptr ? static_cast<int32_t>(native->getHandle()) : 0;
-}
-
 struct SlotColor {
     uint8_t r, g, b, a;
 };
@@ -108,7 +103,7 @@ tarvo2d::middleware::SegmentLook segmentLookOf(const tarvo2d::renderer::EffectVa
                                                bool premultipliedAlpha, int blendMode,
                                                tarvo2d::middleware::Texture2D* texture, bool force) {
     tarvo2d::middleware::SegmentLook look;
-    look.texture = textureIdOf(texture);
+    look.texture = texture->getNativeHandle();
     look.blendMode = blendMode;
     blendFactorsOf(blendMode, premultipliedAlpha, &look.blendSrc, &look.blendDst);
     const double hash = effect->getHash();
@@ -373,7 +368,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         // either moves on to a fresh GPU buffer pair, both restart at 0 and
         // a new segment opens there.
         _writer.reserve(slot->vertexCount * kVertexBytes, slot->indexCount * 2);
-        const int64_t textureId = textureIdOf(texture);
+        const int64_t textureId = texture->getNativeHandle();
         _layoutSlots[entry].drawn = true;
         _layoutSlots[entry].textureId = textureId;
         if (_writer.needsSegment(textureId, slot->_blendMode)) {
@@ -437,7 +432,7 @@ bool QZArmatureDisplay::writeKeptLayout(Armature* value, float parentOpacity, in
         if (!kept.drawn) {
             continue;
         }
-        if (textureIdOf(texture) != kept.textureId) {
+        if (texture->getNativeHandle() != kept.textureId) {
             return false;
         }
         const uint32_t colorFrom = bitsOf(slot->color);

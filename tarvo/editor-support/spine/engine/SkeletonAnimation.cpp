@@ -31,6 +31,15 @@ bool validTrack(int trackIndex) {
     return trackIndex >= 0 && static_cast<size_t>(trackIndex) < AnimationState::kMaxTracks;
 }
 
+// A new autoreleased node set up by `init`.
+template <typename Init>
+SkeletonAnimation* autoreleasedNode(Init init) {
+    auto* node = new SkeletonAnimation();
+    init(node);
+    node->autorelease();
+    return node;
+}
+
 }  // namespace
 
 SkeletonAnimation* SkeletonAnimation::create() {
@@ -40,42 +49,31 @@ SkeletonAnimation* SkeletonAnimation::create() {
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithData(SkeletonData* skeletonData, bool ownsSkeletonData) {
-    auto* node = new SkeletonAnimation();
-    node->initWithSkeletonData(skeletonData, ownsSkeletonData);
-    node->autorelease();
-    return node;
+    return autoreleasedNode(
+        [&](SkeletonAnimation* node) { node->initWithSkeletonData(skeletonData, ownsSkeletonData); });
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& skeletonJsonFile, Atlas* atlas,
                                                          float scale) {
-    auto* node = new SkeletonAnimation();
-    node->initWithJsonFile(skeletonJsonFile, atlas, scale);
-    node->autorelease();
-    return node;
+    return autoreleasedNode([&](SkeletonAnimation* node) { node->initWithJsonFile(skeletonJsonFile, atlas, scale); });
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithJsonFile(const std::string& skeletonJsonFile,
                                                          const std::string& atlasFile, float scale) {
-    auto* node = new SkeletonAnimation();
-    node->initWithJsonFile(skeletonJsonFile, atlasFile, scale);
-    node->autorelease();
-    return node;
+    return autoreleasedNode(
+        [&](SkeletonAnimation* node) { node->initWithJsonFile(skeletonJsonFile, atlasFile, scale); });
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithBinaryFile(const std::string& skeletonBinaryFile, Atlas* atlas,
                                                            float scale) {
-    auto* node = new SkeletonAnimation();
-    node->initWithBinaryFile(skeletonBinaryFile, atlas, scale);
-    node->autorelease();
-    return node;
+    return autoreleasedNode(
+        [&](SkeletonAnimation* node) { node->initWithBinaryFile(skeletonBinaryFile, atlas, scale); });
 }
 
 SkeletonAnimation* SkeletonAnimation::createWithBinaryFile(const std::string& skeletonBinaryFile,
                                                            const std::string& atlasFile, float scale) {
-    auto* node = new SkeletonAnimation();
-    node->initWithBinaryFile(skeletonBinaryFile, atlasFile, scale);
-    node->autorelease();
-    return node;
+    return autoreleasedNode(
+        [&](SkeletonAnimation* node) { node->initWithBinaryFile(skeletonBinaryFile, atlasFile, scale); });
 }
 
 void SkeletonAnimation::setGlobalTimeScale(float globalTimeScale) { s_globalTimeScale = globalTimeScale; }

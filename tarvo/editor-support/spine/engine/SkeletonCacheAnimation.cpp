@@ -23,11 +23,6 @@ using tarvo2d::renderer::CustomAssembler;
 using tarvo2d::renderer::EffectVariant;
 using tarvo2d::renderer::NodeProxy;
 
-namespace {
-
-
-}  // namespace
-
 SkeletonCacheAnimation::SkeletonCacheAnimation(const std::string& uuid, bool isShare) {
     if (isShare) {
         _skeletonCache = SkeletonCacheMgr::getInstance()->buildSkeletonCache(uuid);
