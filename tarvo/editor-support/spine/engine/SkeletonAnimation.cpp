@@ -157,7 +157,7 @@ Animation* SkeletonAnimation::findAnimation(const std::string& name) const {
     return _skeleton->getData()->findAnimation(name.c_str());
 }
 
-TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop) {
+Animation* SkeletonAnimation::animationForTrack(int trackIndex, const std::string& name) {
     if (_skeleton == nullptr || _state == nullptr) {
         return nullptr;
     }
@@ -166,7 +166,12 @@ TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& n
         tarvo2d::log("Spine: Animation not found: %s", name.c_str());
         return nullptr;
     }
-    if (!validTrack(trackIndex)) {
+    return validTrack(trackIndex) ? animation : nullptr;
+}
+
+TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop) {
+    Animation* animation = animationForTrack(trackIndex, name);
+    if (animation == nullptr) {
         return nullptr;
     }
     TrackEntry* entry = _state->setAnimation(static_cast<size_t>(trackIndex), animation, loop);
@@ -175,15 +180,8 @@ TrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& n
 }
 
 TrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay) {
-    if (_skeleton == nullptr || _state == nullptr) {
-        return nullptr;
-    }
-    Animation* animation = findAnimation(name);
+    Animation* animation = animationForTrack(trackIndex, name);
     if (animation == nullptr) {
-        tarvo2d::log("Spine: Animation not found: %s", name.c_str());
-        return nullptr;
-    }
-    if (!validTrack(trackIndex)) {
         return nullptr;
     }
     return _state->addAnimation(static_cast<size_t>(trackIndex), animation, loop, delay);

@@ -94,6 +94,10 @@ protected:
     // The entry's listener record, made (and the forwarder installed) on first use.
     TrackEntryListeners* listenersOf(TrackEntry* entry);
     void deleteState();
+    // The animation `name` for a new entry on `trackIndex`: null (and a log
+    // line for an unknown name) without a skeleton and state, for an unknown
+    // name or for a track out of range.
+    Animation* animationForTrack(int trackIndex, const std::string& name);
 
     AnimationState* _state = nullptr;
     bool _ownsAnimationStateData = false;
