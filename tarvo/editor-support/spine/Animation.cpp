@@ -6,28 +6,21 @@
 #include "editor-support/spine/Attachment.h"
 #include "editor-support/spine/Constraint.h"
 #include "editor-support/spine/Skeleton.h"
+#include "editor-support/spine/TimelineApply.h"
 
 namespace spine {
 
+using timelinebody::activeBone;
+using timelinebody::applyRotate;
+using timelinebody::applyTranslate;
+using timelinebody::blendBonePair;
+using timelinebody::keyPercent;
+using timelinebody::keyValuesAt;
+using timelinebody::kShearFields;
+using timelinebody::kTranslateFields;
+using timelinebody::pairAt;
+
 namespace {
-
-float wrapDegrees(float r) { return MathUtil::wrapDegrees(r); }
-
-// Key offset k of the first key after time, and the eased fraction from the previous key.
-// Inline in every timeline: it runs for each keyed value of each frame.
-__attribute__((always_inline)) inline float keyPercent(CurveTimeline& timeline, Vector<float>& frames, float time,
-                                                       int entries, int& frame) {
-    frame = Animation::binarySearch(frames, time, entries);
-    float frameTime = frames[frame];
-    return timeline.getCurvePercent((size_t)(frame / entries - 1),
-                                    1 - (time - frameTime) / (frames[frame - entries] - frameTime));
-}
-
-Bone* activeBone(Skeleton& skeleton, int index) {
-    if (index < 0 || (size_t)index >= skeleton.getBones().size()) return nullptr;
-    Bone* bone = skeleton.getBones()[index];
-    return bone->isActive() ? bone : nullptr;
-}
 
 Slot* activeSlot(Skeleton& skeleton, int index) {
     if (index < 0 || (size_t)index >= skeleton.getSlots().size()) return nullptr;
@@ -107,6 +100,7 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
 // ---- Rotate ----
 
 RotateTimeline::RotateTimeline(int frameCount) : CurveTimeline(frameCount), _boneIndex(0) {
+    _kind = Kind_Rotate;
     _frames.setSize((size_t)frameCount * ENTRIES, 0);
 }
 
@@ -120,64 +114,13 @@ int RotateTimeline::getPropertyId() { return ((int)TimelineType_Rotate << 24) + 
 
 void RotateTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
                            MixDirection) {
-    Bone* bone = activeBone(skeleton, _boneIndex);
-    if (!bone || _frames.size() == 0) return;
-    float setup = bone->getData().getRotation();
-    if (time < _frames[0]) {
-        switch (blend) {
-            case MixBlend_Setup:
-                bone->setRotation(setup);
-                return;
-            case MixBlend_First: {
-                float r = wrapDegrees(setup - bone->getRotation());
-                bone->setRotation(bone->getRotation() + r * alpha);
-                return;
-            }
-            default:
-                return;
-        }
-    }
-    if (!(time < _frames[_frames.size() - ENTRIES])) {
-        float r = _frames[_frames.size() - 1];
-        switch (blend) {
-            case MixBlend_Setup:
-                bone->setRotation(setup + r * alpha);
-                break;
-            case MixBlend_First:
-            case MixBlend_Replace:
-                r += setup - bone->getRotation();
-                r = wrapDegrees(r);
-                bone->setRotation(bone->getRotation() + r * alpha);
-                break;
-            case MixBlend_Add:
-                bone->setRotation(bone->getRotation() + r * alpha);
-                break;
-        }
-        return;
-    }
-    int frame;
-    float percent = keyPercent(*this, _frames, time, ENTRIES, frame);
-    float prevRotation = _frames[frame - 1];
-    float r = wrapDegrees(_frames[frame + 1] - prevRotation);
-    r = prevRotation + r * percent;
-    switch (blend) {
-        case MixBlend_Setup:
-            bone->setRotation(setup + wrapDegrees(r) * alpha);
-            break;
-        case MixBlend_First:
-        case MixBlend_Replace:
-            r += setup - bone->getRotation();
-            bone->setRotation(bone->getRotation() + wrapDegrees(r) * alpha);
-            break;
-        case MixBlend_Add:
-            bone->setRotation(bone->getRotation() + wrapDegrees(r) * alpha);
-            break;
-    }
+    applyRotate(*this, skeleton, time, alpha, blend);
 }
 
 // ---- Translate, scale, shear ----
 
 TranslateTimeline::TranslateTimeline(int frameCount) : CurveTimeline(frameCount), _boneIndex(0) {
+    _kind = Kind_Translate;
     _frames.setSize((size_t)frameCount * ENTRIES, 0);
 }
 
@@ -192,96 +135,9 @@ int TranslateTimeline::getPropertyId() { return ((int)TimelineType_Translate << 
 int ScaleTimeline::getPropertyId() { return ((int)TimelineType_Scale << 24) + _boneIndex; }
 int ShearTimeline::getPropertyId() { return ((int)TimelineType_Shear << 24) + _boneIndex; }
 
-namespace {
-// Keyed pair (x, y) of a 3-entry timeline at time; false before the first key.
-// The N values of the key in effect at `time`, which is at or after the
-// first key (a key is its time followed by its N values): after the last key
-// its values, else the previous key's values moved toward the next key's by
-// the curve.
-template <size_t N>
-__attribute__((always_inline)) inline void keyValuesAt(CurveTimeline& timeline, Vector<float>& frames, float time, float (&out)[N]) {
-    const size_t entries = N + 1;
-    if (!(time < frames[frames.size() - entries])) {
-        for (size_t k = 0; k < N; ++k) out[k] = frames[frames.size() - N + k];
-        return;
-    }
-    int frame;
-    float percent = keyPercent(timeline, frames, time, static_cast<int>(entries), frame);
-    for (size_t k = 0; k < N; ++k) {
-        out[k] = frames[frame - N + k];
-        out[k] += (frames[frame + 1 + k] - out[k]) * percent;
-    }
-}
-
-bool pairAt(CurveTimeline& timeline, Vector<float>& frames, float time, float& x, float& y) {
-    if (time < frames[0]) return false;
-    float v[2];
-    keyValuesAt(timeline, frames, time, v);
-    x = v[0];
-    y = v[1];
-    return true;
-}
-}  // namespace
-
-namespace {
-
-// Translate and shear keys blend two bone fields in the same way.
-struct BoneFieldPair {
-    float (Bone::*get1)() const;
-    void (Bone::*set1)(float);
-    float (Bone::*get2)() const;
-    void (Bone::*set2)(float);
-    float (BoneData::*setup1)() const;
-    float (BoneData::*setup2)() const;
-};
-
-constexpr BoneFieldPair kTranslateFields = {&Bone::getX, &Bone::setX, &Bone::getY, &Bone::setY,
-                                            &BoneData::getX, &BoneData::getY};
-constexpr BoneFieldPair kShearFields = {&Bone::getShearX, &Bone::setShearX, &Bone::getShearY, &Bone::setShearY,
-                                        &BoneData::getShearX, &BoneData::getShearY};
-
-// The pair is a template argument so its accessors are known here and inline.
-template <const BoneFieldPair& f>
-void blendBonePair(Bone* bone, bool keyed, float x, float y, float alpha, MixBlend blend) {
-    const BoneData& data = bone->getData();
-    const float setup1 = (data.*f.setup1)();
-    const float setup2 = (data.*f.setup2)();
-    if (!keyed) {
-        if (blend == MixBlend_Setup) {
-            (bone->*f.set1)(setup1);
-            (bone->*f.set2)(setup2);
-        } else if (blend == MixBlend_First) {
-            (bone->*f.set1)((bone->*f.get1)() + (setup1 - (bone->*f.get1)()) * alpha);
-            (bone->*f.set2)((bone->*f.get2)() + (setup2 - (bone->*f.get2)()) * alpha);
-        }
-        return;
-    }
-    switch (blend) {
-        case MixBlend_Setup:
-            (bone->*f.set1)(setup1 + x * alpha);
-            (bone->*f.set2)(setup2 + y * alpha);
-            break;
-        case MixBlend_First:
-        case MixBlend_Replace:
-            (bone->*f.set1)((bone->*f.get1)() + (setup1 + x - (bone->*f.get1)()) * alpha);
-            (bone->*f.set2)((bone->*f.get2)() + (setup2 + y - (bone->*f.get2)()) * alpha);
-            break;
-        case MixBlend_Add:
-            (bone->*f.set1)((bone->*f.get1)() + x * alpha);
-            (bone->*f.set2)((bone->*f.get2)() + y * alpha);
-            break;
-    }
-}
-
-}  // namespace
-
 void TranslateTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
                               MixDirection) {
-    Bone* bone = activeBone(skeleton, _boneIndex);
-    if (!bone || _frames.size() == 0) return;
-    float x = 0, y = 0;
-    const bool keyed = pairAt(*this, _frames, time, x, y);
-    blendBonePair<kTranslateFields>(bone, keyed, x, y, alpha, blend);
+    applyTranslate(*this, skeleton, time, alpha, blend);
 }
 
 void ShearTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
@@ -980,8 +836,25 @@ void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop,
         time = MathUtil::fmod(time, _duration);
         if (lastTime > 0) lastTime = MathUtil::fmod(lastTime, _duration);
     }
-    for (size_t i = 0; i < _timelines.size(); ++i)
-        _timelines[i]->apply(skeleton, lastTime, time, events, alpha, blend, direction);
+    Timeline::applyAll(_timelines, skeleton, lastTime, time, events, alpha, blend, direction);
+}
+
+void Timeline::applyAll(Vector<Timeline*>& timelines, Skeleton& skeleton, float lastTime, float time,
+                        Vector<Event*>* events, float alpha, MixBlend blend, MixDirection direction) {
+    for (size_t i = 0, n = timelines.size(); i < n; ++i) {
+        Timeline* timeline = timelines[i];
+        switch (timeline->_kind) {
+            case Kind_Rotate:
+                applyRotate(*static_cast<RotateTimeline*>(timeline), skeleton, time, alpha, blend);
+                break;
+            case Kind_Translate:
+                applyTranslate(*static_cast<TranslateTimeline*>(timeline), skeleton, time, alpha, blend);
+                break;
+            default:
+                timeline->apply(skeleton, lastTime, time, events, alpha, blend, direction);
+                break;
+        }
+    }
 }
 
 // Callers take the last key when the time is not before it (written

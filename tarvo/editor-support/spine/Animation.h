@@ -42,6 +42,18 @@ public:
     virtual void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha,
                        MixBlend blend, MixDirection direction) = 0;
     virtual int getPropertyId() = 0;
+
+    /// The timelines the pose loops apply by a direct call instead of the virtual one: exactly the
+    /// rotate and translate timelines (scale and shear, which derive from translate, are Other).
+    enum Kind : unsigned char { Kind_Other = 0, Kind_Rotate, Kind_Translate };
+    Kind getKind() const { return _kind; }
+
+    /// Applies each timeline of the list in order with the same time, alpha, blend and direction.
+    static void applyAll(Vector<Timeline*>& timelines, Skeleton& skeleton, float lastTime, float time,
+                         Vector<Event*>* events, float alpha, MixBlend blend, MixDirection direction);
+
+protected:
+    Kind _kind = Kind_Other;
 };
 
 class CurveTimeline : public Timeline {
@@ -128,7 +140,7 @@ protected:
 class ScaleTimeline : public TranslateTimeline {
     SPINE_RTTI_DECL
 public:
-    explicit ScaleTimeline(int frameCount) : TranslateTimeline(frameCount) {}
+    explicit ScaleTimeline(int frameCount) : TranslateTimeline(frameCount) { _kind = Kind_Other; }
     void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
                MixDirection direction) override;
     int getPropertyId() override;
@@ -137,7 +149,7 @@ public:
 class ShearTimeline : public TranslateTimeline {
     SPINE_RTTI_DECL
 public:
-    explicit ShearTimeline(int frameCount) : TranslateTimeline(frameCount) {}
+    explicit ShearTimeline(int frameCount) : TranslateTimeline(frameCount) { _kind = Kind_Other; }
     void apply(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha, MixBlend blend,
                MixDirection direction) override;
     int getPropertyId() override;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "editor-support/spine/Skeleton.h"
+#include "editor-support/spine/TimelineApply.h"
 
 namespace spine {
 
@@ -269,8 +270,8 @@ bool AnimationState::apply(Skeleton& skeleton) {
         Vector<Timeline*>& timelines = current->_animation->_timelines;
         size_t timelineCount = timelines.size();
         if ((i == 0 && mix == 1) || blend == MixBlend_Add) {
-            for (size_t ii = 0; ii < timelineCount; ++ii)
-                timelines[ii]->apply(skeleton, animationLast, animationTime, &_events, mix, blend, MixDirection_In);
+            Timeline::applyAll(timelines, skeleton, animationLast, animationTime, &_events, mix, blend,
+                               MixDirection_In);
         } else {
             Vector<int>& timelineMode = current->_timelineMode;
             bool firstFrame = current->_timelinesRotation.size() == 0;
@@ -280,12 +281,20 @@ bool AnimationState::apply(Skeleton& skeleton) {
                 Timeline* timeline = timelines[ii];
                 int mode = ii < timelineMode.size() ? timelineMode[ii] : Subsequent;
                 MixBlend timelineBlend = (mode & (NotLast - 1)) == Subsequent ? blend : MixBlend_Setup;
-                if (timeline->getRTTI().isExactly(RotateTimeline::rtti))
-                    applyRotateTimeline(static_cast<RotateTimeline*>(timeline), skeleton, animationTime, mix,
-                                        timelineBlend, timelinesRotation, ii << 1, firstFrame);
-                else
-                    timeline->apply(skeleton, animationLast, animationTime, &_events, mix, timelineBlend,
-                                    MixDirection_In);
+                switch (timeline->getKind()) {
+                    case Timeline::Kind_Rotate:
+                        applyRotateTimeline(static_cast<RotateTimeline*>(timeline), skeleton, animationTime, mix,
+                                            timelineBlend, timelinesRotation, ii << 1, firstFrame);
+                        break;
+                    case Timeline::Kind_Translate:
+                        timelinebody::applyTranslate(*static_cast<TranslateTimeline*>(timeline), skeleton,
+                                                     animationTime, mix, timelineBlend);
+                        break;
+                    default:
+                        timeline->apply(skeleton, animationLast, animationTime, &_events, mix, timelineBlend,
+                                        MixDirection_In);
+                        break;
+                }
             }
         }
         queueEvents(current, animationTime);
@@ -361,7 +370,7 @@ float AnimationState::applyMixingFrom(TrackEntry* to, Skeleton& skeleton, MixBle
                 }
             }
             from->_totalAlpha += alpha;
-            if (timeline->getRTTI().isExactly(RotateTimeline::rtti)) {
+            if (timeline->getKind() == Timeline::Kind_Rotate) {
                 applyRotateTimeline(static_cast<RotateTimeline*>(timeline), skeleton, animationTime, alpha,
                                     timelineBlend, timelinesRotation, i << 1, firstFrame);
             } else {
@@ -388,7 +397,7 @@ void AnimationState::applyRotateTimeline(RotateTimeline* rotateTimeline, Skeleto
                                          MixBlend blend, Vector<float>& timelinesRotation, size_t i, bool firstFrame) {
     if (firstFrame) timelinesRotation[i] = 0;
     if (alpha == 1) {
-        rotateTimeline->apply(skeleton, 0, time, nullptr, 1, blend, MixDirection_In);
+        timelinebody::applyRotate(*rotateTimeline, skeleton, time, 1, blend);
         return;
     }
     int boneIndex = rotateTimeline->getBoneIndex();

@@ -23,6 +23,7 @@ Bone::Bone(BoneData& data, Skeleton& skeleton, Bone* parent)
       _shearX(0), _shearY(0), _ax(0), _ay(0), _arotation(0), _ascaleX(0), _ascaleY(0), _ashearX(0), _ashearY(0),
       _appliedValid(false), _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0), _sorted(false), _active(false),
       _trigKeyX(kNoAngle), _trigKeyY(kNoAngle), _cosX(1), _sinX(0), _cosY(0), _sinY(1) {
+    _isBone = true;
     setToSetupPose();
 }
 
@@ -37,12 +38,17 @@ inline void Bone::computeAxisTrig(float rotationX, float rotationY, uint32_t key
     _trigKeyY = keyY;
 }
 
-void Bone::update() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
+void Bone::update() { worldFromLocal(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
 
-void Bone::updateWorldTransform() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
+void Bone::updateWorldTransform() { worldFromLocal(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
 
 void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, float scaleY, float shearX,
                                 float shearY) {
+    worldFromLocal(x, y, rotation, scaleX, scaleY, shearX, shearY);
+}
+
+__attribute__((always_inline)) inline void Bone::worldFromLocal(float x, float y, float rotation, float scaleX,
+                                                                float scaleY, float shearX, float shearY) {
     _ax = x;
     _ay = y;
     _arotation = rotation;
@@ -531,7 +537,16 @@ void Skeleton::updateWorldTransform() {
         bone->_ashearY = bone->_shearY;
         bone->_appliedValid = true;
     }
-    for (size_t i = 0; i < _updateCache.size(); ++i) _updateCache[i]->update();
+    for (size_t i = 0; i < _updateCache.size(); ++i) {
+        Updatable* item = _updateCache[i];
+        if (item->isBone()) {
+            Bone* bone = static_cast<Bone*>(item);
+            bone->worldFromLocal(bone->_x, bone->_y, bone->_rotation, bone->_scaleX, bone->_scaleY, bone->_shearX,
+                                 bone->_shearY);
+        } else {
+            item->update();
+        }
+    }
 }
 
 void Skeleton::setToSetupPose() {

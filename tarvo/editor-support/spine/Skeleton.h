@@ -78,6 +78,9 @@ public:
     void setActive(bool value) override { _active = value; }
 
 private:
+    /// The world update from the given local transform; inline in the skeleton's update walk.
+    inline void worldFromLocal(float x, float y, float rotation, float scaleX, float scaleY, float shearX,
+                               float shearY);
     /// cos and sin (degrees) of the two angles of the local axes, rotation + shearX and
     /// rotation + 90 + shearY. A bone whose angles keep their exact bits from one world update to
     /// the next (not animated, or keyed to the same value) reuses the last pair instead of

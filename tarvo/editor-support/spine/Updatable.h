@@ -13,6 +13,11 @@ public:
     virtual void update() = 0;
     virtual bool isActive() = 0;
     virtual void setActive(bool active) = 0;
+    /// True for a bone, whose world update the skeleton's walk calls directly.
+    bool isBone() const { return _isBone; }
+
+protected:
+    bool _isBone = false;
 };
 
 }  // namespace spine
