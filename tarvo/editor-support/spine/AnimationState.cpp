@@ -252,6 +252,78 @@ bool AnimationState::updateMixingFrom(TrackEntry* to, float delta) {
     return false;
 }
 
+__attribute__((always_inline)) inline void AnimationState::applyRotateTimeline(RotateTimeline* rotateTimeline,
+                                                                              Skeleton& skeleton, float time,
+                                                                              float alpha, MixBlend blend,
+                                                                              Vector<float>& timelinesRotation,
+                                                                              size_t i, bool firstFrame) {
+    if (firstFrame) timelinesRotation[i] = 0;
+    if (alpha == 1) {
+        timelinebody::applyRotate(*rotateTimeline, skeleton, time, 1, blend);
+        return;
+    }
+    int boneIndex = rotateTimeline->getBoneIndex();
+    if (boneIndex < 0 || (size_t)boneIndex >= skeleton.getBones().size()) return;
+    Bone* bone = skeleton.getBones()[boneIndex];
+    if (!bone->isActive()) return;
+    Vector<float>& frames = rotateTimeline->getFrames();
+    if (frames.size() == 0) return;
+    float setup = bone->getData().getRotation();
+    float r1, r2;
+    if (time < frames[0]) {
+        switch (blend) {
+            case MixBlend_Setup:
+                bone->setRotation(setup);
+                return;
+            case MixBlend_First:
+                r1 = bone->getRotation();
+                r2 = setup;
+                break;
+            default:
+                return;
+        }
+    } else {
+        r1 = blend == MixBlend_Setup ? setup : bone->getRotation();
+        if (time >= frames[frames.size() - RotateTimeline::ENTRIES]) {
+            r2 = setup + frames[frames.size() - 1];
+        } else {
+            int frame = Animation::binarySearch(frames, time, RotateTimeline::ENTRIES);
+            float prevRotation = frames[frame - 1];
+            float frameTime = frames[frame];
+            float percent = rotateTimeline->getCurvePercent((size_t)((frame >> 1) - 1),
+                                                            1 - (time - frameTime) / (frames[frame - 2] - frameTime));
+            r2 = wrapDegrees(frames[frame + 1] - prevRotation);
+            r2 = prevRotation + r2 * percent + setup;
+            r2 = wrapDegrees(r2);
+        }
+    }
+
+    float total, diff = wrapDegrees(r2 - r1);
+    if (diff == 0) {
+        total = timelinesRotation[i];
+    } else {
+        float lastTotal, lastDiff;
+        if (firstFrame) {
+            lastTotal = 0;
+            lastDiff = diff;
+        } else {
+            lastTotal = timelinesRotation[i];
+            lastDiff = timelinesRotation[i + 1];
+        }
+        bool current = diff > 0, dir = lastTotal >= 0;
+        if (MathUtil::sign(lastDiff) != MathUtil::sign(diff) && MathUtil::abs(lastDiff) <= 90) {
+            if (MathUtil::abs(lastTotal) > 180) lastTotal += 360 * MathUtil::sign(lastTotal);
+            dir = current;
+        }
+        total = diff + lastTotal - MathUtil::fmod(lastTotal, 360);
+        if (dir != current) total += 360 * MathUtil::sign(lastTotal);
+        timelinesRotation[i] = total;
+    }
+    timelinesRotation[i + 1] = diff;
+    r1 += total * alpha;
+    bone->setRotation(wrapDegrees(r1));
+}
+
 bool AnimationState::apply(Skeleton& skeleton) {
     if (_animationsChanged) animationsChanged();
     bool applied = false;
@@ -391,75 +463,6 @@ float AnimationState::applyMixingFrom(TrackEntry* to, Skeleton& skeleton, MixBle
     from->_nextAnimationLast = animationTime;
     from->_nextTrackLast = from->_trackTime;
     return mix;
-}
-
-void AnimationState::applyRotateTimeline(RotateTimeline* rotateTimeline, Skeleton& skeleton, float time, float alpha,
-                                         MixBlend blend, Vector<float>& timelinesRotation, size_t i, bool firstFrame) {
-    if (firstFrame) timelinesRotation[i] = 0;
-    if (alpha == 1) {
-        timelinebody::applyRotate(*rotateTimeline, skeleton, time, 1, blend);
-        return;
-    }
-    int boneIndex = rotateTimeline->getBoneIndex();
-    if (boneIndex < 0 || (size_t)boneIndex >= skeleton.getBones().size()) return;
-    Bone* bone = skeleton.getBones()[boneIndex];
-    if (!bone->isActive()) return;
-    Vector<float>& frames = rotateTimeline->getFrames();
-    if (frames.size() == 0) return;
-    float setup = bone->getData().getRotation();
-    float r1, r2;
-    if (time < frames[0]) {
-        switch (blend) {
-            case MixBlend_Setup:
-                bone->setRotation(setup);
-                return;
-            case MixBlend_First:
-                r1 = bone->getRotation();
-                r2 = setup;
-                break;
-            default:
-                return;
-        }
-    } else {
-        r1 = blend == MixBlend_Setup ? setup : bone->getRotation();
-        if (time >= frames[frames.size() - RotateTimeline::ENTRIES]) {
-            r2 = setup + frames[frames.size() - 1];
-        } else {
-            int frame = Animation::binarySearch(frames, time, RotateTimeline::ENTRIES);
-            float prevRotation = frames[frame - 1];
-            float frameTime = frames[frame];
-            float percent = rotateTimeline->getCurvePercent((size_t)((frame >> 1) - 1),
-                                                            1 - (time - frameTime) / (frames[frame - 2] - frameTime));
-            r2 = wrapDegrees(frames[frame + 1] - prevRotation);
-            r2 = prevRotation + r2 * percent + setup;
-            r2 = wrapDegrees(r2);
-        }
-    }
-
-    float total, diff = wrapDegrees(r2 - r1);
-    if (diff == 0) {
-        total = timelinesRotation[i];
-    } else {
-        float lastTotal, lastDiff;
-        if (firstFrame) {
-            lastTotal = 0;
-            lastDiff = diff;
-        } else {
-            lastTotal = timelinesRotation[i];
-            lastDiff = timelinesRotation[i + 1];
-        }
-        bool current = diff > 0, dir = lastTotal >= 0;
-        if (MathUtil::sign(lastDiff) != MathUtil::sign(diff) && MathUtil::abs(lastDiff) <= 90) {
-            if (MathUtil::abs(lastTotal) > 180) lastTotal += 360 * MathUtil::sign(lastTotal);
-            dir = current;
-        }
-        total = diff + lastTotal - MathUtil::fmod(lastTotal, 360);
-        if (dir != current) total += 360 * MathUtil::sign(lastTotal);
-        timelinesRotation[i] = total;
-    }
-    timelinesRotation[i + 1] = diff;
-    r1 += total * alpha;
-    bone->setRotation(wrapDegrees(r1));
 }
 
 void AnimationState::queueEvents(TrackEntry* entry, float animationTime) {

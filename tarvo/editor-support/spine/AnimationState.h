@@ -196,8 +196,10 @@ public:
     static Animation* getEmptyAnimation();
 
 private:
-    static void applyRotateTimeline(RotateTimeline* rotateTimeline, Skeleton& skeleton, float time, float alpha,
-                                    MixBlend pose, Vector<float>& timelinesRotation, size_t i, bool firstFrame);
+    /// Inline in the track loops (defined in the source).
+    static inline void applyRotateTimeline(RotateTimeline* rotateTimeline, Skeleton& skeleton, float time,
+                                           float alpha, MixBlend pose, Vector<float>& timelinesRotation, size_t i,
+                                           bool firstFrame);
     bool updateMixingFrom(TrackEntry* to, float delta);
     float applyMixingFrom(TrackEntry* to, Skeleton& skeleton, MixBlend currentPose);
     void queueEvents(TrackEntry* entry, float animationTime);

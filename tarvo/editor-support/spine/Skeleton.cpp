@@ -38,15 +38,6 @@ inline void Bone::computeAxisTrig(float rotationX, float rotationY, uint32_t key
     _trigKeyY = keyY;
 }
 
-void Bone::update() { worldFromLocal(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
-
-void Bone::updateWorldTransform() { worldFromLocal(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
-
-void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, float scaleY, float shearX,
-                                float shearY) {
-    worldFromLocal(x, y, rotation, scaleX, scaleY, shearX, shearY);
-}
-
 __attribute__((always_inline)) inline void Bone::worldFromLocal(float x, float y, float rotation, float scaleX,
                                                                 float scaleY, float shearX, float shearY) {
     _ax = x;
@@ -156,6 +147,15 @@ __attribute__((always_inline)) inline void Bone::worldFromLocal(float x, float y
     _b *= sx;
     _c *= sy;
     _d *= sy;
+}
+
+void Bone::update() { worldFromLocal(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
+
+void Bone::updateWorldTransform() { worldFromLocal(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
+
+void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, float scaleY, float shearX,
+                                float shearY) {
+    worldFromLocal(x, y, rotation, scaleX, scaleY, shearX, shearY);
 }
 
 void Bone::setToSetupPose() {
