@@ -19,9 +19,9 @@ bool Bone::s_yDown = false;
 // ---- Bone ----
 
 Bone::Bone(BoneData& data, Skeleton& skeleton, Bone* parent)
-    : _data(data), _skeleton(skeleton), _parent(parent), _x(0), _y(0), _rotation(0), _scaleX(0), _scaleY(0),
-      _shearX(0), _shearY(0), _ax(0), _ay(0), _arotation(0), _ascaleX(0), _ascaleY(0), _ashearX(0), _ashearY(0),
-      _appliedValid(false), _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0), _sorted(false), _active(false),
+    : _active(false), _appliedValid(false), _sorted(false), _x(0), _y(0), _rotation(0), _scaleX(0), _scaleY(0),
+      _shearX(0), _shearY(0), _data(data), _skeleton(skeleton), _parent(parent), _ax(0), _ay(0), _arotation(0),
+      _ascaleX(0), _ascaleY(0), _ashearX(0), _ashearY(0), _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0),
       _trigKeyX(kNoAngle), _trigKeyY(kNoAngle), _cosX(1), _sinX(0), _cosY(0), _sinY(1) {
     _isBone = true;
     setToSetupPose();

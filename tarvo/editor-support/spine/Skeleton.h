@@ -94,20 +94,22 @@ private:
     void computeAxisTrig(float rotationX, float rotationY, uint32_t keyX, uint32_t keyY);
 
     static bool s_yDown;
+    // In the order a frame touches them: the flags and the local transform the timelines read and
+    // write, the links the world update follows, the applied transform and world matrix it writes,
+    // the axis trig it keeps; the child list, set when the skeleton is built, last.
+    bool _active, _appliedValid, _sorted;
+    float _x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY;
     BoneData& _data;
     Skeleton& _skeleton;
     Bone* _parent;
-    Vector<Bone*> _children;
-    float _x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY;
     float _ax, _ay, _arotation, _ascaleX, _ascaleY, _ashearX, _ashearY;
-    bool _appliedValid;
     float _a, _b, _worldX, _c, _d, _worldY;
-    bool _sorted, _active;
     // Bit patterns of the angles the pair below belongs to. They start as a signalling NaN, which
     // no sum of floats gives, so the first update always computes.
     static const uint32_t kNoAngle = 0x7f800001u;
     uint32_t _trigKeyX, _trigKeyY;
     float _cosX, _sinX, _cosY, _sinY;
+    Vector<Bone*> _children;
 };
 
 class Slot : public SpineObject {
