@@ -546,6 +546,7 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
             // of the one two steps ahead (its own fields have arrived by then;
             // a bone's timelines are neighbours).
             const std::size_t count = boneTimelines.size();
+            const FollowedClock clock = TimelineState::readClock(*actionTimeline, *animationData);
             for (std::size_t i = 0; i < count && i < 2; ++i) {
                 prefetchObject(boneTimelines[i]);
             }
@@ -562,8 +563,13 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
                 }
                 auto* timeline = static_cast<BoneTimelineState*>(boneTimelines[i]);
                 if (timeline->playPhase <= 0) {
-                    // Bone timelines keep the base update: a direct call.
-                    timeline->TimelineState::update(currentTime);
+                    // Bone timelines keep the base update: a direct call, or
+                    // the same steps from the clock read once above.
+                    if (timeline->follows(clock)) {
+                        timeline->updateFrom(clock);
+                    } else {
+                        timeline->TimelineState::update(currentTime);
+                    }
                 }
                 if (i + 1 == count || static_cast<BoneTimelineState*>(boneTimelines[i + 1])->bone != timeline->bone) {
                     const int state = timeline->bone->_blendState.update(effectiveWeight, layer);

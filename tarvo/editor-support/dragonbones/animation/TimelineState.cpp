@@ -37,6 +37,7 @@ void TimelineState::onClear() {
     keyFrameCount = 0;
     recordIndex = 0;
     keyFrameIndex = -1;
+    frameIndexBase = -1;
     secondsPerFrame = 0.0f;
     position = 0.0f;
     duration = 0.0f;
@@ -90,6 +91,7 @@ void TimelineState::init(Armature* armatureValue, AnimationState* animationState
             keyFrameCount = 0;
         }
         valueBase = timelineHeaders[header + 4];
+        frameIndexBase = timelineData->frameIndexBase;
         const unsigned scale = timelineHeaders[header + 0];
         timeScale = scale != 0 ? 100.0f / static_cast<float>(scale) : 1.0f;
         timeOffset = static_cast<float>(timelineHeaders[header + 1]) * 0.01f;
@@ -122,25 +124,33 @@ long TimelineState::recordOf(unsigned k) const {
     return static_cast<long>(record);
 }
 
-// Both run for every timeline every frame: defined inline for `update`.
-inline unsigned TimelineState::frameIndexForTime(float time) const {
-    if (timelineData == nullptr || keyFrameCount <= 1 || timelineData->frameIndexBase < 0) {
-        return 0;
-    }
+// These run for every timeline every frame: defined inline for `update`.
+inline unsigned TimelineState::frameOfTime(float time, unsigned frameRate, const AnimationData& animation) {
     float frame = time * static_cast<float>(frameRate);
     if (!(frame > 0.0f)) {
         frame = 0.0f;
     }
-    unsigned index = frame < 4294967040.0f ? static_cast<unsigned>(frame) : 4294967040u;
-    if (index > animationData->frameCount) {
-        index = animationData->frameCount;
+    const unsigned index = frame < 4294967040.0f ? static_cast<unsigned>(frame) : 4294967040u;
+    return index > animation.frameCount ? animation.frameCount : index;
+}
+
+inline unsigned TimelineState::keyFrameOfFrame(unsigned frame) const {
+    if (frameIndexBase < 0) {
+        return 0;
     }
-    const std::size_t slot = static_cast<std::size_t>(timelineData->frameIndexBase) + index;
+    const std::size_t slot = static_cast<std::size_t>(frameIndexBase) + frame;
     if (frameIndices == nullptr || slot >= frameIndices->size()) {
         return keyFrameCount - 1;
     }
     const unsigned k = (*frameIndices)[slot];
     return k < keyFrameCount ? k : keyFrameCount - 1;
+}
+
+inline unsigned TimelineState::frameIndexForTime(float time) const {
+    if (timelineData == nullptr || keyFrameCount <= 1 || frameIndexBase < 0) {
+        return 0;
+    }
+    return keyFrameOfFrame(frameOfTime(time, frameRate, *animationData));
 }
 
 inline bool TimelineState::_setCurrentTime(float passedTime) {
@@ -198,21 +208,29 @@ inline bool TimelineState::_setCurrentTime(float passedTime) {
     return true;
 }
 
+inline void TimelineState::showKeyFrame(unsigned k) {
+    if (static_cast<int>(k) != keyFrameIndex) {
+        const long record = recordOf(k);
+        if (record >= 0) {
+            keyFrameIndex = static_cast<int>(k);
+            recordIndex = static_cast<unsigned>(record);
+            enterKeyFrame();
+        }
+    }
+    if (tweenMode != 0) {
+        refreshFrame();
+    }
+}
+
 void TimelineState::update(float passedTime) {
     if (!_setCurrentTime(passedTime)) {
         return;
     }
     if (keyFrameCount > 1) {
-        const unsigned k = frameIndexForTime(currentTime);
-        if (static_cast<int>(k) != keyFrameIndex) {
-            const long record = recordOf(k);
-            if (record >= 0) {
-                keyFrameIndex = static_cast<int>(k);
-                recordIndex = static_cast<unsigned>(record);
-                enterKeyFrame();
-            }
-        }
-    } else if (keyFrameIndex < 0) {
+        showKeyFrame(frameIndexForTime(currentTime));
+        return;
+    }
+    if (keyFrameIndex < 0) {
         keyFrameIndex = 0;
         if (timelineData != nullptr) {
             const long record = recordOf(0);
@@ -226,6 +244,35 @@ void TimelineState::update(float passedTime) {
     if (tweenMode != 0) {
         refreshFrame();
     }
+}
+
+FollowedClock TimelineState::readClock(const TimelineState& action, const AnimationData& animation) {
+    FollowedClock clock;
+    clock.source = &action;
+    clock.playPhase = action.playPhase;
+    clock.currentPlayTimes = action.currentPlayTimes;
+    clock.currentTime = action.currentTime;
+    clock.frameRate = action.frameRate;
+    clock.frame = frameOfTime(action.currentTime, action.frameRate, animation);
+    return clock;
+}
+
+// `_setCurrentTime` and `update` for a timeline that copies the action
+// timeline's clock: the same steps, with the frame read once per state.
+void TimelineState::updateFrom(const FollowedClock& clock) {
+    const int prevState = playPhase;
+    const int prevPlayTimes = currentPlayTimes;
+    const float prevTime = currentTime;
+    playPhase = clock.playPhase;
+    currentPlayTimes = clock.currentPlayTimes;
+    currentTime = clock.currentTime;
+    if (currentPlayTimes == prevPlayTimes && currentTime == prevTime) {
+        return;
+    }
+    if ((prevState < 0 && playPhase != prevState) || (playPhase <= 0 && currentPlayTimes != prevPlayTimes)) {
+        keyFrameIndex = -1;
+    }
+    showKeyFrame(keyFrameOfFrame(clock.frame));
 }
 
 void TimelineState::seek(float passedTime) {

@@ -39,33 +39,50 @@ protected:
     }
 };
 
+class TimelineState;
+
+// The action timeline's clock as it stands for one frame, read once for all
+// the timelines that follow it unscaled: its phase, play count and time, and
+// the animation frame that time falls on.
+struct FollowedClock {
+    const TimelineState* source = nullptr;
+    int playPhase = -1;
+    int currentPlayTimes = -1;
+    float currentTime = -1.0f;
+    unsigned frameRate = 0;
+    unsigned frame = 0;
+};
+
 class TimelineState : public BaseObject {
 public:
+    // What a frame reads comes first: the clock, the key frame and the
+    // frame-index lookup sit in the object's first cache lines.
     int playPhase = -1;
     int currentPlayTimes = -1;
     float currentTime = -1.0f;
     int tweenMode = 0;
-    unsigned frameRate = 0;
-    unsigned valueBase = 0;
     unsigned keyFrameCount = 0;
-    unsigned recordIndex = 0;
     int keyFrameIndex = -1;
+    unsigned frameRate = 0;
+    int frameIndexBase = -1;  // the timeline's first entry in the frame-index table
+    float timeScale = 1.0f;
+    float timeOffset = 0.0f;
+    unsigned recordIndex = 0;
+    TimelineState* actionTimeline = nullptr;
+    const std::vector<unsigned>* frameIndices = nullptr;
+    const int16_t* keyRecords = nullptr;
+    AnimationState* animationState = nullptr;
+    unsigned valueBase = 0;
     float secondsPerFrame = 0.0f;
     float position = 0.0f;
     float duration = 0.0f;
-    float timeScale = 1.0f;
-    float timeOffset = 0.0f;
     const DragonBonesData* dragonBonesData = nullptr;
     const AnimationData* animationData = nullptr;
     const TimelineData* timelineData = nullptr;
     Armature* armature = nullptr;
-    AnimationState* animationState = nullptr;
-    TimelineState* actionTimeline = nullptr;
-    const int16_t* keyRecords = nullptr;
     const int16_t* keyInts = nullptr;
     const float* keyFloats = nullptr;
     const uint16_t* timelineHeaders = nullptr;
-    const std::vector<unsigned>* frameIndices = nullptr;
 
     virtual void init(Armature* armature, AnimationState* animationState, const TimelineData* timelineData);
     virtual void fadeOut() {}
@@ -74,6 +91,20 @@ public:
     // again on the next update.
     void seek(float passedTime);
 
+    // The clock of `action` for this frame, with the frame its time falls on
+    // in `animation`.
+    static FollowedClock readClock(const TimelineState& action, const AnimationData& animation);
+    // True when this timeline's own clock would copy `clock` unchanged: it
+    // follows that action timeline at scale 1 and offset 0, with key frames
+    // (a timeline has key frames only with valid timeline data).
+    bool follows(const FollowedClock& clock) const {
+        return actionTimeline == clock.source && keyFrameCount > 1 && timeScale == 1.0f && timeOffset == 0.0f &&
+               frameRate == clock.frameRate;
+    }
+    // The base `update` of a timeline that `follows(clock)`, taking the time
+    // and its frame from the clock instead of working them out again.
+    void updateFrom(const FollowedClock& clock);
+
 protected:
     void onClear() override;
     virtual void enterKeyFrame() = 0;
@@ -81,6 +112,12 @@ protected:
     bool _setCurrentTime(float passedTime);
     // The key frame for the current time (clamped into the timeline).
     unsigned frameIndexForTime(float time) const;
+    // The animation frame `time` falls on, clamped into the animation.
+    static unsigned frameOfTime(float time, unsigned frameRate, const AnimationData& animation);
+    // The key frame of animation frame `frame` (a timeline with key frames).
+    unsigned keyFrameOfFrame(unsigned frame) const;
+    // Enters key frame `k` when it is not the current one, then tweens.
+    void showKeyFrame(unsigned k);
     // Absolute keyRecords index of key frame k's record, or -1 when out of range.
     long recordOf(unsigned k) const;
     bool hasRecords(unsigned index, unsigned count) const;
