@@ -367,7 +367,7 @@ void TweenTimelineState::enterKeyFrame() {
     }
 }
 
-void TweenTimelineState::refreshFrame() {
+inline void TweenTimelineState::tween() {
     if (tweenMode != 2) {
         tweenProgress = 0.0f;
         return;
@@ -379,6 +379,8 @@ void TweenTimelineState::refreshFrame() {
         tweenProgress = getEasingValue(tweenKind, tweenProgress, easing);
     }
 }
+
+void TweenTimelineState::refreshFrame() { tween(); }
 
 // ---- bones ---------------------------------------------------------------------
 
@@ -458,7 +460,7 @@ void BoneAllTimelineState::enterKeyFrame() {
 }
 
 void BoneAllTimelineState::refreshFrame() {
-    BoneTimelineState::refreshFrame();
+    tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
         tweenMode = 0;
@@ -504,7 +506,7 @@ void BoneTranslateTimelineState::enterKeyFrame() {
 }
 
 void BoneTranslateTimelineState::refreshFrame() {
-    BoneTimelineState::refreshFrame();
+    tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
         tweenMode = 0;
@@ -541,7 +543,7 @@ void BoneRotateTimelineState::enterKeyFrame() {
 }
 
 void BoneRotateTimelineState::refreshFrame() {
-    BoneTimelineState::refreshFrame();
+    tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
         tweenMode = 0;
@@ -579,7 +581,7 @@ void BoneScaleTimelineState::enterKeyFrame() {
 }
 
 void BoneScaleTimelineState::refreshFrame() {
-    BoneTimelineState::refreshFrame();
+    tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
         tweenMode = 0;

@@ -141,6 +141,8 @@ protected:
     void onClear() override;
     void enterKeyFrame() override;
     void refreshFrame() override;
+    // Sets `tweenProgress` for the current time (the work of `refreshFrame`).
+    void tween();
     // The next key frame's index (the first after the last).
     unsigned nextKeyFrame() const { return keyFrameIndex + 1 < static_cast<int>(keyFrameCount) ? keyFrameIndex + 1 : 0; }
 };
