@@ -217,9 +217,6 @@ inline void TimelineState::showKeyFrame(unsigned k) {
             enterKeyFrame();
         }
     }
-    if (tweenMode != 0) {
-        refreshFrame();
-    }
 }
 
 void TimelineState::update(float passedTime) {
@@ -228,9 +225,7 @@ void TimelineState::update(float passedTime) {
     }
     if (keyFrameCount > 1) {
         showKeyFrame(frameIndexForTime(currentTime));
-        return;
-    }
-    if (keyFrameIndex < 0) {
+    } else if (keyFrameIndex < 0) {
         keyFrameIndex = 0;
         if (timelineData != nullptr) {
             const long record = recordOf(0);
@@ -257,9 +252,10 @@ FollowedClock TimelineState::readClock(const TimelineState& action, const Animat
     return clock;
 }
 
-// `_setCurrentTime` and `update` for a timeline that copies the action
-// timeline's clock: the same steps, with the frame read once per state.
-void TimelineState::updateFrom(const FollowedClock& clock) {
+// `_setCurrentTime` and `update` up to the refresh for a timeline that copies
+// the action timeline's clock: the same steps, with the frame read once per
+// state.
+inline bool TimelineState::moveTo(const FollowedClock& clock) {
     const int prevState = playPhase;
     const int prevPlayTimes = currentPlayTimes;
     const float prevTime = currentTime;
@@ -267,12 +263,13 @@ void TimelineState::updateFrom(const FollowedClock& clock) {
     currentPlayTimes = clock.currentPlayTimes;
     currentTime = clock.currentTime;
     if (currentPlayTimes == prevPlayTimes && currentTime == prevTime) {
-        return;
+        return false;
     }
     if ((prevState < 0 && playPhase != prevState) || (playPhase <= 0 && currentPlayTimes != prevPlayTimes)) {
         keyFrameIndex = -1;
     }
     showKeyFrame(keyFrameOfFrame(clock.frame));
+    return tweenMode != 0;
 }
 
 void TimelineState::seek(float passedTime) {
@@ -384,7 +381,7 @@ void TweenTimelineState::refreshFrame() { tween(); }
 
 // ---- bones ---------------------------------------------------------------------
 
-void BoneTimelineState::blend(int state) {
+inline void BoneTimelineState::blendPose(int state) {
     const float blendWeight = bone->_blendState.blendWeight;
     Transform& animationPose = bone->animationPose;
     const Transform& result = bonePose->tweened;
@@ -409,6 +406,8 @@ void BoneTimelineState::blend(int state) {
         bone->_transformDirty = true;
     }
 }
+
+void BoneTimelineState::blend(int state) { blendPose(state); }
 
 namespace {
 // Offsets of key frame k's values and of the next key frame's.
@@ -459,7 +458,7 @@ void BoneAllTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneAllTimelineState::refreshFrame() {
+inline void BoneAllTimelineState::refreshFrame() {
     tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
@@ -505,7 +504,7 @@ void BoneTranslateTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneTranslateTimelineState::refreshFrame() {
+inline void BoneTranslateTimelineState::refreshFrame() {
     tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
@@ -542,7 +541,7 @@ void BoneRotateTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneRotateTimelineState::refreshFrame() {
+inline void BoneRotateTimelineState::refreshFrame() {
     tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
@@ -580,7 +579,7 @@ void BoneScaleTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneScaleTimelineState::refreshFrame() {
+inline void BoneScaleTimelineState::refreshFrame() {
     tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
@@ -588,6 +587,67 @@ void BoneScaleTimelineState::refreshFrame() {
     }
     bonePose->tweened.scaleX = bonePose->frameValue.scaleX + bonePose->frameDelta.scaleX * tweenProgress;
     bonePose->tweened.scaleY = bonePose->frameValue.scaleY + bonePose->frameDelta.scaleY * tweenProgress;
+}
+
+// The concrete class's refresh, called directly: the classes here are final
+// in practice, and any other one takes the virtual call.
+inline void BoneTimelineState::refreshPose() {
+    switch (kind) {
+        case Kind::All:
+            static_cast<BoneAllTimelineState*>(this)->BoneAllTimelineState::refreshFrame();
+            break;
+        case Kind::Translate:
+            static_cast<BoneTranslateTimelineState*>(this)->BoneTranslateTimelineState::refreshFrame();
+            break;
+        case Kind::Rotate:
+            static_cast<BoneRotateTimelineState*>(this)->BoneRotateTimelineState::refreshFrame();
+            break;
+        case Kind::Scale:
+            static_cast<BoneScaleTimelineState*>(this)->BoneScaleTimelineState::refreshFrame();
+            break;
+        default:
+            refreshFrame();
+            break;
+    }
+}
+
+void BoneTimelineState::updateAll(const std::vector<TimelineState*>& timelines, const FollowedClock& clock, float time,
+                                  float weight, int layer) {
+    // Timelines are asked for four steps ahead, and the pose and bone of the
+    // one two steps ahead (its own fields have arrived by then; a bone's
+    // timelines are neighbours).
+    const std::size_t count = timelines.size();
+    for (std::size_t i = 0; i < count && i < 2; ++i) {
+        prefetchObject(timelines[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 4 < count) {
+            prefetchObject(timelines[i + 4]);
+        }
+        if (i + 2 < count) {
+            const auto* ahead = static_cast<const BoneTimelineState*>(timelines[i + 2]);
+            prefetchPose(ahead->bonePose);
+            if (ahead->bone != static_cast<const BoneTimelineState*>(timelines[i + 1])->bone) {
+                prefetchPose(&ahead->bone->animationPose);  // the pose and blend state
+            }
+        }
+        auto* timeline = static_cast<BoneTimelineState*>(timelines[i]);
+        if (timeline->playPhase <= 0) {
+            if (timeline->follows(clock)) {
+                if (timeline->moveTo(clock)) {
+                    timeline->refreshPose();
+                }
+            } else {
+                timeline->TimelineState::update(time);  // bone timelines keep the base update
+            }
+        }
+        if (i + 1 == count || static_cast<BoneTimelineState*>(timelines[i + 1])->bone != timeline->bone) {
+            const int state = timeline->bone->_blendState.update(weight, layer);
+            if (state != 0) {
+                timeline->blendPose(state);
+            }
+        }
+    }
 }
 
 // ---- slots ------------------------------------------------------------------------

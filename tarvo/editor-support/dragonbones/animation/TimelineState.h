@@ -101,9 +101,6 @@ public:
         return actionTimeline == clock.source && keyFrameCount > 1 && timeScale == 1.0f && timeOffset == 0.0f &&
                frameRate == clock.frameRate;
     }
-    // The base `update` of a timeline that `follows(clock)`, taking the time
-    // and its frame from the clock instead of working them out again.
-    void updateFrom(const FollowedClock& clock);
 
 protected:
     void onClear() override;
@@ -116,8 +113,12 @@ protected:
     static unsigned frameOfTime(float time, unsigned frameRate, const AnimationData& animation);
     // The key frame of animation frame `frame` (a timeline with key frames).
     unsigned keyFrameOfFrame(unsigned frame) const;
-    // Enters key frame `k` when it is not the current one, then tweens.
+    // Enters key frame `k` when it is not the current one.
     void showKeyFrame(unsigned k);
+    // The base `update` of a timeline that `follows(clock)` up to the
+    // refresh, taking the time and its frame from the clock instead of
+    // working them out again: true when the frame is to be refreshed.
+    bool moveTo(const FollowedClock& clock);
     // Absolute keyRecords index of key frame k's record, or -1 when out of range.
     long recordOf(unsigned k) const;
     bool hasRecords(unsigned index, unsigned count) const;
@@ -154,12 +155,30 @@ public:
 
     void blend(int state);
 
+    // One frame of an animation state's bone timelines (a bone's timelines
+    // are neighbours): each one that is not finished moves to `time`, and a
+    // bone's result is blended into its pose with `weight` on `layer` once
+    // its last timeline has run. Timelines that follow `clock` take their
+    // time from it.
+    static void updateAll(const std::vector<TimelineState*>& timelines, const FollowedClock& clock, float time,
+                          float weight, int layer);
+
 protected:
+    // Which pose values the concrete class tweens (set by its clear hook):
+    // lets the frame loop call the class's refresh directly.
+    enum class Kind { Other, All, Translate, Rotate, Scale };
+    Kind kind = Kind::Other;
+
     void onClear() override {
         TweenTimelineState::onClear();
         bone = nullptr;
         bonePose = nullptr;
+        kind = Kind::Other;
     }
+
+private:
+    void refreshPose();
+    void blendPose(int state);
 };
 
 class SlotTimelineState : public TweenTimelineState {
@@ -215,8 +234,13 @@ class BoneAllTimelineState : public BoneTimelineState {
 public:
     void fadeOut() override;
 
+    friend class BoneTimelineState;
+
 protected:
-    void onClear() override { BoneTimelineState::onClear(); }
+    void onClear() override {
+        BoneTimelineState::onClear();
+        kind = Kind::All;
+    }
     void enterKeyFrame() override;
     void refreshFrame() override;
 };
@@ -224,8 +248,13 @@ protected:
 class BoneTranslateTimelineState : public BoneTimelineState {
     BIND_CLASS_TYPE_A(BoneTranslateTimelineState);
 
+    friend class BoneTimelineState;
+
 protected:
-    void onClear() override { BoneTimelineState::onClear(); }
+    void onClear() override {
+        BoneTimelineState::onClear();
+        kind = Kind::Translate;
+    }
     void enterKeyFrame() override;
     void refreshFrame() override;
 };
@@ -236,8 +265,13 @@ class BoneRotateTimelineState : public BoneTimelineState {
 public:
     void fadeOut() override;
 
+    friend class BoneTimelineState;
+
 protected:
-    void onClear() override { BoneTimelineState::onClear(); }
+    void onClear() override {
+        BoneTimelineState::onClear();
+        kind = Kind::Rotate;
+    }
     void enterKeyFrame() override;
     void refreshFrame() override;
 };
@@ -245,8 +279,13 @@ protected:
 class BoneScaleTimelineState : public BoneTimelineState {
     BIND_CLASS_TYPE_A(BoneScaleTimelineState);
 
+    friend class BoneTimelineState;
+
 protected:
-    void onClear() override { BoneTimelineState::onClear(); }
+    void onClear() override {
+        BoneTimelineState::onClear();
+        kind = Kind::Scale;
+    }
     void enterKeyFrame() override;
     void refreshFrame() override;
 };
