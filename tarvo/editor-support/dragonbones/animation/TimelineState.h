@@ -56,7 +56,9 @@ struct FollowedClock {
 class TimelineState : public BaseObject {
 public:
     // What a frame reads comes first: the clock, the key frame and the
-    // frame-index lookup sit in the object's first cache lines.
+    // frame-index lookup sit in the object's first cache lines. `duration`
+    // comes last, so that a derived class's first fields fill the space
+    // after it.
     int playPhase = -1;
     int currentPlayTimes = -1;
     float currentTime = -1.0f;
@@ -68,14 +70,13 @@ public:
     float timeScale = 1.0f;
     float timeOffset = 0.0f;
     unsigned recordIndex = 0;
+    unsigned valueBase = 0;
+    float secondsPerFrame = 0.0f;
+    float position = 0.0f;
     TimelineState* actionTimeline = nullptr;
     const std::vector<unsigned>* frameIndices = nullptr;
     const int16_t* keyRecords = nullptr;
     AnimationState* animationState = nullptr;
-    unsigned valueBase = 0;
-    float secondsPerFrame = 0.0f;
-    float position = 0.0f;
-    float duration = 0.0f;
     const DragonBonesData* dragonBonesData = nullptr;
     const AnimationData* animationData = nullptr;
     const TimelineData* timelineData = nullptr;
@@ -83,6 +84,7 @@ public:
     const int16_t* keyInts = nullptr;
     const float* keyFloats = nullptr;
     const uint16_t* timelineHeaders = nullptr;
+    float duration = 0.0f;
 
     virtual void init(Armature* armature, AnimationState* animationState, const TimelineData* timelineData);
     virtual void fadeOut() {}
@@ -149,6 +151,12 @@ protected:
 };
 
 class BoneTimelineState : public TweenTimelineState {
+protected:
+    // Which pose values the concrete class tweens (set by its clear hook):
+    // lets the frame loop call the class's refresh directly.
+    enum class Kind { Other, All, Translate, Rotate, Scale };
+    Kind kind = Kind::Other;
+
 public:
     Bone* bone = nullptr;
     BonePose* bonePose = nullptr;
@@ -164,11 +172,6 @@ public:
                           float weight, int layer);
 
 protected:
-    // Which pose values the concrete class tweens (set by its clear hook):
-    // lets the frame loop call the class's refresh directly.
-    enum class Kind { Other, All, Translate, Rotate, Scale };
-    Kind kind = Kind::Other;
-
     void onClear() override {
         TweenTimelineState::onClear();
         bone = nullptr;
