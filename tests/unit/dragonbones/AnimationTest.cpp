@@ -207,6 +207,45 @@ TEST(DragonBonesAnimation, PositionsTimeScalesAndSeeking) {
     EXPECT_EQ(animation->gotoAndPlayByFrame("ten", 12, 1)->getCurrentTime(), 0.5f);
 }
 
+// Bone timelines with a clock of their own (a timeline scale, or a single
+// key frame) next to ones that follow the animation's clock: a timeline at
+// scale 0.5 runs twice as fast, and poses bit for bit as the same keys do in
+// an animation state played at time scale 2; a single key holds its value.
+TEST(DragonBonesAnimation, TimelinesWithTheirOwnClockKeepIt) {
+    const char* text = R"({"version":"5.5","frameRate":24,"armature":[{"name":"a",
+        "bone":[{"name":"plain"},{"name":"fast"},{"name":"held"}],
+        "animation":[{"name":"walk","duration":24,"playTimes":0,"bone":[
+          {"name":"plain","translateFrame":[{"duration":12,"tweenEasing":0,"x":0},
+            {"duration":12,"curve":[0.3,0,0.7,1],"x":24,"y":3},{"duration":0,"x":0}]},
+          {"name":"fast","scale":0.5,"translateFrame":[{"duration":12,"tweenEasing":0,"x":0},
+            {"duration":12,"curve":[0.3,0,0.7,1],"x":24,"y":3},{"duration":0,"x":0}]},
+          {"name":"held","translateFrame":[{"x":7,"y":-2}]}]}]}]})";
+    DataHolder holder(text);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* mixed = scene.build(holder.data, "a");
+    Armature* doubled = scene.build(holder.data, "a");
+    mixed->getAnimation()->play("walk");
+    doubled->getAnimation()->play("walk")->timeScale = 2.0f;
+    const Bone* fast = mixed->getBone("fast");
+    const Bone* plain = mixed->getBone("plain");
+    const Bone* held = mixed->getBone("held");
+    const Bone* reference = doubled->getBone("plain");
+    int differing = 0;
+    for (int f = 0; f < 60; ++f) {
+        mixed->advanceTime(kFrame * 0.7f);
+        doubled->advanceTime(kFrame * 0.7f);
+        SCOPED_TRACE(f);
+        EXPECT_EQ(fast->animationPose.x, reference->animationPose.x);
+        EXPECT_EQ(fast->animationPose.y, reference->animationPose.y);
+        EXPECT_EQ(held->animationPose.x, 7.0f);
+        EXPECT_EQ(held->animationPose.y, -2.0f);
+        differing += plain->animationPose.x != fast->animationPose.x ? 1 : 0;
+    }
+    // The two clocks did run apart.
+    EXPECT_GT(differing, 50);
+}
+
 TEST(DragonBonesAnimation, BoneMasks) {
     DataHolder holder(kTwoPoses);
     ASSERT_NE(holder.data, nullptr);

@@ -542,36 +542,8 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
     }
     if (isUpdateTimeline) {
         if (isUpdateBoneTimeline) {
-            // Timelines are asked for four steps ahead, and the pose and bone
-            // of the one two steps ahead (its own fields have arrived by then;
-            // a bone's timelines are neighbours).
-            const std::size_t count = boneTimelines.size();
-            for (std::size_t i = 0; i < count && i < 2; ++i) {
-                prefetchObject(boneTimelines[i]);
-            }
-            for (std::size_t i = 0; i < count; ++i) {
-                if (i + 4 < count) {
-                    prefetchObject(boneTimelines[i + 4]);
-                }
-                if (i + 2 < count) {
-                    const auto* ahead = static_cast<const BoneTimelineState*>(boneTimelines[i + 2]);
-                    prefetchPose(ahead->bonePose);
-                    if (ahead->bone != static_cast<const BoneTimelineState*>(boneTimelines[i + 1])->bone) {
-                        prefetchPose(&ahead->bone->animationPose);  // the pose and blend state
-                    }
-                }
-                auto* timeline = static_cast<BoneTimelineState*>(boneTimelines[i]);
-                if (timeline->playPhase <= 0) {
-                    // Bone timelines keep the base update: a direct call.
-                    timeline->TimelineState::update(currentTime);
-                }
-                if (i + 1 == count || static_cast<BoneTimelineState*>(boneTimelines[i + 1])->bone != timeline->bone) {
-                    const int state = timeline->bone->_blendState.update(effectiveWeight, layer);
-                    if (state != 0) {
-                        timeline->blend(state);
-                    }
-                }
-            }
+            BoneTimelineState::updateAll(boneTimelines, TimelineState::readClock(*actionTimeline, *animationData),
+                                         currentTime, effectiveWeight, layer);
         }
         if (displayControl) {
             for (TimelineState* timeline : slotTimelines) {

@@ -37,6 +37,7 @@ void TimelineState::onClear() {
     keyFrameCount = 0;
     recordIndex = 0;
     keyFrameIndex = -1;
+    frameIndexBase = -1;
     secondsPerFrame = 0.0f;
     position = 0.0f;
     duration = 0.0f;
@@ -90,6 +91,7 @@ void TimelineState::init(Armature* armatureValue, AnimationState* animationState
             keyFrameCount = 0;
         }
         valueBase = timelineHeaders[header + 4];
+        frameIndexBase = timelineData->frameIndexBase;
         const unsigned scale = timelineHeaders[header + 0];
         timeScale = scale != 0 ? 100.0f / static_cast<float>(scale) : 1.0f;
         timeOffset = static_cast<float>(timelineHeaders[header + 1]) * 0.01f;
@@ -122,25 +124,33 @@ long TimelineState::recordOf(unsigned k) const {
     return static_cast<long>(record);
 }
 
-// Both run for every timeline every frame: defined inline for `update`.
-inline unsigned TimelineState::frameIndexForTime(float time) const {
-    if (timelineData == nullptr || keyFrameCount <= 1 || timelineData->frameIndexBase < 0) {
-        return 0;
-    }
+// These run for every timeline every frame: defined inline for `update`.
+inline unsigned TimelineState::frameOfTime(float time, unsigned frameRate, const AnimationData& animation) {
     float frame = time * static_cast<float>(frameRate);
     if (!(frame > 0.0f)) {
         frame = 0.0f;
     }
-    unsigned index = frame < 4294967040.0f ? static_cast<unsigned>(frame) : 4294967040u;
-    if (index > animationData->frameCount) {
-        index = animationData->frameCount;
+    const unsigned index = frame < 4294967040.0f ? static_cast<unsigned>(frame) : 4294967040u;
+    return index > animation.frameCount ? animation.frameCount : index;
+}
+
+inline unsigned TimelineState::keyFrameOfFrame(unsigned frame) const {
+    if (frameIndexBase < 0) {
+        return 0;
     }
-    const std::size_t slot = static_cast<std::size_t>(timelineData->frameIndexBase) + index;
+    const std::size_t slot = static_cast<std::size_t>(frameIndexBase) + frame;
     if (frameIndices == nullptr || slot >= frameIndices->size()) {
         return keyFrameCount - 1;
     }
     const unsigned k = (*frameIndices)[slot];
     return k < keyFrameCount ? k : keyFrameCount - 1;
+}
+
+inline unsigned TimelineState::frameIndexForTime(float time) const {
+    if (timelineData == nullptr || keyFrameCount <= 1 || frameIndexBase < 0) {
+        return 0;
+    }
+    return keyFrameOfFrame(frameOfTime(time, frameRate, *animationData));
 }
 
 inline bool TimelineState::_setCurrentTime(float passedTime) {
@@ -198,20 +208,23 @@ inline bool TimelineState::_setCurrentTime(float passedTime) {
     return true;
 }
 
+inline void TimelineState::showKeyFrame(unsigned k) {
+    if (static_cast<int>(k) != keyFrameIndex) {
+        const long record = recordOf(k);
+        if (record >= 0) {
+            keyFrameIndex = static_cast<int>(k);
+            recordIndex = static_cast<unsigned>(record);
+            enterKeyFrame();
+        }
+    }
+}
+
 void TimelineState::update(float passedTime) {
     if (!_setCurrentTime(passedTime)) {
         return;
     }
     if (keyFrameCount > 1) {
-        const unsigned k = frameIndexForTime(currentTime);
-        if (static_cast<int>(k) != keyFrameIndex) {
-            const long record = recordOf(k);
-            if (record >= 0) {
-                keyFrameIndex = static_cast<int>(k);
-                recordIndex = static_cast<unsigned>(record);
-                enterKeyFrame();
-            }
-        }
+        showKeyFrame(frameIndexForTime(currentTime));
     } else if (keyFrameIndex < 0) {
         keyFrameIndex = 0;
         if (timelineData != nullptr) {
@@ -226,6 +239,37 @@ void TimelineState::update(float passedTime) {
     if (tweenMode != 0) {
         refreshFrame();
     }
+}
+
+FollowedClock TimelineState::readClock(const TimelineState& action, const AnimationData& animation) {
+    FollowedClock clock;
+    clock.source = &action;
+    clock.playPhase = action.playPhase;
+    clock.currentPlayTimes = action.currentPlayTimes;
+    clock.currentTime = action.currentTime;
+    clock.frameRate = action.frameRate;
+    clock.frame = frameOfTime(action.currentTime, action.frameRate, animation);
+    return clock;
+}
+
+// `_setCurrentTime` and `update` up to the refresh for a timeline that copies
+// the action timeline's clock: the same steps, with the frame read once per
+// state.
+inline bool TimelineState::moveTo(const FollowedClock& clock) {
+    const int prevState = playPhase;
+    const int prevPlayTimes = currentPlayTimes;
+    const float prevTime = currentTime;
+    playPhase = clock.playPhase;
+    currentPlayTimes = clock.currentPlayTimes;
+    currentTime = clock.currentTime;
+    if (currentPlayTimes == prevPlayTimes && currentTime == prevTime) {
+        return false;
+    }
+    if ((prevState < 0 && playPhase != prevState) || (playPhase <= 0 && currentPlayTimes != prevPlayTimes)) {
+        keyFrameIndex = -1;
+    }
+    showKeyFrame(keyFrameOfFrame(clock.frame));
+    return tweenMode != 0;
 }
 
 void TimelineState::seek(float passedTime) {
@@ -320,7 +364,7 @@ void TweenTimelineState::enterKeyFrame() {
     }
 }
 
-void TweenTimelineState::refreshFrame() {
+inline void TweenTimelineState::tween() {
     if (tweenMode != 2) {
         tweenProgress = 0.0f;
         return;
@@ -333,9 +377,11 @@ void TweenTimelineState::refreshFrame() {
     }
 }
 
+void TweenTimelineState::refreshFrame() { tween(); }
+
 // ---- bones ---------------------------------------------------------------------
 
-void BoneTimelineState::blend(int state) {
+inline void BoneTimelineState::blendPose(int state) {
     const float blendWeight = bone->_blendState.blendWeight;
     Transform& animationPose = bone->animationPose;
     const Transform& result = bonePose->tweened;
@@ -360,6 +406,8 @@ void BoneTimelineState::blend(int state) {
         bone->_transformDirty = true;
     }
 }
+
+void BoneTimelineState::blend(int state) { blendPose(state); }
 
 namespace {
 // Offsets of key frame k's values and of the next key frame's.
@@ -410,8 +458,8 @@ void BoneAllTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneAllTimelineState::refreshFrame() {
-    BoneTimelineState::refreshFrame();
+inline void BoneAllTimelineState::refreshFrame() {
+    tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
         tweenMode = 0;
@@ -456,8 +504,8 @@ void BoneTranslateTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneTranslateTimelineState::refreshFrame() {
-    BoneTimelineState::refreshFrame();
+inline void BoneTranslateTimelineState::refreshFrame() {
+    tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
         tweenMode = 0;
@@ -493,8 +541,8 @@ void BoneRotateTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneRotateTimelineState::refreshFrame() {
-    BoneTimelineState::refreshFrame();
+inline void BoneRotateTimelineState::refreshFrame() {
+    tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
         tweenMode = 0;
@@ -531,14 +579,75 @@ void BoneScaleTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneScaleTimelineState::refreshFrame() {
-    BoneTimelineState::refreshFrame();
+inline void BoneScaleTimelineState::refreshFrame() {
+    tween();
     bone->_transformDirty = true;
     if (tweenMode != 2) {
         tweenMode = 0;
     }
     bonePose->tweened.scaleX = bonePose->frameValue.scaleX + bonePose->frameDelta.scaleX * tweenProgress;
     bonePose->tweened.scaleY = bonePose->frameValue.scaleY + bonePose->frameDelta.scaleY * tweenProgress;
+}
+
+// The concrete class's refresh, called directly: the classes here are final
+// in practice, and any other one takes the virtual call.
+inline void BoneTimelineState::refreshPose() {
+    switch (kind) {
+        case Kind::All:
+            static_cast<BoneAllTimelineState*>(this)->BoneAllTimelineState::refreshFrame();
+            break;
+        case Kind::Translate:
+            static_cast<BoneTranslateTimelineState*>(this)->BoneTranslateTimelineState::refreshFrame();
+            break;
+        case Kind::Rotate:
+            static_cast<BoneRotateTimelineState*>(this)->BoneRotateTimelineState::refreshFrame();
+            break;
+        case Kind::Scale:
+            static_cast<BoneScaleTimelineState*>(this)->BoneScaleTimelineState::refreshFrame();
+            break;
+        default:
+            refreshFrame();
+            break;
+    }
+}
+
+void BoneTimelineState::updateAll(const std::vector<TimelineState*>& timelines, const FollowedClock& clock, float time,
+                                  float weight, int layer) {
+    // Timelines are asked for four steps ahead, and the pose and bone of the
+    // one two steps ahead (its own fields have arrived by then; a bone's
+    // timelines are neighbours).
+    const std::size_t count = timelines.size();
+    for (std::size_t i = 0; i < count && i < 2; ++i) {
+        prefetchObject(timelines[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 4 < count) {
+            prefetchObject(timelines[i + 4]);
+        }
+        if (i + 2 < count) {
+            const auto* ahead = static_cast<const BoneTimelineState*>(timelines[i + 2]);
+            prefetchPose(ahead->bonePose);
+            if (ahead->bone != static_cast<const BoneTimelineState*>(timelines[i + 1])->bone) {
+                prefetchPose(&ahead->bone->animationPose);  // the pose and blend state
+            }
+        }
+        auto* timeline = static_cast<BoneTimelineState*>(timelines[i]);
+        if (timeline->playPhase <= 0) {
+            if (timeline->follows(clock)) {
+                if (timeline->moveTo(clock)) {
+                    timeline->refreshPose();
+                }
+            } else {
+                timeline->TimelineState::update(time);  // bone timelines keep the base update
+            }
+        }
+        if (i + 1 == count || static_cast<BoneTimelineState*>(timelines[i + 1])->bone != timeline->bone) {
+            const int state = timeline->bone->_blendState.update(weight, layer);
+            if (state != 0) {
+                timeline->blendPose(state);
+            }
+        }
+    }
 }
 
 // ---- slots ------------------------------------------------------------------------

@@ -39,33 +39,52 @@ protected:
     }
 };
 
+class TimelineState;
+
+// The action timeline's clock as it stands for one frame, read once for all
+// the timelines that follow it unscaled: its phase, play count and time, and
+// the animation frame that time falls on.
+struct FollowedClock {
+    const TimelineState* source = nullptr;
+    int playPhase = -1;
+    int currentPlayTimes = -1;
+    float currentTime = -1.0f;
+    unsigned frameRate = 0;
+    unsigned frame = 0;
+};
+
 class TimelineState : public BaseObject {
 public:
+    // What a frame reads comes first: the clock, the key frame and the
+    // frame-index lookup sit in the object's first cache lines. `duration`
+    // comes last, so that a derived class's first fields fill the space
+    // after it.
     int playPhase = -1;
     int currentPlayTimes = -1;
     float currentTime = -1.0f;
     int tweenMode = 0;
-    unsigned frameRate = 0;
-    unsigned valueBase = 0;
     unsigned keyFrameCount = 0;
-    unsigned recordIndex = 0;
     int keyFrameIndex = -1;
-    float secondsPerFrame = 0.0f;
-    float position = 0.0f;
-    float duration = 0.0f;
+    unsigned frameRate = 0;
+    int frameIndexBase = -1;  // the timeline's first entry in the frame-index table
     float timeScale = 1.0f;
     float timeOffset = 0.0f;
+    unsigned recordIndex = 0;
+    unsigned valueBase = 0;
+    float secondsPerFrame = 0.0f;
+    float position = 0.0f;
+    TimelineState* actionTimeline = nullptr;
+    const std::vector<unsigned>* frameIndices = nullptr;
+    const int16_t* keyRecords = nullptr;
+    AnimationState* animationState = nullptr;
     const DragonBonesData* dragonBonesData = nullptr;
     const AnimationData* animationData = nullptr;
     const TimelineData* timelineData = nullptr;
     Armature* armature = nullptr;
-    AnimationState* animationState = nullptr;
-    TimelineState* actionTimeline = nullptr;
-    const int16_t* keyRecords = nullptr;
     const int16_t* keyInts = nullptr;
     const float* keyFloats = nullptr;
     const uint16_t* timelineHeaders = nullptr;
-    const std::vector<unsigned>* frameIndices = nullptr;
+    float duration = 0.0f;
 
     virtual void init(Armature* armature, AnimationState* animationState, const TimelineData* timelineData);
     virtual void fadeOut() {}
@@ -74,6 +93,17 @@ public:
     // again on the next update.
     void seek(float passedTime);
 
+    // The clock of `action` for this frame, with the frame its time falls on
+    // in `animation`.
+    static FollowedClock readClock(const TimelineState& action, const AnimationData& animation);
+    // True when this timeline's own clock would copy `clock` unchanged: it
+    // follows that action timeline at scale 1 and offset 0, with key frames
+    // (a timeline has key frames only with valid timeline data).
+    bool follows(const FollowedClock& clock) const {
+        return actionTimeline == clock.source && keyFrameCount > 1 && timeScale == 1.0f && timeOffset == 0.0f &&
+               frameRate == clock.frameRate;
+    }
+
 protected:
     void onClear() override;
     virtual void enterKeyFrame() = 0;
@@ -81,6 +111,16 @@ protected:
     bool _setCurrentTime(float passedTime);
     // The key frame for the current time (clamped into the timeline).
     unsigned frameIndexForTime(float time) const;
+    // The animation frame `time` falls on, clamped into the animation.
+    static unsigned frameOfTime(float time, unsigned frameRate, const AnimationData& animation);
+    // The key frame of animation frame `frame` (a timeline with key frames).
+    unsigned keyFrameOfFrame(unsigned frame) const;
+    // Enters key frame `k` when it is not the current one.
+    void showKeyFrame(unsigned k);
+    // The base `update` of a timeline that `follows(clock)` up to the
+    // refresh, taking the time and its frame from the clock instead of
+    // working them out again: true when the frame is to be refreshed.
+    bool moveTo(const FollowedClock& clock);
     // Absolute keyRecords index of key frame k's record, or -1 when out of range.
     long recordOf(unsigned k) const;
     bool hasRecords(unsigned index, unsigned count) const;
@@ -104,23 +144,44 @@ protected:
     void onClear() override;
     void enterKeyFrame() override;
     void refreshFrame() override;
+    // Sets `tweenProgress` for the current time (the work of `refreshFrame`).
+    void tween();
     // The next key frame's index (the first after the last).
     unsigned nextKeyFrame() const { return keyFrameIndex + 1 < static_cast<int>(keyFrameCount) ? keyFrameIndex + 1 : 0; }
 };
 
 class BoneTimelineState : public TweenTimelineState {
+protected:
+    // Which pose values the concrete class tweens (set by its clear hook):
+    // lets the frame loop call the class's refresh directly.
+    enum class Kind { Other, All, Translate, Rotate, Scale };
+    Kind kind = Kind::Other;
+
 public:
     Bone* bone = nullptr;
     BonePose* bonePose = nullptr;
 
     void blend(int state);
 
+    // One frame of an animation state's bone timelines (a bone's timelines
+    // are neighbours): each one that is not finished moves to `time`, and a
+    // bone's result is blended into its pose with `weight` on `layer` once
+    // its last timeline has run. Timelines that follow `clock` take their
+    // time from it.
+    static void updateAll(const std::vector<TimelineState*>& timelines, const FollowedClock& clock, float time,
+                          float weight, int layer);
+
 protected:
     void onClear() override {
         TweenTimelineState::onClear();
         bone = nullptr;
         bonePose = nullptr;
+        kind = Kind::Other;
     }
+
+private:
+    void refreshPose();
+    void blendPose(int state);
 };
 
 class SlotTimelineState : public TweenTimelineState {
@@ -176,8 +237,13 @@ class BoneAllTimelineState : public BoneTimelineState {
 public:
     void fadeOut() override;
 
+    friend class BoneTimelineState;
+
 protected:
-    void onClear() override { BoneTimelineState::onClear(); }
+    void onClear() override {
+        BoneTimelineState::onClear();
+        kind = Kind::All;
+    }
     void enterKeyFrame() override;
     void refreshFrame() override;
 };
@@ -185,8 +251,13 @@ protected:
 class BoneTranslateTimelineState : public BoneTimelineState {
     BIND_CLASS_TYPE_A(BoneTranslateTimelineState);
 
+    friend class BoneTimelineState;
+
 protected:
-    void onClear() override { BoneTimelineState::onClear(); }
+    void onClear() override {
+        BoneTimelineState::onClear();
+        kind = Kind::Translate;
+    }
     void enterKeyFrame() override;
     void refreshFrame() override;
 };
@@ -197,8 +268,13 @@ class BoneRotateTimelineState : public BoneTimelineState {
 public:
     void fadeOut() override;
 
+    friend class BoneTimelineState;
+
 protected:
-    void onClear() override { BoneTimelineState::onClear(); }
+    void onClear() override {
+        BoneTimelineState::onClear();
+        kind = Kind::Rotate;
+    }
     void enterKeyFrame() override;
     void refreshFrame() override;
 };
@@ -206,8 +282,13 @@ protected:
 class BoneScaleTimelineState : public BoneTimelineState {
     BIND_CLASS_TYPE_A(BoneScaleTimelineState);
 
+    friend class BoneTimelineState;
+
 protected:
-    void onClear() override { BoneTimelineState::onClear(); }
+    void onClear() override {
+        BoneTimelineState::onClear();
+        kind = Kind::Scale;
+    }
     void enterKeyFrame() override;
     void refreshFrame() override;
 };

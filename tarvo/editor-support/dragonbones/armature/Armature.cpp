@@ -28,35 +28,6 @@ void updateInOrder(const std::vector<T*>& items, int cacheFrameIndex) {
 }
 }  // namespace
 
-// ---- BlendState ------------------------------------------------------------
-
-int BlendState::update(float weight, int p_layer) {
-    if (!dirty) {
-        dirty = true;
-        layer = p_layer;
-        layerWeight = weight;
-        leftWeight = 1.0f;
-        blendWeight = weight;
-        return 1;
-    }
-    if (leftWeight <= 0.0f) {
-        return 0;
-    }
-    if (p_layer != layer) {
-        if (layerWeight >= leftWeight) {
-            leftWeight = 0.0f;
-            return 0;
-        }
-        layer = p_layer;
-        leftWeight -= layerWeight;
-        layerWeight = 0.0f;
-    }
-    weight *= leftWeight;
-    layerWeight += weight;
-    blendWeight = weight;
-    return 2;
-}
-
 // ---- Bone --------------------------------------------------------------------
 
 void Bone::onClear() {

@@ -34,7 +34,33 @@ struct BlendState {
     float blendWeight = 0.0f;
 
     // 1: first contribution this frame, 2: blend on top, 0: no weight left.
-    int update(float weight, int p_layer);
+    // Runs once per animated bone and state every frame: inline.
+    int update(float weight, int p_layer) {
+        if (!dirty) {
+            dirty = true;
+            layer = p_layer;
+            layerWeight = weight;
+            leftWeight = 1.0f;
+            blendWeight = weight;
+            return 1;
+        }
+        if (leftWeight <= 0.0f) {
+            return 0;
+        }
+        if (p_layer != layer) {
+            if (layerWeight >= leftWeight) {
+                leftWeight = 0.0f;
+                return 0;
+            }
+            layer = p_layer;
+            leftWeight -= layerWeight;
+            layerWeight = 0.0f;
+        }
+        weight *= leftWeight;
+        layerWeight += weight;
+        blendWeight = weight;
+        return 2;
+    }
     void clear() {
         dirty = false;
         layer = 0;

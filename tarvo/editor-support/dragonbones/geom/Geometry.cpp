@@ -21,19 +21,6 @@ const float Transform::TWO_PI = fromBits(0x40C90FDBu);
 const float Transform::QUARTER_PI = fromBits(0x3F490FDBu);
 const float Transform::DEG_TO_RAD = fromBits(0x3C8EFA35u);
 
-void Matrix::concat(const Matrix& value) {
-    const float aa = a * value.a, ab = a * value.b, ba = b * value.c, bb = b * value.d;
-    const float ca = c * value.a, cb = c * value.b, da = d * value.c, db = d * value.d;
-    const float txa = tx * value.a + ty * value.c + value.tx;
-    const float tyb = tx * value.b + ty * value.d + value.ty;
-    a = aa + ba;
-    b = ab + bb;
-    c = ca + da;
-    d = cb + db;
-    tx = txa;
-    ty = tyb;
-}
-
 void Matrix::invert() {
     const float aa = a, bb = b, cc = c, dd = d, x = tx, y = ty;
     const float n = dd * aa - cc * bb;

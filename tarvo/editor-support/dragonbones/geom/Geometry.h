@@ -28,8 +28,20 @@ public:
 
     void identity() { a = 1.0f; b = 0.0f; c = 0.0f; d = 1.0f; tx = 0.0f; ty = 0.0f; }
     void copyFrom(const Matrix& value) { *this = value; }
-    // This matrix becomes: first this one, then `value`.
-    void concat(const Matrix& value);
+    // This matrix becomes: first this one, then `value`. Inline: every bone
+    // and slot runs it every frame.
+    void concat(const Matrix& value) {
+        const float aa = a * value.a, ab = a * value.b, ba = b * value.c, bb = b * value.d;
+        const float ca = c * value.a, cb = c * value.b, da = d * value.c, db = d * value.d;
+        const float txa = tx * value.a + ty * value.c + value.tx;
+        const float tyb = tx * value.b + ty * value.d + value.ty;
+        a = aa + ba;
+        b = ab + bb;
+        c = ca + da;
+        d = cb + db;
+        tx = txa;
+        ty = tyb;
+    }
     void invert();
     void transformPoint(float x, float y, Point& result, bool delta = false) const;
 };
