@@ -68,7 +68,7 @@ RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* fo
         if (stage == STAGE_LOCAL) {
             calculateLocalMatrix(index);
         } else if (stage == STAGE_WORLD) {
-            calculateLevelWorldMatrix(index);
+            updateLevelRange(_workerBegin, _workerEnd);
         }
     });
     _levels.resize(3);
@@ -116,22 +116,27 @@ void RenderFlow::refreshLevelRecords() {
     if (_recordsGeneration == s_levelGeneration && _records.size() == _levels.size()) {
         return;
     }
+    _flags.resize(_levels.size());
     _records.resize(_levels.size());
     for (size_t level = 0; level < _levels.size(); ++level) {
+        std::vector<LevelFlags>& flags = _flags[level];
         std::vector<LevelRecord>& records = _records[level];
+        flags.clear();
         records.clear();
         for (NodeProxy* node : _levels[level]) {
             if (node->dirtyPtr() == nullptr) {
                 continue;
             }
-            LevelRecord record{node->dirtyPtr(), nullptr, nullptr, nullptr, node->localPtr(),
+            LevelFlags entry{node->dirtyPtr(), nullptr};
+            LevelRecord record{nullptr,          nullptr,           node->localPtr(),
                                node->worldPtr(), node->opacityPtr(), node->realOpacityPtr()};
             NodeProxy* parent = node->getParent();
             if (parent != nullptr && parent->dirtyPtr() != nullptr) {
-                record.parentDirty = parent->dirtyPtr();
+                entry.parentDirty = parent->dirtyPtr();
                 record.parentWorld = parent->worldPtr();
                 record.parentRealOpacity = parent->realOpacityPtr();
             }
+            flags.push_back(entry);
             records.push_back(record);
         }
     }
@@ -203,15 +208,26 @@ void RenderFlow::calculateLevelWorldMatrix(int threadIndex) {
     if (_curLevel < 0 || static_cast<size_t>(_curLevel) >= _records.size()) {
         return;
     }
-    const std::vector<LevelRecord>& list = _records[static_cast<size_t>(_curLevel)];
     size_t begin = 0, end = 0;
-    splitRange(list.size(), threadIndex, &begin, &end);
+    splitRange(_records[static_cast<size_t>(_curLevel)].size(), threadIndex, &begin, &end);
+    updateLevelRange(begin, end);
+}
+
+size_t RenderFlow::updateLevelRange(size_t begin, size_t end) {
+    const std::vector<LevelFlags>& entries = _flags[static_cast<size_t>(_curLevel)];
+    const std::vector<LevelRecord>& list = _records[static_cast<size_t>(_curLevel)];
+    size_t rewritten = 0;
     for (size_t e = begin; e < end; ++e) {
-        const LevelRecord& node = list[e];
-        const uint32_t flags = *node.dirty;
+        const LevelFlags& entry = entries[e];
+        const uint32_t flags = *entry.dirty;
         uint32_t result = flags;
-        if (node.parentDirty != nullptr) {
-            const uint32_t parentFlags = *node.parentDirty;
+        if (entry.parentDirty != nullptr) {
+            const uint32_t parentFlags = *entry.parentDirty;
+            if ((parentFlags & (NODE_WORLD_CHANGED | NODE_OPACITY_CHANGED)) == 0 &&
+                (flags & (NODE_WORLD_TRANSFORM | NODE_OPACITY)) == 0) {
+                continue;  // steady: its record is not read
+            }
+            const LevelRecord& node = list[e];
             if ((parentFlags & NODE_WORLD_CHANGED) != 0 || (flags & NODE_WORLD_TRANSFORM) != 0) {
                 Mat4 world;
                 Mat4::multiply(*reinterpret_cast<const Mat4*>(node.parentWorld),
@@ -225,6 +241,10 @@ void RenderFlow::calculateLevelWorldMatrix(int threadIndex) {
                 result = (result & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
             }
         } else {
+            if ((flags & (NODE_WORLD_TRANSFORM | NODE_OPACITY)) == 0) {
+                continue;
+            }
+            const LevelRecord& node = list[e];
             if ((flags & NODE_WORLD_TRANSFORM) != 0) {
                 memmove(node.world, node.local, 64);
                 result = (result & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
@@ -235,7 +255,34 @@ void RenderFlow::calculateLevelWorldMatrix(int threadIndex) {
             }
         }
         if (result != flags) {
-            *node.dirty = result;
+            *entry.dirty = result;
+            ++rewritten;
+        }
+    }
+    return rewritten;
+}
+
+void RenderFlow::updateLargeLevel() {
+    const size_t count = _flags[static_cast<size_t>(_curLevel)].size();
+    size_t done = 0;
+    while (done < count) {
+        const size_t end = std::min(count, done + kLevelBlock);
+        const size_t rewritten = updateLevelRange(done, end);
+        done = end;
+        // A block where a quarter of the entries or more had work, with
+        // enough of the level left: the worker takes the second half of the
+        // rest. Entries of one level never read each other, so any split
+        // writes the same bytes.
+        if (rewritten * 4 >= kLevelBlock && count - done >= kParallelLevelNodes) {
+            const size_t middle = done + (count - done) / 2;
+            _workerBegin = middle;
+            _workerEnd = count;
+            _parallelStage.store(STAGE_WORLD, std::memory_order_release);
+            _parallelTask->beginAllTasks();
+            updateLevelRange(done, middle);
+            _parallelTask->waitAllTasks();
+            ++_sharedLevelPasses;
+            return;
         }
     }
 }
@@ -256,10 +303,7 @@ void RenderFlow::updateNodeMatrices() {
     for (size_t level = 0; level < levels; ++level) {
         _curLevel = static_cast<int32_t>(level);
         if (_records[level].size() >= kParallelLevelNodes) {
-            _parallelStage.store(STAGE_WORLD, std::memory_order_release);
-            _parallelTask->beginAllTasks();
-            calculateLevelWorldMatrix(1);
-            _parallelTask->waitAllTasks();
+            updateLargeLevel();
         } else {
             _parallelStage.store(STAGE_NONE, std::memory_order_release);
             calculateLevelWorldMatrix(-1);

@@ -1,8 +1,10 @@
 // The native frame of the scene: brings every node's local and world matrix
 // and real opacity up to date from the shared node arrays, in two passes
 // that share their work with one worker thread when the scene is large
-// (5 units or more for the local pass, 500 nodes or more in a tree level for
-// the world pass).
+// (5 units or more for the local pass; for the world pass, a tree level of
+// 500 nodes or more in which the main thread, walking it in blocks, meets a
+// block with work while enough of the level is left: a level where nothing
+// changed is walked on the main thread alone and never waits on the worker).
 //
 // Node proxies keep the per-level lists current (`insertNodeLevel` /
 // `removeNodeLevel`); an entry names its proxy, whose array pointers the
@@ -10,8 +12,9 @@
 // The world pass itself reads a flat copy of those pointers per level (its
 // records, one after another in list order), made again before a pass
 // whenever a proxy joined or left a level, changed parent or was pointed at
-// other arrays (`levelsChanged`), so a steady frame reads one record and
-// two dirty words per node and follows no proxy.
+// other arrays (`levelsChanged`). The two dirty-word pointers of an entry are
+// kept apart from the rest of its record, so a steady frame reads 16 bytes
+// and two dirty words per node and follows no proxy.
 //
 // Needs: NodeMemPool, the middleware manager. Threads: main thread; one
 // worker during the passes, on disjoint halves of the units or of a level.
@@ -86,15 +89,24 @@ public:
 
     static constexpr size_t kParallelUnits = 5;
     static constexpr size_t kParallelLevelNodes = 500;
+    // Entries of a large level the main thread walks before it looks at
+    // whether they had work.
+    static constexpr size_t kLevelBlock = 128;
+
+    // How many times a world pass handed part of a level to the worker.
+    uint64_t getSharedLevelPasses() const { return _sharedLevelPasses; }
 
 private:
     enum Stage : int { STAGE_NONE = 1, STAGE_LOCAL = 2, STAGE_WORLD = 4 };
 
-    // What the world pass needs of one level entry; the parent's three
-    // pointers are null for a node without a (valid) parent.
-    struct LevelRecord {
+    // What the world pass needs of one level entry: the dirty words it
+    // reads every frame, and the rest it reads only when the entry has work.
+    // The parent's pointers are null for a node without a (valid) parent.
+    struct LevelFlags {
         uint32_t* dirty;
         const uint32_t* parentDirty;
+    };
+    struct LevelRecord {
         const float* parentWorld;
         const uint8_t* parentRealOpacity;
         const float* local;
@@ -104,6 +116,12 @@ private:
     };
     // Makes the records from the level lists when they are out of date.
     void refreshLevelRecords();
+    // The world pass over entries [begin, end) of the current level; the
+    // number of entries whose dirty word it rewrote.
+    size_t updateLevelRange(size_t begin, size_t end);
+    // The world pass of a large current level, shared with the worker from
+    // the first block with work on (see the top of this file).
+    void updateLargeLevel();
 
     std::unique_ptr<ModelBatcher> _batcher;
     DeviceGraphics* _device;
@@ -111,7 +129,12 @@ private:
     ForwardRenderer* _forward;
     int32_t _curLevel = 0;
     std::vector<std::vector<NodeProxy*>> _levels;
+    std::vector<std::vector<LevelFlags>> _flags;
     std::vector<std::vector<LevelRecord>> _records;
+    // The worker's entries of the current level in a shared world pass.
+    size_t _workerBegin = 0;
+    size_t _workerEnd = 0;
+    uint64_t _sharedLevelPasses = 0;
     uint64_t _recordsGeneration = 0;
     std::atomic<int> _parallelStage{STAGE_NONE};
     std::unique_ptr<ParallelTask> _parallelTask;

@@ -101,6 +101,74 @@ TEST_F(BigTreeTest, ParallelPassesMatchTheSerialPassesOn10kNodes) {
     EXPECT_EQ(deep->getWorldMatrix(), deep->getParent()->getWorldMatrix() * deep->getLocalMatrix());
 }
 
+// One level of 3000 children under a root: the main thread walks a large
+// level in blocks and hands the rest to the worker only from a block with
+// work on. Wherever the work lies, the shared pass writes the serial bytes,
+// and a level where nothing changed never wakes the worker.
+TEST_F(BigTreeTest, AWideLevelSharedFromItsFirstBusyBlockMatchesTheSerialPass) {
+    constexpr uint32_t kChildren = 3000;
+    makeUnit(kChildren + 1);
+    NodeProxy* root = proxy(0, 0);
+    root->updateLevel();
+    for (uint32_t i = 1; i <= kChildren; ++i) {
+        NodeProxy* n = proxy(0, i);
+        float* t = const_cast<float*>(n->trsPtr());
+        const float values[10] = {float(i % 97), float(i % 89) * 0.5f, 0, 0, 0, 0.2f, 0.98f, 1.5f, 0.75f, 1};
+        memcpy(t, values, sizeof(values));
+        n->setOpacity(static_cast<uint8_t>(i % 256));
+        root->addChild(n);
+        n->updateLevel();
+    }
+    ASSERT_EQ(flow->getLevels().size() > 1 ? flow->getLevels()[1].size() : 0u, size_t(kChildren));
+    flow->updateNodeMatricesSerial();  // settle: every node steady
+    eval("var settled = {dirty: units[0].dirty.slice(), trs: units[0].trs.slice(), local: units[0].local.slice(),"
+         " world: units[0].world.slice(), opacity: units[0].opacity.slice()}");
+    std::vector<uint8_t> settledOpacity;
+    for (NodeProxy* n : proxies) settledOpacity.push_back(n->getRealOpacity());
+    auto reset = [&] {
+        eval("units[0].dirty.set(settled.dirty); units[0].trs.set(settled.trs); units[0].local.set(settled.local);"
+             " units[0].world.set(settled.world); units[0].opacity.set(settled.opacity)");
+        for (size_t k = 0; k < proxies.size(); ++k) *proxies[k]->realOpacityPtr() = settledOpacity[k];
+    };
+    struct Case {
+        const char* name;
+        const char* script;  // marks nodes of unit 0 (0 is the root)
+        bool shared;         // whether the level is worth the worker
+    };
+    const Case cases[] = {
+        {"nothing changed", "", false},
+        {"one node", "u.trs[1500 * 10] += 3; u.dirty[1500] |= 0x4;", false},
+        {"the root moved", "u.trs[0] += 5; u.dirty[0] |= 0x4;", true},
+        {"the root's opacity", "u.opacity[0] = 100; u.dirty[0] |= 0x20;", true},
+        {"the first block", "for (var i = 1; i <= 128; ++i) { u.trs[i * 10] -= 1; u.dirty[i] |= 0x4; }", true},
+        {"a block near the end",
+         "for (var i = 2300; i < 2700; ++i) { u.trs[i * 10 + 1] += 2; u.dirty[i] |= 0x4; }", true},
+        {"the last entries", "for (var i = 2950; i <= 3000; ++i) { u.opacity[i] = 7; u.dirty[i] |= 0x20; }",
+         false},
+        {"every other node", "for (var i = 1; i <= 3000; i += 2) { u.dirty[i] |= 0x8; }", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mark = std::string("(function (u) { ") + c.script + " })(units[0])";
+        reset();
+        eval(mark);
+        flow->updateNodeMatricesSerial();
+        const std::string serial = snapshot();
+        reset();
+        eval(mark);
+        const uint64_t before = flow->getSharedLevelPasses();
+        flow->updateNodeMatrices();
+        const std::string parallel = snapshot();
+        EXPECT_EQ(flow->getSharedLevelPasses() - before, c.shared ? 1u : 0u);
+        ASSERT_EQ(serial.size(), parallel.size());
+        EXPECT_TRUE(serial == parallel);
+        if (std::string(c.name) == "the root moved") {
+            NodeProxy* child = proxies[kChildren];
+            EXPECT_EQ(child->getWorldMatrix(), root->getWorldMatrix() * child->getLocalMatrix());
+        }
+    }
+}
+
 TEST(ParallelTaskTest, FirstTaskBegunBeforeTheThreadRunsStillCompletes) {
     for (int round = 0; round < 50; ++round) {
         ParallelTask task;
