@@ -107,6 +107,66 @@ TEST_F(ScriptCallbackTest, AThrownExceptionIsReportedAndTheCallFails) {
     EXPECT_EQ(3, eval("1 + 2").toInt32()) << "the engine goes on";
 }
 
+TEST_F(ScriptCallbackTest, WhatTheNameHoldsDecidesTheCall) {
+    struct Case {
+        const char* setup;
+        bool called;
+        const char* got;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"app.t = 5;", false, "", ""},
+        {"app.t = { call: function () {} };", false, "", ""},
+        {"app.t = null;", false, "", ""},
+        {"app.t = undefined;", false, "", ""},
+        {"app = Object.create({ t: function () { got.push('inherited'); } });", true, "inherited", ""},
+        {"Object.defineProperty(app, 't', { get: function () { return function () { got.push('getter'); }; } });",
+         true, "getter", ""},
+        {"app.t = new Proxy(function () { got.push('proxy'); }, {});", true, "proxy", ""},
+        {"Object.defineProperty(app, 't', { get: function () { throw new Error('getter failed'); } });", false, "",
+         "Uncaught Error: getter failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        eval("app = {};");
+        eval(c.setup);
+        std::string reported;
+        _engine->setExceptionCallback([&](const char*, const char* message, const char*) { reported = message; });
+        se::ScriptCallback<> every("app", "t", This::kNone, Lookup::kEveryCall);
+        se::ScriptCallback<> once("app", "t");
+        tarvo2d::ScopedLogCapture quiet;
+        EXPECT_EQ(c.called, every.call());
+        EXPECT_EQ(c.called, once.call());
+        EXPECT_EQ(c.called ? std::string(c.got) + "|" + c.got : std::string(), takeGot());
+        EXPECT_EQ(c.reported, reported);
+        _engine->setExceptionCallback(nullptr);
+    }
+}
+
+TEST_F(ScriptCallbackTest, ANameLookedForWhileMissingIsFoundByALaterEngine) {
+    // Looked for at every frame while the script has not defined it.
+    se::ScriptCallback<double> tick("", "gameTickLater");
+    se::ScriptCallback<double> every("", "gameTickLater", This::kNone, Lookup::kEveryCall);
+    se::ScriptCallback<> named("app", "\xc3\xa9mis");
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_FALSE(tick.call(frame));
+        EXPECT_FALSE(every.call(frame));
+        EXPECT_FALSE(named.call());
+    }
+    EngineTest::TearDown();
+    EngineTest::SetUp();
+    eval("var got = []; function gameTickLater(ms) { got.push('tick' + ms); }"
+         " var app = { '\u00e9mis': function () { got.push('named'); } };");
+    EXPECT_TRUE(tick.call(4));
+    EXPECT_TRUE(every.call(5));
+    EXPECT_TRUE(named.call());
+    EXPECT_EQ("tick4|tick5|named", takeGot());
+    eval("gameTickLater = 1;");
+    EXPECT_FALSE(every.call(6));
+    EXPECT_TRUE(tick.call(7)) << "a function found once is kept";
+    EXPECT_EQ("tick7", takeGot());
+}
+
 TEST_F(ScriptCallbackTest, NothingHappensWithoutAValidEngine) {
     se::ScriptCallback<int32_t> seen("app.events", "seen");
     ASSERT_TRUE(seen.call(1));

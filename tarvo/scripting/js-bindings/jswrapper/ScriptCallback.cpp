@@ -1,6 +1,7 @@
 #include "scripting/js-bindings/jswrapper/ScriptCallback.h"
 
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
+#include "scripting/js-bindings/jswrapper/Utils.h"
 
 namespace se {
 
@@ -41,6 +42,9 @@ ScriptCallbackBase::~ScriptCallbackBase() {
     if (_owner != nullptr && !_owner->isObject()) {
         delete _owner;
     }
+    if (_nameKey != nullptr && _nameKey->IsEmpty()) {
+        delete _nameKey;
+    }
 }
 
 bool ScriptCallbackBase::exists() {
@@ -61,6 +65,9 @@ void ScriptCallbackBase::drop() {
     if (_owner != nullptr) {
         _owner->setUndefined();
     }
+    if (_nameKey != nullptr) {
+        _nameKey->Reset();
+    }
 }
 
 void ScriptCallbackBase::dropAll() {
@@ -69,8 +76,28 @@ void ScriptCallbackBase::dropAll() {
     }
 }
 
-bool ScriptCallbackBase::lookUp(Value* owner, Value* function) const {
-    Object* global = ScriptEngine::getInstance()->getGlobalObject();
+v8::MaybeLocal<v8::String> ScriptCallbackBase::nameKey(v8::Isolate* isolate) {
+    if (_nameKey != nullptr && !_nameKey->IsEmpty()) {
+        return _nameKey->Get(isolate);
+    }
+    v8::MaybeLocal<v8::String> key = v8::String::NewFromUtf8(isolate, _name.c_str(), v8::NewStringType::kInternalized,
+                                                             static_cast<int>(_name.size()));
+    v8::Local<v8::String> made;
+    // Not kept while the engine is cleaned up: the clean-up has dropped every
+    // callback already, and nothing would release the string before the
+    // engine goes.
+    if (key.ToLocal(&made) && !ScriptEngine::getInstance()->isInCleanup()) {
+        if (_nameKey == nullptr) {
+            _nameKey = new v8::Global<v8::String>();
+        }
+        _nameKey->Reset(isolate, made);
+    }
+    return key;
+}
+
+bool ScriptCallbackBase::lookUp(Value* owner, Value* function) {
+    ScriptEngine* engine = ScriptEngine::getInstance();
+    Object* global = engine->getGlobalObject();
     if (global == nullptr) {
         return false;
     }
@@ -89,13 +116,30 @@ bool ScriptCallbackBase::lookUp(Value* owner, Value* function) const {
         current = next;
         start = end + 1;
     }
-    Value found;
-    if (!current.toObject()->getProperty(_name.c_str(), &found) || !found.isObject() ||
-        !found.toObject()->isFunction()) {
+    // One read of the name: a missing property and one that is no function
+    // both read as a value that is not callable.
+    v8::Isolate* isolate = engine->getIsolate();
+    v8::Local<v8::String> key;
+    if (!current.isObject()) {
         return false;
     }
+    const v8::Local<v8::Object> holder = current.toObject()->getHandle();
+    if (holder.IsEmpty() || !nameKey(isolate).ToLocal(&key)) {
+        return false;
+    }
+    v8::Local<v8::Value> found;
+    v8::TryCatch tryCatch(isolate);
+    if (!holder->Get(isolate->GetCurrentContext(), key).ToLocal(&found)) {
+        if (tryCatch.HasCaught()) {
+            engine->reportException(tryCatch);
+        }
+        return false;
+    }
+    if (!found->IsObject() || !found.As<v8::Object>()->IsCallable()) {
+        return false;
+    }
+    scriptToValue(isolate, found, function);
     *owner = current;
-    *function = found;
     return true;
 }
 

@@ -81,7 +81,12 @@ protected:
 private:
     // The function and its owner for this call, or false.
     bool resolve(Value* function, Value* owner);
-    bool lookUp(Value* owner, Value* function) const;
+    bool lookUp(Value* owner, Value* function);
+    // The name as an internalized script string, made at the first lookup of
+    // an engine run and kept until the next drop: a handler that is looked
+    // up at every frame (or looked for while it is missing) then costs one
+    // property read, with no conversion or hashing of its name.
+    v8::MaybeLocal<v8::String> nameKey(v8::Isolate* isolate);
 
     std::string _ownerPath;
     std::string _name;
@@ -92,6 +97,9 @@ private:
     // destruction must not touch the engine).
     Value* _function = nullptr;
     Value* _owner = nullptr;
+    // Owned; left alone like the function when destroyed at exit while still
+    // holding a string of a running engine.
+    v8::Global<v8::String>* _nameKey = nullptr;
     ScriptCallbackBase* _next = nullptr;
     ScriptCallbackBase* _prev = nullptr;
 };
