@@ -50,6 +50,15 @@ SlotColor slotColor(const QZSlot& slot, const tarvo2d::Color4F& tint, float node
                      wrappedColorByte(slot.color.b * tint.b * multiplier), wrappedColorByte(alpha)};
 }
 
+// The parts of a slot the kept layout reads: its matrices, arrays, counts
+// and colour.
+void prefetchSlot(const QZSlot* slot) {
+    __builtin_prefetch(&slot->_textureData);
+    __builtin_prefetch(slot->worldMatrix.m);
+    __builtin_prefetch(slot->worldMatrix.m + 12);
+    __builtin_prefetch(&slot->color);
+}
+
 template <typename T>
 uint32_t bitsOf(const T& value) {
     static_assert(sizeof(T) == 4, "four bytes");
@@ -403,13 +412,30 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
     int depth = 0;
     opacities[0] = 1.0f;
 
-    for (LayoutStep& step : _layoutSteps) {
+    LayoutStep* const steps = _layoutSteps.data();
+    const std::size_t count = _layoutSteps.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        LayoutStep& step = steps[i];
         QZSlot* slot = step.slot;
         if (step.kind == StepKind::ChildEnd) {
             --depth;
             continue;
         }
-        slot->updateWorldMatrix();
+        // The slots lie apart in memory: fetch the slot two steps on and the
+        // arrays of the next one while this one is written (a prefetch never
+        // faults, so null arrays are not tested first).
+        if (i + 2 < count && steps[i + 2].slot != nullptr) {
+            prefetchSlot(steps[i + 2].slot);
+        }
+        if (i + 1 < count && steps[i + 1].kind == StepKind::Drawn) {
+            __builtin_prefetch(steps[i + 1].slot->localVertices);
+            __builtin_prefetch(steps[i + 1].slot->indices);
+        }
+        // The outermost armature has no parent slot, so its slots' world
+        // matrices only wait for their own dirty flag.
+        if (depth > 0 || slot->worldMatrixDirty) {
+            slot->updateWorldMatrix();
+        }
         const float parentOpacity = opacities[depth];
         if (step.kind == StepKind::Child) {
             opacities[depth + 1] = slot->color.a * parentOpacity / 255.0f;
