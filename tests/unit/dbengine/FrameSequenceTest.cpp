@@ -6,8 +6,9 @@
 // what it worked out in earlier frames must keep every digest.
 #include "EngineFixture.h"
 
-#include <functional>
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 
 namespace dbengine {
@@ -194,6 +195,102 @@ TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
         EXPECT_EQ(seen[k], steps[k].digest) << "frame " << k << ": " << steps[k].change;
     }
     otherEffect->release();
+}
+
+// What a frame leaves for drawing: the bytes and, per display node, the
+// input assembler ranges and each effect copy's blend factors and texture.
+struct FrameOutput {
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<int64_t> looks;
+};
+
+bool operator==(const FrameOutput& a, const FrameOutput& b) {
+    return a.vertices.size() == b.vertices.size() &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Vertex)) == 0 &&
+           a.indices == b.indices && a.looks == b.looks;
+}
+
+class LayoutChangeTest : public EngineTest {
+protected:
+    FrameOutput output() {
+        FrameOutput out;
+        out.vertices = vertices();
+        out.indices = indices();
+        CustomAssembler* assembler = assemblerOf(node);
+        for (size_t k = 0; k < assembler->getIACount(); ++k) {
+            out.looks.push_back(assembler->getIA(k)->getStart());
+            out.looks.push_back(assembler->getIA(k)->getCount());
+        }
+        for (size_t k = 0; k < assembler->getEffectCount(); ++k) {
+            out.looks.push_back(blendState(node, k, Pass::BLEND_SRC));
+            out.looks.push_back(blendState(node, k, Pass::BLEND_DST));
+            EffectVariant* copy = variant(node, k);
+            const tarvo2d::renderer::TechniqueParameter* texture =
+                copy != nullptr ? copy->getProperty("texture") : nullptr;
+            out.looks.push_back(reinterpret_cast<intptr_t>(texture != nullptr ? texture->getValue() : nullptr));
+        }
+        return out;
+    }
+};
+
+// Each change is made straight to the runtime's fields or order between two
+// frames of a still armature, after a frame that kept its layout. The frame
+// after it must equal a frame written from scratch (the premultiplied flag
+// switched there and back sends the display through its full write), and
+// differ from the frame before, so a change the display missed shows.
+TEST_F(LayoutChangeTest, EveryLayoutChangeReachesTheNextFrame) {
+    struct Case {
+        const char* change;
+        std::function<void(Armature*)> apply;
+    };
+    std::vector<SlotVertex*> taken;
+    const std::vector<Case> cases = {
+        {"slot hidden", [](Armature* a) { slotOf(a, "cape")->_visible = false; }},
+        {"blend mode", [](Armature* a) { slotOf(a, "arm")->_blendMode = 12; }},
+        {"child armature's slot hidden",
+         [](Armature* a) { slotOf(slotOf(a, "weapon")->getChildArmature(), "blade")->_visible = false; }},
+        {"child armature's blend mode",
+         [](Armature* a) { slotOf(slotOf(a, "weapon")->getChildArmature(), "blade")->_blendMode = 12; }},
+        {"child armature dropped", [](Armature* a) { slotOf(a, "weapon")->_childArmature = nullptr; }},
+        {"fewer vertices", [](Armature* a) { slotOf(a, "shield")->vertexCount = 3; }},
+        {"fewer indices", [](Armature* a) { slotOf(a, "shield")->indexCount = 3; }},
+        {"no vertex array",
+         [&taken](Armature* a) {
+             QZSlot* shield = slotOf(a, "shield");
+             taken.push_back(shield->worldVertices);
+             shield->worldVertices = nullptr;
+         }},
+        {"draw order sorted",
+         [](Armature* a) {
+             QZSlot* first = static_cast<QZSlot*>(a->getSlots().front());
+             QZSlot* last = static_cast<QZSlot*>(a->getSlots().back());
+             std::swap(first->_zOrder, last->_zOrder);
+             a->_slotsDirty = true;
+             a->advanceTime(0.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        node = makeNode();
+        QZArmatureDisplay* display = knight(node);
+        frame(0.0f);
+        frame(0.0f);  // the layout of the frame before holds
+        const FrameOutput before = output();
+        c.apply(display->getArmature());
+        frame(0.0f);
+        const FrameOutput changed = output();
+        display->setOpacityModifyRGB(true);
+        frame(0.0f);
+        display->setOpacityModifyRGB(false);
+        frame(0.0f);
+        const FrameOutput rewritten = output();
+        EXPECT_FALSE(before == rewritten);
+        EXPECT_TRUE(changed == rewritten);
+        display->dispose();
+        frame(0.0f);
+    }
+    for (SlotVertex* vertices : taken) delete[] vertices;
 }
 
 }  // namespace

@@ -349,6 +349,7 @@ void Armature::onClear() {
     _display = nullptr;
     _clock = nullptr;
     _replacedTexture = nullptr;
+    markLayoutChanged();
     DragonBonesData* dataFile = _dataFile;
     _dataFile = nullptr;
     if (dataFile != nullptr && dataFile->liveArmatures > 0) {
@@ -392,6 +393,7 @@ void Armature::advanceTime(float passedTime) {
     if (_slotsDirty) {
         _slotsDirty = false;
         std::stable_sort(_slots.begin(), _slots.end(), [](const Slot* a, const Slot* b) { return a->_zOrder < b->_zOrder; });
+        markLayoutChanged();
     }
     if (_cacheFrameIndex < 0 || _cacheFrameIndex != prevCacheFrameIndex) {
         updateInOrder(_bones, _cacheFrameIndex);
@@ -617,6 +619,7 @@ void Armature::_addBone(Bone* value) {
 void Armature::_addSlot(Slot* value) {
     if (std::find(_slots.begin(), _slots.end(), value) == _slots.end()) {
         _slots.push_back(value);
+        markLayoutChanged();
     }
 }
 
@@ -655,6 +658,12 @@ void Armature::_sortZOrder(const int16_t* slotIndices, unsigned offset) {
     }
     _slotsDirty = true;
     _zOrderDirty = slotIndices != nullptr;
+}
+
+void Armature::markLayoutChanged() {
+    // Main thread only, as the whole runtime.
+    static uint64_t lastVersion = 0;
+    _layoutVersion = ++lastVersion;
 }
 
 void Armature::setCacheFrameRate(unsigned value) {

@@ -8,6 +8,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,13 @@ public:
     void* _replacedTexture = nullptr;
     // The data file this armature was built from, kept alive until it goes.
     DragonBonesData* _dataFile = nullptr;
+    // A number given out afresh whenever what the engine side draws from
+    // this armature's slots may have changed: their order, and each slot's
+    // visibility, blend mode, child armature and vertex and index counts
+    // (see `LayoutField`); the texture is not covered. No two changes, in any armature, get the same
+    // number, so an engine side that kept a layout at one number knows the
+    // layout holds while the number does.
+    uint64_t _layoutVersion = 0;
 
     void init(const ArmatureData* armatureData, IArmatureProxy* proxy, void* display, DragonBones* dragonBones);
     void advanceTime(float passedTime) override;
@@ -160,6 +168,8 @@ public:
     void _addConstraint(Constraint* value);
     void _bufferAction(EventObject* action, bool append);
     void _sortZOrder(const int16_t* slotIndices, unsigned offset);
+    void markLayoutChanged();
+    uint64_t getLayoutVersion() const { return _layoutVersion; }
 
     unsigned getCacheFrameRate() const { return _armatureData->cacheFrameRate; }
     void setCacheFrameRate(unsigned value);

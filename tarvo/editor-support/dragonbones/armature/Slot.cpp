@@ -10,6 +10,12 @@
 
 namespace dragonBones {
 
+void markSlotLayoutChanged(Slot* slot) {
+    if (slot->_armature != nullptr) {
+        slot->_armature->markLayoutChanged();
+    }
+}
+
 void Slot::onClear() {
     TransformObject::onClear();
     std::vector<DisplayEntry> disposed;

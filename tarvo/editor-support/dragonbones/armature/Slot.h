@@ -25,6 +25,38 @@ class TextureData;
 // One display-list entry: the engine object (or child armature) and its kind.
 using DisplayEntry = std::pair<void*, DisplayType>;
 
+class Slot;
+// Marks the layout of the armature that holds `slot` changed (nothing while
+// the slot belongs to none).
+void markSlotLayoutChanged(Slot* slot);
+
+// A slot field the engine side lays its drawing out from (which slots draw,
+// with what blend mode and counts). It reads as its value; a write
+// that changes the value marks the slot's armature's layout changed, so a
+// layout kept from an earlier frame is never reused past it.
+template <typename T>
+class LayoutField {
+public:
+    LayoutField(Slot* owner, T value) : _owner(owner), _value(value) {}
+    LayoutField(const LayoutField&) = delete;
+    LayoutField& operator=(const LayoutField& other) { return *this = other._value; }
+    LayoutField& operator=(T value) {
+        if (!(_value == value)) {
+            _value = value;
+            markSlotLayoutChanged(_owner);
+        }
+        return *this;
+    }
+    operator T() const { return _value; }
+    T get() const { return _value; }
+    // Pointer fields only.
+    T operator->() const { return _value; }
+
+private:
+    Slot* const _owner;
+    T _value;
+};
+
 class Slot : public TransformObject {
 public:
     // What `update` reads every frame comes first, right after the
@@ -40,11 +72,11 @@ public:
     bool _blendModeDirty = false;
     bool _colorDirty = false;
     bool _transformDirty = false;
-    bool _visible = true;
+    LayoutField<bool> _visible{this, true};
     int _cachedFrameIndex = -1;
     Matrix _localMatrix;
     std::string displayController;
-    int _blendMode = 0;
+    LayoutField<int> _blendMode{this, 0};
     int _zOrder = 0;
     float _pivotX = 0.0f;
     float _pivotY = 0.0f;
@@ -59,7 +91,7 @@ public:
     const std::vector<DisplayData*>* _rawDisplayDatas = nullptr;
     BoundingBoxData* _boundingBoxData = nullptr;
     TextureData* _textureData = nullptr;
-    Armature* _childArmature = nullptr;
+    LayoutField<Armature*> _childArmature{this, nullptr};
 
     void init(const SlotData* slotData, Armature* armatureValue, void* rawDisplay, void* meshDisplay);
     void update(int cacheFrameIndex);

@@ -50,6 +50,15 @@ SlotColor slotColor(const QZSlot& slot, const tarvo2d::Color4F& tint, float node
                      wrappedColorByte(slot.color.b * tint.b * multiplier), wrappedColorByte(alpha)};
 }
 
+// The parts of a slot the kept layout reads: its matrices, arrays, counts
+// and colour.
+void prefetchSlot(const QZSlot* slot) {
+    __builtin_prefetch(&slot->_textureData);
+    __builtin_prefetch(slot->worldMatrix.m);
+    __builtin_prefetch(slot->worldMatrix.m + 12);
+    __builtin_prefetch(&slot->color);
+}
+
 template <typename T>
 uint32_t bitsOf(const T& value) {
     static_assert(sizeof(T) == 4, "four bytes");
@@ -282,7 +291,8 @@ void QZArmatureDisplay::dbRender() {
         const uint32_t bufferIndex = mb->getBufferIndex();
         const uint32_t vertexStart = vb.getCurPos();
         _layoutIndexStart = ib.getCurPos();
-        _layoutSlots.clear();
+        _layoutSteps.clear();
+        _layoutArmatures.clear();
         _layoutSegments.clear();
         _writer.begin(vb, ib, kVertexBytes, _segments);
         writeArmature(armature, 1.0f, 0);
@@ -324,6 +334,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
     if (value == nullptr || depth > kMaxNesting) {
         return;
     }
+    _layoutArmatures.push_back(LayoutArmature{value, value->getLayoutVersion()});
     const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
     const float* nodeWorld = nodeProxy->getWorldMatrix().m;
     const bool force = premultipliedAlpha != _renderedPremultiplied;
@@ -331,28 +342,22 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
 
     for (Slot* baseSlot : value->getSlots()) {
         auto* slot = static_cast<QZSlot*>(baseSlot);
-        const std::size_t entry = _layoutSlots.size();
-        {
-            LayoutSlot kept;
-            kept.slot = slot;
-            kept.child = slot->_childArmature;
-            kept.texture = slot->getTexture();
-            kept.blendMode = slot->_blendMode;
-            kept.vertexCount = slot->vertexCount;
-            kept.indexCount = slot->indexCount;
-            kept.visible = slot->_visible;
-            kept.hasVertices = slot->worldVertices != nullptr;
-            _layoutSlots.push_back(kept);
-        }
         if (!slot->_visible) {
             continue;
         }
+        const std::size_t entry = _layoutSteps.size();
+        _layoutSteps.emplace_back();
+        _layoutSteps[entry].slot = slot;
         slot->updateWorldMatrix();
         if (slot->_childArmature != nullptr) {
+            _layoutSteps[entry].kind = StepKind::Child;
             writeArmature(slot->_childArmature, slot->color.a * parentOpacity / 255.0f, depth + 1);
+            _layoutSteps.emplace_back();
+            _layoutSteps.back().kind = StepKind::ChildEnd;
             continue;
         }
         tarvo2d::middleware::Texture2D* texture = slot->getTexture();
+        _layoutSteps[entry].texture = texture;
         if (texture == nullptr || slot->vertexCount == 0 || slot->worldVertices == nullptr) {
             continue;
         }
@@ -360,7 +365,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
             if (!_oversizeLogged) {
                 _oversizeLogged = true;
                 tarvo2d::log("dragonBones: slot \"%s\" has %u vertices, more than one draw can index (%u); not drawn",
-                             slot->getName().c_str(), slot->vertexCount, kMaxSlotVertices);
+                             slot->getName().c_str(), slot->vertexCount.get(), kMaxSlotVertices);
             }
             continue;
         }
@@ -369,8 +374,12 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         // a new segment opens there.
         _writer.reserve(slot->vertexCount * kVertexBytes, slot->indexCount * 2);
         const int64_t textureId = texture->getNativeHandle();
-        _layoutSlots[entry].drawn = true;
-        _layoutSlots[entry].textureId = textureId;
+        LayoutStep& step = _layoutSteps[entry];
+        step.kind = StepKind::Drawn;
+        step.textureId = textureId;
+        step.blendMode = slot->_blendMode;
+        step.vertexCount = slot->vertexCount;
+        step.indexCount = slot->indexCount;
         if (_writer.needsSegment(textureId, slot->_blendMode)) {
             const tarvo2d::middleware::SegmentLook look =
                 segmentLookOf(effect, batchEnabled, premultipliedAlpha, slot->_blendMode, texture, force);
@@ -378,12 +387,12 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
             LayoutSegment segment;
             segment.start = (_writer.indexPosition() - _layoutIndexStart) / 2;
             segment.key = look.key;
-            segment.firstSlot = entry;
+            segment.firstStep = entry;
             _layoutSegments.push_back(segment);
         }
         _layoutSegments.back().count += slot->indexCount;
         const SlotColor c = slotColor(*slot, tintColor, nodeAlpha, parentOpacity, premultipliedAlpha);
-        keepSlotColor(_layoutSlots[entry], bitsOf(slot->color), bitsOf(parentOpacity), c);
+        keepSlotColor(step, bitsOf(slot->color), bitsOf(parentOpacity), c);
         const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
             multiplyPlanar(nodeWorld, matrix, batchMatrix);
@@ -394,65 +403,76 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
     }
 }
 
-bool QZArmatureDisplay::writeKeptLayout(Armature* value, float parentOpacity, int depth, LayoutCursor& cursor) {
-    if (value == nullptr || depth > kMaxNesting) {
-        return true;
-    }
+bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uint32_t base, float nodeAlpha,
+                                       bool colorsKept) {
+    const float* nodeWorld = nodeProxy->getWorldMatrix().m;
     float batchMatrix[16];
-    const std::size_t end = _layoutSlots.size();
-    const uint32_t opacityFrom = bitsOf(parentOpacity);
+    // The opacity each open child armature passes on, the outermost first.
+    float opacities[kMaxNesting + 2];
+    int depth = 0;
+    opacities[0] = 1.0f;
 
-    for (Slot* baseSlot : value->getSlots()) {
-        if (cursor.at == end) {
-            return false;
-        }
-        LayoutSlot& kept = _layoutSlots[cursor.at++];
-        auto* slot = static_cast<QZSlot*>(baseSlot);
-        if (slot != kept.slot || slot->_visible != kept.visible) {
-            return false;
-        }
-        if (!kept.visible) {
+    LayoutStep* const steps = _layoutSteps.data();
+    const std::size_t count = _layoutSteps.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        LayoutStep& step = steps[i];
+        QZSlot* slot = step.slot;
+        if (step.kind == StepKind::ChildEnd) {
+            --depth;
             continue;
         }
-        slot->updateWorldMatrix();
-        if (slot->_childArmature != kept.child) {
-            return false;
+        // The slots lie apart in memory: fetch the slot two steps on and the
+        // arrays of the next one while this one is written (a prefetch never
+        // faults, so null arrays are not tested first).
+        if (i + 2 < count && steps[i + 2].slot != nullptr) {
+            prefetchSlot(steps[i + 2].slot);
         }
-        if (kept.child != nullptr) {
-            if (!writeKeptLayout(kept.child, slot->color.a * parentOpacity / 255.0f, depth + 1, cursor)) {
-                return false;
-            }
+        if (i + 1 < count && steps[i + 1].kind == StepKind::Drawn) {
+            __builtin_prefetch(steps[i + 1].slot->localVertices);
+            __builtin_prefetch(steps[i + 1].slot->indices);
+        }
+        // The outermost armature has no parent slot, so its slots' world
+        // matrices only wait for their own dirty flag.
+        if (depth > 0 || slot->worldMatrixDirty) {
+            slot->updateWorldMatrix();
+        }
+        const float parentOpacity = opacities[depth];
+        if (step.kind == StepKind::Child) {
+            opacities[depth + 1] = slot->color.a * parentOpacity / 255.0f;
+            ++depth;
             continue;
         }
+        // What the runtime's layout version does not cover: the sprite
+        // frame and texture behind the slot's texture data.
         tarvo2d::middleware::Texture2D* texture = slot->getTexture();
-        if (texture != kept.texture || slot->_blendMode != kept.blendMode || slot->vertexCount != kept.vertexCount ||
-            slot->indexCount != kept.indexCount || (slot->worldVertices != nullptr) != kept.hasVertices) {
+        if (texture != step.texture) {
             return false;
         }
-        if (!kept.drawn) {
+        if (step.kind != StepKind::Drawn) {
             continue;
         }
-        if (texture->getNativeHandle() != kept.textureId) {
+        if (texture->getNativeHandle() != step.textureId) {
             return false;
         }
         const uint32_t colorFrom = bitsOf(slot->color);
-        if (!cursor.colorsKept || colorFrom != kept.colorFrom || opacityFrom != kept.opacityFrom) {
-            const SlotColor c = slotColor(*slot, tintColor, cursor.nodeAlpha, parentOpacity, premultipliedAlpha);
-            keepSlotColor(kept, colorFrom, opacityFrom, c);
+        const uint32_t opacityFrom = bitsOf(parentOpacity);
+        if (!colorsKept || colorFrom != step.colorFrom || opacityFrom != step.opacityFrom) {
+            const SlotColor c = slotColor(*slot, tintColor, nodeAlpha, parentOpacity, premultipliedAlpha);
+            keepSlotColor(step, colorFrom, opacityFrom, c);
         }
         const float* matrix = slot->worldMatrix.m;
         if (batchEnabled) {
-            multiplyPlanar(cursor.nodeWorld, matrix, batchMatrix);
+            multiplyPlanar(nodeWorld, matrix, batchMatrix);
             matrix = batchMatrix;
         }
-        const uint32_t vertexCount = kept.vertexCount;
-        const uint32_t indexCount = kept.indexCount;
-        slot->writeWorldVertices(matrix, kept.color[0], kept.color[1], kept.color[2], kept.color[3], cursor.vertices);
-        tarvo2d::middleware::SegmentWriter::shiftIndices(cursor.indices, slot->indices, indexCount,
-                                                         static_cast<uint16_t>(cursor.base));
-        cursor.vertices += vertexCount * kVertexBytes;
-        cursor.indices += indexCount;
-        cursor.base += vertexCount;
+        const uint32_t vertexCount = step.vertexCount;
+        const uint32_t indexCount = step.indexCount;
+        slot->writeWorldVertices(matrix, step.color[0], step.color[1], step.color[2], step.color[3], vertices);
+        tarvo2d::middleware::SegmentWriter::shiftIndices(indices, slot->indices, indexCount,
+                                                         static_cast<uint16_t>(base));
+        vertices += vertexCount * kVertexBytes;
+        indices += indexCount;
+        base += vertexCount;
     }
     return true;
 }
@@ -485,15 +505,18 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
     if (!fitsWithoutGrowing(vb, _layoutVertices * kVertexBytes) || !fitsWithoutGrowing(ib, _layoutIndices * 2)) {
         return false;
     }
-    LayoutCursor cursor;
-    cursor.nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
-    cursor.nodeWorld = nodeProxy->getWorldMatrix().m;
-    const ColorInputs inputs = colorInputs(cursor.nodeAlpha);
-    cursor.colorsKept = inputs == _layoutColorInputs;
-    cursor.vertices = vb.getBuffer() + vertexStart;
-    cursor.indices = reinterpret_cast<uint16_t*>(ib.getBuffer() + indexStart);
-    cursor.base = vertexStart / kVertexBytes;
-    if (!writeKeptLayout(armature, 1.0f, 0, cursor) || cursor.at != _layoutSlots.size()) {
+    if (_layoutArmatures.empty() || _layoutArmatures.front().armature != armature) {
+        return false;
+    }
+    for (const LayoutArmature& kept : _layoutArmatures) {
+        if (kept.armature->getLayoutVersion() != kept.version) {
+            return false;
+        }
+    }
+    const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
+    const ColorInputs inputs = colorInputs(nodeAlpha);
+    if (!writeKeptSteps(vb.getBuffer() + vertexStart, reinterpret_cast<uint16_t*>(ib.getBuffer() + indexStart),
+                        vertexStart / kVertexBytes, nodeAlpha, inputs == _layoutColorInputs)) {
         return false;  // what was written lies beyond the write positions
     }
     vb.setCurPos(vertexStart + _layoutVertices * kVertexBytes);
@@ -511,7 +534,7 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
     for (std::size_t i = 0; i < _layoutSegments.size(); ++i) {
         const LayoutSegment& segment = _layoutSegments[i];
         if (!_segments.keepsEffect(i, segment.key)) {
-            const LayoutSlot& first = _layoutSlots[segment.firstSlot];
+            const LayoutStep& first = _layoutSteps[segment.firstStep];
             _segments.applyEffect(i, segmentLookOf(effect, batchEnabled, premultipliedAlpha, first.blendMode,
                                                    first.texture, false));
         }

@@ -110,27 +110,34 @@ public:
     RealTimeAttachUtil* attachUtil = nullptr;
 
 private:
-    // What the last full write met at each slot it reached, in order. When
-    // every slot shows the same again (same slot, visibility, child
-    // armature, texture, blend mode and counts), the segments are the same,
-    // so a frame writes only the vertex and index bytes and sets the input
-    // assemblers from the kept ranges.
-    struct LayoutSlot {
+    // The last full write as a list of steps, in the order it took them:
+    // each visible slot (drawn, or shown without drawing, or opening a child
+    // armature, which a closing step ends) and each armature it went
+    // through with its layout version. While no version has moved (every
+    // change to what the slots draw moves one) and the display's own
+    // settings hold, the segments are the same, so a frame walks the steps,
+    // writes only the vertex and index bytes and sets the input assemblers
+    // from the kept ranges.
+    enum class StepKind : uint8_t { Shown, Drawn, Child, ChildEnd };
+    struct LayoutStep {
         QZSlot* slot = nullptr;
-        Armature* child = nullptr;
-        tarvo2d::middleware::Texture2D* texture = nullptr;
-        int64_t textureId = 0;
+        StepKind kind = StepKind::Shown;
+        // Drawn: the vertex colour and what it came from besides the
+        // display's tint, node opacity and premultiplied flag.
+        uint8_t color[4] = {0, 0, 0, 0};
         int blendMode = 0;
         uint32_t vertexCount = 0;
         uint32_t indexCount = 0;
-        bool visible = false;
-        bool hasVertices = false;
-        bool drawn = false;
-        // The vertex colour of a drawn slot and what it came from besides
-        // the display's tint, node opacity and premultiplied flag.
         uint32_t colorFrom = 0;
         uint32_t opacityFrom = 0;
-        uint8_t color[4] = {0, 0, 0, 0};
+        // The middleware texture the slot reached (outside the runtime, so
+        // compared each frame) and its native handle.
+        tarvo2d::middleware::Texture2D* texture = nullptr;
+        int64_t textureId = 0;
+    };
+    struct LayoutArmature {
+        Armature* armature = nullptr;
+        uint64_t version = 0;
     };
     // What every slot's vertex colour depends on at the display.
     struct ColorInputs {
@@ -140,29 +147,18 @@ private:
         bool operator==(const ColorInputs& other) const;
     };
     // A segment of the kept layout: its first index after the display's
-    // first, its index count and its effect copy's key.
+    // first, its index count, its effect copy's key and its first step.
     struct LayoutSegment {
         uint32_t start = 0;
         uint32_t count = 0;
         double key = 0.0;
-        std::size_t firstSlot = 0;
-    };
-    // Where a layout write stands.
-    struct LayoutCursor {
-        float nodeAlpha = 1.0f;
-        const float* nodeWorld = nullptr;
-        // The kept colours hold for slots whose own inputs are unchanged.
-        bool colorsKept = false;
-        std::size_t at = 0;
-        uint8_t* vertices = nullptr;
-        uint16_t* indices = nullptr;
-        uint32_t base = 0;
+        std::size_t firstStep = 0;
     };
 
     void writeArmature(Armature* value, float parentOpacity, int depth);
-    // Writes the armature's slots as the kept layout has them; false at the
-    // first slot that differs (nothing of that slot written).
-    bool writeKeptLayout(Armature* value, float parentOpacity, int depth, LayoutCursor& cursor);
+    // Writes the kept steps at the given buffer positions; false at the
+    // first slot whose texture differs (nothing of that slot written).
+    bool writeKeptSteps(uint8_t* vertices, uint16_t* indices, uint32_t base, float nodeAlpha, bool colorsKept);
     ColorInputs colorInputs(float nodeAlpha) const;
     // The whole display through the kept layout; false (and the write
     // positions back where they were) when it no longer fits.
@@ -172,7 +168,8 @@ private:
     tarvo2d::middleware::SegmentWriter _writer;
     tarvo2d::middleware::AssemblerSegments _segments;
 
-    std::vector<LayoutSlot> _layoutSlots;
+    std::vector<LayoutStep> _layoutSteps;
+    std::vector<LayoutArmature> _layoutArmatures;
     std::vector<LayoutSegment> _layoutSegments;
     uint32_t _layoutVertices = 0;
     uint32_t _layoutIndices = 0;

@@ -40,9 +40,10 @@ public:
     bool worldMatrixDirty = true;
     SlotVertex* localVertices = nullptr;
     uint16_t* indices = nullptr;
-    uint32_t vertexCount = 0;
-    uint32_t indexCount = 0;
-    SlotVertex* worldVertices = nullptr;
+    // The counts and the vertex array's presence decide what the slot draws.
+    LayoutField<uint32_t> vertexCount{this, 0};
+    LayoutField<uint32_t> indexCount{this, 0};
+    LayoutField<SlotVertex*> worldVertices{this, nullptr};
     tarvo2d::Color4B color;
     tarvo2d::Mat4 localMatrix;
 
