@@ -15,10 +15,17 @@ namespace {
 
 constexpr uint32_t kMaxSlotVertices = 65535;
 
-// The engine render data of a region or mesh with a drawable texture, or null.
-AttachmentVertices* drawableVertices(void* rendererObject) {
-    if (!isAttachmentVertices(rendererObject)) {
-        return nullptr;
+// The engine render data of a region or mesh with a drawable texture, or
+// null. Whether the renderer object is render data is looked up once and
+// noted on the attachment until render data is destroyed.
+AttachmentVertices* drawableVertices(const HasRendererObject& attachment) {
+    void* rendererObject = attachment.getRendererObject();
+    const uint64_t epoch = attachmentVerticesEpoch();
+    if (!attachment.rendererObjectChecked(epoch)) {
+        if (!isAttachmentVertices(rendererObject)) {
+            return nullptr;
+        }
+        attachment.noteRendererObjectChecked(epoch);
     }
     auto* vertices = static_cast<AttachmentVertices*>(rendererObject);
     if (vertices->_texture == nullptr || vertices->_texture->getNativeTexture() == nullptr) {
@@ -57,15 +64,13 @@ struct VertexColor {
     Bits bits;
 };
 
-static_assert(offsetof(TexturedVertex, v) == offsetof(TexturedVertex, u) + sizeof(float), "uv is one pair");
-
 // Writes `count` whole vertices at `dst`: the rigid local pairs `local` put
 // through the bone, the template's uvs and, when `WithColor`, the colour
 // bytes. Both coordinates are worked out in one register with the same
 // products and sums in the same order as VertexAttachment::
 // computeWorldVertices, so the positions are the same to the bit.
 template <bool TwoColors, bool WithColor>
-void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* uvs, uint32_t count, const Bone& bone,
+void writeRigidVertices(uint8_t* dst, const float* local, const float* uvs, uint32_t count, const Bone& bone,
                         const ColorBytes& color) {
     typedef float Lanes __attribute__((vector_size(16)));
     typedef float Pair __attribute__((vector_size(8)));
@@ -75,11 +80,11 @@ void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* 
     const Lanes matrix = {bone.getA(), bone.getC(), bone.getB(), bone.getD()};
     const Lanes origin = {bone.getWorldX(), bone.getWorldY(), 0, 0};
     const VertexColor<TwoColors> bits(color);
-    for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride, local += 2) {
+    for (const float* uv = uvs; uv != uvs + count * 2; uv += 2, dst += stride, local += 2) {
         Pair position;
         memcpy(&position, local, sizeof position);
         Pair texture;
-        memcpy(&texture, &uv->u, sizeof texture);
+        memcpy(&texture, uv, sizeof texture);
         const Lanes products = __builtin_shufflevector(position, position, 0, 0, 1, 1) * matrix;
         const Lanes world = (products + __builtin_shufflevector(products, products, 2, 3, 2, 3)) + origin;
         const Lanes vertex = __builtin_shufflevector(world, __builtin_shufflevector(texture, texture, 0, 1, 0, 1), 0,
@@ -94,11 +99,11 @@ void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* 
 // Writes the template's uvs and, when `WithColor`, the colour bytes into
 // `count` vertices at `dst` whose positions are written.
 template <bool TwoColors, bool WithColor>
-void writeUVs(uint8_t* dst, const TexturedVertex* uvs, uint32_t count, const ColorBytes& color) {
+void writeUVs(uint8_t* dst, const float* uvs, uint32_t count, const ColorBytes& color) {
     constexpr uint32_t stride = TwoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
     const VertexColor<TwoColors> bits(color);
-    for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride) {
-        const float u = uv->u, v = uv->v;
+    for (const float* uv = uvs; uv != uvs + count * 2; uv += 2, dst += stride) {
+        const float u = uv[0], v = uv[1];
         auto* f = reinterpret_cast<float*>(dst);
         f[2] = u;
         f[3] = v;
@@ -113,7 +118,7 @@ void writeUVs(uint8_t* dst, const TexturedVertex* uvs, uint32_t count, const Col
 // clipper or the vertex effect writes the colours after).
 struct VertexWrite {
     uint8_t* dst;
-    const TexturedVertex* uvs;
+    const float* uvs;  // pairs
     uint32_t count;
     bool twoColors;
     bool withColor;
@@ -256,7 +261,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
         const Color* attachmentColor = nullptr;
         if (type.isExactly(RegionAttachment::rtti)) {
             region = static_cast<RegionAttachment*>(attachment);
-            slotMesh.renderData = drawableVertices(region->getRendererObject());
+            slotMesh.renderData = drawableVertices(*region);
             if (slotMesh.renderData == nullptr || slotMesh.renderData->_triangles->vertCount != 4 ||
                 region->getColor().a == 0) {
                 clipper.endClipAtSlot(*slot);
@@ -265,7 +270,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
             attachmentColor = &region->getColor();
         } else if (type.isExactly(MeshAttachment::rtti)) {
             mesh = static_cast<MeshAttachment*>(attachment);
-            slotMesh.renderData = drawableVertices(mesh->getRendererObject());
+            slotMesh.renderData = drawableVertices(*mesh);
             if (slotMesh.renderData == nullptr || mesh->getColor().a == 0 ||
                 static_cast<size_t>(slotMesh.renderData->_triangles->vertCount) * 2 != mesh->getWorldVerticesLength() ||
                 static_cast<uint32_t>(slotMesh.renderData->_triangles->vertCount) > kMaxSlotVertices) {
@@ -296,7 +301,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
         uint8_t* dst = writer.vertexTarget();
         // Clipped slots and vertex effects take positions and uvs from the
         // buffer and write the colours themselves.
-        const VertexWrite write{dst, triangles.verts, slotMesh.vertexCount, twoColors,
+        const VertexWrite write{dst, slotMesh.renderData->uvs(), slotMesh.vertexCount, twoColors,
                                 !clipping && options.effect == nullptr, color};
         if (region != nullptr) {
             region->writeWorldVertices(slot->getBone(), reinterpret_cast<float*>(dst), 0, strideFloats);
