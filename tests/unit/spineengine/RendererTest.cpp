@@ -4,6 +4,7 @@
 // and the guards (no node, no texture, no skeleton data).
 #include "SpineEngineSupport.h"
 
+#include "editor-support/middleware/ColorBytes.h"
 #include "editor-support/middleware/TypedArrayPool.h"
 #include "editor-support/spine/engine/AttachUtil.h"
 #include "editor-support/spine/engine/SkeletonRenderer.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -412,6 +414,54 @@ TEST_F(SpineRendererTest, RenderDataIsFoundAgainWhenReplacedOrDestroyed) {
     slot->setAttachment(back);
     delete region;
     delete first;
+    renderer->stopSchedule();
+}
+
+// Each colour byte is its channel saturated on its own: not above 0 (NaN
+// included) gives 0, 255 and up give 255, the rest are truncated; light and
+// dark alike.
+TEST_F(SpineRendererTest, ColourBytesSaturateEachChannel) {
+    ASSERT_NE(loadKite(), nullptr);
+    const char* json =
+        R"({"skeleton":{},"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","dark":"ffffff",)"
+        R"("attachment":"m"}],"skins":[{"name":"default","attachments":{)"
+        R"("s":{"m":{"type":"mesh","path":"body","hull":3,"triangles":[0,1,2],"uvs":[0,0,1,0,0,1],)"
+        R"("vertices":[0,0,10,0,0,10]}}}}]})";
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData* one = reader.readSkeletonData(json);
+    ASSERT_NE(one, nullptr) << reader.getError().buffer();
+    auto* renderer = own(new spine::SkeletonRenderer(one, true));
+    renderer->bindNodeProxy(node);
+    renderer->setEffect(effect);
+    renderer->setUseTint(true);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float channels[] = {nan, -inf, -1, -0.0f, 0, 0.001f, 0.5f, 254.99f / 255, 1, 1.0000001f, 1.5f, inf};
+    spine::Slot* slot = renderer->getSkeleton()->findSlot("s");
+    const size_t n = sizeof channels / sizeof channels[0];
+    for (size_t i = 0; i < n; ++i) {
+        const float r = channels[i], g = channels[(i + 3) % n], b = channels[(i + 7) % n];
+        // Alpha 0 skips the slot; NaN alpha is drawn.
+        const float a = channels[i] == 0 ? 1 : channels[i];
+        spine::Color& light = slot->getColor();
+        spine::Color& dark = slot->getDarkColor();
+        light.r = r, light.g = g, light.b = b, light.a = a;
+        dark.r = b, dark.g = r, dark.b = g;
+        frame();
+        Recorded out = record(true);
+        ASSERT_EQ(out.vertices.size(), 3u) << i;
+        using middleware::saturatedColorByte;
+        const uint8_t expected[8] = {saturatedColorByte(r * 255.f), saturatedColorByte(g * 255.f),
+                                     saturatedColorByte(b * 255.f), saturatedColorByte(a * 255.f),
+                                     saturatedColorByte(b * 255.f), saturatedColorByte(r * 255.f),
+                                     saturatedColorByte(g * 255.f), 0};
+        for (const Vertex& vertex : out.vertices) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(vertex.light[k], expected[k]) << "case " << i << " light " << k;
+                EXPECT_EQ(vertex.dark[k], expected[4 + k]) << "case " << i << " dark " << k;
+            }
+        }
+    }
     renderer->stopSchedule();
 }
 

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using tarvo2d::middleware::saturatedColorByte;
 using tarvo2d::middleware::SegmentWriter;
 
@@ -40,7 +44,23 @@ struct ColorBytes {
 };
 
 // The dark bytes only with two colours (one-colour vertices leave them out).
+// Each byte is its channel as saturatedColorByte takes it: not above 0 (NaN
+// included) gives 0, 255 and up give 255, the rest are truncated.
 void colorBytes(const SlotColors& c, bool twoColors, ColorBytes& out) {
+#if defined(__SSE2__)
+    // All eight channels in two registers: the bounds first (the maximum
+    // with 0 answers 0 for NaN), then truncated to integers 0-255 and
+    // packed to bytes (the packs cannot saturate any more).
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 top = _mm_set1_ps(255);
+    const __m128i light =
+        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_setr_ps(c.lr, c.lg, c.lb, c.la), zero), top));
+    const __m128i dark =
+        twoColors ? _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_setr_ps(c.dr, c.dg, c.db, c.da), zero), top))
+                  : _mm_setzero_si128();
+    const __m128i words = _mm_packs_epi32(light, dark);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.bytes), _mm_packus_epi16(words, words));
+#else
     out.bytes[0] = saturatedColorByte(c.lr);
     out.bytes[1] = saturatedColorByte(c.lg);
     out.bytes[2] = saturatedColorByte(c.lb);
@@ -53,6 +73,7 @@ void colorBytes(const SlotColors& c, bool twoColors, ColorBytes& out) {
     } else {
         memset(out.bytes + 4, 0, 4);
     }
+#endif
 }
 
 // The colour bytes one vertex takes, held in a register while a loop writes.
