@@ -241,6 +241,31 @@ bool slotColors(const Color& skeletonColor, Slot& slot, const Color& attachmentC
     return true;
 }
 
+// Asks the memory for what the slots just ahead of `slotIndex` will read:
+// the slot two ahead, and the bone, data and attachment of the next one
+// (whose slot was asked for one turn before). The slots, bones and
+// attachments of a skeleton lie scattered; fetched early they arrive while
+// this slot's vertices are written. A prefetch reads nothing the walk uses
+// and cannot fault.
+void prefetchAhead(Vector<Slot*>& drawOrder, size_t slotIndex) {
+    constexpr size_t kLine = 64;
+    if (slotIndex + 2 < drawOrder.size()) {
+        const auto* ahead = reinterpret_cast<const char*>(drawOrder[slotIndex + 2]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + kLine);
+    }
+    if (slotIndex + 1 < drawOrder.size() && drawOrder[slotIndex + 1] != nullptr) {
+        Slot& next = *drawOrder[slotIndex + 1];
+        __builtin_prefetch(&next.getBone());
+        __builtin_prefetch(&next.getData());
+        if (const auto* attachment = reinterpret_cast<const char*>(next.getAttachment())) {
+            for (size_t line = 0; line < 4; ++line) {
+                __builtin_prefetch(attachment + line * kLine);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter& writer,
@@ -253,6 +278,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
 
     Vector<Slot*>& drawOrder = skeleton.getDrawOrder();
     for (size_t slotIndex = 0; slotIndex < drawOrder.size(); ++slotIndex) {
+        prefetchAhead(drawOrder, slotIndex);
         Slot* slot = drawOrder[slotIndex];
         if (slot == nullptr || !slot->getBone().isActive()) {
             continue;
