@@ -142,22 +142,5 @@ void SegmentWriter::transformPositions(uint8_t* vertices, uint32_t count, uint32
     }
 }
 
-// Eight indices at a time as one 128-bit vector of 16-bit lanes (each lane
-// wraps on its own), the rest one by one.
-void SegmentWriter::shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
-    typedef uint16_t Lanes __attribute__((vector_size(16)));
-    const Lanes add = {offset, offset, offset, offset, offset, offset, offset, offset};
-    uint32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        Lanes lanes;
-        std::memcpy(&lanes, source + i, sizeof lanes);
-        lanes += add;
-        std::memcpy(target + i, &lanes, sizeof lanes);
-    }
-    for (; i < count; ++i) {
-        target[i] = static_cast<uint16_t>(source[i] + offset);
-    }
-}
-
 }  // namespace middleware
 }  // namespace tarvo2d

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tarvo2d {
@@ -137,15 +138,7 @@ public:
     void commit(uint32_t vertexCount, uint32_t indexCount);
     // As commit, with the indices copied from `source` while shifted.
     void commitIndices(uint32_t vertexCount, const uint16_t* source, uint32_t indexCount) {
-        const auto base = static_cast<uint16_t>(vertexBase());
-        uint16_t* target = indexTarget();
-        if (indexCount < kWordShiftFrom) {
-            for (uint32_t i = 0; i < indexCount; ++i) {
-                target[i] = static_cast<uint16_t>(source[i] + base);
-            }
-        } else {
-            shiftIndices(target, source, indexCount, base);
-        }
+        shiftIndices(indexTarget(), source, indexCount, static_cast<uint16_t>(vertexBase()));
         advance(vertexCount, indexCount);
     }
     // Closes the open segment. Answers the number of segments opened.
@@ -156,7 +149,31 @@ public:
     static void transformPositions(uint8_t* vertices, uint32_t count, uint32_t stride, const float* m);
     // Adds `offset` to `count` indices from `source` into `target` (which
     // may be the same array), each wrapping at 16 bits on its own.
-    static void shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset);
+    static void shiftIndices(uint16_t* target, const uint16_t* source, uint32_t count, uint16_t offset) {
+        if (count < kLanes) {
+            for (uint32_t i = 0; i < count; ++i) {
+                target[i] = static_cast<uint16_t>(source[i] + offset);
+            }
+            return;
+        }
+        // Eight indices at a time as one 128-bit vector of 16-bit lanes
+        // (each lane wraps on its own). The last eight are read before
+        // anything is written and stored last, so a count that is not a
+        // multiple of eight needs no one-by-one tail, in place too (the
+        // lanes written twice get the same values).
+        const IndexLanes add = {offset, offset, offset, offset, offset, offset, offset, offset};
+        const uint32_t tail = count - kLanes;
+        IndexLanes last;
+        std::memcpy(&last, source + tail, sizeof last);
+        last += add;
+        for (uint32_t i = 0; i < tail; i += kLanes) {
+            IndexLanes lanes;
+            std::memcpy(&lanes, source + i, sizeof lanes);
+            lanes += add;
+            std::memcpy(target + i, &lanes, sizeof lanes);
+        }
+        std::memcpy(target + tail, &last, sizeof last);
+    }
 
 private:
     // IOBuffer::checkSpace without the call when the bytes fit.
@@ -167,8 +184,8 @@ private:
         }
         return buffer.checkSpace(bytes, true);
     }
-    // Short index lists are shifted one by one, longer ones a word at a time.
-    static constexpr uint32_t kWordShiftFrom = 16;
+    typedef uint16_t IndexLanes __attribute__((vector_size(16)));
+    static constexpr uint32_t kLanes = 8;
 
     void advance(uint32_t vertexCount, uint32_t indexCount) {
         _vb->setCurPos(_vb->getCurPos() + vertexCount * _vertexBytes);

@@ -1,6 +1,8 @@
 // spine::HasRendererObject: mixin holding an opaque renderer object and its dispose function.
 #pragma once
 
+#include <cstdint>
+
 namespace spine {
 
 typedef void (*DisposeRendererObject)(void* rendererObject);
@@ -21,9 +23,23 @@ public:
         _dispose = dispose;
     }
 
+    /// Whether the renderer noted that the current object is of its kind
+    /// while its kind's register was at `epoch` (a register moves on when
+    /// an object of the kind is destroyed, so the note stays true until then).
+    bool rendererObjectChecked(uint64_t epoch) const {
+        return _checkedEpoch == epoch && _checkedObject == _rendererObject;
+    }
+    void noteRendererObjectChecked(uint64_t epoch) const {
+        _checkedObject = _rendererObject;
+        _checkedEpoch = epoch;
+    }
+
 private:
     void* _rendererObject;
     DisposeRendererObject _dispose;
+    // The renderer's last check (0: none): a cache, not part of the state.
+    mutable const void* _checkedObject = nullptr;
+    mutable uint64_t _checkedEpoch = 0;
 };
 
 }  // namespace spine

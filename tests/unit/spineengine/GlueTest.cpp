@@ -70,6 +70,8 @@ TEST_F(SpineEngineTest, RegionAndMeshRenderData) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(quad->_triangles->verts[i].u, back->getUVs()[i * 2]) << i;
         EXPECT_EQ(quad->_triangles->verts[i].v, back->getUVs()[i * 2 + 1]) << i;
+        EXPECT_EQ(quad->uvs()[i * 2], back->getUVs()[i * 2]) << i;
+        EXPECT_EQ(quad->uvs()[i * 2 + 1], back->getUVs()[i * 2 + 1]) << i;
     }
 
     auto* body = static_cast<spine::MeshAttachment*>(skeleton.findSlot("body")->getAttachment());
@@ -81,6 +83,8 @@ TEST_F(SpineEngineTest, RegionAndMeshRenderData) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(mesh->_triangles->verts[i].u, body->getUVs()[i * 2]) << i;
         EXPECT_EQ(mesh->_triangles->verts[i].v, body->getUVs()[i * 2 + 1]) << i;
+        EXPECT_EQ(mesh->uvs()[i * 2], body->getUVs()[i * 2]) << i;
+        EXPECT_EQ(mesh->uvs()[i * 2 + 1], body->getUVs()[i * 2 + 1]) << i;
     }
     // The clipping attachment gets no render data.
     EXPECT_FALSE(spine::isAttachmentVertices(skeleton.findSlot("clip")->getAttachment()));

@@ -4,6 +4,7 @@
 // and the guards (no node, no texture, no skeleton data).
 #include "SpineEngineSupport.h"
 
+#include "editor-support/middleware/ColorBytes.h"
 #include "editor-support/middleware/TypedArrayPool.h"
 #include "editor-support/spine/engine/AttachUtil.h"
 #include "editor-support/spine/engine/SkeletonRenderer.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -362,6 +364,107 @@ TEST_F(SpineRendererTest, AMeshWithoutTrianglesDrawsNothingAndTheNextSlotDraws) 
     renderer->stopSchedule();
 }
 
+// Render data found live is remembered on the attachment, until render data
+// is destroyed or the attachment takes another object: a replaced object is
+// drawn from at once, and a destroyed one (still named by the attachment)
+// is never read.
+TEST_F(SpineRendererTest, RenderDataIsFoundAgainWhenReplacedOrDestroyed) {
+    spine::SkeletonRenderer* renderer = kite();
+    spine::Slot* slot = renderer->getSkeleton()->findSlot("back");
+    ASSERT_NE(slot, nullptr);
+    auto* back = static_cast<spine::RegionAttachment*>(slot->getAttachment());
+    auto* shared = static_cast<spine::AttachmentVertices*>(back->getRendererObject());
+    frame();
+    const size_t drawn = record(false).vertices.size();
+    ASSERT_GT(drawn, 4u);
+
+    // A copy of the region drawing from render data the test owns.
+    auto* region = static_cast<spine::RegionAttachment*>(back->copy());
+    auto made = [&](float u, float v) {
+        auto* vertices = new spine::AttachmentVertices(shared->_texture, 4, shared->_triangles->indices, 6);
+        for (int i = 0; i < 4; ++i) vertices->setUV(i, u, v);
+        return vertices;
+    };
+    auto countUV = [&](float u, float v) {
+        int found = 0;
+        for (const Vertex& vertex : record(false).vertices) found += vertex.u == u && vertex.v == v;
+        return found;
+    };
+    spine::AttachmentVertices* first = made(0.125f, 0.375f);
+    spine::AttachmentVertices* second = made(0.625f, 0.875f);
+    region->setRendererObject(first);
+    slot->setAttachment(region);
+    for (int i = 0; i < 2; ++i) {
+        frame();
+        EXPECT_EQ(record(false).vertices.size(), drawn);
+        EXPECT_EQ(countUV(0.125f, 0.375f), 4) << "frame " << i;
+    }
+    region->setRendererObject(second);
+    frame();
+    EXPECT_EQ(countUV(0.125f, 0.375f), 0) << "the replaced object is not drawn";
+    EXPECT_EQ(countUV(0.625f, 0.875f), 4);
+    // Destroyed while the attachment still names it: the slot is skipped.
+    delete second;
+    frame();
+    EXPECT_EQ(record(false).vertices.size(), drawn - 4);
+    // The first one comes back and is found live again.
+    region->setRendererObject(first);
+    frame();
+    EXPECT_EQ(countUV(0.125f, 0.375f), 4);
+    slot->setAttachment(back);
+    delete region;
+    delete first;
+    renderer->stopSchedule();
+}
+
+// Each colour byte is its channel saturated on its own: not above 0 (NaN
+// included) gives 0, 255 and up give 255, the rest are truncated; light and
+// dark alike.
+TEST_F(SpineRendererTest, ColourBytesSaturateEachChannel) {
+    ASSERT_NE(loadKite(), nullptr);
+    const char* json =
+        R"({"skeleton":{},"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","dark":"ffffff",)"
+        R"("attachment":"m"}],"skins":[{"name":"default","attachments":{)"
+        R"("s":{"m":{"type":"mesh","path":"body","hull":3,"triangles":[0,1,2],"uvs":[0,0,1,0,0,1],)"
+        R"("vertices":[0,0,10,0,0,10]}}}}]})";
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData* one = reader.readSkeletonData(json);
+    ASSERT_NE(one, nullptr) << reader.getError().buffer();
+    auto* renderer = own(new spine::SkeletonRenderer(one, true));
+    renderer->bindNodeProxy(node);
+    renderer->setEffect(effect);
+    renderer->setUseTint(true);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float channels[] = {nan, -inf, -1, -0.0f, 0, 0.001f, 0.5f, 254.99f / 255, 1, 1.0000001f, 1.5f, inf};
+    spine::Slot* slot = renderer->getSkeleton()->findSlot("s");
+    const size_t n = sizeof channels / sizeof channels[0];
+    for (size_t i = 0; i < n; ++i) {
+        const float r = channels[i], g = channels[(i + 3) % n], b = channels[(i + 7) % n];
+        // Alpha 0 skips the slot; NaN alpha is drawn.
+        const float a = channels[i] == 0 ? 1 : channels[i];
+        spine::Color& light = slot->getColor();
+        spine::Color& dark = slot->getDarkColor();
+        light.r = r, light.g = g, light.b = b, light.a = a;
+        dark.r = b, dark.g = r, dark.b = g;
+        frame();
+        Recorded out = record(true);
+        ASSERT_EQ(out.vertices.size(), 3u) << i;
+        using middleware::saturatedColorByte;
+        const uint8_t expected[8] = {saturatedColorByte(r * 255.f), saturatedColorByte(g * 255.f),
+                                     saturatedColorByte(b * 255.f), saturatedColorByte(a * 255.f),
+                                     saturatedColorByte(b * 255.f), saturatedColorByte(r * 255.f),
+                                     saturatedColorByte(g * 255.f), 0};
+        for (const Vertex& vertex : out.vertices) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(vertex.light[k], expected[k]) << "case " << i << " light " << k;
+                EXPECT_EQ(vertex.dark[k], expected[4 + k]) << "case " << i << " dark " << k;
+            }
+        }
+    }
+    renderer->stopSchedule();
+}
+
 TEST_F(SpineRendererTest, AnIndexBufferThatFillsFirstOpensASegmentInTheNextGpuBuffers) {
     // Three meshes of three vertices and 60000 triangles each: the index
     // buffer (1024000 bytes) fills at the third while the vertex buffer has
@@ -561,10 +664,11 @@ TEST_F(SpineRendererTest, AttachedNodesFollowTheirBones) {
 
 
 // Shifted indices are the one-at-a-time sums, each wrapping at 16 bits on its own: lengths around the
-// four-index word (with a tail), offsets that carry into and out of the top bit, in place and copied.
+// four-index word and the eight-index vector (with a tail, and a last vector overlapping the ones before),
+// offsets that carry into and out of the top bit, in place and copied.
 TEST(SpineRenderer, ShiftIndicesWrapsEachIndexOnItsOwn) {
     const uint16_t offsets[] = {0, 1, 0x7fff, 0x8000, 0x8001, 0xfffe, 0xffff};
-    for (uint32_t count = 0; count <= 9; ++count) {
+    for (uint32_t count = 0; count <= 41; ++count) {
         std::vector<uint16_t> source(count);
         for (uint32_t i = 0; i < count; ++i) source[i] = static_cast<uint16_t>(0xfffd + i * 0x3fff);
         for (uint16_t offset : offsets) {

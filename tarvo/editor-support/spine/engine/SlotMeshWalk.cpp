@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using tarvo2d::middleware::saturatedColorByte;
 using tarvo2d::middleware::SegmentWriter;
 
@@ -15,10 +19,17 @@ namespace {
 
 constexpr uint32_t kMaxSlotVertices = 65535;
 
-// The engine render data of a region or mesh with a drawable texture, or null.
-AttachmentVertices* drawableVertices(void* rendererObject) {
-    if (!isAttachmentVertices(rendererObject)) {
-        return nullptr;
+// The engine render data of a region or mesh with a drawable texture, or
+// null. Whether the renderer object is render data is looked up once and
+// noted on the attachment until render data is destroyed.
+AttachmentVertices* drawableVertices(const HasRendererObject& attachment) {
+    void* rendererObject = attachment.getRendererObject();
+    const uint64_t epoch = attachmentVerticesEpoch();
+    if (!attachment.rendererObjectChecked(epoch)) {
+        if (!isAttachmentVertices(rendererObject)) {
+            return nullptr;
+        }
+        attachment.noteRendererObjectChecked(epoch);
     }
     auto* vertices = static_cast<AttachmentVertices*>(rendererObject);
     if (vertices->_texture == nullptr || vertices->_texture->getNativeTexture() == nullptr) {
@@ -33,7 +44,23 @@ struct ColorBytes {
 };
 
 // The dark bytes only with two colours (one-colour vertices leave them out).
+// Each byte is its channel as saturatedColorByte takes it: not above 0 (NaN
+// included) gives 0, 255 and up give 255, the rest are truncated.
 void colorBytes(const SlotColors& c, bool twoColors, ColorBytes& out) {
+#if defined(__SSE2__)
+    // All eight channels in two registers: the bounds first (the maximum
+    // with 0 answers 0 for NaN), then truncated to integers 0-255 and
+    // packed to bytes (the packs cannot saturate any more).
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 top = _mm_set1_ps(255);
+    const __m128i light =
+        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_setr_ps(c.lr, c.lg, c.lb, c.la), zero), top));
+    const __m128i dark =
+        twoColors ? _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_setr_ps(c.dr, c.dg, c.db, c.da), zero), top))
+                  : _mm_setzero_si128();
+    const __m128i words = _mm_packs_epi32(light, dark);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out.bytes), _mm_packus_epi16(words, words));
+#else
     out.bytes[0] = saturatedColorByte(c.lr);
     out.bytes[1] = saturatedColorByte(c.lg);
     out.bytes[2] = saturatedColorByte(c.lb);
@@ -46,6 +73,7 @@ void colorBytes(const SlotColors& c, bool twoColors, ColorBytes& out) {
     } else {
         memset(out.bytes + 4, 0, 4);
     }
+#endif
 }
 
 // The colour bytes one vertex takes, held in a register while a loop writes.
@@ -57,15 +85,13 @@ struct VertexColor {
     Bits bits;
 };
 
-static_assert(offsetof(TexturedVertex, v) == offsetof(TexturedVertex, u) + sizeof(float), "uv is one pair");
-
 // Writes `count` whole vertices at `dst`: the rigid local pairs `local` put
 // through the bone, the template's uvs and, when `WithColor`, the colour
 // bytes. Both coordinates are worked out in one register with the same
 // products and sums in the same order as VertexAttachment::
 // computeWorldVertices, so the positions are the same to the bit.
 template <bool TwoColors, bool WithColor>
-void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* uvs, uint32_t count, const Bone& bone,
+void writeRigidVertices(uint8_t* dst, const float* local, const float* uvs, uint32_t count, const Bone& bone,
                         const ColorBytes& color) {
     typedef float Lanes __attribute__((vector_size(16)));
     typedef float Pair __attribute__((vector_size(8)));
@@ -75,11 +101,11 @@ void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* 
     const Lanes matrix = {bone.getA(), bone.getC(), bone.getB(), bone.getD()};
     const Lanes origin = {bone.getWorldX(), bone.getWorldY(), 0, 0};
     const VertexColor<TwoColors> bits(color);
-    for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride, local += 2) {
+    for (const float* uv = uvs; uv != uvs + count * 2; uv += 2, dst += stride, local += 2) {
         Pair position;
         memcpy(&position, local, sizeof position);
         Pair texture;
-        memcpy(&texture, &uv->u, sizeof texture);
+        memcpy(&texture, uv, sizeof texture);
         const Lanes products = __builtin_shufflevector(position, position, 0, 0, 1, 1) * matrix;
         const Lanes world = (products + __builtin_shufflevector(products, products, 2, 3, 2, 3)) + origin;
         const Lanes vertex = __builtin_shufflevector(world, __builtin_shufflevector(texture, texture, 0, 1, 0, 1), 0,
@@ -94,11 +120,11 @@ void writeRigidVertices(uint8_t* dst, const float* local, const TexturedVertex* 
 // Writes the template's uvs and, when `WithColor`, the colour bytes into
 // `count` vertices at `dst` whose positions are written.
 template <bool TwoColors, bool WithColor>
-void writeUVs(uint8_t* dst, const TexturedVertex* uvs, uint32_t count, const ColorBytes& color) {
+void writeUVs(uint8_t* dst, const float* uvs, uint32_t count, const ColorBytes& color) {
     constexpr uint32_t stride = TwoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
     const VertexColor<TwoColors> bits(color);
-    for (const TexturedVertex* uv = uvs; uv != uvs + count; ++uv, dst += stride) {
-        const float u = uv->u, v = uv->v;
+    for (const float* uv = uvs; uv != uvs + count * 2; uv += 2, dst += stride) {
+        const float u = uv[0], v = uv[1];
         auto* f = reinterpret_cast<float*>(dst);
         f[2] = u;
         f[3] = v;
@@ -113,7 +139,7 @@ void writeUVs(uint8_t* dst, const TexturedVertex* uvs, uint32_t count, const Col
 // clipper or the vertex effect writes the colours after).
 struct VertexWrite {
     uint8_t* dst;
-    const TexturedVertex* uvs;
+    const float* uvs;  // pairs
     uint32_t count;
     bool twoColors;
     bool withColor;
@@ -215,6 +241,31 @@ bool slotColors(const Color& skeletonColor, Slot& slot, const Color& attachmentC
     return true;
 }
 
+// Asks the memory for what the slots just ahead of `slotIndex` will read:
+// the slot two ahead, and the bone, data and attachment of the next one
+// (whose slot was asked for one turn before). The slots, bones and
+// attachments of a skeleton lie scattered; fetched early they arrive while
+// this slot's vertices are written. A prefetch reads nothing the walk uses
+// and cannot fault.
+void prefetchAhead(Vector<Slot*>& drawOrder, size_t slotIndex) {
+    constexpr size_t kLine = 64;
+    if (slotIndex + 2 < drawOrder.size()) {
+        const auto* ahead = reinterpret_cast<const char*>(drawOrder[slotIndex + 2]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + kLine);
+    }
+    if (slotIndex + 1 < drawOrder.size() && drawOrder[slotIndex + 1] != nullptr) {
+        Slot& next = *drawOrder[slotIndex + 1];
+        __builtin_prefetch(&next.getBone());
+        __builtin_prefetch(&next.getData());
+        if (const auto* attachment = reinterpret_cast<const char*>(next.getAttachment())) {
+            for (size_t line = 0; line < 4; ++line) {
+                __builtin_prefetch(attachment + line * kLine);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter& writer,
@@ -227,6 +278,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
 
     Vector<Slot*>& drawOrder = skeleton.getDrawOrder();
     for (size_t slotIndex = 0; slotIndex < drawOrder.size(); ++slotIndex) {
+        prefetchAhead(drawOrder, slotIndex);
         Slot* slot = drawOrder[slotIndex];
         if (slot == nullptr || !slot->getBone().isActive()) {
             continue;
@@ -256,7 +308,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
         const Color* attachmentColor = nullptr;
         if (type.isExactly(RegionAttachment::rtti)) {
             region = static_cast<RegionAttachment*>(attachment);
-            slotMesh.renderData = drawableVertices(region->getRendererObject());
+            slotMesh.renderData = drawableVertices(*region);
             if (slotMesh.renderData == nullptr || slotMesh.renderData->_triangles->vertCount != 4 ||
                 region->getColor().a == 0) {
                 clipper.endClipAtSlot(*slot);
@@ -265,7 +317,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
             attachmentColor = &region->getColor();
         } else if (type.isExactly(MeshAttachment::rtti)) {
             mesh = static_cast<MeshAttachment*>(attachment);
-            slotMesh.renderData = drawableVertices(mesh->getRendererObject());
+            slotMesh.renderData = drawableVertices(*mesh);
             if (slotMesh.renderData == nullptr || mesh->getColor().a == 0 ||
                 static_cast<size_t>(slotMesh.renderData->_triangles->vertCount) * 2 != mesh->getWorldVerticesLength() ||
                 static_cast<uint32_t>(slotMesh.renderData->_triangles->vertCount) > kMaxSlotVertices) {
@@ -296,7 +348,7 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
         uint8_t* dst = writer.vertexTarget();
         // Clipped slots and vertex effects take positions and uvs from the
         // buffer and write the colours themselves.
-        const VertexWrite write{dst, triangles.verts, slotMesh.vertexCount, twoColors,
+        const VertexWrite write{dst, slotMesh.renderData->uvs(), slotMesh.vertexCount, twoColors,
                                 !clipping && options.effect == nullptr, color};
         if (region != nullptr) {
             region->writeWorldVertices(slot->getBone(), reinterpret_cast<float*>(dst), 0, strideFloats);

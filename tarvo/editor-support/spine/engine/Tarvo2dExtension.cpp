@@ -49,6 +49,8 @@ LiveSet<AttachmentVertices>& liveVertices() {
     return s_live;
 }
 
+uint64_t s_verticesEpoch = 1;
+
 void disposeAttachmentVertices(void* object) { delete static_cast<AttachmentVertices*>(object); }
 
 bool onCallbackThread() {
@@ -69,6 +71,7 @@ AttachmentVertices::AttachmentVertices(tarvo2d::middleware::Texture2D* texture, 
         verticesCount = 0;
     }
     _triangles->verts = new TexturedVertex[static_cast<size_t>(verticesCount)];
+    _uvs = new float[static_cast<size_t>(verticesCount) * 2]();
     _triangles->vertCount = verticesCount;
     _triangles->indices = triangles;
     _triangles->indexCount = trianglesCount;
@@ -79,9 +82,13 @@ bool isAttachmentVertices(const void* object) {
     return object != nullptr && liveVertices().contains(object);
 }
 
+uint64_t attachmentVerticesEpoch() { return s_verticesEpoch; }
+
 AttachmentVertices::~AttachmentVertices() {
     liveVertices().remove(this);
+    ++s_verticesEpoch;
     delete[] _triangles->verts;
+    delete[] _uvs;
     delete _triangles;
     if (_texture != nullptr) {
         _texture->release();
@@ -265,8 +272,7 @@ void Tarvo2dAtlasAttachmentLoader::configureAttachment(Attachment* attachment) {
         Vector<float>& uvs = region->getUVs();
         for (int i = 0; i < 4; ++i) {
             const size_t ui = static_cast<size_t>(i) * 2;
-            vertices->_triangles->verts[i].u = ui + 1 < uvs.size() ? uvs[ui] : 0.f;
-            vertices->_triangles->verts[i].v = ui + 1 < uvs.size() ? uvs[ui + 1] : 0.f;
+            vertices->setUV(i, ui + 1 < uvs.size() ? uvs[ui] : 0.f, ui + 1 < uvs.size() ? uvs[ui + 1] : 0.f);
         }
         region->setRendererObject(vertices, disposeAttachmentVertices);
     } else if (attachment->getRTTI().isExactly(MeshAttachment::rtti)) {
@@ -293,8 +299,7 @@ void Tarvo2dAtlasAttachmentLoader::configureAttachment(Attachment* attachment) {
         Vector<float>& uvs = mesh->getUVs();
         for (int i = 0; i < count; ++i) {
             const size_t ui = static_cast<size_t>(i) * 2;
-            vertices->_triangles->verts[i].u = ui + 1 < uvs.size() ? uvs[ui] : 0.f;
-            vertices->_triangles->verts[i].v = ui + 1 < uvs.size() ? uvs[ui + 1] : 0.f;
+            vertices->setUV(i, ui + 1 < uvs.size() ? uvs[ui] : 0.f, ui + 1 < uvs.size() ? uvs[ui + 1] : 0.f);
         }
         mesh->setRendererObject(vertices, disposeAttachmentVertices);
     }

@@ -66,13 +66,30 @@ public:
     AttachmentVertices(const AttachmentVertices&) = delete;
     AttachmentVertices& operator=(const AttachmentVertices&) = delete;
 
+    // Sets vertex `index`'s texture coordinates (both copies below).
+    void setUV(int index, float u, float v) {
+        _triangles->verts[index].u = u;
+        _triangles->verts[index].v = v;
+        _uvs[index * 2] = u;
+        _uvs[index * 2 + 1] = v;
+    }
+    // The u, v pairs of the vertices, one after another: what the renderer
+    // reads each frame (a third of the bytes of the vertices).
+    const float* uvs() const { return _uvs; }
+
     tarvo2d::middleware::Texture2D* _texture = nullptr;
     Triangles* _triangles = nullptr;
+
+private:
+    float* _uvs = nullptr;
 };
 
 // Whether `object` is live render data made by the attachment loader (a
 // renderer object of another kind is never read as such).
 bool isAttachmentVertices(const void* object);
+// Moves on (never 0) whenever render data is destroyed: an address found to
+// be live render data while this is unchanged still is.
+uint64_t attachmentVerticesEpoch();
 
 using TextureLookupCallback = tarvo2d::middleware::Texture2D* (*)(const char* path);
 using ObjectFreeCallback = void (*)(void* address);
