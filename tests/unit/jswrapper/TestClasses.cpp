@@ -70,4 +70,15 @@ bool registerTestClasses(se::Object* global) {
     return true;
 }
 
+bool registerTestClassesLazily(se::Object* global) {
+    se::Object* ns = jsbObject(global);
+
+    se::bind::defineLazyClass<Animal>("Animal", ns, nullptr, kAnimalMembers, &js_test_Animal_class);
+    se::bind::defineLazyClass<Dog>("Dog", ns, js_test_Animal_class, kDogMembers, &js_test_Dog_class);
+    se::bind::defineLazyClass<Plain>("Plain", ns, nullptr, kPlainMembers, &js_test_Plain_class);
+
+    ns->decRef();
+    return true;
+}
+
 }  // namespace testbind

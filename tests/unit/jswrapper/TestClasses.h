@@ -71,5 +71,8 @@ extern se::ScriptClass* js_test_Plain_class;
 // The register callback: installs the three classes on `jsb` (made when absent)
 // and registers their native types.
 bool registerTestClasses(se::Object* global);
+// The same classes, names and members installed lazily (each is made when
+// first reached).
+bool registerTestClassesLazily(se::Object* global);
 
 }  // namespace testbind

@@ -1340,80 +1340,84 @@ void defineDb(const char* name, se::Object* ns, se::Object* parentProto, const s
 
 // A class without members of its own.
 template <typename T>
-void defineEmpty(const char* name, se::Object* ns, se::Object* parentProto, se::ScriptClass** cls,
-                 se::Object** proto) {
-    se::ScriptClass* made = se::bind::createClass(name, ns, parentProto, nullptr, 0);
+void defineLazyEmpty(const char* name, se::Object* ns, se::ScriptClass* parent, se::ScriptClass** cls) {
+    se::ScriptClass* made = se::bind::createClassWithParent(name, ns, parent, nullptr, 0);
     if (made == nullptr) {
         return;
     }
-    made->install();
+    made->installLazily();
     ClassTypeRegistry::registerClass<T>(made);
     *cls = made;
-    *proto = made->getProto();
 }
 
 #define DB_DEFINE_(Class, parentProto, rows) \
     defineDb<Class>(#Class, ns, parentProto, rows, &js_tarvo2dx_dragonbones_##Class##_class, \
                     &js_tarvo2dx_dragonbones_##Class##_proto)
-#define DB_DEFINE_EMPTY_(Class, parentProto) \
-    defineEmpty<Class>(#Class, ns, parentProto, &js_tarvo2dx_dragonbones_##Class##_class, \
-                       &js_tarvo2dx_dragonbones_##Class##_proto)
 #define DB_PROTO_(Class) js_tarvo2dx_dragonbones_##Class##_proto
+// Classes no native code changes after registration are installed lazily
+// (made when a script or native code first reaches them); their parent is
+// given as its class.
+#define DB_LAZY_(Class, parentClass, rows) \
+    se::bind::defineLazyClass<Class>(#Class, ns, parentClass, rows, &js_tarvo2dx_dragonbones_##Class##_class)
+#define DB_LAZY_EMPTY_(Class, parentClass) \
+    defineLazyEmpty<Class>(#Class, ns, parentClass, &js_tarvo2dx_dragonbones_##Class##_class)
+#define DB_CLASS_(Class) js_tarvo2dx_dragonbones_##Class##_class
 
 }  // namespace
 
 bool register_all_tarvo2dx_dragonbones(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "dragonBones");
-    // The order of the script classes.
+    // The order of the script classes. The classes the manual bindings add
+    // functions to (and their parents) are installed at once.
     DB_DEFINE_(BaseObject, nullptr, kBaseObjectMembers);                                  // 1
     DB_DEFINE_(TransformObject, DB_PROTO_(BaseObject), kTransformObjectMembers);          // 2
     DB_DEFINE_(Slot, DB_PROTO_(TransformObject), kSlotMembers);                           // 3
-    DB_DEFINE_(AttachUtilBase, nullptr, kAttachUtilBaseMembers);                          // 4
-    DB_DEFINE_(RealTimeAttachUtil, DB_PROTO_(AttachUtilBase), kRealTimeAttachUtilMembers);  // 5
-    DB_DEFINE_(Matrix, nullptr, kMatrixMembers);                                          // 6
-    DB_DEFINE_(BoundingBoxData, DB_PROTO_(BaseObject), kBoundingBoxDataMembers);          // 7
-    DB_DEFINE_(PolygonBoundingBoxData, DB_PROTO_(BoundingBoxData), kPolygonBoundingBoxDataMembers);  // 8
-    DB_DEFINE_(Transform, nullptr, kTransformMembers);                                    // 9
+    DB_LAZY_(AttachUtilBase, nullptr, kAttachUtilBaseMembers);                          // 4
+    DB_LAZY_(RealTimeAttachUtil, DB_CLASS_(AttachUtilBase), kRealTimeAttachUtilMembers);  // 5
+    DB_LAZY_(Matrix, nullptr, kMatrixMembers);                                          // 6
+    DB_LAZY_(BoundingBoxData, DB_CLASS_(BaseObject), kBoundingBoxDataMembers);          // 7
+    DB_LAZY_(PolygonBoundingBoxData, DB_CLASS_(BoundingBoxData), kPolygonBoundingBoxDataMembers);  // 8
+    DB_LAZY_(Transform, nullptr, kTransformMembers);                                    // 9
     DB_DEFINE_(Animation, DB_PROTO_(BaseObject), kAnimationMembers);                      // 10
-    DB_DEFINE_(TextureData, DB_PROTO_(BaseObject), kTextureDataMembers);                  // 11
-    DB_DEFINE_EMPTY_(QZTextureData, DB_PROTO_(TextureData));                              // 12
+    DB_LAZY_(TextureData, DB_CLASS_(BaseObject), kTextureDataMembers);                  // 11
+    DB_LAZY_EMPTY_(QZTextureData, DB_CLASS_(TextureData));                              // 12
     DB_DEFINE_(BaseFactory, nullptr, kBaseFactoryMembers);                                // 13
-    DB_DEFINE_(QZFactory, DB_PROTO_(BaseFactory), kQZFactoryMembers);                     // 14
-    DB_DEFINE_(WorldClock, nullptr, kWorldClockMembers);                                  // 15
-    DB_DEFINE_(TextureAtlasData, DB_PROTO_(BaseObject), kTextureAtlasDataMembers);        // 16
-    DB_DEFINE_(QZArmatureDisplay, nullptr, kQZArmatureDisplayMembers);                    // 17
-    DB_DEFINE_(AnimationState, DB_PROTO_(BaseObject), kAnimationStateMembers);            // 18
-    DB_DEFINE_(BoneData, DB_PROTO_(BaseObject), kBoneDataMembers);                        // 19
-    DB_DEFINE_(EllipseBoundingBoxData, DB_PROTO_(BoundingBoxData), kEllipseBoundingBoxDataMembers);  // 20
+    DB_LAZY_(QZFactory, DB_CLASS_(BaseFactory), kQZFactoryMembers);                     // 14
+    DB_LAZY_(WorldClock, nullptr, kWorldClockMembers);                                  // 15
+    DB_LAZY_(TextureAtlasData, DB_CLASS_(BaseObject), kTextureAtlasDataMembers);        // 16
+    DB_LAZY_(QZArmatureDisplay, nullptr, kQZArmatureDisplayMembers);                    // 17
+    DB_LAZY_(AnimationState, DB_CLASS_(BaseObject), kAnimationStateMembers);            // 18
+    DB_LAZY_(BoneData, DB_CLASS_(BaseObject), kBoneDataMembers);                        // 19
+    DB_LAZY_(EllipseBoundingBoxData, DB_CLASS_(BoundingBoxData), kEllipseBoundingBoxDataMembers);  // 20
     DB_DEFINE_(ArmatureData, DB_PROTO_(BaseObject), kArmatureDataMembers);                // 21
-    DB_DEFINE_(QZTextureAtlasData, DB_PROTO_(TextureAtlasData), kQZTextureAtlasDataMembers);  // 22
-    DB_DEFINE_(QZSlot, DB_PROTO_(Slot), kQZSlotMembers);                                  // 23
+    DB_LAZY_(QZTextureAtlasData, DB_CLASS_(TextureAtlasData), kQZTextureAtlasDataMembers);  // 22
+    DB_LAZY_(QZSlot, DB_CLASS_(Slot), kQZSlotMembers);                                  // 23
     DB_DEFINE_(Armature, DB_PROTO_(BaseObject), kArmatureMembers);                        // 24
-    DB_DEFINE_(Bone, DB_PROTO_(TransformObject), kBoneMembers);                           // 25
-    DB_DEFINE_(UserData, DB_PROTO_(BaseObject), kUserDataMembers);                        // 26
-    DB_DEFINE_(RectangleBoundingBoxData, DB_PROTO_(BoundingBoxData), kRectangleBoundingBoxDataMembers);  // 27
-    DB_DEFINE_(CacheModeAttachUtil, DB_PROTO_(AttachUtilBase), kCacheModeAttachUtilMembers);  // 28
-    DB_DEFINE_(ArmatureCacheMgr, nullptr, kArmatureCacheMgrMembers);                      // 29
-    DB_DEFINE_(SkinData, DB_PROTO_(BaseObject), kSkinDataMembers);                        // 30
-    DB_DEFINE_(EventObject, DB_PROTO_(BaseObject), kEventObjectMembers);                  // 31
-    DB_DEFINE_(SlotData, DB_PROTO_(BaseObject), kSlotDataMembers);                        // 32
+    DB_LAZY_(Bone, DB_CLASS_(TransformObject), kBoneMembers);                           // 25
+    DB_LAZY_(UserData, DB_CLASS_(BaseObject), kUserDataMembers);                        // 26
+    DB_LAZY_(RectangleBoundingBoxData, DB_CLASS_(BoundingBoxData), kRectangleBoundingBoxDataMembers);  // 27
+    DB_LAZY_(CacheModeAttachUtil, DB_CLASS_(AttachUtilBase), kCacheModeAttachUtilMembers);  // 28
+    DB_LAZY_(ArmatureCacheMgr, nullptr, kArmatureCacheMgrMembers);                      // 29
+    DB_LAZY_(SkinData, DB_CLASS_(BaseObject), kSkinDataMembers);                        // 30
+    DB_LAZY_(EventObject, DB_CLASS_(BaseObject), kEventObjectMembers);                  // 31
+    DB_LAZY_(SlotData, DB_CLASS_(BaseObject), kSlotDataMembers);                        // 32
     DB_DEFINE_(DragonBonesData, DB_PROTO_(BaseObject), kDragonBonesDataMembers);          // 33
-    DB_DEFINE_(AnimationData, nullptr, kAnimationDataMembers);                            // 34
-    DB_DEFINE_(QZArmatureCacheDisplay, nullptr, kQZArmatureCacheDisplayMembers);          // 35
+    DB_LAZY_(AnimationData, nullptr, kAnimationDataMembers);                            // 34
+    DB_LAZY_(QZArmatureCacheDisplay, nullptr, kQZArmatureCacheDisplayMembers);          // 35
 
     // Handles of the types scripts only pass around.
-    DB_DEFINE_EMPTY_(AnimationConfig, nullptr);
-    DB_DEFINE_EMPTY_(DisplayData, nullptr);
+    DB_LAZY_EMPTY_(AnimationConfig, nullptr);
+    DB_LAZY_EMPTY_(DisplayData, nullptr);
     ClassTypeRegistry::registerClass<ImageDisplayData>(js_tarvo2dx_dragonbones_DisplayData_class);
     ClassTypeRegistry::registerClass<ArmatureDisplayData>(js_tarvo2dx_dragonbones_DisplayData_class);
     ClassTypeRegistry::registerClass<MeshDisplayData>(js_tarvo2dx_dragonbones_DisplayData_class);
     ClassTypeRegistry::registerClass<BoundingBoxDisplayData>(js_tarvo2dx_dragonbones_DisplayData_class);
-    DB_DEFINE_EMPTY_(ConstraintData, nullptr);
+    DB_LAZY_EMPTY_(ConstraintData, nullptr);
     ClassTypeRegistry::registerClass<IKConstraintData>(js_tarvo2dx_dragonbones_ConstraintData_class);
-    DB_DEFINE_EMPTY_(TimelineData, nullptr);
-    DB_DEFINE_(ColorTransform, nullptr, kColorTransformMembers);
-    DB_DEFINE_(Rectangle, nullptr, kRectangleMembers);
-    DB_DEFINE_(ArmatureCache, nullptr, kArmatureCacheMembers);
+    DB_LAZY_EMPTY_(TimelineData, nullptr);
+    DB_LAZY_(ColorTransform, nullptr, kColorTransformMembers);
+    DB_LAZY_(Rectangle, nullptr, kRectangleMembers);
+    DB_LAZY_(ArmatureCache, nullptr, kArmatureCacheMembers);
     ns->decRef();
     return true;
 }

@@ -987,9 +987,7 @@ namespace {
 using spine::String;
 
 // The class references, remade at every engine start.
-#define SPINE_CLASS_REFS(Cls)                  \
-    se::ScriptClass* jsb_spine_##Cls##_class = nullptr; \
-    se::Object* jsb_spine_##Cls##_proto = nullptr;
+#define SPINE_CLASS_REFS(Cls) se::ScriptClass* jsb_spine_##Cls##_class = nullptr;
 SPINE_CLASS_REFS(Slot)
 SPINE_CLASS_REFS(ConstraintData)
 SPINE_CLASS_REFS(Polygon)
@@ -2002,21 +2000,13 @@ namespace {
 // The engine-support classes, remade at every engine start.
 
 se::ScriptClass* jsb_spine_SkeletonRenderer_class = nullptr;
-se::Object* jsb_spine_SkeletonRenderer_proto = nullptr;
 se::ScriptClass* jsb_spine_SkeletonAnimation_class = nullptr;
-se::Object* jsb_spine_SkeletonAnimation_proto = nullptr;
 se::ScriptClass* jsb_spine_SkeletonCacheAnimation_class = nullptr;
-se::Object* jsb_spine_SkeletonCacheAnimation_proto = nullptr;
 se::ScriptClass* jsb_spine_SkeletonCacheMgr_class = nullptr;
-se::Object* jsb_spine_SkeletonCacheMgr_proto = nullptr;
 se::ScriptClass* jsb_spine_SkeletonDataMgr_class = nullptr;
-se::Object* jsb_spine_SkeletonDataMgr_proto = nullptr;
 se::ScriptClass* jsb_spine_AttachUtilBase_class = nullptr;
-se::Object* jsb_spine_AttachUtilBase_proto = nullptr;
 se::ScriptClass* jsb_spine_RealTimeAttachUtil_class = nullptr;
-se::Object* jsb_spine_RealTimeAttachUtil_proto = nullptr;
 se::ScriptClass* jsb_spine_CacheModeAttachUtil_class = nullptr;
-se::Object* jsb_spine_CacheModeAttachUtil_proto = nullptr;
 se::ScriptClass* jsb_spine_SkeletonCache_class = nullptr;
 
 
@@ -2946,62 +2936,60 @@ se::ScriptClass* se::bind::spineSkeletonCacheClass() { return spinebind::jsb_spi
 
 // ---- engine-support class registers ----
 
-#define SPINE_ENGINE_REGISTER(Cls, scriptName, parentProto)                                                  \
+#define SPINE_ENGINE_REGISTER(Cls, scriptName, parent)                                                       \
     bool js_register_tarvo2dx_spine_##Cls(se::Object* ns) {                                                \
-        se::bind::defineClass<spine::Cls>(scriptName, ns, parentProto, spinebind::k##Cls##Members,         \
-                                          &spinebind::jsb_spine_##Cls##_class, &spinebind::jsb_spine_##Cls##_proto); \
+        se::bind::defineLazyClass<spine::Cls>(scriptName, ns, parent, spinebind::k##Cls##Members,          \
+                                              &spinebind::jsb_spine_##Cls##_class);                         \
         return true;                                                                                        \
     }
 SPINE_ENGINE_REGISTER(SkeletonRenderer, "Skeleton", nullptr)
 SPINE_ENGINE_REGISTER(AttachUtilBase, "AttachUtilBase", nullptr)
-SPINE_ENGINE_REGISTER(RealTimeAttachUtil, "RealTimeAttachUtil", spinebind::jsb_spine_AttachUtilBase_proto)
-SPINE_ENGINE_REGISTER(CacheModeAttachUtil, "CacheModeAttachUtil", spinebind::jsb_spine_AttachUtilBase_proto)
+SPINE_ENGINE_REGISTER(RealTimeAttachUtil, "RealTimeAttachUtil", spinebind::jsb_spine_AttachUtilBase_class)
+SPINE_ENGINE_REGISTER(CacheModeAttachUtil, "CacheModeAttachUtil", spinebind::jsb_spine_AttachUtilBase_class)
 SPINE_ENGINE_REGISTER(SkeletonCacheAnimation, "SkeletonCacheAnimation", nullptr)
 SPINE_ENGINE_REGISTER(SkeletonDataMgr, "SkeletonDataMgr", nullptr)
 #undef SPINE_ENGINE_REGISTER
 
 bool js_register_tarvo2dx_spine_SkeletonCacheMgr(se::Object* ns) {
-    se::bind::defineClass<spine::SkeletonCacheMgr>("SkeletonCacheMgr", ns, nullptr, spinebind::kSkeletonCacheMgrMembers,
-                                                   &spinebind::jsb_spine_SkeletonCacheMgr_class,
-                                                   &spinebind::jsb_spine_SkeletonCacheMgr_proto);
+    se::bind::defineLazyClass<spine::SkeletonCacheMgr>("SkeletonCacheMgr", ns, nullptr,
+                                                       spinebind::kSkeletonCacheMgrMembers,
+                                                       &spinebind::jsb_spine_SkeletonCacheMgr_class);
     // The hidden class of the caches it hands out: installed on a namespace
     // no script can reach.
     se::Object* hidden = se::Object::createPlainObject();
     spinebind::jsb_spine_SkeletonCache_class = nullptr;
-    se::bind::defineClass<spine::SkeletonCache>("SkeletonCache", hidden, nullptr, spinebind::kSkeletonCacheMembers,
-                                                &spinebind::jsb_spine_SkeletonCache_class, nullptr);
+    se::bind::defineLazyClass<spine::SkeletonCache>("SkeletonCache", hidden, nullptr, spinebind::kSkeletonCacheMembers,
+                                                    &spinebind::jsb_spine_SkeletonCache_class);
     hidden->decRef();
     return true;
 }
 
 bool js_register_tarvo2dx_spine_SkeletonAnimation(se::Object* ns) {
-    se::bind::defineClass<spine::SkeletonAnimation>("SkeletonAnimation", ns, spinebind::jsb_spine_SkeletonRenderer_proto,
-                                                    spinebind::kSkeletonAnimationMembers,
-                                                    &spinebind::jsb_spine_SkeletonAnimation_class,
-                                                    &spinebind::jsb_spine_SkeletonAnimation_proto);
+    se::bind::defineLazyClass<spine::SkeletonAnimation>("SkeletonAnimation", ns, spinebind::jsb_spine_SkeletonRenderer_class,
+                                                        spinebind::kSkeletonAnimationMembers,
+                                                        &spinebind::jsb_spine_SkeletonAnimation_class);
     defineClassExtend("spine", "SkeletonAnimation");
     return true;
 }
 
 // ---- class registers --------------------------------------------------------------
 
-// js_register_tarvo2dx_spine_<Class>(ns): the class on `ns` with the parent's
-// prototype as read now (parents are registered first).
-#define SPINE_REGISTER(Cls, parentProto)                                                                   \
+// js_register_tarvo2dx_spine_<Class>(ns): the class on `ns` with its parent
+// class (parents are registered first), installed lazily: a class no script
+// or native object reaches costs only its templates.
+#define SPINE_REGISTER(Cls, parent)                                                                        \
     bool js_register_tarvo2dx_spine_##Cls(se::Object* ns) {                                               \
-        se::bind::defineClass<spine::Cls>(#Cls, ns, parentProto, k##Cls##Members, &jsb_spine_##Cls##_class, \
-                                          &jsb_spine_##Cls##_proto);                                      \
+        se::bind::defineLazyClass<spine::Cls>(#Cls, ns, parent, k##Cls##Members, &jsb_spine_##Cls##_class); \
         return true;                                                                                       \
     }
 // Classes without members (Polygon, VertexEffect) pass no rows.
-#define SPINE_REGISTER_EMPTY(Cls, parentProto)                                                             \
+#define SPINE_REGISTER_EMPTY(Cls, parent)                                                                  \
     bool js_register_tarvo2dx_spine_##Cls(se::Object* ns) {                                               \
-        se::ScriptClass* cls = se::bind::createClass(#Cls, ns, parentProto, nullptr, 0);                  \
+        se::ScriptClass* cls = se::bind::createClassWithParent(#Cls, ns, parent, nullptr, 0);             \
         if (cls != nullptr) {                                                                              \
-            cls->install();                                                                                \
+            cls->installLazily();                                                                          \
             ClassTypeRegistry::registerClass<spine::Cls>(cls);                                            \
             jsb_spine_##Cls##_class = cls;                                                                 \
-            jsb_spine_##Cls##_proto = cls->getProto();                                                     \
         }                                                                                                  \
         return true;                                                                                       \
     }
@@ -3010,54 +2998,54 @@ SPINE_REGISTER(Slot, nullptr)
 SPINE_REGISTER(ConstraintData, nullptr)
 SPINE_REGISTER_EMPTY(Polygon, nullptr)
 SPINE_REGISTER(Attachment, nullptr)
-SPINE_REGISTER(VertexAttachment, jsb_spine_Attachment_proto)
+SPINE_REGISTER(VertexAttachment, jsb_spine_Attachment_class)
 SPINE_REGISTER_EMPTY(VertexEffect, nullptr)
-SPINE_REGISTER(JitterVertexEffect, jsb_spine_VertexEffect_proto)
+SPINE_REGISTER(JitterVertexEffect, jsb_spine_VertexEffect_class)
 SPINE_REGISTER(Timeline, nullptr)
-SPINE_REGISTER(CurveTimeline, jsb_spine_Timeline_proto)
-SPINE_REGISTER(IkConstraintTimeline, jsb_spine_CurveTimeline_proto)
+SPINE_REGISTER(CurveTimeline, jsb_spine_Timeline_class)
+SPINE_REGISTER(IkConstraintTimeline, jsb_spine_CurveTimeline_class)
 SPINE_REGISTER(Animation, nullptr)
-SPINE_REGISTER(MeshAttachment, jsb_spine_VertexAttachment_proto)
-SPINE_REGISTER(TranslateTimeline, jsb_spine_CurveTimeline_proto)
-SPINE_REGISTER(ShearTimeline, jsb_spine_TranslateTimeline_proto)
-SPINE_REGISTER(AttachmentTimeline, jsb_spine_Timeline_proto)
-SPINE_REGISTER(PathConstraintMixTimeline, jsb_spine_CurveTimeline_proto)
-SPINE_REGISTER(PathConstraintPositionTimeline, jsb_spine_CurveTimeline_proto)
-SPINE_REGISTER(PathConstraintSpacingTimeline, jsb_spine_PathConstraintPositionTimeline_proto)
-SPINE_REGISTER(IkConstraintData, jsb_spine_ConstraintData_proto)
-SPINE_REGISTER(SwirlVertexEffect, jsb_spine_VertexEffect_proto)
+SPINE_REGISTER(MeshAttachment, jsb_spine_VertexAttachment_class)
+SPINE_REGISTER(TranslateTimeline, jsb_spine_CurveTimeline_class)
+SPINE_REGISTER(ShearTimeline, jsb_spine_TranslateTimeline_class)
+SPINE_REGISTER(AttachmentTimeline, jsb_spine_Timeline_class)
+SPINE_REGISTER(PathConstraintMixTimeline, jsb_spine_CurveTimeline_class)
+SPINE_REGISTER(PathConstraintPositionTimeline, jsb_spine_CurveTimeline_class)
+SPINE_REGISTER(PathConstraintSpacingTimeline, jsb_spine_PathConstraintPositionTimeline_class)
+SPINE_REGISTER(IkConstraintData, jsb_spine_ConstraintData_class)
+SPINE_REGISTER(SwirlVertexEffect, jsb_spine_VertexEffect_class)
 SPINE_REGISTER(AnimationStateData, nullptr)
-SPINE_REGISTER(PointAttachment, jsb_spine_Attachment_proto)
+SPINE_REGISTER(PointAttachment, jsb_spine_Attachment_class)
 SPINE_REGISTER(AnimationState, nullptr)
 SPINE_REGISTER(TrackEntry, nullptr)
 SPINE_REGISTER(BoneData, nullptr)
-SPINE_REGISTER(ScaleTimeline, jsb_spine_TranslateTimeline_proto)
+SPINE_REGISTER(ScaleTimeline, jsb_spine_TranslateTimeline_class)
 SPINE_REGISTER(SkeletonData, nullptr)
-SPINE_REGISTER(PathAttachment, jsb_spine_VertexAttachment_proto)
+SPINE_REGISTER(PathAttachment, jsb_spine_VertexAttachment_class)
 SPINE_REGISTER(TransformConstraint, nullptr)
-SPINE_REGISTER(BoundingBoxAttachment, jsb_spine_VertexAttachment_proto)
-SPINE_REGISTER(ClippingAttachment, jsb_spine_VertexAttachment_proto)
-SPINE_REGISTER(DeformTimeline, jsb_spine_CurveTimeline_proto)
+SPINE_REGISTER(BoundingBoxAttachment, jsb_spine_VertexAttachment_class)
+SPINE_REGISTER(ClippingAttachment, jsb_spine_VertexAttachment_class)
+SPINE_REGISTER(DeformTimeline, jsb_spine_CurveTimeline_class)
 SPINE_REGISTER(SkeletonBounds, nullptr)
-SPINE_REGISTER(TransformConstraintData, jsb_spine_ConstraintData_proto)
-SPINE_REGISTER(ColorTimeline, jsb_spine_CurveTimeline_proto)
+SPINE_REGISTER(TransformConstraintData, jsb_spine_ConstraintData_class)
+SPINE_REGISTER(ColorTimeline, jsb_spine_CurveTimeline_class)
 SPINE_REGISTER(PathConstraint, nullptr)
-SPINE_REGISTER(TransformConstraintTimeline, jsb_spine_CurveTimeline_proto)
+SPINE_REGISTER(TransformConstraintTimeline, jsb_spine_CurveTimeline_class)
 SPINE_REGISTER(Bone, nullptr)
-SPINE_REGISTER(EventTimeline, jsb_spine_Timeline_proto)
+SPINE_REGISTER(EventTimeline, jsb_spine_Timeline_class)
 SPINE_REGISTER(Skeleton, nullptr)
-SPINE_REGISTER(TwoColorTimeline, jsb_spine_CurveTimeline_proto)
+SPINE_REGISTER(TwoColorTimeline, jsb_spine_CurveTimeline_class)
 SPINE_REGISTER(Color, nullptr)
-SPINE_REGISTER(DrawOrderTimeline, jsb_spine_Timeline_proto)
-SPINE_REGISTER(RegionAttachment, jsb_spine_Attachment_proto)
+SPINE_REGISTER(DrawOrderTimeline, jsb_spine_Timeline_class)
+SPINE_REGISTER(RegionAttachment, jsb_spine_Attachment_class)
 SPINE_REGISTER(IkConstraint, nullptr)
-SPINE_REGISTER(RotateTimeline, jsb_spine_CurveTimeline_proto)
+SPINE_REGISTER(RotateTimeline, jsb_spine_CurveTimeline_class)
 SPINE_REGISTER(SlotData, nullptr)
 SPINE_REGISTER(Skin, nullptr)
 SPINE_REGISTER(VertexEffectDelegate, nullptr)
 SPINE_REGISTER(EventData, nullptr)
 SPINE_REGISTER(Event, nullptr)
-SPINE_REGISTER(PathConstraintData, jsb_spine_ConstraintData_proto)
+SPINE_REGISTER(PathConstraintData, jsb_spine_ConstraintData_class)
 #undef SPINE_REGISTER
 #undef SPINE_REGISTER_EMPTY
 

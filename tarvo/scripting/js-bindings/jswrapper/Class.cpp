@@ -37,7 +37,7 @@ ScriptClass::~ScriptClass() { _ctorTemplate.Reset(); }
 ScriptClass* ScriptClass::create(const std::string& className, Object* nsObject, Object* parentProto,
                                  v8::FunctionCallback ctor) {
     ScriptClass* cls = new ScriptClass();
-    if (!cls->init(className, nsObject, parentProto, ctor)) {
+    if (!cls->init(className, nsObject, parentProto, nullptr, ctor)) {
         cls->destroy();
         auto& classes = registry();
         classes.erase(std::remove(classes.begin(), classes.end(), cls), classes.end());
@@ -47,7 +47,20 @@ ScriptClass* ScriptClass::create(const std::string& className, Object* nsObject,
     return cls;
 }
 
-bool ScriptClass::init(const std::string& className, Object* nsObject, Object* parentProto,
+ScriptClass* ScriptClass::createWithParent(const std::string& className, Object* nsObject, ScriptClass* parent,
+                                           v8::FunctionCallback ctor) {
+    ScriptClass* cls = new ScriptClass();
+    if (!cls->init(className, nsObject, nullptr, parent, ctor)) {
+        cls->destroy();
+        auto& classes = registry();
+        classes.erase(std::remove(classes.begin(), classes.end(), cls), classes.end());
+        delete cls;
+        return nullptr;
+    }
+    return cls;
+}
+
+bool ScriptClass::init(const std::string& className, Object* nsObject, Object* parentProto, ScriptClass* parent,
                        v8::FunctionCallback ctor) {
     _name = className;
     _parent = nsObject;
@@ -57,7 +70,9 @@ bool ScriptClass::init(const std::string& className, Object* nsObject, Object* p
     _parentProto = parentProto;
     if (_parentProto != nullptr) {
         _parentProto->incRef();
+        parent = _parentProto->getClass();
     }
+    _parentClass = parent;
     _ctor = ctor;
     v8::HandleScope scope(s_isolate);
     v8::Local<v8::String> name;
@@ -121,9 +136,30 @@ bool ScriptClass::defineFinalizeFunction(FinalizeFunc func) {
     return true;
 }
 
-ScriptClass* ScriptClass::getParent() const {
-    return _parentProto != nullptr ? _parentProto->getClass() : nullptr;
+void ScriptClass::deferMembers(DefineMembersFunc define, const void* rows, size_t count) {
+    _deferredDefine = define;
+    _deferredRows = rows;
+    _deferredCount = count;
+    _membersReady = false;
 }
+
+void ScriptClass::defineDeferredMembers() {
+    if (_membersReady) {
+        return;
+    }
+    // A parent chain is short and made of earlier classes, so this ends.
+    if (_parentClass != nullptr) {
+        _parentClass->defineDeferredMembers();
+    }
+    if (_deferredDefine != nullptr && !_ctorTemplate.IsEmpty()) {
+        const DefineMembersFunc define = _deferredDefine;
+        _deferredDefine = nullptr;
+        define(this, _deferredRows, _deferredCount);
+    }
+    _membersReady = true;
+}
+
+ScriptClass* ScriptClass::getParent() const { return _parentClass; }
 
 bool ScriptClass::isKindOf(const ScriptClass* other) const {
     // Bounded walk: a parent chain is short, and a cycle cannot hang us.
@@ -140,9 +176,10 @@ bool ScriptClass::isKindOf(const ScriptClass* other) const {
 bool ScriptClass::install() {
     v8::HandleScope scope(s_isolate);
     v8::Local<v8::FunctionTemplate> tmpl = getTemplate();
-    if (_parentProto != nullptr && _parentProto->getClass() != nullptr) {
-        tmpl->Inherit(_parentProto->getClass()->getTemplate());
+    if (_parentClass != nullptr) {
+        tmpl->Inherit(_parentClass->getTemplate());
     }
+    defineDeferredMembers();
     v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
     v8::TryCatch tryCatch(s_isolate);
     v8::Local<v8::Function> ctor;
@@ -156,18 +193,74 @@ bool ScriptClass::install() {
     if (_parent->getHandle()->Set(context, name, ctor).IsNothing()) {
         return false;
     }
+    _protoPending = true;
+    return instantiate(context, &ctor);
+}
+
+bool ScriptClass::installLazily() {
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::FunctionTemplate> tmpl = getTemplate();
+    if (_parentClass != nullptr) {
+        tmpl->Inherit(_parentClass->getTemplate());
+    }
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Local<v8::String> name;
+    if (!makeName(_name.c_str()).ToLocal(&name) || _parent == nullptr || _parent->isReleased()) {
+        return false;
+    }
+    _protoPending = true;
+    // The class outlives every context it is installed in: the engine deletes
+    // classes only after its isolate is gone.
+    return _parent->getHandle()
+        ->SetLazyDataProperty(context, name, lazyConstructorGetter, v8::External::New(s_isolate, this))
+        .FromMaybe(false);
+}
+
+void ScriptClass::lazyConstructorGetter(v8::Local<v8::Name> /*name*/,
+                                        const v8::PropertyCallbackInfo<v8::Value>& info) {
+    auto* cls = static_cast<ScriptClass*>(info.Data().As<v8::External>()->Value());
+    v8::Local<v8::Function> ctor;
+    if (cls->instantiate(info.GetIsolate()->GetCurrentContext(), &ctor)) {
+        info.GetReturnValue().Set(ctor);
+    }
+}
+
+bool ScriptClass::instantiate(v8::Local<v8::Context> context, v8::Local<v8::Function>* ctor) {
+    if (_ctorTemplate.IsEmpty() || context.IsEmpty()) {
+        return false;
+    }
+    defineDeferredMembers();
+    v8::TryCatch tryCatch(s_isolate);
+    if (!getTemplate()->GetFunction(context).ToLocal(ctor)) {
+        return false;
+    }
+    if (!_protoPending) {
+        return true;
+    }
+    _protoPending = false;
+    if (!_createProto) {
+        return true;
+    }
     v8::Local<v8::Value> protoValue;
-    if (!ctor->Get(context, v8::String::NewFromUtf8Literal(s_isolate, "prototype")).ToLocal(&protoValue) ||
+    if (!(*ctor)->Get(context, v8::String::NewFromUtf8Literal(s_isolate, "prototype")).ToLocal(&protoValue) ||
         !protoValue->IsObject()) {
         return false;
     }
-    if (_createProto) {
-        _proto = Object::createFromHandle(this, protoValue.As<v8::Object>());
-        if (_proto != nullptr) {
-            _proto->root();
-        }
+    _proto = Object::createFromHandle(this, protoValue.As<v8::Object>());
+    if (_proto != nullptr) {
+        _proto->root();
     }
     return true;
+}
+
+Object* ScriptClass::getProto() {
+    if (_protoPending && s_isolate != nullptr) {
+        v8::HandleScope scope(s_isolate);
+        v8::Local<v8::Function> ctor;
+        instantiate(s_isolate->GetCurrentContext(), &ctor);
+    }
+    return _proto;
 }
 
 void ScriptClass::destroy() {
@@ -184,10 +277,16 @@ void ScriptClass::destroy() {
         _parentProto->decRef();
         _parentProto = nullptr;
     }
+    _parentClass = nullptr;
+    _protoPending = false;
+    _deferredDefine = nullptr;
     _ctorTemplate.Reset();
 }
 
 v8::Local<v8::Object> ScriptClass::createInstanceHandle(ScriptClass* cls) {
+    if (!cls->_membersReady) {
+        cls->defineDeferredMembers();
+    }
     v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
     v8::Local<v8::Object> object;
     if (!cls->getTemplate()->InstanceTemplate()->NewInstance(context).ToLocal(&object)) {

@@ -1,14 +1,21 @@
 // se::ScriptClass: the definition of a script-visible native class (name,
 // namespace object, parent prototype, constructor, functions, properties,
 // static members, finalizer). `install` puts the constructor function on the
-// namespace object. Classes live from `create` to the engine's clean-up and
-// must be created again at every start (binding modules do so in their
-// register callbacks).
+// namespace object. `installLazily` puts a lazy data property there instead:
+// the constructor and its prototype are made the first time a script reads
+// the name, native code asks for the prototype, or a subclass is made; until
+// then the class costs only its templates. Either way a script sees the same
+// function, prototype chain, name, enumerability and property order, and
+// native code makes instances with the right prototype (the templates make
+// the one function per context). Classes live from `create` to the engine's
+// clean-up and must be created again at every start (binding modules do so
+// in their register callbacks).
 // Threads: the engine thread only.
 #pragma once
 
 #include "v8.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +31,10 @@ public:
     // (may be null) is the prototype object of the parent class.
     static ScriptClass* create(const std::string& className, Object* nsObject, Object* parentProto,
                                v8::FunctionCallback ctor);
+    // The same with the parent given as its class (may be null), so that the
+    // parent need not have made its prototype yet.
+    static ScriptClass* createWithParent(const std::string& className, Object* nsObject, ScriptClass* parent,
+                                         v8::FunctionCallback ctor);
 
     bool defineFunction(const char* name, v8::FunctionCallback func);
     bool defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
@@ -32,11 +43,25 @@ public:
     bool defineStaticProperty(const char* name, v8::AccessorNameGetterCallback getter,
                               v8::AccessorNameSetterCallback setter);
     bool defineFinalizeFunction(FinalizeFunc func);
+    // Member definitions put off until the templates are first used (a
+    // constructor or an instance is made): `define(this, rows, count)` runs
+    // once then, after the parents' own. `rows` must outlive the class
+    // (a binding's static table).
+    using DefineMembersFunc = void (*)(ScriptClass* cls, const void* rows, size_t count);
+    void deferMembers(DefineMembersFunc define, const void* rows, size_t count);
     FinalizeFunc getFinalizeFunction() const { return _finalizeFunc; }
     void setCreateProto(bool createProto) { _createProto = createProto; }
 
     bool install();
-    Object* getProto() const { return _proto; }
+    // Inherits the parent's templates now and defines the name on the
+    // namespace object as a lazy data property (enumerable, writable,
+    // configurable, as `install` leaves it). False when the name cannot be
+    // defined there.
+    bool installLazily();
+    // The prototype object (not owned by the caller; null when the class
+    // makes none or the engine refused). Makes the constructor first when
+    // the class was installed lazily and not reached yet.
+    Object* getProto();
     const std::string& getName() const { return _name; }
     // The class of the parent prototype, or null.
     ScriptClass* getParent() const;
@@ -57,16 +82,32 @@ public:
 private:
     ScriptClass();
     ~ScriptClass();
-    bool init(const std::string& className, Object* nsObject, Object* parentProto, v8::FunctionCallback ctor);
+    bool init(const std::string& className, Object* nsObject, Object* parentProto, ScriptClass* parent,
+              v8::FunctionCallback ctor);
+    // Makes the constructor in the current context (one per context: the
+    // template caches it) and, the first time, the prototype object. False
+    // after `destroy` or when the engine refused.
+    bool instantiate(v8::Local<v8::Context> context, v8::Local<v8::Function>* ctor);
+    // Runs the deferred member definitions of the parents, then this class's.
+    void defineDeferredMembers();
+    static void lazyConstructorGetter(v8::Local<v8::Name> name, const v8::PropertyCallbackInfo<v8::Value>& info);
 
     std::string _name;
     Object* _parent = nullptr;
     Object* _parentProto = nullptr;
+    ScriptClass* _parentClass = nullptr;
     Object* _proto = nullptr;
     v8::FunctionCallback _ctor = nullptr;
     v8::Persistent<v8::FunctionTemplate> _ctorTemplate;
     FinalizeFunc _finalizeFunc = nullptr;
     bool _createProto = true;
+    DefineMembersFunc _deferredDefine = nullptr;
+    const void* _deferredRows = nullptr;
+    size_t _deferredCount = 0;
+    // The deferred members of this class and its parents are defined.
+    bool _membersReady = false;
+    // Installed, but the prototype object is not made yet.
+    bool _protoPending = false;
 };
 
 }  // namespace se

@@ -126,14 +126,19 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
     }
 }
 
-ScriptClass* createClass(const char* name, Object* ns, Object* parentProto, const Member* rows, size_t count) {
+namespace {
+
+v8::FunctionCallback constructorOf(const Member* rows, size_t count) {
     v8::FunctionCallback ctor = nullptr;
     for (size_t i = 0; i < count; ++i) {
         if (rows[i].kind == MemberKind::kConstructor) {
             ctor = rows[i].function;
         }
     }
-    ScriptClass* cls = ScriptClass::create(name, ns, parentProto, ctor);
+    return ctor;
+}
+
+ScriptClass* defineRows(ScriptClass* cls, const Member* rows, size_t count) {
     if (cls == nullptr) {
         return nullptr;
     }
@@ -159,6 +164,36 @@ ScriptClass* createClass(const char* name, Object* ns, Object* parentProto, cons
                 break;
         }
     }
+    return cls;
+}
+
+void defineDeferredRows(ScriptClass* cls, const void* rows, size_t count) {
+    defineRows(cls, static_cast<const Member*>(rows), count);
+}
+
+}  // namespace
+
+ScriptClass* createClass(const char* name, Object* ns, Object* parentProto, const Member* rows, size_t count) {
+    return defineRows(ScriptClass::create(name, ns, parentProto, constructorOf(rows, count)), rows, count);
+}
+
+ScriptClass* createClassWithParent(const char* name, Object* ns, ScriptClass* parent, const Member* rows,
+                                   size_t count) {
+    return defineRows(ScriptClass::createWithParent(name, ns, parent, constructorOf(rows, count)), rows, count);
+}
+
+ScriptClass* createDeferredClass(const char* name, Object* ns, ScriptClass* parent, const Member* rows,
+                                 size_t count) {
+    ScriptClass* cls = ScriptClass::createWithParent(name, ns, parent, constructorOf(rows, count));
+    if (cls == nullptr) {
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (rows[i].kind == MemberKind::kFinalizer) {
+            cls->defineFinalizeFunction(rows[i].finalize);
+        }
+    }
+    cls->deferMembers(defineDeferredRows, rows, count);
     return cls;
 }
 

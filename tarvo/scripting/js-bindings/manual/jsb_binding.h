@@ -821,6 +821,14 @@ struct Member {
 // properties, statics and the finalizer are defined as listed. Not
 // installed. Null when the engine refuses the class.
 ScriptClass* createClass(const char* name, Object* ns, Object* parentProto, const Member* rows, size_t count);
+// The same with the parent given as its class (may be null).
+ScriptClass* createClassWithParent(const char* name, Object* ns, ScriptClass* parent, const Member* rows,
+                                   size_t count);
+// The same, with the constructor and finalizer rows taken now and the rest
+// defined when the class is first made (ScriptClass::deferMembers); `rows`
+// must outlive the class (a static table).
+ScriptClass* createDeferredClass(const char* name, Object* ns, ScriptClass* parent, const Member* rows,
+                                 size_t count);
 // Defines the function and property rows on a plain object (static rows are
 // taken as plain ones; constructor and finalizer rows are not allowed).
 bool defineMembers(Object* obj, const Member* rows, size_t count);
@@ -844,6 +852,27 @@ bool defineClass(const char* name, Object* ns, Object* parentProto, const Member
     if (protoRef != nullptr) {
         *protoRef = cls->getProto();
     }
+    if (classRef != nullptr) {
+        *classRef = cls;
+    }
+    return true;
+}
+
+// createDeferredClass, then installLazily, the registry entry for T and the
+// class global (may be null): the members, constructor and prototype are
+// made when a script first reads the name, a subclass is made, or native
+// code wraps an object of the class (ScriptClass::installLazily). For
+// classes no native code changes after registration (nothing asks for the
+// prototype object at start). False when the engine refused.
+template <typename T, size_t N>
+bool defineLazyClass(const char* name, Object* ns, ScriptClass* parent, const Member (&rows)[N],
+                     ScriptClass** classRef) {
+    ScriptClass* cls = createDeferredClass(name, ns, parent, rows, N);
+    if (cls == nullptr) {
+        return false;
+    }
+    cls->installLazily();
+    ClassTypeRegistry::registerClass<T>(cls);
     if (classRef != nullptr) {
         *classRef = cls;
     }
