@@ -65,7 +65,12 @@ public:
             acquire(static_cast<size_t>(count));
             v8::Isolate* isolate = info.GetIsolate();
             for (int i = 0; i < count; ++i) {
-                push(isolate, info[i]);
+                const v8::Local<v8::Value> value = info[i];
+                if (isSmallInteger(value)) {
+                    _list->emplace_back(smallIntegerOf(value));
+                } else {
+                    pushHeapValue(isolate, value);
+                }
             }
         }
     }
@@ -74,8 +79,10 @@ public:
         acquire(1);
         if (value.IsEmpty()) {
             add(isolate, value);
+        } else if (isSmallInteger(value)) {
+            _list->emplace_back(smallIntegerOf(value));
         } else {
-            push(isolate, value);
+            pushHeapValue(isolate, value);
         }
     }
     ~CallArguments() {
@@ -107,13 +114,19 @@ private:
         acquireSlow(count);
     }
     void acquireSlow(size_t count);
-    void push(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    static v8::internal::Address rawOf(v8::Local<v8::Value> value) {
+        return *reinterpret_cast<const v8::internal::Address*>(*value);
+    }
+    static bool isSmallInteger(v8::Local<v8::Value> value) {
+        return !v8::internal::Internals::HasHeapObjectTag(rawOf(value));
+    }
+    static double smallIntegerOf(v8::Local<v8::Value> value) {
+        return static_cast<double>(v8::internal::Internals::SmiValue(rawOf(value)));
+    }
+    // A value that is not a small integer.
+    void pushHeapValue(v8::Isolate* isolate, v8::Local<v8::Value> value) {
         using I = v8::internal::Internals;
-        const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address*>(*value);
-        if (!I::HasHeapObjectTag(raw)) {
-            _list->emplace_back(static_cast<double>(I::SmiValue(raw)));
-            return;
-        }
+        const v8::internal::Address raw = rawOf(value);
         // An ordinary object, plain or made from a template, read without
         // V8's out-of-line object check; every other object takes add().
         const int type = I::GetInstanceType(raw);
