@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace jswrapper_test {
 namespace {
@@ -40,6 +42,57 @@ bool js_test_getter(se::CallState& s) {
     return true;
 }
 SE_BIND_PROP_GET(js_test_getter)
+
+// describe(...): each argument as "<kind>:<text>", joined with '|'; objects
+// say whether they are arrays or functions and what they carry.
+std::string s_described;
+
+std::string describeValue(const se::Value& v) {
+    switch (v.getType()) {
+        case se::Value::Type::Undefined:
+            return "undefined";
+        case se::Value::Type::Null:
+            return "null";
+        case se::Value::Type::Number: {
+            char text[64];
+            snprintf(text, sizeof(text), "number:%.17g", v.toNumber());  // "-0" keeps its sign
+            return text;
+        }
+        case se::Value::Type::Boolean:
+            return v.toBoolean() ? "boolean:true" : "boolean:false";
+        case se::Value::Type::String:
+            return "string:" + v.toString();
+        case se::Value::Type::Object: {
+            se::Object* obj = v.toObject();
+            std::string kind = obj->isFunction()     ? "function"
+                               : obj->isArray()      ? "array"
+                               : obj->isTypedArray() ? "typed"
+                                                     : "object";
+            se::Value tag;
+            if (obj->getProperty("tag", &tag) && !tag.isUndefined()) {
+                kind += ":" + tag.toDisplayString();
+            }
+            return kind + (obj->getPrivateData() != nullptr ? ":native" : "");
+        }
+    }
+    return "?";
+}
+
+bool js_test_describe(se::CallState& s) {
+    s_described.clear();
+    for (const se::Value& v : s.args()) {
+        s_described += (s_described.empty() ? "" : "|") + describeValue(v);
+    }
+    s.rval().setString(s_described);
+    return true;
+}
+SE_BIND_FUNC(js_test_describe)
+
+bool js_test_describeSetter(se::CallState& s) {
+    s_described = s.args().size() == 1 ? describeValue(s.args()[0]) : "count";
+    return true;
+}
+SE_BIND_PROP_SET(js_test_describeSetter)
 
 bool s_sawGcFlag = false;
 bool js_test_finalizer(se::CallState&) {
@@ -84,6 +137,74 @@ TEST_F(BindingWrappers, NumberResultsKeepTheirExactValue) {
     for (const char* c : cases) {
         const std::string code = std::string("Object.is(echoNumber(") + c + "), " + c + ")";
         EXPECT_TRUE(eval(code).toBoolean()) << code;
+    }
+}
+
+// Every kind of script value reaches native code as the same se::Value,
+// whether it is read on the short paths (small integers, other numbers,
+// plain objects, objects made from a template) or on the general one, alone
+// or among other arguments, and as a property setter's new value.
+using BoundBindingWrappers = BoundEngineTest;
+
+TEST_F(BoundBindingWrappers, EveryKindOfArgumentArrivesAsItsValue) {
+    global()->defineFunction("describe", _SE(js_test_describe));
+    se::Object* obj = se::Object::createPlainObject();
+    obj->defineProperty("p", nullptr, _SE(js_test_describeSetter));
+    global()->setProperty("withSetter", se::Value(obj));
+    obj->decRef();
+    const struct {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"7", "number:7"},
+        {"-2147483648", "number:-2147483648"},
+        {"2147483648", "number:2147483648"},
+        {"0.5", "number:0.5"},
+        {"-0", "number:-0"},
+        {"NaN", "number:nan"},
+        {"-Infinity", "number:-inf"},
+        {"true", "boolean:true"},
+        {"false", "boolean:false"},
+        {"null", "null"},
+        {"undefined", "undefined"},
+        {"'text'", "string:text"},
+        {"''", "string:"},
+        {"'\u00e9' + 'x'.repeat(3)", "string:\xc3\xa9xxx"},
+        {"{tag: 1}", "object:1"},
+        {"Object.create(null)", "object"},
+        {"Object.assign(Object.create({tag: 'proto'}), {})", "object:proto"},
+        {"[1, 2]", "array"},
+        {"function() {}", "function"},
+        {"Math.max", "function"},
+        {"new Uint8Array(2)", "typed"},
+        {"new Number(3)", "object"},
+        {"new String('s')", "object"},
+        {"new Date(0)", "object"},
+        {"new Proxy({tag: 'p'}, {})", "object:p"},
+        {"new jsb.Animal('a')", "object:native"},
+        {"new jsb.Plain()", "object:native"},
+        {"Object.assign(new jsb.Dog('d'), {tag: 'dog'})", "object:dog:native"},
+        {"globalThis", "object"},
+        {"Symbol('s')", "undefined"},
+        {"10n", "undefined"},
+    };
+    for (const auto& c : cases) {
+        // The expected text uses C escapes for bytes; turn "\xc3" into the byte.
+        std::string expected;
+        for (const char* p = c.expected; *p != '\0'; ++p) {
+            if (p[0] == '\\' && p[1] == 'x') {
+                expected += static_cast<char>(std::stoi(std::string(p + 2, 2), nullptr, 16));
+                p += 3;
+            } else {
+                expected += *p;
+            }
+        }
+        const std::string arg = std::string("(") + c.script + ")";
+        EXPECT_EQ(expected, eval("describe(" + arg + ")").toString()) << c.script;
+        EXPECT_EQ("number:1|" + expected + "|string:end", eval("describe(1, " + arg + ", 'end')").toString())
+            << c.script;
+        eval("withSetter.p = " + arg);
+        EXPECT_EQ(expected, s_described) << c.script;
     }
 }
 

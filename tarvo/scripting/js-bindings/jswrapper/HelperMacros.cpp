@@ -23,8 +23,11 @@ void invokeFunction(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFunc
     if (!func(state)) {
         logFailedInvoke(name, file, line);
     }
-    if (!state.rval().isUndefined()) {  // a call's result starts as undefined
-        setReturnValue(state.rval(), info);
+    const Value& result = state.rval();
+    if (result.isNumber()) {
+        setNumberReturnValue(result.toNumber(), info);
+    } else if (!result.isUndefined()) {  // a call's result starts as undefined
+        setReturnValue(result, info);
     }
 }
 

@@ -21,17 +21,6 @@ std::unordered_set<Object*>* s_objectTable = nullptr;
 // once when deleted, whether or not the table exists at the time.
 int s_liveObjects = 0;
 
-// Borrowed wrappers waiting for their next call (kept between engine start
-// and clean-up). Bounded: a call with more object arguments than this only
-// allocates the extra wrappers.
-constexpr size_t kBorrowedPoolLimit = 64;
-Object* s_borrowedPool[kBorrowedPoolLimit];
-size_t s_borrowedPoolSize = 0;     // 0 whenever the pool is closed
-bool s_borrowedPoolOpen = false;
-// Moves on at every clean-up: a handle lent by a call of an earlier engine
-// run is never made persistent.
-uint32_t s_engineRun = 1;
-
 v8::MaybeLocal<v8::String> makeKey(const char* name) {
     return v8::String::NewFromUtf8(s_isolate, name, v8::NewStringType::kNormal);
 }
@@ -91,36 +80,21 @@ Object* Object::createFromHandle(ScriptClass* cls, v8::Local<v8::Object> object)
     return obj;
 }
 
-Object* Object::createBorrowed(v8::Local<v8::Object> object) {
+// The pool is empty: a new wrapper, which joins the pool when given back.
+Object* Object::createBorrowedSlow(v8::Local<v8::Object> object) {
     if (object.IsEmpty() || s_isolate == nullptr) {
         return nullptr;
     }
-    Object* obj = nullptr;
-    if (s_borrowedPoolSize > 0) {
-        obj = s_borrowedPool[--s_borrowedPoolSize];
-        obj->_borrowed = true;
-    } else {
-        obj = new Object(BorrowedTag{});
-    }
+    Object* obj = new Object(BorrowedTag{});
     obj->_borrowedHandle = object;
     obj->_borrowedEngine = s_engineRun;
     return obj;
 }
 
-void Object::releaseBorrowed(Object* obj) {
-    if (obj->_borrowed) {
-        if (obj->getRefCount() == 1 && s_borrowedPoolOpen && s_borrowedPoolSize < kBorrowedPoolLimit) {
-            // Nobody else holds it: back to the pool, as good as new.
-            obj->_borrowedHandle.Clear();
-            obj->_cls = nullptr;
-            obj->_privateData = nullptr;
-            obj->_finalizeCb = nullptr;
-            s_borrowedPool[s_borrowedPoolSize++] = obj;
-            return;
-        }
-        if (obj->getRefCount() > 1) {
-            obj->keepBeyondCall();  // still held: an ordinary weak wrapper from now on
-        }
+// Not a borrowed wrapper nobody else holds, or the pool cannot take it.
+void Object::releaseBorrowedSlow(Object* obj) {
+    if (obj->_borrowed && obj->getRefCount() > 1) {
+        obj->keepBeyondCall();  // still held: an ordinary weak wrapper from now on
     }
     obj->decRef();
 }

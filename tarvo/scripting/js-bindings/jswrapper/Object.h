@@ -134,11 +134,33 @@ public:
     // A borrowed wrapper of `object` (an argument of the running native
     // call) with one reference owned by the caller, who gives it back
     // through releaseBorrowed while the call's handle scope is open.
-    static Object* createBorrowed(v8::Local<v8::Object> object);
+    static Object* createBorrowed(v8::Local<v8::Object> object) {
+        // The pool holds wrappers only while an engine runs.
+        if (s_borrowedPoolSize > 0 && !object.IsEmpty()) {
+            Object* obj = s_borrowedPool[--s_borrowedPoolSize];
+            obj->_borrowed = true;
+            obj->_borrowedHandle = object;
+            obj->_borrowedEngine = s_engineRun;
+            return obj;
+        }
+        return createBorrowedSlow(object);
+    }
     // Drops the caller's reference of a borrowed argument wrapper (or of any
     // wrapper the argument value held): a borrowed wrapper nobody else holds
     // goes back to the pool, one still held becomes an ordinary weak wrapper.
-    static void releaseBorrowed(Object* obj);
+    static void releaseBorrowed(Object* obj) {
+        if (obj->_borrowed && obj->getRefCount() == 1 && s_borrowedPoolOpen &&
+            s_borrowedPoolSize < kBorrowedPoolLimit) {
+            // Nobody else holds it: back to the pool, as good as new.
+            obj->_borrowedHandle.Clear();
+            obj->_cls = nullptr;
+            obj->_privateData = nullptr;
+            obj->_finalizeCb = nullptr;
+            s_borrowedPool[s_borrowedPoolSize++] = obj;
+            return;
+        }
+        releaseBorrowedSlow(obj);
+    }
 
     // Engine start and clean-up.
     static void setIsolate(v8::Isolate* isolate);
@@ -163,6 +185,8 @@ private:
     void keepBeyondCall();
     bool hasHandle() const { return _borrowed || !_obj.isEmpty(); }
     void* lookUpPrivateData() const;
+    static Object* createBorrowedSlow(v8::Local<v8::Object> object);
+    static void releaseBorrowedSlow(Object* obj);
     static void clearBorrowedPool();
     static bool callNativeRefFunction(const char* name, Object* self, Object* child);
     bool holdChild(Object* child, bool hold);
@@ -177,6 +201,17 @@ private:
     bool _counted = false;  // in the live count
     v8::Local<v8::Object> _borrowedHandle;
     uint32_t _borrowedEngine = 0;  // the engine run whose call lent the handle
+
+    // Borrowed wrappers waiting for their next call (kept between engine
+    // start and clean-up). Bounded: a call with more object arguments than
+    // this only allocates the extra wrappers.
+    static constexpr size_t kBorrowedPoolLimit = 64;
+    static inline Object* s_borrowedPool[kBorrowedPoolLimit] = {};
+    static inline size_t s_borrowedPoolSize = 0;  // 0 whenever the pool is closed
+    static inline bool s_borrowedPoolOpen = false;
+    // Moves on at every clean-up: a handle lent by a call of an earlier
+    // engine run is never made persistent.
+    static inline uint32_t s_engineRun = 1;
 
     friend class RefCounter;
     friend class ScriptEngine;

@@ -121,57 +121,6 @@ constexpr size_t kReservedArgs = 10;
 std::vector<std::unique_ptr<ValueList>> CallArguments::s_lists;
 size_t CallArguments::s_depth = 0;
 
-void CallArguments::fill(const v8::FunctionCallbackInfo<v8::Value>& info, int count) {
-    acquire(static_cast<size_t>(count));
-    v8::Isolate* isolate = info.GetIsolate();
-    using I = v8::internal::Internals;
-    for (int i = 0; i < count; ++i) {
-        v8::Local<v8::Value> value = info[i];
-        // A small integer is a number without a look at any heap object.
-        const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address*>(*value);
-        if (!I::HasHeapObjectTag(raw)) {
-            _list->emplace_back(static_cast<double>(I::SmiValue(raw)));
-        } else if (value->IsNumber()) {
-            _list->emplace_back(value.As<v8::Number>()->Value());
-        } else {
-            add(isolate, value);
-        }
-    }
-}
-
-CallArguments::CallArguments(v8::Isolate* isolate, v8::Local<v8::Value> value) {
-    acquire(1);
-    add(isolate, value);
-}
-
-CallArguments::~CallArguments() {
-    if (_list == nullptr) {
-        return;
-    }
-    // Released while the call's handles are open (a borrowed wrapper still
-    // held must take its own handle now).
-    for (Value& v : *_list) {
-        if (_borrowedCount == 0) {
-            break;
-        }
-        if (v._borrowed) {
-            --_borrowedCount;
-            Object* object = v._u.object;
-            v._u.bits = 0;
-            v._type = Value::Type::Undefined;
-            v._autoRoot = false;
-            v._borrowed = false;
-            if (object->isBorrowed()) {
-                Object::releaseBorrowed(object);
-            } else {
-                object->decRef();
-            }
-        }
-    }
-    _list->clear();
-    --s_depth;
-}
-
 const ValueList& CallArguments::emptyList() {
     static const ValueList empty;
     return empty;
@@ -189,31 +138,15 @@ void CallArguments::acquireSlow(size_t count) {
     }
 }
 
+// Everything but a number and an ordinary object: texts, null and
+// undefined, booleans, functions, arrays and the other kinds of object.
 void CallArguments::add(v8::Isolate* isolate, v8::Local<v8::Value> value) {
-    Value& v = _list->emplace_back();
-    if (value.IsEmpty() || value->IsNullOrUndefined() || value->IsString()) {
-        scriptToValue(isolate, value, &v);
-    } else if (value->IsObject()) {
-        v8::Local<v8::Object> object = value.As<v8::Object>();
-        Object* wrapper = nullptr;
-        void* nativePtr = getPrivate(isolate, object);
-        if (nativePtr != nullptr) {
-            auto it = NativeObjectMap::find(nativePtr);
-            if (it != NativeObjectMap::end()) {
-                wrapper = it->second;
-                wrapper->incRef();
-            }
-        }
-        if (wrapper == nullptr) {
-            wrapper = Object::createBorrowed(object);
-        }
-        if (wrapper != nullptr) {
-            v.setBorrowedObject(wrapper);
-            ++_borrowedCount;
-        }
-    } else {
-        scriptToValue(isolate, value, &v);
+    if (!value.IsEmpty() && !value->IsNullOrUndefined() && !value->IsString() && value->IsObject()) {
+        lend(isolate, value.As<v8::Object>());
+        return;
     }
+    Value& v = _list->emplace_back();
+    scriptToValue(isolate, value, &v);
 }
 
 void valueToScript(v8::Isolate* isolate, const Value& v, v8::Local<v8::Value>* jsval) {
@@ -380,21 +313,9 @@ void setReturn(const Value& data, const Info& argv) {
         case Value::Type::Null:
             argv.GetReturnValue().SetNull();
             return;
-        case Value::Type::Number: {
-            // A whole number in int32 range (not -0) goes straight in as a
-            // small integer, the form the engine gives that number anyway,
-            // without a handle made out of line.
-            const double number = data.toNumber();
-            if (number >= -2147483648.0 && number <= 2147483647.0) {
-                const int32_t whole = static_cast<int32_t>(number);
-                if (static_cast<double>(whole) == number && (whole != 0 || !std::signbit(number))) {
-                    argv.GetReturnValue().Set(whole);
-                    return;
-                }
-            }
-            argv.GetReturnValue().Set(number);
+        case Value::Type::Number:
+            setNumberReturnValue(data.toNumber(), argv);
             return;
-        }
         case Value::Type::Boolean:
             argv.GetReturnValue().Set(data.toBoolean());
             return;

@@ -3,10 +3,13 @@
 // Threads: the engine thread only.
 #pragma once
 
+#include "scripting/js-bindings/jswrapper/MappingUtils.h"
+#include "scripting/js-bindings/jswrapper/Object.h"
 #include "scripting/js-bindings/jswrapper/Value.h"
 
 #include "v8.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,6 +31,24 @@ struct PrivateData {
 void scriptToValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v);
 void scriptToValueList(const v8::FunctionCallbackInfo<v8::Value>& info, ValueList* out);
 
+namespace detail {
+// The number a value holds, when it is one: a small integer is read from the
+// tagged word itself, without V8's out-of-line number check.
+inline bool numberOf(v8::Local<v8::Value> value, double* out) {
+    using I = v8::internal::Internals;
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address*>(*value);
+    if (!I::HasHeapObjectTag(raw)) {
+        *out = static_cast<double>(I::SmiValue(raw));
+        return true;
+    }
+    if (value->IsNumber()) {
+        *out = value.As<v8::Number>()->Value();
+        return true;
+    }
+    return false;
+}
+}  // namespace detail
+
 // The arguments of one native call as borrowed values (see Value.h and
 // Object.h): an object argument's value holds the object's mapped wrapper
 // or a pooled borrowed wrapper, and roots nothing. Lives on the stack of the
@@ -35,24 +56,53 @@ void scriptToValueList(const v8::FunctionCallbackInfo<v8::Value>& info, ValueLis
 // the values, so a wrapper native code still holds becomes an ordinary one
 // while the call's handles are open. The lists are reused across calls (one
 // per nesting level), so a call allocates nothing for them once grown.
+// Numbers and ordinary objects (plain or wrapped) are converted inline.
 class [[nodiscard]] CallArguments final {
 public:
     explicit CallArguments(const v8::FunctionCallbackInfo<v8::Value>& info) {
         const int count = info.Length();
         if (count > 0) {
-            fill(info, count);
+            acquire(static_cast<size_t>(count));
+            v8::Isolate* isolate = info.GetIsolate();
+            for (int i = 0; i < count; ++i) {
+                const v8::Local<v8::Value> value = info[i];
+                if (isSmallInteger(value)) {
+                    _list->emplace_back(smallIntegerOf(value));
+                } else {
+                    pushHeapValue(isolate, value);
+                }
+            }
         }
     }
     // One value (a property setter's new value).
-    CallArguments(v8::Isolate* isolate, v8::Local<v8::Value> value);
-    ~CallArguments();
+    CallArguments(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+        acquire(1);
+        if (value.IsEmpty()) {
+            add(isolate, value);
+        } else if (isSmallInteger(value)) {
+            _list->emplace_back(smallIntegerOf(value));
+        } else {
+            pushHeapValue(isolate, value);
+        }
+    }
+    ~CallArguments() {
+        if (_list == nullptr) {
+            return;
+        }
+        // Released while the call's handles are open (a borrowed wrapper still
+        // held must take its own handle now).
+        if (_borrowedCount != 0) {
+            releaseBorrowed();
+        }
+        _list->clear();
+        --s_depth;
+    }
     CallArguments(const CallArguments&) = delete;
     CallArguments& operator=(const CallArguments&) = delete;
 
     const ValueList& list() const { return _list != nullptr ? *_list : emptyList(); }
 
 private:
-    void fill(const v8::FunctionCallbackInfo<v8::Value>& info, int count);
     void acquire(size_t count) {
         if (s_depth < s_lists.size()) {
             _list = s_lists[s_depth].get();
@@ -64,7 +114,34 @@ private:
         acquireSlow(count);
     }
     void acquireSlow(size_t count);
+    static v8::internal::Address rawOf(v8::Local<v8::Value> value) {
+        return *reinterpret_cast<const v8::internal::Address*>(*value);
+    }
+    static bool isSmallInteger(v8::Local<v8::Value> value) {
+        return !v8::internal::Internals::HasHeapObjectTag(rawOf(value));
+    }
+    static double smallIntegerOf(v8::Local<v8::Value> value) {
+        return static_cast<double>(v8::internal::Internals::SmiValue(rawOf(value)));
+    }
+    // A value that is not a small integer.
+    void pushHeapValue(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+        using I = v8::internal::Internals;
+        const v8::internal::Address raw = rawOf(value);
+        // An ordinary object, plain or made from a template, read without
+        // V8's out-of-line object check; every other object takes add().
+        const int type = I::GetInstanceType(raw);
+        if (type == I::kJSObjectType || (type >= I::kFirstJSApiObjectType && type <= I::kLastJSApiObjectType)) {
+            lend(isolate, value.As<v8::Object>());
+        } else if (type >= I::kFirstNonstringType && type != I::kOddballType && value->IsNumber()) {
+            _list->emplace_back(value.As<v8::Number>()->Value());
+        } else {
+            add(isolate, value);
+        }
+    }
+    // An object argument: its mapped wrapper, else a borrowed one.
+    void lend(v8::Isolate* isolate, v8::Local<v8::Object> object);
     void add(v8::Isolate* isolate, v8::Local<v8::Value> value);
+    void releaseBorrowed();
     static const ValueList& emptyList();
 
     ValueList* _list = nullptr;  // null for a call without arguments
@@ -159,6 +236,58 @@ void clearPrivate(v8::Isolate* isolate, HandleWrapper& wrapper);
 
 void setReturnValue(const Value& data, const v8::FunctionCallbackInfo<v8::Value>& argv);
 void setReturnValue(const Value& data, const v8::PropertyCallbackInfo<v8::Value>& argv);
+
+// A number result: a whole number in int32 range (not -0) goes straight in as
+// a small integer, the form the engine gives that number anyway, without a
+// handle made out of line.
+template <typename Info>
+inline void setNumberReturnValue(double number, const Info& argv) {
+    if (number >= -2147483648.0 && number <= 2147483647.0) {
+        const int32_t whole = static_cast<int32_t>(number);
+        if (static_cast<double>(whole) == number && (whole != 0 || !std::signbit(number))) {
+            argv.GetReturnValue().Set(whole);
+            return;
+        }
+    }
+    argv.GetReturnValue().Set(number);
+}
+
+inline void CallArguments::lend(v8::Isolate* isolate, v8::Local<v8::Object> object) {
+    Value& v = _list->emplace_back();
+    Object* wrapper = nullptr;
+    void* nativePtr = getPrivate(isolate, object);
+    if (nativePtr != nullptr) {
+        auto it = NativeObjectMap::find(nativePtr);
+        if (it != NativeObjectMap::end()) {
+            wrapper = it->second;
+            wrapper->incRef();
+        }
+    }
+    if (wrapper == nullptr) {
+        wrapper = Object::createBorrowed(object);
+    }
+    if (wrapper != nullptr) {
+        v.setBorrowedObject(wrapper);
+        ++_borrowedCount;
+    }
+}
+
+inline void CallArguments::releaseBorrowed() {
+    for (Value& v : *_list) {
+        if (v._borrowed) {
+            Object* object = v._u.object;
+            v._u.bits = 0;
+            v._type = Value::Type::Undefined;
+            v._autoRoot = false;
+            v._borrowed = false;
+            // A mapped wrapper (not borrowed itself) only loses the reference.
+            Object::releaseBorrowed(object);
+            if (--_borrowedCount == 0) {
+                return;
+            }
+        }
+    }
+}
 
 // The hidden key of holder objects (cached for the engine run).
 v8::Local<v8::Private> privateDataKey(v8::Isolate* isolate);

@@ -68,12 +68,14 @@ bool simpleCall(se::CallState& s, const char* func, R (*f)(T...)) {
 // full path, which makes the call and reports exactly as before.
 template <typename R, typename... T, size_t... I>
 bool directNumberCall(const v8::FunctionCallbackInfo<v8::Value>& info, R (*f)(T...), std::index_sequence<I...>) {
-    if (info.Length() != static_cast<int>(sizeof...(T)) || !(info[static_cast<int>(I)]->IsNumber() && ...)) {
+    double numbers[sizeof...(T) > 0 ? sizeof...(T) : 1];
+    (void)numbers;
+    if (info.Length() != static_cast<int>(sizeof...(T)) ||
+        !(se::detail::numberOf(info[static_cast<int>(I)], &numbers[I]) && ...)) {
         return false;
     }
     std::tuple<std::decay_t<T>...> values{};
-    if (!(conv(se::Value(info[static_cast<int>(I)].template As<v8::Number>()->Value()), &std::get<I>(values)) &&
-          ...)) {
+    if (!(conv(se::Value(numbers[I]), &std::get<I>(values)) && ...)) {
         return false;
     }
     if constexpr (std::is_void<R>::value) {
