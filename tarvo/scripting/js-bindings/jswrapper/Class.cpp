@@ -36,21 +36,18 @@ ScriptClass::~ScriptClass() { _ctorTemplate.Reset(); }
 
 ScriptClass* ScriptClass::create(const std::string& className, Object* nsObject, Object* parentProto,
                                  v8::FunctionCallback ctor) {
-    ScriptClass* cls = new ScriptClass();
-    if (!cls->init(className, nsObject, parentProto, nullptr, ctor)) {
-        cls->destroy();
-        auto& classes = registry();
-        classes.erase(std::remove(classes.begin(), classes.end(), cls), classes.end());
-        delete cls;
-        return nullptr;
-    }
-    return cls;
+    return make(className, nsObject, parentProto, nullptr, ctor);
 }
 
 ScriptClass* ScriptClass::createWithParent(const std::string& className, Object* nsObject, ScriptClass* parent,
                                            v8::FunctionCallback ctor) {
+    return make(className, nsObject, nullptr, parent, ctor);
+}
+
+ScriptClass* ScriptClass::make(const std::string& className, Object* nsObject, Object* parentProto,
+                               ScriptClass* parent, v8::FunctionCallback ctor) {
     ScriptClass* cls = new ScriptClass();
-    if (!cls->init(className, nsObject, nullptr, parent, ctor)) {
+    if (!cls->init(className, nsObject, parentProto, parent, ctor)) {
         cls->destroy();
         auto& classes = registry();
         classes.erase(std::remove(classes.begin(), classes.end(), cls), classes.end());

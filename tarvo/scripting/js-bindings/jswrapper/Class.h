@@ -82,6 +82,10 @@ public:
 private:
     ScriptClass();
     ~ScriptClass();
+    // `create` and `createWithParent`: the parent given as its prototype or
+    // as its class (at most one of the two).
+    static ScriptClass* make(const std::string& className, Object* nsObject, Object* parentProto,
+                             ScriptClass* parent, v8::FunctionCallback ctor);
     bool init(const std::string& className, Object* nsObject, Object* parentProto, ScriptClass* parent,
               v8::FunctionCallback ctor);
     // Makes the constructor in the current context (one per context: the
