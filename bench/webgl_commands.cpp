@@ -1,7 +1,7 @@
 // WebGL-style binding costs: a 1M-word command stream replayed by
 // __gl._flushCommands against the same calls made one by one from script and
-// against direct native GL calls; __gl.uniform1f against a raw V8 callback
-// making the same GL call; pixel pre-processing (flip-Y and premultiply)
+// against direct native GL calls; __gl.uniform1f, uniform4fv and
+// uniformMatrix4fv against raw V8 callbacks making the same GL calls; pixel pre-processing (flip-Y and premultiply)
 // against memcpy of the same bytes. Run under xvfb-run -a.
 #include "BenchRatio.h"
 #include "ScriptTiming.h"
@@ -41,8 +41,43 @@ void rawUniform1f(const v8::FunctionCallbackInfo<v8::Value>& info) {
     glUniform1f(location, static_cast<GLfloat>(value));
 }
 
+// The floats of a Float32Array argument, or null (the raw callbacks check
+// no more than that).
+const GLfloat* rawFloats(v8::Local<v8::Value> value, size_t* count) {
+    if (!value->IsFloat32Array()) {
+        return nullptr;
+    }
+    const v8::Local<v8::Float32Array> array = value.As<v8::Float32Array>();
+    *count = array->Length();
+    return reinterpret_cast<const GLfloat*>(static_cast<const uint8_t*>(array->Buffer()->Data()) +
+                                            array->ByteOffset());
+}
+
+void rawUniform4fv(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    const GLint location = info[0]->Int32Value(context).FromMaybe(0);
+    size_t count = 0;
+    const GLfloat* values = rawFloats(info[1], &count);
+    if (values != nullptr) {
+        glUniform4fv(location, static_cast<GLsizei>(count / 4), values);
+    }
+}
+
+void rawUniformMatrix4fv(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    const GLint location = info[0]->Int32Value(context).FromMaybe(0);
+    const GLboolean transpose = info[1]->BooleanValue(info.GetIsolate()) ? GL_TRUE : GL_FALSE;
+    size_t count = 0;
+    const GLfloat* values = rawFloats(info[2], &count);
+    if (values != nullptr) {
+        glUniformMatrix4fv(location, static_cast<GLsizei>(count / 16), transpose, values);
+    }
+}
+
 bool registerRaw(se::Object* global) {
     global->defineFunction("rawUniform1f", rawUniform1f);
+    global->defineFunction("rawUniform4fv", rawUniform4fv);
+    global->defineFunction("rawUniformMatrix4fv", rawUniformMatrix4fv);
     return true;
 }
 
@@ -59,12 +94,21 @@ se::ScriptEngine* engine() {
             "function stream() { gl._flushCommands(words.length, words, 0); }"
             "function calls(n) { for (var i = 0; i < n; ++i) gl.clearColor((i % 7) / 7, 0.5, 0.25, 1); }"
             "var vs = gl.createShader(0x8B31); gl.shaderSource(vs, 'uniform float u;\\n"
-            "void main() { gl_Position = vec4(u); }'); gl.compileShader(vs);"
+            "uniform vec4 v;\\nuniform mat4 m;\\n"
+            "void main() { gl_Position = m * v + vec4(u); }'); gl.compileShader(vs);"
             "var fs = gl.createShader(0x8B30); gl.shaderSource(fs, 'void main() { gl_FragColor = vec4(1.0); }');"
             "gl.compileShader(fs); var p = gl.createProgram(); gl.attachShader(p, vs); gl.attachShader(p, fs);"
             "gl.linkProgram(p); gl.useProgram(p); var loc = gl.getUniformLocation(p, 'u');"
             "function uniformEngine(n) { for (var i = 0; i < n; ++i) gl.uniform1f(loc, i); }"
-            "function uniformRaw(n) { for (var i = 0; i < n; ++i) rawUniform1f(loc, i); }";
+            "function uniformRaw(n) { for (var i = 0; i < n; ++i) rawUniform1f(loc, i); }"
+            "var locV = gl.getUniformLocation(p, 'v'), locM = gl.getUniformLocation(p, 'm');"
+            "var vec = new Float32Array([1, 2, 3, 4]), mat = new Float32Array(16);"
+            "function vectorEngine(n) { for (var i = 0; i < n; ++i) { vec[0] = i; gl.uniform4fv(locV, vec); } }"
+            "function vectorRaw(n) { for (var i = 0; i < n; ++i) { vec[0] = i; rawUniform4fv(locV, vec); } }"
+            "function matrixEngine(n) {"
+            "  for (var i = 0; i < n; ++i) { mat[0] = i; gl.uniformMatrix4fv(locM, false, mat); } }"
+            "function matrixRaw(n) {"
+            "  for (var i = 0; i < n; ++i) { mat[0] = i; rawUniformMatrix4fv(locM, false, mat); } }";
         instance->evalString(setup.c_str(), static_cast<ssize_t>(setup.size()), nullptr, "bench_setup.js");
         return instance;
     }();
@@ -114,6 +158,19 @@ void BM_Uniform1f_Raw(benchmark::State& state) {
     evalBenchmark(state, "uniformRaw(" + std::to_string(kUniformCalls) + ")", kUniformCalls);
 }
 
+void BM_Uniform4fv_Engine(benchmark::State& state) {
+    evalBenchmark(state, "vectorEngine(" + std::to_string(kUniformCalls) + ")", kUniformCalls);
+}
+void BM_Uniform4fv_Raw(benchmark::State& state) {
+    evalBenchmark(state, "vectorRaw(" + std::to_string(kUniformCalls) + ")", kUniformCalls);
+}
+void BM_UniformMatrix4fv_Engine(benchmark::State& state) {
+    evalBenchmark(state, "matrixEngine(" + std::to_string(kUniformCalls) + ")", kUniformCalls);
+}
+void BM_UniformMatrix4fv_Raw(benchmark::State& state) {
+    evalBenchmark(state, "matrixRaw(" + std::to_string(kUniformCalls) + ")", kUniformCalls);
+}
+
 constexpr int kSide = 1024;
 
 void BM_Preprocess(benchmark::State& state) {
@@ -146,6 +203,10 @@ BENCHMARK(BM_ScriptCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Uniform1f_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Uniform1f_Raw)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uniform4fv_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uniform4fv_Raw)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UniformMatrix4fv_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UniformMatrix4fv_Raw)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Preprocess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
@@ -156,6 +217,8 @@ int main(int argc, char** argv) {
     tarvo2d::bench::RatioReporter reporter({{"BM_Stream", "BM_ScriptCalls"},
                                             {"BM_Stream", "BM_NativeCalls"},
                                             {"BM_Uniform1f_Engine", "BM_Uniform1f_Raw"},
+                                            {"BM_Uniform4fv_Engine", "BM_Uniform4fv_Raw"},
+                                            {"BM_UniformMatrix4fv_Engine", "BM_UniformMatrix4fv_Raw"},
                                             {"BM_Preprocess", "BM_Memcpy"}},
                                            "ratio (engine time / baseline time; same work)");
     return tarvo2d::bench::runWithRatios(argc, argv, reporter);
