@@ -638,6 +638,15 @@ bool uniformVector(se::CallState& s, const char* func, F&& call) {
         });                                                                                                  \
     }
 
+void glUniform1fvOf(GLint l, GLsizei n, const GLfloat* v) { gl().Uniform1fv(l, n, v); }
+void glUniform2fvOf(GLint l, GLsizei n, const GLfloat* v) { gl().Uniform2fv(l, n, v); }
+void glUniform3fvOf(GLint l, GLsizei n, const GLfloat* v) { gl().Uniform3fv(l, n, v); }
+void glUniform4fvOf(GLint l, GLsizei n, const GLfloat* v) { gl().Uniform4fv(l, n, v); }
+void glUniform1ivOf(GLint l, GLsizei n, const GLint* v) { gl().Uniform1iv(l, n, v); }
+void glUniform2ivOf(GLint l, GLsizei n, const GLint* v) { gl().Uniform2iv(l, n, v); }
+void glUniform3ivOf(GLint l, GLsizei n, const GLint* v) { gl().Uniform3iv(l, n, v); }
+void glUniform4ivOf(GLint l, GLsizei n, const GLint* v) { gl().Uniform4iv(l, n, v); }
+
 WEBGL_UNIFORM_FV(JSB_glUniform1fv, 1, Uniform1fv)
 WEBGL_UNIFORM_FV(JSB_glUniform2fv, 2, Uniform2fv)
 WEBGL_UNIFORM_FV(JSB_glUniform3fv, 3, Uniform3fv)
@@ -646,6 +655,52 @@ WEBGL_UNIFORM_IV(JSB_glUniform1iv, 1, Uniform1iv)
 WEBGL_UNIFORM_IV(JSB_glUniform2iv, 2, Uniform2iv)
 WEBGL_UNIFORM_IV(JSB_glUniform3iv, 3, Uniform3iv)
 WEBGL_UNIFORM_IV(JSB_glUniform4iv, 4, Uniform4iv)
+
+// The typed-array calls of the uniform vector and matrix setters, the way
+// games send uniforms: a number location and a Float32Array (an Int32Array
+// for the integer setters) of at most kDirectUniformBytes go to GL without
+// the argument list, the values copied to the stack. The location converts
+// as on the full path, and the count is the one the full path gives GL.
+// Everything else (another count or kind of argument, a detached or empty
+// array, a matrix count that is refused) takes the full path, which makes
+// the call and reports exactly as before.
+constexpr size_t kDirectUniformBytes = 1024;
+
+template <typename Element>
+bool directUniformValues(const v8::FunctionCallbackInfo<v8::Value>& info, int valuesArg, GLint* location,
+                         Element* values, uint32_t* count) {
+    double number = 0;
+    if (!se::detail::numberOf(info[0], &number) || !conv(se::Value(number), location)) {
+        return false;
+    }
+    const v8::Local<v8::Value> data = info[valuesArg];
+    if (std::is_same<Element, GLfloat>::value ? !data->IsFloat32Array() : !data->IsInt32Array()) {
+        return false;
+    }
+    const v8::Local<v8::ArrayBufferView> view = data.As<v8::ArrayBufferView>();
+    const size_t bytes = view->ByteLength();  // 0 once detached
+    if (bytes == 0 || bytes > kDirectUniformBytes) {
+        return false;
+    }
+    view->CopyContents(values, bytes);
+    *count = static_cast<uint32_t>(bytes / sizeof(Element));
+    return true;
+}
+
+// `uniform{1,2,3,4}{f,i}v`: `Call(location, count, values)`.
+template <typename Element, int N, void (*Call)(GLint, GLsizei, const Element*)>
+void directUniformVector(const v8::FunctionCallbackInfo<v8::Value>& info, se::detail::BindingFunc full,
+                         const char* name, const char* file, int line) {
+    GLStateCache::noteOutsideCalls();
+    GLint location = 0;
+    Element values[kDirectUniformBytes / sizeof(Element)];
+    uint32_t count = 0;
+    if (info.Length() == 2 && directUniformValues(info, 1, &location, values, &count)) {
+        Call(location, static_cast<GLsizei>(N == 1 ? count : count / N), values);
+        return;
+    }
+    se::detail::invokeFunction(info, full, name, file, line);
+}
 
 template <int N>
 bool uniformMatrix(se::CallState& s, const char* func) {
@@ -679,6 +734,29 @@ bool uniformMatrix(se::CallState& s, const char* func) {
 bool JSB_glUniformMatrix2fv(se::CallState& s) { return uniformMatrix<2>(s, __func__); }
 bool JSB_glUniformMatrix3fv(se::CallState& s) { return uniformMatrix<3>(s, __func__); }
 bool JSB_glUniformMatrix4fv(se::CallState& s) { return uniformMatrix<4>(s, __func__); }
+
+// `uniformMatrix{2,3,4}fv` with `transpose` false and whole matrices.
+template <int N>
+void directUniformMatrix(const v8::FunctionCallbackInfo<v8::Value>& info, se::detail::BindingFunc full,
+                         const char* name, const char* file, int line) {
+    GLStateCache::noteOutsideCalls();
+    GLint location = 0;
+    GLfloat values[kDirectUniformBytes / sizeof(GLfloat)];
+    uint32_t count = 0;
+    if (info.Length() == 3 && info[1]->IsFalse() && directUniformValues(info, 2, &location, values, &count) &&
+        count % (N * N) == 0) {
+        const GLsizei matrices = static_cast<GLsizei>(count / (N * N));
+        if (N == 2) {
+            gl().UniformMatrix2fv(location, matrices, GL_FALSE, values);
+        } else if (N == 3) {
+            gl().UniformMatrix3fv(location, matrices, GL_FALSE, values);
+        } else {
+            gl().UniformMatrix4fv(location, matrices, GL_FALSE, values);
+        }
+        return;
+    }
+    se::detail::invokeFunction(info, full, name, file, line);
+}
 
 // ---- vertex attributes -----------------------------------------------------------------
 
@@ -1894,6 +1972,20 @@ bool JSB_glGetVertexAttribOffset(se::CallState& s) {
                                directCall(info, body##Body, body, #body, __FILE__, __LINE__);     \
                            })
 
+// A uniform vector or matrix setter whose typed-array calls skip the
+// argument list (see directUniformVector / directUniformMatrix).
+#define WEBGL_UNIFORM_VECTOR_FN(script, body, Element, N, call)                                   \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, script,                             \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
+                               directUniformVector<Element, N, call>(info, body, #body, __FILE__, \
+                                                                     __LINE__);                   \
+                           })
+#define WEBGL_UNIFORM_MATRIX_FN(script, body, N)                                                  \
+    ::se::bind::Member::fn(::se::bind::MemberKind::kFunction, script,                             \
+                           [](const ::v8::FunctionCallbackInfo<::v8::Value>& info) {              \
+                               directUniformMatrix<N>(info, body, #body, __FILE__, __LINE__);     \
+                           })
+
 // One row per `__gl` function (the body's name is its binding name).
 const se::bind::Member kFunctions[] = {
     WEBGL_FN("getSupportedExtensions", JSB_glGetSupportedExtensions),
@@ -1994,24 +2086,24 @@ const se::bind::Member kFunctions[] = {
     WEBGL_DIRECT_FN("texParameteri", JSB_glTexParameteri),
     WEBGL_FN("texSubImage2D", JSB_glTexSubImage2D),
     WEBGL_DIRECT_FN("uniform1f", JSB_glUniform1f),
-    WEBGL_FN("uniform1fv", JSB_glUniform1fv),
+    WEBGL_UNIFORM_VECTOR_FN("uniform1fv", JSB_glUniform1fv, GLfloat, 1, glUniform1fvOf),
     WEBGL_DIRECT_FN("uniform1i", JSB_glUniform1i),
-    WEBGL_FN("uniform1iv", JSB_glUniform1iv),
+    WEBGL_UNIFORM_VECTOR_FN("uniform1iv", JSB_glUniform1iv, GLint, 1, glUniform1ivOf),
     WEBGL_DIRECT_FN("uniform2f", JSB_glUniform2f),
-    WEBGL_FN("uniform2fv", JSB_glUniform2fv),
+    WEBGL_UNIFORM_VECTOR_FN("uniform2fv", JSB_glUniform2fv, GLfloat, 2, glUniform2fvOf),
     WEBGL_DIRECT_FN("uniform2i", JSB_glUniform2i),
-    WEBGL_FN("uniform2iv", JSB_glUniform2iv),
+    WEBGL_UNIFORM_VECTOR_FN("uniform2iv", JSB_glUniform2iv, GLint, 2, glUniform2ivOf),
     WEBGL_DIRECT_FN("uniform3f", JSB_glUniform3f),
-    WEBGL_FN("uniform3fv", JSB_glUniform3fv),
+    WEBGL_UNIFORM_VECTOR_FN("uniform3fv", JSB_glUniform3fv, GLfloat, 3, glUniform3fvOf),
     WEBGL_DIRECT_FN("uniform3i", JSB_glUniform3i),
-    WEBGL_FN("uniform3iv", JSB_glUniform3iv),
+    WEBGL_UNIFORM_VECTOR_FN("uniform3iv", JSB_glUniform3iv, GLint, 3, glUniform3ivOf),
     WEBGL_DIRECT_FN("uniform4f", JSB_glUniform4f),
-    WEBGL_FN("uniform4fv", JSB_glUniform4fv),
+    WEBGL_UNIFORM_VECTOR_FN("uniform4fv", JSB_glUniform4fv, GLfloat, 4, glUniform4fvOf),
     WEBGL_DIRECT_FN("uniform4i", JSB_glUniform4i),
-    WEBGL_FN("uniform4iv", JSB_glUniform4iv),
-    WEBGL_FN("uniformMatrix2fv", JSB_glUniformMatrix2fv),
-    WEBGL_FN("uniformMatrix3fv", JSB_glUniformMatrix3fv),
-    WEBGL_FN("uniformMatrix4fv", JSB_glUniformMatrix4fv),
+    WEBGL_UNIFORM_VECTOR_FN("uniform4iv", JSB_glUniform4iv, GLint, 4, glUniform4ivOf),
+    WEBGL_UNIFORM_MATRIX_FN("uniformMatrix2fv", JSB_glUniformMatrix2fv, 2),
+    WEBGL_UNIFORM_MATRIX_FN("uniformMatrix3fv", JSB_glUniformMatrix3fv, 3),
+    WEBGL_UNIFORM_MATRIX_FN("uniformMatrix4fv", JSB_glUniformMatrix4fv, 4),
     WEBGL_DIRECT_FN("useProgram", JSB_glUseProgram),
     WEBGL_DIRECT_FN("validateProgram", JSB_glValidateProgram),
     WEBGL_DIRECT_FN("vertexAttrib1f", JSB_glVertexAttrib1f),

@@ -206,6 +206,93 @@ test('programs: attached shaders, active info, locations, uniforms', function ()
   assertEqual(gl.getError(), 0);
 });
 
+test('uniform vectors and matrices: every form of the values sets the same uniform, ' +
+     'refused forms stay refused', function () {
+  while (gl.getError() !== 0) {}
+  var vs = gl.createShader(0x8B31);
+  gl.shaderSource(vs, 'attribute vec4 p;\nuniform vec4 f4;\nuniform vec2 f2[3];\nuniform ivec4 i4;\n' +
+                      'uniform mat2 m2;\nuniform mat3 m3;\nuniform mat4 m4;\n' +
+                      'void main() { gl_Position = m4 * p + f4 + vec4(f2[0], f2[2]) + vec4(i4) +' +
+                      ' vec4(m2[0], m3[1].xy); }');
+  gl.compileShader(vs);
+  var fs = gl.createShader(0x8B30);
+  gl.shaderSource(fs, 'void main() { gl_FragColor = vec4(1.0); }');
+  gl.compileShader(fs);
+  var p = gl.createProgram();
+  gl.attachShader(p, vs);
+  gl.attachShader(p, fs);
+  gl.linkProgram(p);
+  assertEqual(gl.getProgramParameter(p, 0x8B82), true, gl.getProgramInfoLog(p));
+  gl.useProgram(p);
+  function values(n, base) { var a = []; for (var i = 0; i < n; ++i) a.push(base + i * 0.5); return a; }
+  function same(got, want, what) {
+    assertEqual(got.length, want.length, what);
+    for (var i = 0; i < want.length; ++i) assertEqual(got[i], want[i], what + ' [' + i + ']');
+  }
+  // Each value form: a Float32Array, a view into a larger one, a plain array, an ArrayBuffer.
+  var forms = {
+    typed: function (v) { return new Float32Array(v); },
+    offsetView: function (v) {
+      var big = new Float32Array(v.length + 5);
+      big.set(v, 3);
+      return big.subarray(3, 3 + v.length);
+    },
+    array: function (v) { return v.slice(); },
+    buffer: function (v) { return new Float32Array(v).buffer; }
+  };
+  var setters = [
+    {name: 'f4', n: 4, set: function (l, d) { gl.uniform4fv(l, d); }},
+    {name: 'm2', n: 4, set: function (l, d) { gl.uniformMatrix2fv(l, false, d); }},
+    {name: 'm3', n: 9, set: function (l, d) { gl.uniformMatrix3fv(l, false, d); }},
+    {name: 'm4', n: 16, set: function (l, d) { gl.uniformMatrix4fv(l, false, d); }}
+  ];
+  var base = 1;
+  setters.forEach(function (setter) {
+    var loc = gl.getUniformLocation(p, setter.name);
+    Object.keys(forms).forEach(function (form) {
+      var want = values(setter.n, base++);
+      setter.set(loc, forms[form](want));
+      same(gl.getUniform(p, loc), want, setter.name + ' from ' + form);
+      assertEqual(gl.getError(), 0, setter.name + ' from ' + form);
+    });
+  });
+  // Several vectors in one call, and more values than one call copies at
+  // once (GL uses the first three vectors).
+  var f2 = gl.getUniformLocation(p, 'f2');
+  [values(6, 40), values(600, 60)].forEach(function (v) {
+    gl.uniform2fv(f2, new Float32Array(v));
+    same(gl.getUniform(p, f2), v.slice(0, 2), 'f2 from ' + v.length + ' values');
+    assertEqual(gl.getError(), 0, 'f2 from ' + v.length + ' values');
+  });
+  // Integer vectors: an Int32Array and a plain array.
+  var i4 = gl.getUniformLocation(p, 'i4');
+  gl.uniform4iv(i4, new Int32Array([1, -2, 3, -4]));
+  same(gl.getUniform(p, i4), [1, -2, 3, -4], 'i4 from Int32Array');
+  gl.uniform4iv(i4, [5, 6, -7, 8]);
+  same(gl.getUniform(p, i4), [5, 6, -7, 8], 'i4 from array');
+  // Another typed array's bytes are taken as they are, as before.
+  var f4 = gl.getUniformLocation(p, 'f4');
+  var ints = new Int32Array([0x3f800000, 0x40000000, 0x40400000, 0x40800000]);
+  gl.uniform4fv(f4, ints);
+  same(gl.getUniform(p, f4), [1, 2, 3, 4], 'f4 from Int32Array bytes');
+  // Refused: transpose, a partial matrix, no values; the uniform keeps its value.
+  var m4 = gl.getUniformLocation(p, 'm4');
+  var kept = values(16, 90);
+  gl.uniformMatrix4fv(m4, false, new Float32Array(kept));
+  gl.uniformMatrix4fv(m4, true, new Float32Array(16));
+  assertEqual(gl.getError(), 0x501, 'transpose');
+  gl.uniformMatrix4fv(m4, false, new Float32Array(15));
+  assertEqual(gl.getError(), 0x501, 'a partial matrix');
+  var log = captureLog(function () { gl.uniformMatrix4fv(m4, false, new Float32Array(0)); });
+  assert(log.indexOf('Failed to get typed array data') >= 0, log);
+  same(gl.getUniform(p, m4), kept, 'm4 after the refused calls');
+  gl.useProgram(null);
+  gl.deleteProgram(p);
+  gl.deleteShader(vs);
+  gl.deleteShader(fs);
+  while (gl.getError() !== 0) {}
+});
+
 test('queries: precision format, extensions, vertex attributes, buffer parameters', function () {
   var f = gl.getShaderPrecisionFormat(0x8B30, 0x8DF2);
   assertEqual(f.rangeMin, 0);
