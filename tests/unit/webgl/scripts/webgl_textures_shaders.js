@@ -20,6 +20,22 @@ function readTexture(pixels, w, h, format, type) {
   return out;
 }
 
+// A program linked from the two sources, with its shaders.
+function linkedProgram(vsSource, fsSource) {
+  var vs = gl.createShader(0x8B31);
+  gl.shaderSource(vs, vsSource);
+  gl.compileShader(vs);
+  var fs = gl.createShader(0x8B30);
+  gl.shaderSource(fs, fsSource);
+  gl.compileShader(fs);
+  var p = gl.createProgram();
+  gl.attachShader(p, vs);
+  gl.attachShader(p, fs);
+  gl.linkProgram(p);
+  assertEqual(gl.getProgramParameter(p, 0x8B82), true, gl.getProgramInfoLog(p));
+  return {program: p, vs: vs, fs: fs};
+}
+
 test('texImage2D checks: count, format, type, internalformat, data size', function () {
   var t = gl.createTexture();
   gl.bindTexture(TEX, t);
@@ -152,18 +168,10 @@ test('shaders: the rewrite reaches GL; compile and link', function () {
 
 test('programs: attached shaders, active info, locations, uniforms', function () {
   while (gl.getError() !== 0) {}  // getAttachedShaders fails on any GL error left before it
-  var vs = gl.createShader(0x8B31);
-  gl.shaderSource(vs, 'attribute vec4 p;\nuniform vec3 v3;\nuniform bool flag;\n' +
-                      'void main() { gl_Position = p + vec4(v3, flag ? 1.0 : 0.0); }');
-  gl.compileShader(vs);
-  var fs = gl.createShader(0x8B30);
-  gl.shaderSource(fs, 'uniform sampler2D tex;\nvoid main() { gl_FragColor = texture2D(tex, vec2(0.5)); }');
-  gl.compileShader(fs);
-  var p = gl.createProgram();
-  gl.attachShader(p, vs);
-  gl.attachShader(p, fs);
-  gl.linkProgram(p);
-  assertEqual(gl.getProgramParameter(p, 0x8B82), true, gl.getProgramInfoLog(p));
+  var linked = linkedProgram('attribute vec4 p;\nuniform vec3 v3;\nuniform bool flag;\n' +
+                             'void main() { gl_Position = p + vec4(v3, flag ? 1.0 : 0.0); }',
+                             'uniform sampler2D tex;\nvoid main() { gl_FragColor = texture2D(tex, vec2(0.5)); }');
+  var vs = linked.vs, fs = linked.fs, p = linked.program;
   assertEqual(gl.getProgramParameter(p, 0x8B85), 2);
   assertEqual(gl.getProgramParameter(p, 0x8B87), null);
   var shaders = gl.getAttachedShaders(p);
@@ -209,20 +217,12 @@ test('programs: attached shaders, active info, locations, uniforms', function ()
 test('uniform vectors and matrices: every form of the values sets the same uniform, ' +
      'refused forms stay refused', function () {
   while (gl.getError() !== 0) {}
-  var vs = gl.createShader(0x8B31);
-  gl.shaderSource(vs, 'attribute vec4 p;\nuniform vec4 f4;\nuniform vec2 f2[3];\nuniform ivec4 i4;\n' +
-                      'uniform mat2 m2;\nuniform mat3 m3;\nuniform mat4 m4;\n' +
-                      'void main() { gl_Position = m4 * p + f4 + vec4(f2[0], f2[2]) + vec4(i4) +' +
-                      ' vec4(m2[0], m3[1].xy); }');
-  gl.compileShader(vs);
-  var fs = gl.createShader(0x8B30);
-  gl.shaderSource(fs, 'void main() { gl_FragColor = vec4(1.0); }');
-  gl.compileShader(fs);
-  var p = gl.createProgram();
-  gl.attachShader(p, vs);
-  gl.attachShader(p, fs);
-  gl.linkProgram(p);
-  assertEqual(gl.getProgramParameter(p, 0x8B82), true, gl.getProgramInfoLog(p));
+  var linked = linkedProgram('attribute vec4 p;\nuniform vec4 f4;\nuniform vec2 f2[3];\nuniform ivec4 i4;\n' +
+                             'uniform mat2 m2;\nuniform mat3 m3;\nuniform mat4 m4;\n' +
+                             'void main() { gl_Position = m4 * p + f4 + vec4(f2[0], f2[2]) + vec4(i4) +' +
+                             ' vec4(m2[0], m3[1].xy); }',
+                             'void main() { gl_FragColor = vec4(1.0); }');
+  var p = linked.program;
   gl.useProgram(p);
   function values(n, base) { var a = []; for (var i = 0; i < n; ++i) a.push(base + i * 0.5); return a; }
   function same(got, want, what) {
@@ -288,8 +288,8 @@ test('uniform vectors and matrices: every form of the values sets the same unifo
   same(gl.getUniform(p, m4), kept, 'm4 after the refused calls');
   gl.useProgram(null);
   gl.deleteProgram(p);
-  gl.deleteShader(vs);
-  gl.deleteShader(fs);
+  gl.deleteShader(linked.vs);
+  gl.deleteShader(linked.fs);
   while (gl.getError() !== 0) {}
 });
 
