@@ -126,6 +126,8 @@ void AnimationState::onClear() {
     if (armature != nullptr && armature->_dragonBones != nullptr) {
         armature->_dragonBones->scrubAnimationState(this);
     }
+    boneRecords.clear();
+    boneRecordsBuilt = false;
     for (TimelineState* timeline : boneTimelines) {
         timeline->returnToPool();
     }
@@ -266,7 +268,15 @@ void AnimationState::_updateTimelines() {
     }
 }
 
+void AnimationState::_releaseBoneRecords() {
+    if (boneRecordsBuilt) {
+        BoneTimelineState::storeAll(boneRecords);
+        boneRecordsBuilt = false;
+    }
+}
+
 void AnimationState::_updateBoneAndSlotTimelines() {
+    _releaseBoneRecords();
     auto* animation = const_cast<AnimationData*>(animationData);
     std::map<std::string, std::vector<TimelineState*>> boneGroups;
     for (TimelineState* timeline : boneTimelines) {
@@ -542,8 +552,12 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
     }
     if (isUpdateTimeline) {
         if (isUpdateBoneTimeline) {
-            BoneTimelineState::updateAll(boneTimelines, TimelineState::readClock(*actionTimeline, *animationData),
-                                         currentTime, effectiveWeight, layer);
+            if (!boneRecordsBuilt) {
+                BoneTimelineState::loadAll(boneTimelines, actionTimeline, boneRecords);
+                boneRecordsBuilt = true;
+            }
+            BoneTimelineState::updateAll(boneRecords, TimelineState::readClock(*actionTimeline, *animationData),
+                                         currentTime, effectiveWeight, layer, fadePhase != 0 || fadeStep != 0);
         }
         if (displayControl) {
             for (TimelineState* timeline : slotTimelines) {
@@ -562,6 +576,7 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
     if (fadePhase == 0) {
         if (fadeStep > 0) {
             fadeStep = 0;
+            _releaseBoneRecords();
             for (const auto& pose : poseTimelines) {
                 std::vector<TimelineState*>& list =
                     pose.second == 0 ? boneTimelines : (pose.second == 1 ? slotTimelines : constraintTimelines);
@@ -596,6 +611,7 @@ void AnimationState::fadeOut(float fadeOutTime, bool pausePlayhead) {
         if (fadeOutTime <= 0.0f || fadeProgress <= 0.0f) {
             fadeProgress = 0.000001f;
         }
+        _releaseBoneRecords();
         for (TimelineState* timeline : boneTimelines) {
             timeline->fadeOut();
         }
@@ -648,6 +664,7 @@ void AnimationState::setCurrentTime(float value) {
     if (zOrderTimeline != nullptr) {
         zOrderTimeline->playPhase = -1;
     }
+    _releaseBoneRecords();
     for (TimelineState* timeline : boneTimelines) {
         timeline->playPhase = -1;
     }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor-support/dragonbones/animation/TimelineState.h"
 #include "editor-support/dragonbones/core/BaseObject.h"
 #include "editor-support/dragonbones/model/DragonBonesData.h"
 
@@ -95,6 +96,10 @@ public:
     float time;
     std::vector<std::string> boneMask;
     std::vector<TimelineState*> boneTimelines;
+    // The bone timelines as the frame loop walks them, holding their state
+    // while `boneRecordsBuilt` (see `BoneTimelineRecord`).
+    std::vector<BoneTimelineRecord> boneRecords;
+    bool boneRecordsBuilt = false;
     std::vector<TimelineState*> slotTimelines;
     std::vector<TimelineState*> constraintTimelines;
     std::vector<std::pair<TimelineState*, int>> poseTimelines;
@@ -128,6 +133,10 @@ protected:
     void onClear() override;
 
 private:
+    // Hands the state in `boneRecords` back to the bone timelines: called
+    // before anything reads or changes them, the set of them included; the
+    // next frame builds the records again.
+    void _releaseBoneRecords();
     void _updateTimelines();
     void _updateBoneAndSlotTimelines();
     void _advanceFadeTime(float passedTime);

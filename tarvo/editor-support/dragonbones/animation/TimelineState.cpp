@@ -134,17 +134,136 @@ inline unsigned TimelineState::frameOfTime(float time, unsigned frameRate, const
     return index > animation.frameCount ? animation.frameCount : index;
 }
 
-inline unsigned TimelineState::keyFrameOfFrame(unsigned frame) const {
-    if (frameIndexBase < 0) {
+namespace {
+// The steps a timeline and a bone timeline record share, on either one's
+// fields (they carry the same names).
+
+// The key frame of animation frame `frame` (a timeline with key frames).
+template <class State>
+inline unsigned keyFrameOf(const State& s, unsigned frame) {
+    if (s.frameIndexBase < 0) {
         return 0;
     }
-    const std::size_t slot = static_cast<std::size_t>(frameIndexBase) + frame;
-    if (frameIndices == nullptr || slot >= frameIndices->size()) {
-        return keyFrameCount - 1;
+    const std::size_t slot = static_cast<std::size_t>(s.frameIndexBase) + frame;
+    if (s.frameIndices == nullptr || slot >= s.frameIndices->size()) {
+        return s.keyFrameCount - 1;
     }
-    const unsigned k = (*frameIndices)[slot];
-    return k < keyFrameCount ? k : keyFrameCount - 1;
+    const unsigned k = (*s.frameIndices)[slot];
+    return k < s.keyFrameCount ? k : s.keyFrameCount - 1;
 }
+
+// The base `update` of a timeline that follows `clock` up to finding the key
+// frame, taking the time from the clock instead of working it out again:
+// false when the time has not moved.
+template <class State>
+inline bool takeClock(State& s, const FollowedClock& clock) {
+    const int prevState = s.playPhase;
+    const int prevPlayTimes = s.currentPlayTimes;
+    const float prevTime = s.currentTime;
+    s.playPhase = clock.playPhase;
+    s.currentPlayTimes = clock.currentPlayTimes;
+    s.currentTime = clock.currentTime;
+    if (s.currentPlayTimes == prevPlayTimes && s.currentTime == prevTime) {
+        return false;
+    }
+    if ((prevState < 0 && s.playPhase != prevState) || (s.playPhase <= 0 && s.currentPlayTimes != prevPlayTimes)) {
+        s.keyFrameIndex = -1;
+    }
+    return true;
+}
+
+// Sets `tweenProgress` for the current time.
+template <class State>
+inline void tweenOf(State& s) {
+    if (s.tweenMode != 2) {
+        s.tweenProgress = 0.0f;
+        return;
+    }
+    s.tweenProgress = (s.currentTime - s.keyFrameStart) * s.keyFrameSpanInverse;
+    if (s.tweenKind == 2) {
+        s.tweenProgress =
+            TweenTimelineState::getCurveValue(s.tweenProgress, s.keyRecords + s.recordIndex + 3, s.curveSampleCount);
+    } else if (s.tweenKind != 1) {
+        s.tweenProgress = TweenTimelineState::getEasingValue(s.tweenKind, s.tweenProgress, s.easing);
+    }
+}
+
+// The refresh of each bone timeline class: the tween, then the pose values
+// it owns.
+template <class State>
+inline void tweenStep(State& s, Bone* bone) {
+    tweenOf(s);
+    bone->_transformDirty = true;
+    if (s.tweenMode != 2) {
+        s.tweenMode = 0;
+    }
+}
+
+template <class State>
+inline void refreshAllOf(State& s, BonePose* pose, Bone* bone) {
+    tweenStep(s, bone);
+    const float progress = s.tweenProgress;
+    const Transform& value = pose->frameValue;
+    const Transform& delta = pose->frameDelta;
+    Transform& result = pose->tweened;
+    result.x = value.x + delta.x * progress;
+    result.y = value.y + delta.y * progress;
+    result.rotation = value.rotation + delta.rotation * progress;
+    result.skew = value.skew + delta.skew * progress;
+    result.scaleX = value.scaleX + delta.scaleX * progress;
+    result.scaleY = value.scaleY + delta.scaleY * progress;
+}
+
+template <class State>
+inline void refreshTranslateOf(State& s, BonePose* pose, Bone* bone) {
+    tweenStep(s, bone);
+    pose->tweened.x = pose->frameValue.x + pose->frameDelta.x * s.tweenProgress;
+    pose->tweened.y = pose->frameValue.y + pose->frameDelta.y * s.tweenProgress;
+}
+
+template <class State>
+inline void refreshRotateOf(State& s, BonePose* pose, Bone* bone) {
+    tweenStep(s, bone);
+    pose->tweened.rotation = pose->frameValue.rotation + pose->frameDelta.rotation * s.tweenProgress;
+    pose->tweened.skew = pose->frameValue.skew + pose->frameDelta.skew * s.tweenProgress;
+}
+
+template <class State>
+inline void refreshScaleOf(State& s, BonePose* pose, Bone* bone) {
+    tweenStep(s, bone);
+    pose->tweened.scaleX = pose->frameValue.scaleX + pose->frameDelta.scaleX * s.tweenProgress;
+    pose->tweened.scaleY = pose->frameValue.scaleY + pose->frameDelta.scaleY * s.tweenProgress;
+}
+
+// Blends a bone's tweened pose into its animation pose by its blend weight.
+inline void blendInto(Bone* bone, const BonePose* pose, int state, bool fading) {
+    const float blendWeight = bone->_blendState.blendWeight;
+    Transform& animationPose = bone->animationPose;
+    const Transform& result = pose->tweened;
+    if (state == 2) {
+        animationPose.x += result.x * blendWeight;
+        animationPose.y += result.y * blendWeight;
+        animationPose.rotation += result.rotation * blendWeight;
+        animationPose.skew += result.skew * blendWeight;
+        animationPose.scaleX += (result.scaleX - 1.0f) * blendWeight;
+        animationPose.scaleY += (result.scaleY - 1.0f) * blendWeight;
+    } else if (blendWeight != 1.0f) {
+        animationPose.x = result.x * blendWeight;
+        animationPose.y = result.y * blendWeight;
+        animationPose.rotation = result.rotation * blendWeight;
+        animationPose.skew = result.skew * blendWeight;
+        animationPose.scaleX = (result.scaleX - 1.0f) * blendWeight + 1.0f;
+        animationPose.scaleY = (result.scaleY - 1.0f) * blendWeight + 1.0f;
+    } else {
+        animationPose.copyFrom(result);
+    }
+    if (fading) {
+        bone->_transformDirty = true;
+    }
+}
+}  // namespace
+
+inline unsigned TimelineState::keyFrameOfFrame(unsigned frame) const { return keyFrameOf(*this, frame); }
 
 inline unsigned TimelineState::frameIndexForTime(float time) const {
     if (timelineData == nullptr || keyFrameCount <= 1 || frameIndexBase < 0) {
@@ -252,26 +371,6 @@ FollowedClock TimelineState::readClock(const TimelineState& action, const Animat
     return clock;
 }
 
-// `_setCurrentTime` and `update` up to the refresh for a timeline that copies
-// the action timeline's clock: the same steps, with the frame read once per
-// state.
-inline bool TimelineState::moveTo(const FollowedClock& clock) {
-    const int prevState = playPhase;
-    const int prevPlayTimes = currentPlayTimes;
-    const float prevTime = currentTime;
-    playPhase = clock.playPhase;
-    currentPlayTimes = clock.currentPlayTimes;
-    currentTime = clock.currentTime;
-    if (currentPlayTimes == prevPlayTimes && currentTime == prevTime) {
-        return false;
-    }
-    if ((prevState < 0 && playPhase != prevState) || (playPhase <= 0 && currentPlayTimes != prevPlayTimes)) {
-        keyFrameIndex = -1;
-    }
-    showKeyFrame(keyFrameOfFrame(clock.frame));
-    return tweenMode != 0;
-}
-
 void TimelineState::seek(float passedTime) {
     _setCurrentTime(passedTime);
     keyFrameIndex = -1;
@@ -364,50 +463,15 @@ void TweenTimelineState::enterKeyFrame() {
     }
 }
 
-inline void TweenTimelineState::tween() {
-    if (tweenMode != 2) {
-        tweenProgress = 0.0f;
-        return;
-    }
-    tweenProgress = (currentTime - keyFrameStart) * keyFrameSpanInverse;
-    if (tweenKind == 2) {
-        tweenProgress = getCurveValue(tweenProgress, keyRecords + recordIndex + 3, curveSampleCount);
-    } else if (tweenKind != 1) {
-        tweenProgress = getEasingValue(tweenKind, tweenProgress, easing);
-    }
-}
+inline void TweenTimelineState::tween() { tweenOf(*this); }
 
 void TweenTimelineState::refreshFrame() { tween(); }
 
 // ---- bones ---------------------------------------------------------------------
 
-inline void BoneTimelineState::blendPose(int state) {
-    const float blendWeight = bone->_blendState.blendWeight;
-    Transform& animationPose = bone->animationPose;
-    const Transform& result = bonePose->tweened;
-    if (state == 2) {
-        animationPose.x += result.x * blendWeight;
-        animationPose.y += result.y * blendWeight;
-        animationPose.rotation += result.rotation * blendWeight;
-        animationPose.skew += result.skew * blendWeight;
-        animationPose.scaleX += (result.scaleX - 1.0f) * blendWeight;
-        animationPose.scaleY += (result.scaleY - 1.0f) * blendWeight;
-    } else if (blendWeight != 1.0f) {
-        animationPose.x = result.x * blendWeight;
-        animationPose.y = result.y * blendWeight;
-        animationPose.rotation = result.rotation * blendWeight;
-        animationPose.skew = result.skew * blendWeight;
-        animationPose.scaleX = (result.scaleX - 1.0f) * blendWeight + 1.0f;
-        animationPose.scaleY = (result.scaleY - 1.0f) * blendWeight + 1.0f;
-    } else {
-        animationPose.copyFrom(result);
-    }
-    if (animationState->fadePhase != 0 || animationState->fadeStep != 0) {
-        bone->_transformDirty = true;
-    }
+void BoneTimelineState::blend(int state) {
+    blendInto(bone, bonePose, state, animationState->fadePhase != 0 || animationState->fadeStep != 0);
 }
-
-void BoneTimelineState::blend(int state) { blendPose(state); }
 
 namespace {
 // Offsets of key frame k's values and of the next key frame's.
@@ -458,22 +522,7 @@ void BoneAllTimelineState::enterKeyFrame() {
     }
 }
 
-inline void BoneAllTimelineState::refreshFrame() {
-    tween();
-    bone->_transformDirty = true;
-    if (tweenMode != 2) {
-        tweenMode = 0;
-    }
-    const Transform& value = bonePose->frameValue;
-    const Transform& delta = bonePose->frameDelta;
-    Transform& result = bonePose->tweened;
-    result.x = value.x + delta.x * tweenProgress;
-    result.y = value.y + delta.y * tweenProgress;
-    result.rotation = value.rotation + delta.rotation * tweenProgress;
-    result.skew = value.skew + delta.skew * tweenProgress;
-    result.scaleX = value.scaleX + delta.scaleX * tweenProgress;
-    result.scaleY = value.scaleY + delta.scaleY * tweenProgress;
-}
+void BoneAllTimelineState::refreshFrame() { refreshAllOf(*this, bonePose, bone); }
 
 void BoneAllTimelineState::fadeOut() {
     Transform& result = bonePose->tweened;
@@ -504,15 +553,7 @@ void BoneTranslateTimelineState::enterKeyFrame() {
     }
 }
 
-inline void BoneTranslateTimelineState::refreshFrame() {
-    tween();
-    bone->_transformDirty = true;
-    if (tweenMode != 2) {
-        tweenMode = 0;
-    }
-    bonePose->tweened.x = bonePose->frameValue.x + bonePose->frameDelta.x * tweenProgress;
-    bonePose->tweened.y = bonePose->frameValue.y + bonePose->frameDelta.y * tweenProgress;
-}
+void BoneTranslateTimelineState::refreshFrame() { refreshTranslateOf(*this, bonePose, bone); }
 
 void BoneRotateTimelineState::enterKeyFrame() {
     BoneTimelineState::enterKeyFrame();
@@ -541,15 +582,7 @@ void BoneRotateTimelineState::enterKeyFrame() {
     }
 }
 
-inline void BoneRotateTimelineState::refreshFrame() {
-    tween();
-    bone->_transformDirty = true;
-    if (tweenMode != 2) {
-        tweenMode = 0;
-    }
-    bonePose->tweened.rotation = bonePose->frameValue.rotation + bonePose->frameDelta.rotation * tweenProgress;
-    bonePose->tweened.skew = bonePose->frameValue.skew + bonePose->frameDelta.skew * tweenProgress;
-}
+void BoneRotateTimelineState::refreshFrame() { refreshRotateOf(*this, bonePose, bone); }
 
 void BoneRotateTimelineState::fadeOut() {
     Transform& result = bonePose->tweened;
@@ -579,72 +612,135 @@ void BoneScaleTimelineState::enterKeyFrame() {
     }
 }
 
-inline void BoneScaleTimelineState::refreshFrame() {
-    tween();
-    bone->_transformDirty = true;
-    if (tweenMode != 2) {
-        tweenMode = 0;
-    }
-    bonePose->tweened.scaleX = bonePose->frameValue.scaleX + bonePose->frameDelta.scaleX * tweenProgress;
-    bonePose->tweened.scaleY = bonePose->frameValue.scaleY + bonePose->frameDelta.scaleY * tweenProgress;
+void BoneScaleTimelineState::refreshFrame() { refreshScaleOf(*this, bonePose, bone); }
+
+void BoneTimelineState::load(BoneTimelineRecord& r) const {
+    r.playPhase = playPhase;
+    r.currentPlayTimes = currentPlayTimes;
+    r.currentTime = currentTime;
+    r.keyFrameIndex = keyFrameIndex;
+    r.tweenMode = tweenMode;
+    r.tweenKind = tweenKind;
+    r.keyFrameStart = keyFrameStart;
+    r.keyFrameSpanInverse = keyFrameSpanInverse;
+    r.tweenProgress = tweenProgress;
+    r.easing = easing;
+    r.curveSampleCount = curveSampleCount;
+    r.recordIndex = recordIndex;
 }
 
-// The concrete class's refresh, called directly: the classes here are final
-// in practice, and any other one takes the virtual call.
-inline void BoneTimelineState::refreshPose() {
-    switch (kind) {
+void BoneTimelineState::store(const BoneTimelineRecord& r) {
+    playPhase = r.playPhase;
+    currentPlayTimes = r.currentPlayTimes;
+    currentTime = r.currentTime;
+    keyFrameIndex = r.keyFrameIndex;
+    tweenMode = r.tweenMode;
+    tweenKind = r.tweenKind;
+    keyFrameStart = r.keyFrameStart;
+    keyFrameSpanInverse = r.keyFrameSpanInverse;
+    tweenProgress = r.tweenProgress;
+    easing = r.easing;
+    curveSampleCount = r.curveSampleCount;
+    recordIndex = r.recordIndex;
+}
+
+void BoneTimelineState::loadAll(const std::vector<TimelineState*>& timelines, const TimelineState* action,
+                                std::vector<BoneTimelineRecord>& records) {
+    const std::size_t count = timelines.size();
+    records.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* timeline = static_cast<BoneTimelineState*>(timelines[i]);
+        BoneTimelineRecord& r = records[i];
+        timeline->load(r);
+        r.frameIndexBase = timeline->frameIndexBase;
+        r.keyFrameCount = timeline->keyFrameCount;
+        r.kind = static_cast<uint8_t>(timeline->kind);
+        // What `follows` checks is fixed once the timeline is set up.
+        FollowedClock clock;
+        clock.source = action;
+        clock.frameRate = action != nullptr ? action->frameRate : 0;
+        r.follows = action != nullptr && timeline->follows(clock);
+        r.endsBone = i + 1 == count || static_cast<BoneTimelineState*>(timelines[i + 1])->bone != timeline->bone;
+        r.frameIndices = timeline->frameIndices;
+        r.pose = timeline->bonePose;
+        r.bone = timeline->bone;
+        r.keyRecords = timeline->keyRecords;
+        r.timeline = const_cast<BoneTimelineState*>(timeline);
+    }
+}
+
+void BoneTimelineState::storeAll(std::vector<BoneTimelineRecord>& records) {
+    for (const BoneTimelineRecord& r : records) {
+        r.timeline->store(r);
+    }
+    records.clear();
+}
+
+// The concrete class's refresh on the record (the classes here are final in
+// practice; any other one runs on its timeline).
+inline void BoneTimelineState::refreshRecord(BoneTimelineRecord& r) {
+    switch (static_cast<Kind>(r.kind)) {
         case Kind::All:
-            static_cast<BoneAllTimelineState*>(this)->BoneAllTimelineState::refreshFrame();
+            refreshAllOf(r, r.pose, r.bone);
             break;
         case Kind::Translate:
-            static_cast<BoneTranslateTimelineState*>(this)->BoneTranslateTimelineState::refreshFrame();
+            refreshTranslateOf(r, r.pose, r.bone);
             break;
         case Kind::Rotate:
-            static_cast<BoneRotateTimelineState*>(this)->BoneRotateTimelineState::refreshFrame();
+            refreshRotateOf(r, r.pose, r.bone);
             break;
         case Kind::Scale:
-            static_cast<BoneScaleTimelineState*>(this)->BoneScaleTimelineState::refreshFrame();
+            refreshScaleOf(r, r.pose, r.bone);
             break;
         default:
-            refreshFrame();
+            r.timeline->store(r);
+            r.timeline->refreshFrame();
+            r.timeline->load(r);
             break;
     }
 }
 
-void BoneTimelineState::updateAll(const std::vector<TimelineState*>& timelines, const FollowedClock& clock, float time,
-                                  float weight, int layer) {
-    // Timelines are asked for four steps ahead, and the pose and bone of the
-    // one two steps ahead (its own fields have arrived by then; a bone's
-    // timelines are neighbours).
-    const std::size_t count = timelines.size();
-    for (std::size_t i = 0; i < count && i < 2; ++i) {
-        prefetchObject(timelines[i]);
-    }
+void BoneTimelineState::updateAll(std::vector<BoneTimelineRecord>& records, const FollowedClock& clock, float time,
+                                  float weight, int layer, bool fading) {
+    // The records lie in one array; the pose and bone of the one two steps
+    // ahead are asked for early (a bone's timelines are neighbours).
+    const std::size_t count = records.size();
+    BoneTimelineRecord* const all = records.data();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + 4 < count) {
-            prefetchObject(timelines[i + 4]);
-        }
         if (i + 2 < count) {
-            const auto* ahead = static_cast<const BoneTimelineState*>(timelines[i + 2]);
-            prefetchPose(ahead->bonePose);
-            if (ahead->bone != static_cast<const BoneTimelineState*>(timelines[i + 1])->bone) {
-                prefetchPose(&ahead->bone->animationPose);  // the pose and blend state
+            const BoneTimelineRecord& ahead = all[i + 2];
+            prefetchPose(ahead.pose);
+            if (ahead.bone != all[i + 1].bone) {
+                prefetchPose(&ahead.bone->animationPose);  // the pose and blend state
             }
         }
-        auto* timeline = static_cast<BoneTimelineState*>(timelines[i]);
-        if (timeline->playPhase <= 0) {
-            if (timeline->follows(clock)) {
-                if (timeline->moveTo(clock)) {
-                    timeline->refreshPose();
+        BoneTimelineRecord& r = all[i];
+        if (r.playPhase <= 0) {
+            if (r.follows) {
+                if (takeClock(r, clock)) {
+                    const unsigned k = keyFrameOf(r, clock.frame);
+                    if (static_cast<int>(k) != r.keyFrameIndex) {
+                        // Entering a key frame reads the timeline's data.
+                        BoneTimelineState* timeline = r.timeline;
+                        timeline->store(r);
+                        timeline->showKeyFrame(k);
+                        timeline->load(r);
+                    }
+                    if (r.tweenMode != 0) {
+                        refreshRecord(r);
+                    }
                 }
             } else {
+                BoneTimelineState* timeline = r.timeline;
+                timeline->store(r);
                 timeline->TimelineState::update(time);  // bone timelines keep the base update
+                timeline->load(r);
             }
         }
-        if (i + 1 == count || static_cast<BoneTimelineState*>(timelines[i + 1])->bone != timeline->bone) {
-            const int state = timeline->bone->_blendState.update(weight, layer);
+        if (r.endsBone) {
+            const int state = r.bone->_blendState.update(weight, layer);
             if (state != 0) {
-                timeline->blendPose(state);
+                blendInto(r.bone, r.pose, state, fading);
             }
         }
     }

@@ -9,6 +9,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "editor-support/dragonbones/core/BaseObject.h"
@@ -51,6 +52,40 @@ struct FollowedClock {
     float currentTime = -1.0f;
     unsigned frameRate = 0;
     unsigned frame = 0;
+};
+
+class BoneTimelineState;
+
+// One bone timeline as an animation state's frame loop walks it: the
+// timeline's clock, key-frame and tween state, what finding a key frame
+// reads, and the pose and bone it writes. A state keeps these in one array in
+// loop order; while the array is built the state lives in it, and the
+// timelines hold it again once the array is given back
+// (`BoneTimelineState::storeAll`). The key values, the data transform and
+// everything else a key-frame change reads stay with the timeline.
+struct BoneTimelineRecord {
+    int playPhase;
+    int currentPlayTimes;
+    float currentTime;
+    int keyFrameIndex;
+    int tweenMode;
+    int tweenKind;
+    float keyFrameStart;
+    float keyFrameSpanInverse;
+    float tweenProgress;
+    int frameIndexBase;
+    unsigned keyFrameCount;
+    uint8_t kind;
+    bool follows;   // takes the action timeline's clock unchanged
+    bool endsBone;  // the bone's last timeline: the bone's result is blended after it
+    const std::vector<unsigned>* frameIndices;
+    BonePose* pose;
+    Bone* bone;
+    float easing;
+    int curveSampleCount;
+    unsigned recordIndex;
+    const int16_t* keyRecords;
+    BoneTimelineState* timeline;
 };
 
 class TimelineState : public BaseObject {
@@ -117,10 +152,6 @@ protected:
     unsigned keyFrameOfFrame(unsigned frame) const;
     // Enters key frame `k` when it is not the current one.
     void showKeyFrame(unsigned k);
-    // The base `update` of a timeline that `follows(clock)` up to the
-    // refresh, taking the time and its frame from the clock instead of
-    // working them out again: true when the frame is to be refreshed.
-    bool moveTo(const FollowedClock& clock);
     // Absolute keyRecords index of key frame k's record, or -1 when out of range.
     long recordOf(unsigned k) const;
     bool hasRecords(unsigned index, unsigned count) const;
@@ -163,13 +194,20 @@ public:
 
     void blend(int state);
 
-    // One frame of an animation state's bone timelines (a bone's timelines
-    // are neighbours): each one that is not finished moves to `time`, and a
-    // bone's result is blended into its pose with `weight` on `layer` once
-    // its last timeline has run. Timelines that follow `clock` take their
+    // Builds `records` for `timelines` (a state's bone timelines, a bone's
+    // timelines neighbours) in their order, moving each one's state into its
+    // record; `action` is the state's action timeline.
+    static void loadAll(const std::vector<TimelineState*>& timelines, const TimelineState* action,
+                        std::vector<BoneTimelineRecord>& records);
+    // Gives each record's state back to its timeline and empties `records`.
+    static void storeAll(std::vector<BoneTimelineRecord>& records);
+    // One frame of an animation state's bone timelines: each one that is not
+    // finished moves to `time`, and a bone's result is blended into its pose
+    // with `weight` on `layer` once its last timeline has run (`fading`: the
+    // state is fading in or out). Timelines that follow `clock` take their
     // time from it.
-    static void updateAll(const std::vector<TimelineState*>& timelines, const FollowedClock& clock, float time,
-                          float weight, int layer);
+    static void updateAll(std::vector<BoneTimelineRecord>& records, const FollowedClock& clock, float time,
+                          float weight, int layer, bool fading);
 
 protected:
     void onClear() override {
@@ -180,8 +218,9 @@ protected:
     }
 
 private:
-    void refreshPose();
-    void blendPose(int state);
+    void load(BoneTimelineRecord& record) const;
+    void store(const BoneTimelineRecord& record);
+    static void refreshRecord(BoneTimelineRecord& record);
 };
 
 class SlotTimelineState : public TweenTimelineState {
