@@ -400,3 +400,136 @@ TEST(DragonBonesAnimation, LastKeyFrameOfALoopTweensBackToTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk that tweens "b" and "c" over several key frames (with a curve and an
+// easing) and a run that holds them; "d" and "e" have no timelines.
+const char* kWalkAndRun = R"({"version":"5.5","frameRate":24,"armature":[{"name":"a",
+    "bone":[{"name":"b"},{"name":"c","parent":"b"},{"name":"d","parent":"c"},{"name":"e"}],
+    "animation":[
+      {"name":"walk","duration":24,"playTimes":0,"bone":[
+        {"name":"b","translateFrame":[{"duration":8,"tweenEasing":0,"x":0},
+          {"duration":8,"curve":[0.3,0,0.7,1],"x":30,"y":4},{"duration":8,"tweenEasing":0.5,"x":12},
+          {"duration":0,"x":0}],
+         "rotateFrame":[{"duration":12,"tweenEasing":0,"rotate":0},{"duration":12,"tweenEasing":0,"rotate":40},
+          {"duration":0,"rotate":0}]},
+        {"name":"c","scaleFrame":[{"duration":6,"tweenEasing":0,"x":1},{"duration":18,"tweenEasing":0,"x":1.5,"y":0.5},
+          {"duration":0,"x":1}]}]},
+      {"name":"run","duration":12,"playTimes":0,"bone":[
+        {"name":"b","translateFrame":[{"x":-5,"y":9}]},{"name":"c","rotateFrame":[{"rotate":-30}]}]}]}]})";
+
+// Every bone's animation pose, in bone order.
+std::vector<float> posesOf(Armature* armature) {
+    std::vector<float> values;
+    for (Bone* bone : armature->getBones()) {
+        const Transform& p = bone->animationPose;
+        values.insert(values.end(), {p.x, p.y, p.rotation, p.skew, p.scaleX, p.scaleY});
+    }
+    return values;
+}
+
+void advance(Armature* armature, int frames) {
+    for (int f = 0; f < frames; ++f) {
+        armature->advanceTime(kFrame * 0.9f);
+    }
+}
+
+}  // namespace
+
+// What a state changes about its bone timelines between frames (seeking,
+// its bone mask, dropping the setup-pose timelines once faded in, going back
+// to the pool and coming out again) reaches the next frame: the poses equal
+// those of a state built fresh at the same point.
+TEST(DragonBonesAnimation, SeekingAFinishedStatePlaysItAgain) {
+    DataHolder holder(kWalkAndRun);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* played = scene.build(holder.data, "a");
+    Armature* fresh = scene.build(holder.data, "a");
+    AnimationState* finished = played->getAnimation()->play("walk", 1);
+    advance(played, 40);
+    ASSERT_TRUE(finished->isCompleted());
+    const std::vector<float> atTheEnd = posesOf(played);
+    finished->setCurrentTime(0.3f);
+    played->advanceTime(0.0f);
+    fresh->getAnimation()->play("walk", 1)->setCurrentTime(0.3f);
+    fresh->advanceTime(0.0f);
+    EXPECT_EQ(posesOf(played), posesOf(fresh));
+    EXPECT_NE(posesOf(played), atTheEnd);
+}
+
+TEST(DragonBonesAnimation, WideningTheBoneMaskAnimatesTheAddedBones) {
+    DataHolder holder(kWalkAndRun);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* masked = scene.build(holder.data, "a");
+    Armature* fresh = scene.build(holder.data, "a");
+    AnimationState* state = masked->getAnimation()->play("walk");
+    state->addBoneMask("c", false);
+    fresh->getAnimation()->play("walk");
+    advance(masked, 5);
+    advance(fresh, 5);
+    EXPECT_EQ(masked->getBone("b")->animationPose.x, 0.0f);
+    state->removeAllBoneMask();
+    for (int f = 0; f < 8; ++f) {
+        SCOPED_TRACE(f);
+        advance(masked, 1);
+        advance(fresh, 1);
+        EXPECT_EQ(posesOf(masked), posesOf(fresh));
+    }
+    // And narrowing it again leaves the dropped bone where it was.
+    state->addBoneMask("c", false);
+    const float held = masked->getBone("b")->animationPose.x;
+    advance(masked, 3);
+    EXPECT_EQ(masked->getBone("b")->animationPose.x, held);
+}
+
+TEST(DragonBonesAnimation, SetupPoseTimelinesStopOnceFadedIn) {
+    DataHolder holder(kWalkAndRun);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* faded = scene.build(holder.data, "a");
+    Armature* fresh = scene.build(holder.data, "a");
+    AnimationConfig* config = faded->getAnimation()->getAnimationConfig();
+    config->animation = "walk";
+    config->fadeInTime = 0.2f;
+    config->pauseDuringFadeIn = false;  // the clock runs as the fresh state's does
+    AnimationState* state = faded->getAnimation()->playConfig(config);
+    fresh->getAnimation()->play("walk");
+    advance(faded, 10);
+    advance(fresh, 10);
+    ASSERT_TRUE(state->isFadeComplete());
+    // Nothing animates "d" any more: a value put there stays.
+    faded->getBone("d")->animationPose.x = 5.0f;
+    fresh->getBone("d")->animationPose.x = 5.0f;
+    advance(faded, 2);
+    advance(fresh, 2);
+    EXPECT_EQ(posesOf(faded), posesOf(fresh));
+    EXPECT_EQ(faded->getBone("d")->animationPose.x, 5.0f);
+}
+
+TEST(DragonBonesAnimation, AStateFromThePoolStartsClean) {
+    DataHolder holder(kWalkAndRun);
+    ASSERT_NE(holder.data, nullptr);
+    Scene scene;
+    Armature* reused = scene.build(holder.data, "a");
+    Armature* fresh = scene.build(holder.data, "a");
+    AnimationState* first = reused->getAnimation()->play("walk");
+    advance(reused, 5);
+    reused->getAnimation()->play("run");
+    advance(reused, 2);
+    scene.runtime.advanceTime(0.0f);  // the faded-out walk goes back to the pool
+    ASSERT_TRUE(first->isInPool);
+    AnimationState* again = reused->getAnimation()->play("walk");
+    EXPECT_EQ(again, first);  // the pool hands the same object out again
+    fresh->getAnimation()->play("walk");
+    for (int f = 0; f < 6; ++f) {
+        advance(reused, 1);
+        advance(fresh, 1);
+        SCOPED_TRACE(f);
+        if (f >= 1) {  // the run fades out within the first frame
+            EXPECT_EQ(posesOf(reused), posesOf(fresh));
+        }
+    }
+}

@@ -611,7 +611,8 @@ void AnimationState::fadeOut(float fadeOutTime, bool pausePlayhead) {
         if (fadeOutTime <= 0.0f || fadeProgress <= 0.0f) {
             fadeProgress = 0.000001f;
         }
-        _releaseBoneRecords();
+        // A bone timeline's fade-out touches only its pose, not the state in
+        // the records.
         for (TimelineState* timeline : boneTimelines) {
             timeline->fadeOut();
         }
