@@ -126,8 +126,8 @@ void AnimationState::onClear() {
     if (armature != nullptr && armature->_dragonBones != nullptr) {
         armature->_dragonBones->scrubAnimationState(this);
     }
-    boneRecords.clear();
-    boneRecordsBuilt = false;
+    boneRecords.records.clear();
+    boneRecords.built = false;
     for (TimelineState* timeline : boneTimelines) {
         timeline->returnToPool();
     }
@@ -269,9 +269,8 @@ void AnimationState::_updateTimelines() {
 }
 
 void AnimationState::_releaseBoneRecords() {
-    if (boneRecordsBuilt) {
-        BoneTimelineState::storeAll(boneRecords);
-        boneRecordsBuilt = false;
+    if (boneRecords.built) {
+        BoneTimelineState::storeAll(boneTimelines, boneRecords);
     }
 }
 
@@ -552,12 +551,12 @@ void AnimationState::advanceTime(float passedTime, float cacheFrameRate) {
     }
     if (isUpdateTimeline) {
         if (isUpdateBoneTimeline) {
-            if (!boneRecordsBuilt) {
+            if (!boneRecords.built) {
                 BoneTimelineState::loadAll(boneTimelines, actionTimeline, boneRecords);
-                boneRecordsBuilt = true;
             }
-            BoneTimelineState::updateAll(boneRecords, TimelineState::readClock(*actionTimeline, *animationData),
-                                         currentTime, effectiveWeight, layer, fadePhase != 0 || fadeStep != 0);
+            BoneTimelineState::updateAll(boneRecords, boneTimelines,
+                                         TimelineState::readClock(*actionTimeline, *animationData), currentTime,
+                                         effectiveWeight, layer, fadePhase != 0 || fadeStep != 0);
         }
         if (displayControl) {
             for (TimelineState* timeline : slotTimelines) {

@@ -97,9 +97,8 @@ public:
     std::vector<std::string> boneMask;
     std::vector<TimelineState*> boneTimelines;
     // The bone timelines as the frame loop walks them, holding their state
-    // while `boneRecordsBuilt` (see `BoneTimelineRecord`).
-    std::vector<BoneTimelineRecord> boneRecords;
-    bool boneRecordsBuilt = false;
+    // while built (see `BoneTimelineRecord`).
+    BoneTimelineRecords boneRecords;
     std::vector<TimelineState*> slotTimelines;
     std::vector<TimelineState*> constraintTimelines;
     std::vector<std::pair<TimelineState*, int>> poseTimelines;

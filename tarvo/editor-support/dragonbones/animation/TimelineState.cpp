@@ -140,16 +140,17 @@ namespace {
 
 // The key frame of animation frame `frame` (a timeline with key frames).
 template <class State>
-inline unsigned keyFrameOf(const State& s, unsigned frame) {
+inline unsigned keyFrameOf(const State& s, const std::vector<unsigned>* frameIndices, unsigned frame) {
+    const unsigned count = s.keyFrameCount;
     if (s.frameIndexBase < 0) {
         return 0;
     }
     const std::size_t slot = static_cast<std::size_t>(s.frameIndexBase) + frame;
-    if (s.frameIndices == nullptr || slot >= s.frameIndices->size()) {
-        return s.keyFrameCount - 1;
+    if (frameIndices == nullptr || slot >= frameIndices->size()) {
+        return count - 1;
     }
-    const unsigned k = (*s.frameIndices)[slot];
-    return k < s.keyFrameCount ? k : s.keyFrameCount - 1;
+    const unsigned k = (*frameIndices)[slot];
+    return k < count ? k : count - 1;
 }
 
 // The base `update` of a timeline that follows `clock` up to finding the key
@@ -172,37 +173,35 @@ inline bool takeClock(State& s, const FollowedClock& clock) {
     return true;
 }
 
-// Sets `tweenProgress` for the current time.
+// The tween progress for the current time.
 template <class State>
-inline void tweenOf(State& s) {
+inline float progressOf(const State& s, const int16_t* keyRecords) {
     if (s.tweenMode != 2) {
-        s.tweenProgress = 0.0f;
-        return;
+        return 0.0f;
     }
-    s.tweenProgress = (s.currentTime - s.keyFrameStart) * s.keyFrameSpanInverse;
+    const float progress = (s.currentTime - s.keyFrameStart) * s.keyFrameSpanInverse;
     if (s.tweenKind == 2) {
-        s.tweenProgress =
-            TweenTimelineState::getCurveValue(s.tweenProgress, s.keyRecords + s.recordIndex + 3, s.curveSampleCount);
-    } else if (s.tweenKind != 1) {
-        s.tweenProgress = TweenTimelineState::getEasingValue(s.tweenKind, s.tweenProgress, s.easing);
+        return TweenTimelineState::getCurveValue(progress, keyRecords + s.recordIndex + 3, s.curveSampleCount);
     }
+    if (s.tweenKind != 1) {
+        return TweenTimelineState::getEasingValue(s.tweenKind, progress, s.easing);
+    }
+    return progress;
 }
 
-// The refresh of each bone timeline class: the tween, then the pose values
-// it owns.
+// The first steps of each bone timeline class's refresh: the tween progress,
+// which the class then applies to the pose values it owns.
 template <class State>
-inline void tweenStep(State& s, Bone* bone) {
-    tweenOf(s);
+inline float tweenStep(State& s, Bone* bone, const int16_t* keyRecords) {
+    const float progress = progressOf(s, keyRecords);
     bone->_transformDirty = true;
     if (s.tweenMode != 2) {
         s.tweenMode = 0;
     }
+    return progress;
 }
 
-template <class State>
-inline void refreshAllOf(State& s, BonePose* pose, Bone* bone) {
-    tweenStep(s, bone);
-    const float progress = s.tweenProgress;
+inline void tweenAll(BonePose* pose, float progress) {
     const Transform& value = pose->frameValue;
     const Transform& delta = pose->frameDelta;
     Transform& result = pose->tweened;
@@ -214,25 +213,19 @@ inline void refreshAllOf(State& s, BonePose* pose, Bone* bone) {
     result.scaleY = value.scaleY + delta.scaleY * progress;
 }
 
-template <class State>
-inline void refreshTranslateOf(State& s, BonePose* pose, Bone* bone) {
-    tweenStep(s, bone);
-    pose->tweened.x = pose->frameValue.x + pose->frameDelta.x * s.tweenProgress;
-    pose->tweened.y = pose->frameValue.y + pose->frameDelta.y * s.tweenProgress;
+inline void tweenTranslate(BonePose* pose, float progress) {
+    pose->tweened.x = pose->frameValue.x + pose->frameDelta.x * progress;
+    pose->tweened.y = pose->frameValue.y + pose->frameDelta.y * progress;
 }
 
-template <class State>
-inline void refreshRotateOf(State& s, BonePose* pose, Bone* bone) {
-    tweenStep(s, bone);
-    pose->tweened.rotation = pose->frameValue.rotation + pose->frameDelta.rotation * s.tweenProgress;
-    pose->tweened.skew = pose->frameValue.skew + pose->frameDelta.skew * s.tweenProgress;
+inline void tweenRotate(BonePose* pose, float progress) {
+    pose->tweened.rotation = pose->frameValue.rotation + pose->frameDelta.rotation * progress;
+    pose->tweened.skew = pose->frameValue.skew + pose->frameDelta.skew * progress;
 }
 
-template <class State>
-inline void refreshScaleOf(State& s, BonePose* pose, Bone* bone) {
-    tweenStep(s, bone);
-    pose->tweened.scaleX = pose->frameValue.scaleX + pose->frameDelta.scaleX * s.tweenProgress;
-    pose->tweened.scaleY = pose->frameValue.scaleY + pose->frameDelta.scaleY * s.tweenProgress;
+inline void tweenScale(BonePose* pose, float progress) {
+    pose->tweened.scaleX = pose->frameValue.scaleX + pose->frameDelta.scaleX * progress;
+    pose->tweened.scaleY = pose->frameValue.scaleY + pose->frameDelta.scaleY * progress;
 }
 
 // Blends a bone's tweened pose into its animation pose by its blend weight.
@@ -263,7 +256,7 @@ inline void blendInto(Bone* bone, const BonePose* pose, int state, bool fading) 
 }
 }  // namespace
 
-inline unsigned TimelineState::keyFrameOfFrame(unsigned frame) const { return keyFrameOf(*this, frame); }
+inline unsigned TimelineState::keyFrameOfFrame(unsigned frame) const { return keyFrameOf(*this, frameIndices, frame); }
 
 inline unsigned TimelineState::frameIndexForTime(float time) const {
     if (timelineData == nullptr || keyFrameCount <= 1 || frameIndexBase < 0) {
@@ -463,7 +456,7 @@ void TweenTimelineState::enterKeyFrame() {
     }
 }
 
-inline void TweenTimelineState::tween() { tweenOf(*this); }
+inline void TweenTimelineState::tween() { tweenProgress = progressOf(*this, keyRecords); }
 
 void TweenTimelineState::refreshFrame() { tween(); }
 
@@ -522,7 +515,10 @@ void BoneAllTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneAllTimelineState::refreshFrame() { refreshAllOf(*this, bonePose, bone); }
+void BoneAllTimelineState::refreshFrame() {
+    tweenProgress = tweenStep(*this, bone, keyRecords);
+    tweenAll(bonePose, tweenProgress);
+}
 
 void BoneAllTimelineState::fadeOut() {
     Transform& result = bonePose->tweened;
@@ -553,7 +549,10 @@ void BoneTranslateTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneTranslateTimelineState::refreshFrame() { refreshTranslateOf(*this, bonePose, bone); }
+void BoneTranslateTimelineState::refreshFrame() {
+    tweenProgress = tweenStep(*this, bone, keyRecords);
+    tweenTranslate(bonePose, tweenProgress);
+}
 
 void BoneRotateTimelineState::enterKeyFrame() {
     BoneTimelineState::enterKeyFrame();
@@ -582,7 +581,10 @@ void BoneRotateTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneRotateTimelineState::refreshFrame() { refreshRotateOf(*this, bonePose, bone); }
+void BoneRotateTimelineState::refreshFrame() {
+    tweenProgress = tweenStep(*this, bone, keyRecords);
+    tweenRotate(bonePose, tweenProgress);
+}
 
 void BoneRotateTimelineState::fadeOut() {
     Transform& result = bonePose->tweened;
@@ -612,23 +614,26 @@ void BoneScaleTimelineState::enterKeyFrame() {
     }
 }
 
-void BoneScaleTimelineState::refreshFrame() { refreshScaleOf(*this, bonePose, bone); }
+void BoneScaleTimelineState::refreshFrame() {
+    tweenProgress = tweenStep(*this, bone, keyRecords);
+    tweenScale(bonePose, tweenProgress);
+}
 
 void BoneTimelineState::load(BoneTimelineRecord& r) const {
-    r.playPhase = playPhase;
+    r.playPhase = static_cast<int8_t>(playPhase);
     r.currentPlayTimes = currentPlayTimes;
     r.currentTime = currentTime;
     r.keyFrameIndex = keyFrameIndex;
-    r.tweenMode = tweenMode;
-    r.tweenKind = tweenKind;
+    r.tweenMode = static_cast<int8_t>(tweenMode);
+    r.tweenKind = static_cast<int16_t>(tweenKind);
     r.keyFrameStart = keyFrameStart;
     r.keyFrameSpanInverse = keyFrameSpanInverse;
-    r.tweenProgress = tweenProgress;
     r.easing = easing;
-    r.curveSampleCount = curveSampleCount;
+    r.curveSampleCount = static_cast<int16_t>(curveSampleCount);
     r.recordIndex = recordIndex;
 }
 
+// The tween progress is not kept: every refresh works it out before use.
 void BoneTimelineState::store(const BoneTimelineRecord& r) {
     playPhase = r.playPhase;
     currentPlayTimes = r.currentPlayTimes;
@@ -638,103 +643,106 @@ void BoneTimelineState::store(const BoneTimelineRecord& r) {
     tweenKind = r.tweenKind;
     keyFrameStart = r.keyFrameStart;
     keyFrameSpanInverse = r.keyFrameSpanInverse;
-    tweenProgress = r.tweenProgress;
     easing = r.easing;
     curveSampleCount = r.curveSampleCount;
     recordIndex = r.recordIndex;
 }
 
 void BoneTimelineState::loadAll(const std::vector<TimelineState*>& timelines, const TimelineState* action,
-                                std::vector<BoneTimelineRecord>& records) {
+                                BoneTimelineRecords& all) {
+    static_assert(sizeof(BoneTimelineRecord) == 64, "a bone timeline record is one cache line");
     const std::size_t count = timelines.size();
-    records.resize(count);
+    all.records.resize(count);
+    all.frameIndices = nullptr;
+    all.keyRecords = nullptr;
+    FollowedClock clock;
+    clock.source = action;
+    clock.frameRate = action != nullptr ? action->frameRate : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const auto* timeline = static_cast<BoneTimelineState*>(timelines[i]);
-        BoneTimelineRecord& r = records[i];
+        BoneTimelineRecord& r = all.records[i];
         timeline->load(r);
         r.frameIndexBase = timeline->frameIndexBase;
-        r.keyFrameCount = timeline->keyFrameCount;
+        r.keyFrameCount = static_cast<uint16_t>(timeline->keyFrameCount);
         r.kind = static_cast<uint8_t>(timeline->kind);
-        // What `follows` checks is fixed once the timeline is set up.
-        FollowedClock clock;
-        clock.source = action;
-        clock.frameRate = action != nullptr ? action->frameRate : 0;
+        // What `follows` checks is fixed once the timeline is set up. The
+        // records that follow share one frame-index table and key records
+        // (those of the animation's data); any other runs on its timeline.
+        // The narrower fields hold what 16-bit data gives.
         r.follows = action != nullptr && timeline->follows(clock);
+        if (r.follows && all.frameIndices == nullptr && all.keyRecords == nullptr) {
+            all.frameIndices = timeline->frameIndices;
+            all.keyRecords = timeline->keyRecords;
+        }
+        r.follows = r.follows && timeline->frameIndices == all.frameIndices && timeline->keyRecords == all.keyRecords;
         r.endsBone = i + 1 == count || static_cast<BoneTimelineState*>(timelines[i + 1])->bone != timeline->bone;
-        r.frameIndices = timeline->frameIndices;
         r.pose = timeline->bonePose;
         r.bone = timeline->bone;
-        r.keyRecords = timeline->keyRecords;
-        r.timeline = const_cast<BoneTimelineState*>(timeline);
     }
+    all.built = true;
 }
 
-void BoneTimelineState::storeAll(std::vector<BoneTimelineRecord>& records) {
-    for (const BoneTimelineRecord& r : records) {
-        r.timeline->store(r);
+void BoneTimelineState::storeAll(const std::vector<TimelineState*>& timelines, BoneTimelineRecords& all) {
+    const std::size_t count = std::min(timelines.size(), all.records.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        static_cast<BoneTimelineState*>(timelines[i])->store(all.records[i]);
     }
-    records.clear();
+    all.records.clear();
+    all.built = false;
 }
 
-// The concrete class's refresh on the record (the classes here are final in
-// practice; any other one runs on its timeline).
-inline void BoneTimelineState::refreshRecord(BoneTimelineRecord& r) {
-    switch (static_cast<Kind>(r.kind)) {
-        case Kind::All:
-            refreshAllOf(r, r.pose, r.bone);
-            break;
-        case Kind::Translate:
-            refreshTranslateOf(r, r.pose, r.bone);
-            break;
-        case Kind::Rotate:
-            refreshRotateOf(r, r.pose, r.bone);
-            break;
-        case Kind::Scale:
-            refreshScaleOf(r, r.pose, r.bone);
-            break;
-        default:
-            r.timeline->store(r);
-            r.timeline->refreshFrame();
-            r.timeline->load(r);
-            break;
-    }
-}
-
-void BoneTimelineState::updateAll(std::vector<BoneTimelineRecord>& records, const FollowedClock& clock, float time,
-                                  float weight, int layer, bool fading) {
+void BoneTimelineState::updateAll(BoneTimelineRecords& all, const std::vector<TimelineState*>& timelines,
+                                  const FollowedClock& clock, float time, float weight, int layer, bool fading) {
     // The records lie in one array; the pose and bone of the one two steps
     // ahead are asked for early (a bone's timelines are neighbours).
-    const std::size_t count = records.size();
-    BoneTimelineRecord* const all = records.data();
+    const std::size_t count = all.records.size();
+    BoneTimelineRecord* const records = all.records.data();
+    const std::vector<unsigned>* const frameIndices = all.frameIndices;
+    const int16_t* const keyRecords = all.keyRecords;
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 2 < count) {
-            const BoneTimelineRecord& ahead = all[i + 2];
+            const BoneTimelineRecord& ahead = records[i + 2];
             prefetchPose(ahead.pose);
-            if (ahead.bone != all[i + 1].bone) {
+            if (ahead.bone != records[i + 1].bone) {
                 prefetchPose(&ahead.bone->animationPose);  // the pose and blend state
             }
         }
-        BoneTimelineRecord& r = all[i];
+        BoneTimelineRecord& r = records[i];
         if (r.playPhase <= 0) {
-            if (r.follows) {
-                if (takeClock(r, clock)) {
-                    const unsigned k = keyFrameOf(r, clock.frame);
-                    if (static_cast<int>(k) != r.keyFrameIndex) {
-                        // Entering a key frame reads the timeline's data.
-                        BoneTimelineState* timeline = r.timeline;
-                        timeline->store(r);
-                        timeline->showKeyFrame(k);
-                        timeline->load(r);
-                    }
-                    if (r.tweenMode != 0) {
-                        refreshRecord(r);
-                    }
-                }
-            } else {
-                BoneTimelineState* timeline = r.timeline;
+            auto* timeline = static_cast<BoneTimelineState*>(timelines[i]);
+            if (!r.follows) {
                 timeline->store(r);
                 timeline->TimelineState::update(time);  // bone timelines keep the base update
                 timeline->load(r);
+            } else if (takeClock(r, clock)) {
+                const unsigned k = keyFrameOf(r, frameIndices, clock.frame);
+                if (static_cast<int>(k) != r.keyFrameIndex) {
+                    // Entering a key frame reads the timeline's data.
+                    timeline->store(r);
+                    timeline->showKeyFrame(k);
+                    timeline->load(r);
+                }
+                if (r.tweenMode != 0) {
+                    switch (static_cast<Kind>(r.kind)) {
+                        case Kind::All:
+                            tweenAll(r.pose, tweenStep(r, r.bone, keyRecords));
+                            break;
+                        case Kind::Translate:
+                            tweenTranslate(r.pose, tweenStep(r, r.bone, keyRecords));
+                            break;
+                        case Kind::Rotate:
+                            tweenRotate(r.pose, tweenStep(r, r.bone, keyRecords));
+                            break;
+                        case Kind::Scale:
+                            tweenScale(r.pose, tweenStep(r, r.bone, keyRecords));
+                            break;
+                        default:
+                            timeline->store(r);
+                            timeline->refreshFrame();
+                            timeline->load(r);
+                            break;
+                    }
+                }
             }
         }
         if (r.endsBone) {

@@ -58,34 +58,39 @@ class BoneTimelineState;
 
 // One bone timeline as an animation state's frame loop walks it: the
 // timeline's clock, key-frame and tween state, what finding a key frame
-// reads, and the pose and bone it writes. A state keeps these in one array in
-// loop order; while the array is built the state lives in it, and the
-// timelines hold it again once the array is given back
-// (`BoneTimelineState::storeAll`). The key values, the data transform and
-// everything else a key-frame change reads stay with the timeline.
-struct BoneTimelineRecord {
-    int playPhase;
-    int currentPlayTimes;
+// reads, and the pose and bone it writes, in one cache line. While a state's
+// records are built the state lives in them; the timelines hold it again once
+// they are given back (`BoneTimelineState::storeAll`). The key values, the
+// data transform and everything else entering a key frame reads stay with the
+// timeline.
+struct alignas(64) BoneTimelineRecord {
     float currentTime;
+    int currentPlayTimes;
     int keyFrameIndex;
-    int tweenMode;
-    int tweenKind;
     float keyFrameStart;
     float keyFrameSpanInverse;
-    float tweenProgress;
+    float easing;
+    unsigned recordIndex;
     int frameIndexBase;
-    unsigned keyFrameCount;
+    int16_t tweenKind;
+    int16_t curveSampleCount;
+    uint16_t keyFrameCount;
+    int8_t playPhase;
+    int8_t tweenMode;
     uint8_t kind;
     bool follows;   // takes the action timeline's clock unchanged
     bool endsBone;  // the bone's last timeline: the bone's result is blended after it
-    const std::vector<unsigned>* frameIndices;
     BonePose* pose;
     Bone* bone;
-    float easing;
-    int curveSampleCount;
-    unsigned recordIndex;
-    const int16_t* keyRecords;
-    BoneTimelineState* timeline;
+};
+
+// A state's bone timeline records, one per bone timeline in the same order,
+// with the frame-index table and key records the following ones share.
+struct BoneTimelineRecords {
+    std::vector<BoneTimelineRecord> records;
+    const std::vector<unsigned>* frameIndices = nullptr;
+    const int16_t* keyRecords = nullptr;
+    bool built = false;
 };
 
 class TimelineState : public BaseObject {
@@ -195,19 +200,20 @@ public:
     void blend(int state);
 
     // Builds `records` for `timelines` (a state's bone timelines, a bone's
-    // timelines neighbours) in their order, moving each one's state into its
-    // record; `action` is the state's action timeline.
+    // timelines neighbours), moving each one's state into its record;
+    // `action` is the state's action timeline.
     static void loadAll(const std::vector<TimelineState*>& timelines, const TimelineState* action,
-                        std::vector<BoneTimelineRecord>& records);
-    // Gives each record's state back to its timeline and empties `records`.
-    static void storeAll(std::vector<BoneTimelineRecord>& records);
+                        BoneTimelineRecords& records);
+    // Gives each record's state back to its timeline (`timelines` as they
+    // were built from) and empties `records`.
+    static void storeAll(const std::vector<TimelineState*>& timelines, BoneTimelineRecords& records);
     // One frame of an animation state's bone timelines: each one that is not
     // finished moves to `time`, and a bone's result is blended into its pose
     // with `weight` on `layer` once its last timeline has run (`fading`: the
     // state is fading in or out). Timelines that follow `clock` take their
     // time from it.
-    static void updateAll(std::vector<BoneTimelineRecord>& records, const FollowedClock& clock, float time,
-                          float weight, int layer, bool fading);
+    static void updateAll(BoneTimelineRecords& records, const std::vector<TimelineState*>& timelines,
+                          const FollowedClock& clock, float time, float weight, int layer, bool fading);
 
 protected:
     void onClear() override {
@@ -220,7 +226,6 @@ protected:
 private:
     void load(BoneTimelineRecord& record) const;
     void store(const BoneTimelineRecord& record);
-    static void refreshRecord(BoneTimelineRecord& record);
 };
 
 class SlotTimelineState : public TweenTimelineState {
