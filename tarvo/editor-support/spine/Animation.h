@@ -363,7 +363,7 @@ public:
     /// Offset of the first key after target; needs at least two keys and first <= target < last.
     static int binarySearch(Vector<float>& values, float target, int step) {
         int low = 0;
-        int high = (int)values.size() / step - 2;
+        int high = (int)(values.size() / (size_t)step) - 2;  // step > 0: the key count, unsigned
         if (high <= 0) return step;
         const float* keys = values.buffer();
         int current = high >> 1;
