@@ -821,6 +821,7 @@ Animation::Animation(const String& name, Vector<Timeline*>& timelines, float dur
         count = (size_t)(std::unique(ids, ids + count) - ids);
     }
     _timelineIds.setSize(count, 0);
+    regroup();
 }
 
 bool Animation::hasTimeline(int id) const {
