@@ -821,6 +821,7 @@ Animation::Animation(const String& name, Vector<Timeline*>& timelines, float dur
         count = (size_t)(std::unique(ids, ids + count) - ids);
     }
     _timelineIds.setSize(count, 0);
+    regroup();
 }
 
 bool Animation::hasTimeline(int id) const {
@@ -836,7 +837,98 @@ void Animation::apply(Skeleton& skeleton, float lastTime, float time, bool loop,
         time = MathUtil::fmod(time, _duration);
         if (lastTime > 0) lastTime = MathUtil::fmod(lastTime, _duration);
     }
-    Timeline::applyAll(_timelines, skeleton, lastTime, time, events, alpha, blend, direction);
+    if (groupByKind())
+        applyGrouped(skeleton, lastTime, time, events, alpha, blend, direction);
+    else
+        Timeline::applyAll(_timelines, skeleton, lastTime, time, events, alpha, blend, direction);
+}
+
+namespace {
+// The timeline classes whose apply reads no bone's rotation or position.
+bool isBuiltInTimeline(const RTTI& type) {
+    static const RTTI* const kClasses[] = {
+        &RotateTimeline::rtti,           &TranslateTimeline::rtti,
+        &ScaleTimeline::rtti,            &ShearTimeline::rtti,
+        &ColorTimeline::rtti,            &TwoColorTimeline::rtti,
+        &AttachmentTimeline::rtti,       &DeformTimeline::rtti,
+        &EventTimeline::rtti,            &DrawOrderTimeline::rtti,
+        &IkConstraintTimeline::rtti,     &TransformConstraintTimeline::rtti,
+        &PathConstraintPositionTimeline::rtti, &PathConstraintSpacingTimeline::rtti,
+        &PathConstraintMixTimeline::rtti};
+    for (const RTTI* known : kClasses)
+        if (type.isExactly(*known)) return true;
+    return false;
+}
+}  // namespace
+
+void Animation::regroup() {
+    const size_t count = _timelines.size();
+    _byKind.setSize(count, 0);
+    _rotateCount = 0;
+    _translateCount = 0;
+    bool builtIn = true;
+    for (size_t i = 0; i < count && builtIn; ++i) builtIn = isBuiltInTimeline(_timelines[i]->getRTTI());
+    int* order = _byKind.buffer();
+    size_t at = 0;
+    if (builtIn) {
+        for (size_t i = 0; i < count; ++i)
+            if (_timelines[i]->getKind() == Timeline::Kind_Rotate) order[at++] = (int)i;
+        _rotateCount = at;
+        for (size_t i = 0; i < count; ++i)
+            if (_timelines[i]->getKind() == Timeline::Kind_Translate) order[at++] = (int)i;
+        _translateCount = at - _rotateCount;
+        for (size_t i = 0; i < count; ++i)
+            if (_timelines[i]->getKind() == Timeline::Kind_Other) order[at++] = (int)i;
+    } else {
+        for (size_t i = 0; i < count; ++i) order[at++] = (int)i;
+    }
+}
+
+// A timeline keeps its kind for life, but a list entry can be replaced in place: each part checks the
+// kind and applies any other timeline through its own apply.
+template <MixBlend blend>
+void Animation::applyGrouped(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha,
+                             MixDirection direction) {
+    Timeline* const* timelines = _timelines.buffer();
+    const int* order = _byKind.buffer();
+    size_t i = 0;
+    for (const size_t end = _rotateCount; i < end; ++i) {
+        Timeline* timeline = timelines[order[i]];
+        if (timeline->getKind() == Timeline::Kind_Rotate)
+            applyRotate(*static_cast<RotateTimeline*>(timeline), skeleton, time, alpha, blend);
+        else
+            timeline->apply(skeleton, lastTime, time, events, alpha, blend, direction);
+    }
+    for (const size_t end = i + _translateCount; i < end; ++i) {
+        Timeline* timeline = timelines[order[i]];
+        if (timeline->getKind() == Timeline::Kind_Translate)
+            applyTranslate(*static_cast<TranslateTimeline*>(timeline), skeleton, time, alpha, blend);
+        else
+            timeline->apply(skeleton, lastTime, time, events, alpha, blend, direction);
+    }
+    for (const size_t end = _byKind.size(); i < end; ++i)
+        timelines[order[i]]->apply(skeleton, lastTime, time, events, alpha, blend, direction);
+}
+
+void Animation::applyGrouped(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha,
+                             MixBlend blend, MixDirection direction) {
+    switch (blend) {
+        case MixBlend_Setup:
+            applyGrouped<MixBlend_Setup>(skeleton, lastTime, time, events, alpha, direction);
+            break;
+        case MixBlend_First:
+            applyGrouped<MixBlend_First>(skeleton, lastTime, time, events, alpha, direction);
+            break;
+        case MixBlend_Replace:
+            applyGrouped<MixBlend_Replace>(skeleton, lastTime, time, events, alpha, direction);
+            break;
+        case MixBlend_Add:
+            applyGrouped<MixBlend_Add>(skeleton, lastTime, time, events, alpha, direction);
+            break;
+        default:
+            Timeline::applyAll(_timelines, skeleton, lastTime, time, events, alpha, blend, direction);
+            break;
+    }
 }
 
 void Timeline::applyAll(Vector<Timeline*>& timelines, Skeleton& skeleton, float lastTime, float time,

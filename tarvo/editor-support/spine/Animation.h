@@ -363,7 +363,7 @@ public:
     /// Offset of the first key after target; needs at least two keys and first <= target < last.
     static int binarySearch(Vector<float>& values, float target, int step) {
         int low = 0;
-        int high = (int)values.size() / step - 2;
+        int high = (int)(values.size() / (size_t)step) - 2;  // step > 0: the key count, unsigned
         if (high <= 0) return step;
         const float* keys = values.buffer();
         int current = high >> 1;
@@ -380,7 +380,28 @@ public:
     static int linearSearch(Vector<float>& values, float target, int step);
 
 private:
+    /// The list positions kind by kind: the rotate timelines, then the translate timelines, then
+    /// the rest, each part in list order. A rotate or translate timeline writes only its bone's
+    /// rotation or position and no built-in timeline reads either, so applying the parts one after
+    /// another poses exactly as the list order does. With a timeline of another class in the list
+    /// (it might read them) everything stays in the last part, in list order. Built again whenever
+    /// the list's length has changed; returns false when nothing is grouped.
+    bool groupByKind() {
+        if (_byKind.size() != _timelines.size()) regroup();
+        return _rotateCount + _translateCount > 0;
+    }
+    void regroup();
+
+    /// Applies each timeline with the same time, alpha and direction, kind by kind.
+    template <MixBlend blend>
+    void applyGrouped(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha,
+                      MixDirection direction);
+    void applyGrouped(Skeleton& skeleton, float lastTime, float time, Vector<Event*>* events, float alpha,
+                      MixBlend blend, MixDirection direction);
+
     Vector<Timeline*> _timelines;
+    Vector<int> _byKind;
+    size_t _rotateCount = 0, _translateCount = 0;
     Vector<int> _timelineIds;  // the timelines' property ids, ascending, each once
     float _duration;
     String _name;

@@ -339,34 +339,46 @@ bool AnimationState::apply(Skeleton& skeleton) {
             mix = 0;
 
         float animationLast = current->_animationLast, animationTime = current->getAnimationTime();
-        Vector<Timeline*>& timelines = current->_animation->_timelines;
+        Animation& animation = *current->_animation;
+        Vector<Timeline*>& timelines = animation._timelines;
         size_t timelineCount = timelines.size();
+        const bool grouped = animation.groupByKind();
         if ((i == 0 && mix == 1) || blend == MixBlend_Add) {
-            Timeline::applyAll(timelines, skeleton, animationLast, animationTime, &_events, mix, blend,
-                               MixDirection_In);
+            if (grouped)
+                animation.applyGrouped(skeleton, animationLast, animationTime, &_events, mix, blend, MixDirection_In);
+            else
+                Timeline::applyAll(timelines, skeleton, animationLast, animationTime, &_events, mix, blend,
+                                   MixDirection_In);
         } else {
             Vector<int>& timelineMode = current->_timelineMode;
             bool firstFrame = current->_timelinesRotation.size() == 0;
             if (firstFrame) current->_timelinesRotation.setSize(timelineCount << 1, 0);
             Vector<float>& timelinesRotation = current->_timelinesRotation;
-            for (size_t ii = 0; ii < timelineCount; ++ii) {
+            // Timeline ii applied as the given kind (any other kind through its own apply).
+            auto applyOne = [&](size_t ii, Timeline::Kind kind) __attribute__((always_inline)) {
                 Timeline* timeline = timelines[ii];
                 int mode = ii < timelineMode.size() ? timelineMode[ii] : Subsequent;
                 MixBlend timelineBlend = (mode & (NotLast - 1)) == Subsequent ? blend : MixBlend_Setup;
-                switch (timeline->getKind()) {
-                    case Timeline::Kind_Rotate:
-                        applyRotateTimeline(static_cast<RotateTimeline*>(timeline), skeleton, animationTime, mix,
-                                            timelineBlend, timelinesRotation, ii << 1, firstFrame);
-                        break;
-                    case Timeline::Kind_Translate:
-                        timelinebody::applyTranslate(*static_cast<TranslateTimeline*>(timeline), skeleton,
-                                                     animationTime, mix, timelineBlend);
-                        break;
-                    default:
-                        timeline->apply(skeleton, animationLast, animationTime, &_events, mix, timelineBlend,
-                                        MixDirection_In);
-                        break;
-                }
+                if (kind == Timeline::Kind_Rotate && timeline->getKind() == Timeline::Kind_Rotate)
+                    applyRotateTimeline(static_cast<RotateTimeline*>(timeline), skeleton, animationTime, mix,
+                                        timelineBlend, timelinesRotation, ii << 1, firstFrame);
+                else if (kind == Timeline::Kind_Translate && timeline->getKind() == Timeline::Kind_Translate)
+                    timelinebody::applyTranslate(*static_cast<TranslateTimeline*>(timeline), skeleton,
+                                                 animationTime, mix, timelineBlend);
+                else
+                    timeline->apply(skeleton, animationLast, animationTime, &_events, mix, timelineBlend,
+                                    MixDirection_In);
+            };
+            if (grouped) {
+                const int* order = animation._byKind.buffer();
+                size_t k = 0;
+                for (const size_t end = animation._rotateCount; k < end; ++k)
+                    applyOne((size_t)order[k], Timeline::Kind_Rotate);
+                for (const size_t end = k + animation._translateCount; k < end; ++k)
+                    applyOne((size_t)order[k], Timeline::Kind_Translate);
+                for (; k < timelineCount; ++k) applyOne((size_t)order[k], Timeline::Kind_Other);
+            } else {
+                for (size_t ii = 0; ii < timelineCount; ++ii) applyOne(ii, timelines[ii]->getKind());
             }
         }
         queueEvents(current, animationTime);

@@ -56,7 +56,9 @@ public:
     /// The floor is a truncation of q + 8192.5 in double, which is exact (q has at most 24
     /// significant bits, none below 2^-39 once |q| >= 2^-16; a smaller q lies far from any
     /// whole number), so no rounding mode or compare-and-adjust step enters.
+    /// An angle already in [-180, 180) has no whole turn to remove and is returned as it is.
     static float wrapDegrees(float r) {
+        if (r >= -180.0f && r < 180.0f) return r;
         const float q = r / 360;
         if (!(q > -8192.0f && q < 8192.0f)) return wrapDegreesFar(r);  // also NaN
         const int turns = (int)((double)q + 8192.5) - 8192;

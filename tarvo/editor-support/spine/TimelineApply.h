@@ -21,7 +21,7 @@ __attribute__((always_inline)) inline float keyPercent(CurveTimeline& timeline, 
                                                        int entries, int& frame) {
     frame = Animation::binarySearch(frames, time, entries);
     float frameTime = frames[frame];
-    return timeline.getCurvePercent((size_t)(frame / entries - 1),
+    return timeline.getCurvePercent((size_t)frame / (size_t)entries - 1,  // frame >= entries
                                     1 - (time - frameTime) / (frames[frame - entries] - frameTime));
 }
 
