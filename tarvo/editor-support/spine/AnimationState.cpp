@@ -252,6 +252,17 @@ bool AnimationState::updateMixingFrom(TrackEntry* to, float delta) {
     return false;
 }
 
+namespace {
+// A mixed entry's rotation history, two values per timeline of its animation: made on the entry's first
+// frame, and grown (the new values zero) when the animation's list has grown since, so a timeline added
+// to a playing animation never reads or writes past it. True on the entry's first frame.
+bool prepareRotationHistory(Vector<float>& history, size_t timelineCount) {
+    const bool firstFrame = history.size() == 0;
+    if (history.size() < timelineCount << 1) history.setSize(timelineCount << 1, 0);
+    return firstFrame;
+}
+}  // namespace
+
 __attribute__((always_inline)) inline void AnimationState::applyRotateTimeline(RotateTimeline* rotateTimeline,
                                                                               Skeleton& skeleton, float time,
                                                                               float alpha, MixBlend blend,
@@ -351,8 +362,7 @@ bool AnimationState::apply(Skeleton& skeleton) {
                                    MixDirection_In);
         } else {
             Vector<int>& timelineMode = current->_timelineMode;
-            bool firstFrame = current->_timelinesRotation.size() == 0;
-            if (firstFrame) current->_timelinesRotation.setSize(timelineCount << 1, 0);
+            bool firstFrame = prepareRotationHistory(current->_timelinesRotation, timelineCount);
             Vector<float>& timelinesRotation = current->_timelinesRotation;
             // Timeline ii applied as the given kind (any other kind through its own apply).
             auto applyOne = [&](size_t ii, Timeline::Kind kind) __attribute__((always_inline)) {
@@ -417,8 +427,7 @@ float AnimationState::applyMixingFrom(TrackEntry* to, Skeleton& skeleton, MixBle
     } else {
         Vector<int>& timelineMode = from->_timelineMode;
         Vector<TrackEntry*>& timelineHoldMix = from->_timelineHoldMix;
-        bool firstFrame = from->_timelinesRotation.size() == 0;
-        if (firstFrame) from->_timelinesRotation.setSize(timelineCount << 1, 0);
+        bool firstFrame = prepareRotationHistory(from->_timelinesRotation, timelineCount);
         Vector<float>& timelinesRotation = from->_timelinesRotation;
         from->_totalAlpha = 0;
         for (size_t i = 0; i < timelineCount; ++i) {

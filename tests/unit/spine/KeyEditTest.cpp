@@ -170,6 +170,17 @@ TEST(KeyEdit, EditsBetweenAppliesReachTheNextApply) {
              extra->setFrame(1, 1, -5, 0);
              a.getTimelines().add(extra);
          }},
+        {"rotate timelines added",
+         [](Animation& a) {
+             // More than the mixed entry's rotation history had room for.
+             for (int i = 0; i < 20; ++i) {
+                 RotateTimeline* extra = new RotateTimeline(2);
+                 extra->setBoneIndex(1 + i % 3);
+                 extra->setFrame(0, 0, (float)i);
+                 extra->setFrame(1, 1, 30.0f - (float)i);
+                 a.getTimelines().add(extra);
+             }
+         }},
         {"rotate replaced by translate",
          [](Animation& a) {
              TranslateTimeline* other = new TranslateTimeline(2);
