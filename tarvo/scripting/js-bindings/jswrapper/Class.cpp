@@ -29,6 +29,23 @@ v8::MaybeLocal<v8::String> makeName(const char* name) {
     return v8::String::NewFromUtf8(s_isolate, name, v8::NewStringType::kNormal);
 }
 
+// Gives `object` dictionary properties. A lazy property added to an object
+// with fast properties costs V8 a conversion to a dictionary and back, which
+// grows with the number of properties the object has; and the first read of
+// a lazy property leaves the object a dictionary anyway. Deleting a property
+// that is not the last one added makes the dictionary: two private entries,
+// which no script can see, are added and deleted.
+void useDictionaryProperties(v8::Local<v8::Context> context, v8::Local<v8::Object> object) {
+    const v8::Local<v8::Private> first = v8::Private::New(s_isolate);
+    const v8::Local<v8::Private> second = v8::Private::New(s_isolate);
+    const v8::Local<v8::Value> none = v8::Undefined(s_isolate);
+    if (object->SetPrivate(context, first, none).FromMaybe(false)) {
+        object->SetPrivate(context, second, none).FromMaybe(false);
+    }
+    object->DeletePrivate(context, first).FromMaybe(false);
+    object->DeletePrivate(context, second).FromMaybe(false);
+}
+
 }  // namespace
 
 ScriptClass::ScriptClass() { registry().push_back(this); }
@@ -249,6 +266,7 @@ bool ScriptClass::installLazily() {
         return false;
     }
     _protoPending = true;
+    useDictionaryProperties(context, _parent->getHandle());
     // The class outlives every context it is installed in: the engine deletes
     // classes only after its isolate is gone.
     return _parent->getHandle()
