@@ -1,9 +1,13 @@
 #include "EngineFixture.h"
 
+#include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/auto/jsb_renderer_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_extension_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_manual.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
 #include "scripting/js-bindings/manual/jsb_renderer_manual.h"
@@ -42,6 +46,10 @@ const std::vector<ModuleClass>& moduleClasses() {
         {"webgl", {register_all_webgl}, "globalThis", "WebGLTexture", "WebGLObject", true},
         {"dragonBones", {register_all_tarvo2dx_dragonbones, register_all_dragonbones_manual}, "dragonBones", "Slot",
          "TransformObject", false},
+        {"audio", {register_all_audioengine}, "jsb", "AudioEngine", nullptr, false},
+        {"extension", {register_all_extension}, "jsb", "Manifest", nullptr, false},
+        {"particle", {register_all_tarvo2dx_particle}, "middleware", "ParticleSimulator", nullptr, false},
+        {"editor support", {register_all_tarvo2dx_editor_support}, "middleware", "Texture2D", nullptr, false},
     };
     return rows;
 }
