@@ -46,7 +46,7 @@ const se::bind::Member kBenchFunctions[] = {
 };
 
 bool registerBench(se::Object*) {
-    se::bind::defineFunctions(js_tarvo2dx_dragonbones_Armature_proto, kBenchFunctions);
+    se::bind::extendPrototype(js_tarvo2dx_dragonbones_Armature_class, kBenchFunctions);
     return true;
 }
 

@@ -16,9 +16,7 @@
 using tarvo2d::AudioEngine;
 using tarvo2d::AudioProfile;
 
-se::Object* jsb_tarvo2d_AudioProfile_proto = nullptr;
 se::ScriptClass* jsb_tarvo2d_AudioProfile_class = nullptr;
-se::Object* jsb_tarvo2d_AudioEngine_proto = nullptr;
 se::ScriptClass* jsb_tarvo2d_AudioEngine_class = nullptr;
 
 namespace {
@@ -254,13 +252,13 @@ const se::bind::Member kAudioEngineMembers[] = {
 }  // namespace
 
 bool js_register_audioengine_AudioProfile(se::Object* ns) {
-    return se::bind::defineClass<AudioProfile>("AudioProfile", ns, nullptr, kAudioProfileMembers,
-                                               &jsb_tarvo2d_AudioProfile_class, &jsb_tarvo2d_AudioProfile_proto);
+    return se::bind::defineLazyClass<AudioProfile>("AudioProfile", ns, nullptr, kAudioProfileMembers,
+                                                   &jsb_tarvo2d_AudioProfile_class);
 }
 
 bool js_register_audioengine_AudioEngine(se::Object* ns) {
-    return se::bind::defineClass<AudioEngine>("AudioEngine", ns, nullptr, kAudioEngineMembers,
-                                              &jsb_tarvo2d_AudioEngine_class, &jsb_tarvo2d_AudioEngine_proto);
+    return se::bind::defineLazyClass<AudioEngine>("AudioEngine", ns, nullptr, kAudioEngineMembers,
+                                                  &jsb_tarvo2d_AudioEngine_class);
 }
 
 bool register_all_audioengine(se::Object* global) {

@@ -14,9 +14,7 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-extern se::Object* jsb_tarvo2d_AudioProfile_proto;
 extern se::ScriptClass* jsb_tarvo2d_AudioProfile_class;
-extern se::Object* jsb_tarvo2d_AudioEngine_proto;
 extern se::ScriptClass* jsb_tarvo2d_AudioEngine_class;
 
 bool js_register_audioengine_AudioProfile(se::Object* ns);

@@ -25,25 +25,15 @@ using tarvo2d::renderer::Texture;
 using tarvo2d::renderer::Texture2D;
 using tarvo2d::renderer::VertexBuffer;
 
-se::Object* jsb_gfx_GraphicsHandle_proto = nullptr;
 se::ScriptClass* jsb_gfx_GraphicsHandle_class = nullptr;
-se::Object* jsb_gfx_RenderTarget_proto = nullptr;
 se::ScriptClass* jsb_gfx_RenderTarget_class = nullptr;
-se::Object* jsb_gfx_RenderBuffer_proto = nullptr;
 se::ScriptClass* jsb_gfx_RenderBuffer_class = nullptr;
-se::Object* jsb_gfx_VertexBuffer_proto = nullptr;
 se::ScriptClass* jsb_gfx_VertexBuffer_class = nullptr;
-se::Object* jsb_gfx_DeviceGraphics_proto = nullptr;
 se::ScriptClass* jsb_gfx_DeviceGraphics_class = nullptr;
-se::Object* jsb_gfx_Texture_proto = nullptr;
 se::ScriptClass* jsb_gfx_Texture_class = nullptr;
-se::Object* jsb_gfx_Program_proto = nullptr;
 se::ScriptClass* jsb_gfx_Program_class = nullptr;
-se::Object* jsb_gfx_Texture2D_proto = nullptr;
 se::ScriptClass* jsb_gfx_Texture2D_class = nullptr;
-se::Object* jsb_gfx_IndexBuffer_proto = nullptr;
 se::ScriptClass* jsb_gfx_IndexBuffer_class = nullptr;
-se::Object* jsb_gfx_FrameBuffer_proto = nullptr;
 se::ScriptClass* jsb_gfx_FrameBuffer_class = nullptr;
 
 // ---- texture descriptions ------------------------------------------------------
@@ -360,53 +350,53 @@ const se::bind::Member kFrameBufferMembers[] = {
 }  // namespace
 
 bool js_register_gfx_GraphicsHandle(se::Object* ns) {
-    return se::bind::defineClass<GraphicsHandle>("GraphicsHandle", ns, nullptr, kGraphicsHandleMembers,
-                                                 &jsb_gfx_GraphicsHandle_class, &jsb_gfx_GraphicsHandle_proto);
+    return se::bind::defineLazyClass<GraphicsHandle>("GraphicsHandle", ns, nullptr, kGraphicsHandleMembers,
+                                                     &jsb_gfx_GraphicsHandle_class);
 }
 
 bool js_register_gfx_RenderTarget(se::Object* ns) {
-    return se::bind::defineClass<RenderTarget>("RenderTarget", ns, jsb_gfx_GraphicsHandle_proto, kRenderTargetMembers,
-                                               &jsb_gfx_RenderTarget_class, &jsb_gfx_RenderTarget_proto);
+    return se::bind::defineLazyClass<RenderTarget>("RenderTarget", ns, jsb_gfx_GraphicsHandle_class,
+                                                   kRenderTargetMembers, &jsb_gfx_RenderTarget_class);
 }
 
 bool js_register_gfx_RenderBuffer(se::Object* ns) {
-    return se::bind::defineClass<RenderBuffer>("RenderBuffer", ns, jsb_gfx_RenderTarget_proto, kRenderBufferMembers,
-                                               &jsb_gfx_RenderBuffer_class, &jsb_gfx_RenderBuffer_proto);
+    return se::bind::defineLazyClass<RenderBuffer>("RenderBuffer", ns, jsb_gfx_RenderTarget_class, kRenderBufferMembers,
+                                                   &jsb_gfx_RenderBuffer_class);
 }
 
 bool js_register_gfx_VertexBuffer(se::Object* ns) {
-    return se::bind::defineClass<VertexBuffer>("VertexBuffer", ns, jsb_gfx_GraphicsHandle_proto, kVertexBufferMembers,
-                                               &jsb_gfx_VertexBuffer_class, &jsb_gfx_VertexBuffer_proto);
+    return se::bind::defineLazyClass<VertexBuffer>("VertexBuffer", ns, jsb_gfx_GraphicsHandle_class,
+                                                   kVertexBufferMembers, &jsb_gfx_VertexBuffer_class);
 }
 
 bool js_register_gfx_Device(se::Object* ns) {
-    return se::bind::defineClass<DeviceGraphics>("Device", ns, nullptr, kDeviceMembers, &jsb_gfx_DeviceGraphics_class,
-                                                 &jsb_gfx_DeviceGraphics_proto);
+    return se::bind::defineLazyClass<DeviceGraphics>("Device", ns, nullptr, kDeviceMembers,
+                                                     &jsb_gfx_DeviceGraphics_class);
 }
 
 bool js_register_gfx_Texture(se::Object* ns) {
-    return se::bind::defineClass<Texture>("Texture", ns, jsb_gfx_RenderTarget_proto, kTextureMembers,
-                                          &jsb_gfx_Texture_class, &jsb_gfx_Texture_proto);
+    return se::bind::defineLazyClass<Texture>("Texture", ns, jsb_gfx_RenderTarget_class, kTextureMembers,
+                                              &jsb_gfx_Texture_class);
 }
 
 bool js_register_gfx_Program(se::Object* ns) {
-    return se::bind::defineClass<Program>("Program", ns, jsb_gfx_GraphicsHandle_proto, kProgramMembers,
-                                          &jsb_gfx_Program_class, &jsb_gfx_Program_proto);
+    return se::bind::defineLazyClass<Program>("Program", ns, jsb_gfx_GraphicsHandle_class, kProgramMembers,
+                                              &jsb_gfx_Program_class);
 }
 
 bool js_register_gfx_Texture2D(se::Object* ns) {
-    return se::bind::defineClass<Texture2D>("Texture2D", ns, jsb_gfx_Texture_proto, kTexture2DMembers,
-                                            &jsb_gfx_Texture2D_class, &jsb_gfx_Texture2D_proto);
+    return se::bind::defineLazyClass<Texture2D>("Texture2D", ns, jsb_gfx_Texture_class, kTexture2DMembers,
+                                                &jsb_gfx_Texture2D_class);
 }
 
 bool js_register_gfx_IndexBuffer(se::Object* ns) {
-    return se::bind::defineClass<IndexBuffer>("IndexBuffer", ns, jsb_gfx_GraphicsHandle_proto, kIndexBufferMembers,
-                                              &jsb_gfx_IndexBuffer_class, &jsb_gfx_IndexBuffer_proto);
+    return se::bind::defineLazyClass<IndexBuffer>("IndexBuffer", ns, jsb_gfx_GraphicsHandle_class, kIndexBufferMembers,
+                                                  &jsb_gfx_IndexBuffer_class);
 }
 
 bool js_register_gfx_FrameBuffer(se::Object* ns) {
-    return se::bind::defineClass<FrameBuffer>("FrameBuffer", ns, jsb_gfx_GraphicsHandle_proto, kFrameBufferMembers,
-                                              &jsb_gfx_FrameBuffer_class, &jsb_gfx_FrameBuffer_proto);
+    return se::bind::defineLazyClass<FrameBuffer>("FrameBuffer", ns, jsb_gfx_GraphicsHandle_class, kFrameBufferMembers,
+                                                  &jsb_gfx_FrameBuffer_class);
 }
 
 bool register_all_gfx(se::Object* global) {

@@ -15,8 +15,8 @@
 //   };
 //
 //   bool js_register_gfx_Program(se::Object* ns) {
-//       return se::bind::defineClass<Program>("Program", ns, jsb_gfx_GraphicsHandle_proto, kProgramMembers,
-//                                             &jsb_gfx_Program_class, &jsb_gfx_Program_proto);
+//       return se::bind::defineLazyClass<Program>("Program", ns, jsb_gfx_GraphicsHandle_class, kProgramMembers,
+//                                                 &jsb_gfx_Program_class);
 //   }
 //
 // Needs: the script engine started (register callback) and, for the device
@@ -27,26 +27,18 @@
 #include "renderer/gfx/Texture.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-// The class references, remade at every engine start.
-extern se::Object* jsb_gfx_GraphicsHandle_proto;
+// The class records, remade at every engine start (the prototype object is
+// the record's getProto()). Every class is installed lazily: made when a
+// script or native code first reaches it.
 extern se::ScriptClass* jsb_gfx_GraphicsHandle_class;
-extern se::Object* jsb_gfx_RenderTarget_proto;
 extern se::ScriptClass* jsb_gfx_RenderTarget_class;
-extern se::Object* jsb_gfx_RenderBuffer_proto;
 extern se::ScriptClass* jsb_gfx_RenderBuffer_class;
-extern se::Object* jsb_gfx_VertexBuffer_proto;
 extern se::ScriptClass* jsb_gfx_VertexBuffer_class;
-extern se::Object* jsb_gfx_DeviceGraphics_proto;
 extern se::ScriptClass* jsb_gfx_DeviceGraphics_class;
-extern se::Object* jsb_gfx_Texture_proto;
 extern se::ScriptClass* jsb_gfx_Texture_class;
-extern se::Object* jsb_gfx_Program_proto;
 extern se::ScriptClass* jsb_gfx_Program_class;
-extern se::Object* jsb_gfx_Texture2D_proto;
 extern se::ScriptClass* jsb_gfx_Texture2D_class;
-extern se::Object* jsb_gfx_IndexBuffer_proto;
 extern se::ScriptClass* jsb_gfx_IndexBuffer_class;
-extern se::Object* jsb_gfx_FrameBuffer_proto;
 extern se::ScriptClass* jsb_gfx_FrameBuffer_class;
 
 // The register callback of the module (global object); true.

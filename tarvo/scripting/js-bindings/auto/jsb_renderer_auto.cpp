@@ -38,9 +38,7 @@ using namespace tarvo2d::renderer;  // NOLINT: every bound class lives there
 using se::bind::Required;
 using se::bind::Site;
 
-#define JSB_RENDERER_CLASS_DEF_(Name)                    \
-    se::Object* jsb_renderer_##Name##_proto = nullptr;   \
-    se::ScriptClass* jsb_renderer_##Name##_class = nullptr;
+#define JSB_RENDERER_CLASS_DEF_(Name) se::ScriptClass* jsb_renderer_##Name##_class = nullptr;
 
 JSB_RENDERER_CLASS_DEF_(ProgramLib)
 JSB_RENDERER_CLASS_DEF_(EffectBase)
@@ -774,9 +772,9 @@ const se::bind::Member kRenderDataListMembers[] = {
 #undef ASSEMBLER_ROWS_
 
 template <typename T, size_t N>
-void defineRendererClass(const char* name, se::Object* ns, se::Object* parentProto, const se::bind::Member (&rows)[N],
-                         se::ScriptClass** cls, se::Object** proto, bool extend) {
-    se::bind::defineClass<T>(name, ns, parentProto, rows, cls, proto);
+void defineRendererClass(const char* name, se::Object* ns, se::ScriptClass* parent, const se::bind::Member (&rows)[N],
+                         se::ScriptClass** cls, bool extend) {
+    se::bind::defineLazyClass<T>(name, ns, parent, rows, cls);
     if (extend) {
         defineClassExtend("renderer", name);
     }
@@ -786,36 +784,39 @@ void defineRendererClass(const char* name, se::Object* ns, se::Object* parentPro
 
 bool register_all_renderer(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "renderer");
-#define R_(Native, Script, Parent, Rows, Extend)                                                      \
-    defineRendererClass<Native>(Script, ns, Parent, Rows, &jsb_renderer_##Native##_class,             \
-                                &jsb_renderer_##Native##_proto, Extend)
+    // Every class is installed lazily: made when a script or native code
+    // first reaches it (the manual bindings' additions with it).
+#define R_(Native, Script, Parent, Rows, Extend) \
+    defineRendererClass<Native>(Script, ns, Parent, Rows, &jsb_renderer_##Native##_class, Extend)
+#define C_(Native) jsb_renderer_##Native##_class
     R_(ProgramLib, "ProgramLib", nullptr, kProgramLibMembers, false);
     R_(EffectBase, "EffectBase", nullptr, kEffectBaseMembers, false);
     R_(Camera, "Camera", nullptr, kCameraMembers, false);
     R_(AssemblerBase, "AssemblerBase", nullptr, kAssemblerBaseMembers, true);
-    R_(Assembler, "Assembler", jsb_renderer_AssemblerBase_proto, kAssemblerMembers, true);
-    R_(AssemblerSprite, "AssemblerSprite", jsb_renderer_Assembler_proto, kAssemblerSpriteMembers, true);
-    R_(SimpleSprite3D, "SimpleSprite3D", jsb_renderer_AssemblerSprite_proto, kSimpleSprite3DMembers, true);
+    R_(Assembler, "Assembler", C_(AssemblerBase), kAssemblerMembers, true);
+    R_(AssemblerSprite, "AssemblerSprite", C_(Assembler), kAssemblerSpriteMembers, true);
+    R_(SimpleSprite3D, "SimpleSprite3D", C_(AssemblerSprite), kSimpleSprite3DMembers, true);
     R_(MemPool, "MemPool", nullptr, kMemPoolMembers, false);
     R_(NodeProxy, "NodeProxy", nullptr, kNodeProxyMembers, false);
-    R_(SimpleSprite2D, "SimpleSprite2D", jsb_renderer_AssemblerSprite_proto, kSimpleSprite2DMembers, true);
-    R_(SlicedSprite3D, "SlicedSprite3D", jsb_renderer_AssemblerSprite_proto, kSlicedSprite3DMembers, true);
-    R_(Effect, "EffectNative", jsb_renderer_EffectBase_proto, kEffectMembers, false);
-    R_(CustomAssembler, "CustomAssembler", jsb_renderer_AssemblerBase_proto, kCustomAssemblerMembers, true);
-    R_(MeshAssembler, "MeshAssembler", jsb_renderer_CustomAssembler_proto, kMeshAssemblerMembers, true);
-    R_(MaskAssembler, "MaskAssembler", jsb_renderer_SimpleSprite2D_proto, kMaskAssemblerMembers, true);
+    R_(SimpleSprite2D, "SimpleSprite2D", C_(AssemblerSprite), kSimpleSprite2DMembers, true);
+    R_(SlicedSprite3D, "SlicedSprite3D", C_(AssemblerSprite), kSlicedSprite3DMembers, true);
+    R_(Effect, "EffectNative", C_(EffectBase), kEffectMembers, false);
+    R_(CustomAssembler, "CustomAssembler", C_(AssemblerBase), kCustomAssemblerMembers, true);
+    R_(MeshAssembler, "MeshAssembler", C_(CustomAssembler), kMeshAssemblerMembers, true);
+    R_(MaskAssembler, "MaskAssembler", C_(SimpleSprite2D), kMaskAssemblerMembers, true);
     R_(Light, "Light", nullptr, kLightMembers, false);
-    R_(NodeMemPool, "NodeMemPool", jsb_renderer_MemPool_proto, kNodeMemPoolMembers, false);
-    R_(TiledMapAssembler, "TiledMapAssembler", jsb_renderer_Assembler_proto, kTiledMapAssemblerMembers, true);
-    R_(Particle3DAssembler, "Particle3DAssembler", jsb_renderer_Assembler_proto, kParticle3DAssemblerMembers, true);
+    R_(NodeMemPool, "NodeMemPool", C_(MemPool), kNodeMemPoolMembers, false);
+    R_(TiledMapAssembler, "TiledMapAssembler", C_(Assembler), kTiledMapAssemblerMembers, true);
+    R_(Particle3DAssembler, "Particle3DAssembler", C_(Assembler), kParticle3DAssemblerMembers, true);
     R_(BaseRenderer, "Base", nullptr, kBaseRendererMembers, false);
-    R_(ForwardRenderer, "ForwardRenderer", jsb_renderer_BaseRenderer_proto, kForwardRendererMembers, false);
+    R_(ForwardRenderer, "ForwardRenderer", C_(BaseRenderer), kForwardRendererMembers, false);
     R_(View, "View", nullptr, kViewMembers, false);
     R_(RenderFlow, "RenderFlow", nullptr, kRenderFlowMembers, false);
-    R_(SlicedSprite2D, "SlicedSprite2D", jsb_renderer_AssemblerSprite_proto, kSlicedSprite2DMembers, true);
-    R_(EffectVariant, "EffectVariant", jsb_renderer_EffectBase_proto, kEffectVariantMembers, false);
+    R_(SlicedSprite2D, "SlicedSprite2D", C_(AssemblerSprite), kSlicedSprite2DMembers, true);
+    R_(EffectVariant, "EffectVariant", C_(EffectBase), kEffectVariantMembers, false);
     R_(Scene, "Scene", nullptr, kSceneMembers, false);
     R_(RenderDataList, "RenderDataList", nullptr, kRenderDataListMembers, false);
+#undef C_
 #undef R_
     ns->decRef();
     return true;

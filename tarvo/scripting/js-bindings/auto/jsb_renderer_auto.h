@@ -24,9 +24,8 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-#define JSB_RENDERER_CLASS_(Name)                      \
-    extern se::Object* jsb_renderer_##Name##_proto;    \
-    extern se::ScriptClass* jsb_renderer_##Name##_class;
+// The class records (the prototype object is the record's getProto()).
+#define JSB_RENDERER_CLASS_(Name) extern se::ScriptClass* jsb_renderer_##Name##_class;
 
 JSB_RENDERER_CLASS_(ProgramLib)
 JSB_RENDERER_CLASS_(EffectBase)

@@ -22,17 +22,11 @@ using tarvo2d::FileUtils;
 using tarvo2d::LabelRenderer;
 using tarvo2d::SAXParser;
 
-se::Object* js_engine_CanvasGradient_proto = nullptr;
 se::ScriptClass* js_engine_CanvasGradient_class = nullptr;
-se::Object* js_engine_LabelRenderer_proto = nullptr;
 se::ScriptClass* js_engine_LabelRenderer_class = nullptr;
-se::Object* js_engine_CanvasRenderingContext2D_proto = nullptr;
 se::ScriptClass* js_engine_CanvasRenderingContext2D_class = nullptr;
-se::Object* js_engine_Device_proto = nullptr;
 se::ScriptClass* js_engine_Device_class = nullptr;
-se::Object* js_engine_PlistParser_proto = nullptr;
 se::ScriptClass* js_engine_PlistParser_class = nullptr;
-se::Object* js_engine_FileUtils_proto = nullptr;
 se::ScriptClass* js_engine_FileUtils_class = nullptr;
 
 namespace {
@@ -338,25 +332,24 @@ const se::bind::Member kFileUtilsMembers[] = {
 
 bool registerEngineClasses(se::Object* global) {
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
-    bool ok = se::bind::defineClass<CanvasGradient>("CanvasGradient", jsb, nullptr, kCanvasGradientMembers,
-                                                    &js_engine_CanvasGradient_class, &js_engine_CanvasGradient_proto);
-    ok = se::bind::defineClass<LabelRenderer>("LabelRenderer", jsb, nullptr, kLabelRendererMembers,
-                                              &js_engine_LabelRenderer_class, &js_engine_LabelRenderer_proto) &&
+    // Every class is installed lazily: made when a script or native code
+    // first reaches it (the manual bindings' additions with it).
+    bool ok = se::bind::defineLazyClass<CanvasGradient>("CanvasGradient", jsb, nullptr, kCanvasGradientMembers,
+                                                        &js_engine_CanvasGradient_class);
+    ok = se::bind::defineLazyClass<LabelRenderer>("LabelRenderer", jsb, nullptr, kLabelRendererMembers,
+                                                  &js_engine_LabelRenderer_class) &&
          ok;
     defineClassExtend("jsb", "LabelRenderer");
-    ok = se::bind::defineClass<CanvasRenderingContext2D>("CanvasRenderingContext2D", jsb, nullptr,
-                                                         kCanvasContextMembers,
-                                                         &js_engine_CanvasRenderingContext2D_class,
-                                                         &js_engine_CanvasRenderingContext2D_proto) &&
+    ok = se::bind::defineLazyClass<CanvasRenderingContext2D>("CanvasRenderingContext2D", jsb, nullptr,
+                                                             kCanvasContextMembers,
+                                                             &js_engine_CanvasRenderingContext2D_class) &&
          ok;
-    ok = se::bind::defineClass<Device>("Device", jsb, nullptr, kDeviceMembers, &js_engine_Device_class,
-                                       &js_engine_Device_proto) &&
+    ok = se::bind::defineLazyClass<Device>("Device", jsb, nullptr, kDeviceMembers, &js_engine_Device_class) && ok;
+    ok = se::bind::defineLazyClass<SAXParser>("PlistParser", jsb, nullptr, kPlistParserMembers,
+                                              &js_engine_PlistParser_class) &&
          ok;
-    ok = se::bind::defineClass<SAXParser>("PlistParser", jsb, nullptr, kPlistParserMembers,
-                                          &js_engine_PlistParser_class, &js_engine_PlistParser_proto) &&
-         ok;
-    ok = se::bind::defineClass<FileUtils>("FileUtils", jsb, nullptr, kFileUtilsMembers, &js_engine_FileUtils_class,
-                                          &js_engine_FileUtils_proto) &&
+    ok = se::bind::defineLazyClass<FileUtils>("FileUtils", jsb, nullptr, kFileUtilsMembers,
+                                              &js_engine_FileUtils_class) &&
          ok;
     jsb->decRef();
     se::ScriptEngine::getInstance()->clearException();

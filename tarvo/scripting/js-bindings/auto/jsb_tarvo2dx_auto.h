@@ -14,17 +14,11 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-extern se::Object* js_engine_CanvasGradient_proto;
 extern se::ScriptClass* js_engine_CanvasGradient_class;
-extern se::Object* js_engine_LabelRenderer_proto;
 extern se::ScriptClass* js_engine_LabelRenderer_class;
-extern se::Object* js_engine_CanvasRenderingContext2D_proto;
 extern se::ScriptClass* js_engine_CanvasRenderingContext2D_class;
-extern se::Object* js_engine_Device_proto;
 extern se::ScriptClass* js_engine_Device_class;
-extern se::Object* js_engine_PlistParser_proto;
 extern se::ScriptClass* js_engine_PlistParser_class;
-extern se::Object* js_engine_FileUtils_proto;
 extern se::ScriptClass* js_engine_FileUtils_class;
 
 bool registerEngineClasses(se::Object* global);

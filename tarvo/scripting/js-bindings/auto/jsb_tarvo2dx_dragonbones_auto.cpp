@@ -17,9 +17,7 @@
 
 using namespace dragonBones;
 
-#define DB_CLASS_DEFS_(Class)                                           \
-    se::ScriptClass* js_tarvo2dx_dragonbones_##Class##_class = nullptr; \
-    se::Object* js_tarvo2dx_dragonbones_##Class##_proto = nullptr;
+#define DB_CLASS_DEFS_(Class) se::ScriptClass* js_tarvo2dx_dragonbones_##Class##_class = nullptr;
 
 DB_CLASS_DEFS_(BaseObject)
 DB_CLASS_DEFS_(TransformObject)
@@ -1332,12 +1330,6 @@ bool dbjs::heldByFactory(const void* object) {
 
 namespace {
 
-template <typename T, size_t N>
-void defineDb(const char* name, se::Object* ns, se::Object* parentProto, const se::bind::Member (&rows)[N],
-              se::ScriptClass** cls, se::Object** proto) {
-    se::bind::defineClass<T>(name, ns, parentProto, rows, cls, proto);
-}
-
 // A class without members of its own.
 template <typename T>
 void defineLazyEmpty(const char* name, se::Object* ns, se::ScriptClass* parent, se::ScriptClass** cls) {
@@ -1350,13 +1342,9 @@ void defineLazyEmpty(const char* name, se::Object* ns, se::ScriptClass* parent, 
     *cls = made;
 }
 
-#define DB_DEFINE_(Class, parentProto, rows) \
-    defineDb<Class>(#Class, ns, parentProto, rows, &js_tarvo2dx_dragonbones_##Class##_class, \
-                    &js_tarvo2dx_dragonbones_##Class##_proto)
-#define DB_PROTO_(Class) js_tarvo2dx_dragonbones_##Class##_proto
-// Classes no native code changes after registration are installed lazily
-// (made when a script or native code first reaches them); their parent is
-// given as its class.
+// Every class is installed lazily (made when a script or native code first
+// reaches it, the manual bindings' additions with it); the parent is given
+// as its class.
 #define DB_LAZY_(Class, parentClass, rows) \
     se::bind::defineLazyClass<Class>(#Class, ns, parentClass, rows, &js_tarvo2dx_dragonbones_##Class##_class)
 #define DB_LAZY_EMPTY_(Class, parentClass) \
@@ -1367,21 +1355,20 @@ void defineLazyEmpty(const char* name, se::Object* ns, se::ScriptClass* parent, 
 
 bool register_all_tarvo2dx_dragonbones(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "dragonBones");
-    // The order of the script classes. The classes the manual bindings add
-    // functions to (and their parents) are installed at once.
-    DB_DEFINE_(BaseObject, nullptr, kBaseObjectMembers);                                  // 1
-    DB_DEFINE_(TransformObject, DB_PROTO_(BaseObject), kTransformObjectMembers);          // 2
-    DB_DEFINE_(Slot, DB_PROTO_(TransformObject), kSlotMembers);                           // 3
+    // The order of the script classes.
+    DB_LAZY_(BaseObject, nullptr, kBaseObjectMembers);                                  // 1
+    DB_LAZY_(TransformObject, DB_CLASS_(BaseObject), kTransformObjectMembers);          // 2
+    DB_LAZY_(Slot, DB_CLASS_(TransformObject), kSlotMembers);                           // 3
     DB_LAZY_(AttachUtilBase, nullptr, kAttachUtilBaseMembers);                          // 4
     DB_LAZY_(RealTimeAttachUtil, DB_CLASS_(AttachUtilBase), kRealTimeAttachUtilMembers);  // 5
     DB_LAZY_(Matrix, nullptr, kMatrixMembers);                                          // 6
     DB_LAZY_(BoundingBoxData, DB_CLASS_(BaseObject), kBoundingBoxDataMembers);          // 7
     DB_LAZY_(PolygonBoundingBoxData, DB_CLASS_(BoundingBoxData), kPolygonBoundingBoxDataMembers);  // 8
     DB_LAZY_(Transform, nullptr, kTransformMembers);                                    // 9
-    DB_DEFINE_(Animation, DB_PROTO_(BaseObject), kAnimationMembers);                      // 10
+    DB_LAZY_(Animation, DB_CLASS_(BaseObject), kAnimationMembers);                      // 10
     DB_LAZY_(TextureData, DB_CLASS_(BaseObject), kTextureDataMembers);                  // 11
     DB_LAZY_EMPTY_(QZTextureData, DB_CLASS_(TextureData));                              // 12
-    DB_DEFINE_(BaseFactory, nullptr, kBaseFactoryMembers);                                // 13
+    DB_LAZY_(BaseFactory, nullptr, kBaseFactoryMembers);                                // 13
     DB_LAZY_(QZFactory, DB_CLASS_(BaseFactory), kQZFactoryMembers);                     // 14
     DB_LAZY_(WorldClock, nullptr, kWorldClockMembers);                                  // 15
     DB_LAZY_(TextureAtlasData, DB_CLASS_(BaseObject), kTextureAtlasDataMembers);        // 16
@@ -1389,10 +1376,10 @@ bool register_all_tarvo2dx_dragonbones(se::Object* global) {
     DB_LAZY_(AnimationState, DB_CLASS_(BaseObject), kAnimationStateMembers);            // 18
     DB_LAZY_(BoneData, DB_CLASS_(BaseObject), kBoneDataMembers);                        // 19
     DB_LAZY_(EllipseBoundingBoxData, DB_CLASS_(BoundingBoxData), kEllipseBoundingBoxDataMembers);  // 20
-    DB_DEFINE_(ArmatureData, DB_PROTO_(BaseObject), kArmatureDataMembers);                // 21
+    DB_LAZY_(ArmatureData, DB_CLASS_(BaseObject), kArmatureDataMembers);                // 21
     DB_LAZY_(QZTextureAtlasData, DB_CLASS_(TextureAtlasData), kQZTextureAtlasDataMembers);  // 22
     DB_LAZY_(QZSlot, DB_CLASS_(Slot), kQZSlotMembers);                                  // 23
-    DB_DEFINE_(Armature, DB_PROTO_(BaseObject), kArmatureMembers);                        // 24
+    DB_LAZY_(Armature, DB_CLASS_(BaseObject), kArmatureMembers);                        // 24
     DB_LAZY_(Bone, DB_CLASS_(TransformObject), kBoneMembers);                           // 25
     DB_LAZY_(UserData, DB_CLASS_(BaseObject), kUserDataMembers);                        // 26
     DB_LAZY_(RectangleBoundingBoxData, DB_CLASS_(BoundingBoxData), kRectangleBoundingBoxDataMembers);  // 27
@@ -1401,7 +1388,7 @@ bool register_all_tarvo2dx_dragonbones(se::Object* global) {
     DB_LAZY_(SkinData, DB_CLASS_(BaseObject), kSkinDataMembers);                        // 30
     DB_LAZY_(EventObject, DB_CLASS_(BaseObject), kEventObjectMembers);                  // 31
     DB_LAZY_(SlotData, DB_CLASS_(BaseObject), kSlotDataMembers);                        // 32
-    DB_DEFINE_(DragonBonesData, DB_PROTO_(BaseObject), kDragonBonesDataMembers);          // 33
+    DB_LAZY_(DragonBonesData, DB_CLASS_(BaseObject), kDragonBonesDataMembers);          // 33
     DB_LAZY_(AnimationData, nullptr, kAnimationDataMembers);                            // 34
     DB_LAZY_(QZArmatureCacheDisplay, nullptr, kQZArmatureCacheDisplayMembers);          // 35
 

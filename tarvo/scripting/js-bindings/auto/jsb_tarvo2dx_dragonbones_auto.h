@@ -15,10 +15,9 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-// The class record and prototype of every class, rewritten at each start.
-#define DB_CLASS_GLOBALS_(Class)                             \
-    extern se::ScriptClass* js_tarvo2dx_dragonbones_##Class##_class; \
-    extern se::Object* js_tarvo2dx_dragonbones_##Class##_proto;
+// The class record of every class, rewritten at each start (the prototype
+// object is the record's getProto()).
+#define DB_CLASS_GLOBALS_(Class) extern se::ScriptClass* js_tarvo2dx_dragonbones_##Class##_class;
 
 DB_CLASS_GLOBALS_(BaseObject)
 DB_CLASS_GLOBALS_(TransformObject)

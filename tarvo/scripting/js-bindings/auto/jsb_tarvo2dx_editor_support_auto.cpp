@@ -14,9 +14,7 @@ using tarvo2d::middleware::MiddlewareManager;
 using MiddlewareTexture = tarvo2d::middleware::Texture2D;
 using se::bind::Site;
 
-se::Object* jsb_tarvo2d_middleware_MiddlewareManager_proto = nullptr;
 se::ScriptClass* jsb_tarvo2d_middleware_MiddlewareManager_class = nullptr;
-se::Object* jsb_tarvo2d_middleware_Texture2D_proto = nullptr;
 se::ScriptClass* jsb_tarvo2d_middleware_Texture2D_class = nullptr;
 
 namespace {
@@ -202,12 +200,10 @@ const se::bind::Member kTextureMembers[] = {
 
 bool register_all_tarvo2dx_editor_support(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "middleware");
-    se::bind::defineClass<MiddlewareManager>("MiddlewareManager", ns, nullptr, kManagerMembers,
-                                             &jsb_tarvo2d_middleware_MiddlewareManager_class,
-                                             &jsb_tarvo2d_middleware_MiddlewareManager_proto);
-    se::bind::defineClass<MiddlewareTexture>("Texture2D", ns, nullptr, kTextureMembers,
-                                             &jsb_tarvo2d_middleware_Texture2D_class,
-                                             &jsb_tarvo2d_middleware_Texture2D_proto);
+    se::bind::defineLazyClass<MiddlewareManager>("MiddlewareManager", ns, nullptr, kManagerMembers,
+                                                 &jsb_tarvo2d_middleware_MiddlewareManager_class);
+    se::bind::defineLazyClass<MiddlewareTexture>("Texture2D", ns, nullptr, kTextureMembers,
+                                                 &jsb_tarvo2d_middleware_Texture2D_class);
     ns->decRef();
     return true;
 }

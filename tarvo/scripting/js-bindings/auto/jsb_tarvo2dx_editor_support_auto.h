@@ -18,9 +18,7 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-extern se::Object* jsb_tarvo2d_middleware_MiddlewareManager_proto;
 extern se::ScriptClass* jsb_tarvo2d_middleware_MiddlewareManager_class;
-extern se::Object* jsb_tarvo2d_middleware_Texture2D_proto;
 extern se::ScriptClass* jsb_tarvo2d_middleware_Texture2D_class;
 
 bool register_all_tarvo2dx_editor_support(se::Object* global);

@@ -10,11 +10,8 @@ using tarvo2d::extension::EventAssetsManagerEx;
 using tarvo2d::extension::Manifest;
 using tarvo2d::extension::ManifestAsset;
 
-se::Object* jsb_tarvo2d_extension_AssetsManagerEx_proto = nullptr;
 se::ScriptClass* jsb_tarvo2d_extension_AssetsManagerEx_class = nullptr;
-se::Object* jsb_tarvo2d_extension_EventAssetsManagerEx_proto = nullptr;
 se::ScriptClass* jsb_tarvo2d_extension_EventAssetsManagerEx_class = nullptr;
-se::Object* jsb_tarvo2d_extension_Manifest_proto = nullptr;
 se::ScriptClass* jsb_tarvo2d_extension_Manifest_class = nullptr;
 
 namespace {
@@ -278,16 +275,13 @@ const se::bind::Member kManifestMembers[] = {
 
 bool register_all_extension(se::Object* global) {
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
-    bool ok = se::bind::defineClass<AssetsManagerEx>("AssetsManager", jsb, nullptr, kAssetsManagerMembers,
-                                                     &jsb_tarvo2d_extension_AssetsManagerEx_class,
-                                                     &jsb_tarvo2d_extension_AssetsManagerEx_proto);
-    ok = se::bind::defineClass<EventAssetsManagerEx>("EventAssetsManager", jsb, nullptr, kEventAssetsManagerMembers,
-                                                     &jsb_tarvo2d_extension_EventAssetsManagerEx_class,
-                                                     &jsb_tarvo2d_extension_EventAssetsManagerEx_proto) &&
+    bool ok = se::bind::defineLazyClass<AssetsManagerEx>("AssetsManager", jsb, nullptr, kAssetsManagerMembers,
+                                                         &jsb_tarvo2d_extension_AssetsManagerEx_class);
+    ok = se::bind::defineLazyClass<EventAssetsManagerEx>("EventAssetsManager", jsb, nullptr, kEventAssetsManagerMembers,
+                                                         &jsb_tarvo2d_extension_EventAssetsManagerEx_class) &&
          ok;
-    ok = se::bind::defineClass<Manifest>("Manifest", jsb, nullptr, kManifestMembers,
-                                         &jsb_tarvo2d_extension_Manifest_class,
-                                         &jsb_tarvo2d_extension_Manifest_proto) &&
+    ok = se::bind::defineLazyClass<Manifest>("Manifest", jsb, nullptr, kManifestMembers,
+                                             &jsb_tarvo2d_extension_Manifest_class) &&
          ok;
     jsb->decRef();
     se::ScriptEngine::getInstance()->clearException();

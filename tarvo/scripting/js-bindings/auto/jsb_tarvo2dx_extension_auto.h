@@ -11,11 +11,8 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-extern se::Object* jsb_tarvo2d_extension_AssetsManagerEx_proto;
 extern se::ScriptClass* jsb_tarvo2d_extension_AssetsManagerEx_class;
-extern se::Object* jsb_tarvo2d_extension_EventAssetsManagerEx_proto;
 extern se::ScriptClass* jsb_tarvo2d_extension_EventAssetsManagerEx_class;
-extern se::Object* jsb_tarvo2d_extension_Manifest_proto;
 extern se::ScriptClass* jsb_tarvo2d_extension_Manifest_class;
 
 bool register_all_extension(se::Object* global);

@@ -14,7 +14,6 @@
 using tarvo2d::ParticleSimulator;
 using se::bind::Site;
 
-se::Object* jsb_tarvo2d_ParticleSimulator_proto = nullptr;
 se::ScriptClass* jsb_tarvo2d_ParticleSimulator_class = nullptr;
 
 namespace {
@@ -246,8 +245,8 @@ const se::bind::Member kSimulatorMembers[] = {
 
 bool register_all_tarvo2dx_particle(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "middleware");
-    se::bind::defineClass<ParticleSimulator>("ParticleSimulator", ns, nullptr, kSimulatorMembers,
-                                             &jsb_tarvo2d_ParticleSimulator_class, &jsb_tarvo2d_ParticleSimulator_proto);
+    se::bind::defineLazyClass<ParticleSimulator>("ParticleSimulator", ns, nullptr, kSimulatorMembers,
+                                                 &jsb_tarvo2d_ParticleSimulator_class);
     defineClassExtend("middleware", "ParticleSimulator");
     ns->decRef();
     return true;

@@ -11,7 +11,6 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-extern se::Object* jsb_tarvo2d_ParticleSimulator_proto;
 extern se::ScriptClass* jsb_tarvo2d_ParticleSimulator_class;
 
 bool register_all_tarvo2dx_particle(se::Object* global);

@@ -10,6 +10,7 @@ namespace se {
 namespace {
 
 v8::Isolate* s_isolate = nullptr;
+bool s_deferInstalls = true;
 
 std::vector<ScriptClass*>& registry() {
     static std::vector<ScriptClass*>* classes = new std::vector<ScriptClass*>();
@@ -26,6 +27,23 @@ void defaultConstructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 v8::MaybeLocal<v8::String> makeName(const char* name) {
     return v8::String::NewFromUtf8(s_isolate, name, v8::NewStringType::kNormal);
+}
+
+// Gives `object` dictionary properties. A lazy property added to an object
+// with fast properties costs V8 a conversion to a dictionary and back, which
+// grows with the number of properties the object has; and the first read of
+// a lazy property leaves the object a dictionary anyway. Deleting a property
+// that is not the last one added makes the dictionary: two private entries,
+// which no script can see, are added and deleted.
+void useDictionaryProperties(v8::Local<v8::Context> context, v8::Local<v8::Object> object) {
+    const v8::Local<v8::Private> first = v8::Private::New(s_isolate);
+    const v8::Local<v8::Private> second = v8::Private::New(s_isolate);
+    const v8::Local<v8::Value> none = v8::Undefined(s_isolate);
+    if (object->SetPrivate(context, first, none).FromMaybe(false)) {
+        object->SetPrivate(context, second, none).FromMaybe(false);
+    }
+    object->DeletePrivate(context, first).FromMaybe(false);
+    object->DeletePrivate(context, second).FromMaybe(false);
 }
 
 }  // namespace
@@ -156,6 +174,42 @@ void ScriptClass::defineDeferredMembers() {
     _membersReady = true;
 }
 
+void ScriptClass::extendWhenMade(ExtendTarget target, ExtendFunc define, const void* data, size_t count) {
+    if (define == nullptr) {
+        return;
+    }
+    _extensions.push_back(Extension{target, define, data, count});
+    if (_made && s_isolate != nullptr) {
+        v8::HandleScope scope(s_isolate);
+        v8::Local<v8::Function> ctor;
+        v8::TryCatch tryCatch(s_isolate);
+        if (getTemplate()->GetFunction(s_isolate->GetCurrentContext()).ToLocal(&ctor)) {
+            runExtensions(ctor);
+        }
+    }
+}
+
+void ScriptClass::runExtensions(v8::Local<v8::Function> ctor) {
+    // An addition may add another to this class: it is run by this loop.
+    Object* ctorObject = nullptr;
+    for (; _extensionsRun < _extensions.size(); ++_extensionsRun) {
+        const Extension extension = _extensions[_extensionsRun];
+        Object* target = _proto;
+        if (extension.target == ExtendTarget::kConstructor) {
+            if (ctorObject == nullptr) {
+                ctorObject = Object::createFromHandle(nullptr, ctor);
+            }
+            target = ctorObject;
+        }
+        if (target != nullptr) {
+            extension.define(target, extension.data, extension.count);
+        }
+    }
+    if (ctorObject != nullptr) {
+        ctorObject->decRef();
+    }
+}
+
 ScriptClass* ScriptClass::getParent() const { return _parentClass; }
 
 bool ScriptClass::isKindOf(const ScriptClass* other) const {
@@ -194,7 +248,12 @@ bool ScriptClass::install() {
     return instantiate(context, &ctor);
 }
 
+void ScriptClass::setDeferInstalls(bool defer) { s_deferInstalls = defer; }
+
 bool ScriptClass::installLazily() {
+    if (!s_deferInstalls) {
+        return install();
+    }
     v8::HandleScope scope(s_isolate);
     v8::Local<v8::FunctionTemplate> tmpl = getTemplate();
     if (_parentClass != nullptr) {
@@ -207,6 +266,7 @@ bool ScriptClass::installLazily() {
         return false;
     }
     _protoPending = true;
+    useDictionaryProperties(context, _parent->getHandle());
     // The class outlives every context it is installed in: the engine deletes
     // classes only after its isolate is gone.
     return _parent->getHandle()
@@ -227,6 +287,12 @@ bool ScriptClass::instantiate(v8::Local<v8::Context> context, v8::Local<v8::Func
     if (_ctorTemplate.IsEmpty() || context.IsEmpty()) {
         return false;
     }
+    // The parent is made first: its additions are on its prototype before
+    // anything can reach it through this class.
+    if (_parentClass != nullptr && _parentClass->_protoPending) {
+        v8::Local<v8::Function> parentCtor;
+        _parentClass->instantiate(context, &parentCtor);
+    }
     defineDeferredMembers();
     v8::TryCatch tryCatch(s_isolate);
     if (!getTemplate()->GetFunction(context).ToLocal(ctor)) {
@@ -236,18 +302,19 @@ bool ScriptClass::instantiate(v8::Local<v8::Context> context, v8::Local<v8::Func
         return true;
     }
     _protoPending = false;
-    if (!_createProto) {
-        return true;
+    if (_createProto) {
+        v8::Local<v8::Value> protoValue;
+        if (!(*ctor)->Get(context, v8::String::NewFromUtf8Literal(s_isolate, "prototype")).ToLocal(&protoValue) ||
+            !protoValue->IsObject()) {
+            return false;
+        }
+        _proto = Object::createFromHandle(this, protoValue.As<v8::Object>());
+        if (_proto != nullptr) {
+            _proto->root();
+        }
     }
-    v8::Local<v8::Value> protoValue;
-    if (!(*ctor)->Get(context, v8::String::NewFromUtf8Literal(s_isolate, "prototype")).ToLocal(&protoValue) ||
-        !protoValue->IsObject()) {
-        return false;
-    }
-    _proto = Object::createFromHandle(this, protoValue.As<v8::Object>());
-    if (_proto != nullptr) {
-        _proto->root();
-    }
+    _made = true;
+    runExtensions(*ctor);
     return true;
 }
 
@@ -276,15 +343,23 @@ void ScriptClass::destroy() {
     }
     _parentClass = nullptr;
     _protoPending = false;
+    _made = false;
     _deferredDefine = nullptr;
+    _extensions.clear();
+    _extensionsRun = 0;
     _ctorTemplate.Reset();
 }
 
 v8::Local<v8::Object> ScriptClass::createInstanceHandle(ScriptClass* cls) {
-    if (!cls->_membersReady) {
+    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
+    if (cls->_protoPending) {
+        // The class (and its parents) made with their additions before the
+        // first instance.
+        v8::Local<v8::Function> ctor;
+        cls->instantiate(context, &ctor);
+    } else if (!cls->_membersReady) {
         cls->defineDeferredMembers();
     }
-    v8::Local<v8::Context> context = s_isolate->GetCurrentContext();
     v8::Local<v8::Object> object;
     if (!cls->getTemplate()->InstanceTemplate()->NewInstance(context).ToLocal(&object)) {
         return v8::Local<v8::Object>();

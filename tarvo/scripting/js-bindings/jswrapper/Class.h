@@ -7,7 +7,9 @@
 // then the class costs only its templates. Either way a script sees the same
 // function, prototype chain, name, enumerability and property order, and
 // native code makes instances with the right prototype (the templates make
-// the one function per context). Classes live from `create` to the engine's
+// the one function per context). A class is made after its parent, and
+// hand-written additions queued with `extendWhenMade` are on its prototype
+// and constructor before anything can reach them. Classes live from `create` to the engine's
 // clean-up and must be created again at every start (binding modules do so
 // in their register callbacks).
 // Threads: the engine thread only.
@@ -49,6 +51,14 @@ public:
     // (a binding's static table).
     using DefineMembersFunc = void (*)(ScriptClass* cls, const void* rows, size_t count);
     void deferMembers(DefineMembersFunc define, const void* rows, size_t count);
+    // Additions made by code other than the class's own rows (a module's
+    // hand-written members): `define(target, data, count)` runs on the
+    // prototype object or on the constructor once the class is made, in the
+    // order added, right after the class's own members; at once when the
+    // class is made already. `data` must outlive the class.
+    enum class ExtendTarget { kPrototype, kConstructor };
+    using ExtendFunc = void (*)(Object* target, const void* data, size_t count);
+    void extendWhenMade(ExtendTarget target, ExtendFunc define, const void* data, size_t count);
     FinalizeFunc getFinalizeFunction() const { return _finalizeFunc; }
     void setCreateProto(bool createProto) { _createProto = createProto; }
 
@@ -58,6 +68,10 @@ public:
     // configurable, as `install` leaves it). False when the name cannot be
     // defined there.
     bool installLazily();
+    // Whether `installLazily` defers (the default) or installs at once, as
+    // `install` does. For a comparison with the eager install; set it before
+    // the classes are registered.
+    static void setDeferInstalls(bool defer);
     // The prototype object (not owned by the caller; null when the class
     // makes none or the engine refused). Makes the constructor first when
     // the class was installed lazily and not reached yet.
@@ -94,6 +108,8 @@ private:
     bool instantiate(v8::Local<v8::Context> context, v8::Local<v8::Function>* ctor);
     // Runs the deferred member definitions of the parents, then this class's.
     void defineDeferredMembers();
+    // Runs the additions of `extendWhenMade` queued so far on the made class.
+    void runExtensions(v8::Local<v8::Function> ctor);
     static void lazyConstructorGetter(v8::Local<v8::Name> name, const v8::PropertyCallbackInfo<v8::Value>& info);
 
     std::string _name;
@@ -112,6 +128,17 @@ private:
     bool _membersReady = false;
     // Installed, but the prototype object is not made yet.
     bool _protoPending = false;
+    // Made: the prototype object (when the class has one) exists and the
+    // additions queued so far ran.
+    bool _made = false;
+    struct Extension {
+        ExtendTarget target;
+        ExtendFunc define;
+        const void* data;
+        size_t count;
+    };
+    std::vector<Extension> _extensions;
+    size_t _extensionsRun = 0;
 };
 
 }  // namespace se

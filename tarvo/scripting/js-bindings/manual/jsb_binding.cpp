@@ -219,5 +219,15 @@ bool defineMembers(Object* obj, const Member* rows, size_t count) {
     return ok;
 }
 
+void extendWhenMade(ScriptClass* cls, ScriptClass::ExtendTarget target, const Member* rows, size_t count) {
+    if (cls == nullptr) {
+        return;
+    }
+    cls->extendWhenMade(
+        target,
+        [](Object* object, const void* data, size_t n) { defineMembers(object, static_cast<const Member*>(data), n); },
+        rows, count);
+}
+
 }  // namespace bind
 }  // namespace se

@@ -838,6 +838,22 @@ bool defineFunctions(Object* obj, const Member (&rows)[N]) {
     return defineMembers(obj, rows, N);
 }
 
+// Defines `rows` (as defineMembers) on the prototype object, or on the
+// constructor, of `cls` once the class is made: at once for a class made
+// already, else when it is first reached (ScriptClass::extendWhenMade).
+// `rows` must outlive the class (a static table); a null class is skipped.
+void extendWhenMade(ScriptClass* cls, ScriptClass::ExtendTarget target, const Member* rows, size_t count);
+
+template <size_t N>
+void extendPrototype(ScriptClass* cls, const Member (&rows)[N]) {
+    extendWhenMade(cls, ScriptClass::ExtendTarget::kPrototype, rows, N);
+}
+
+template <size_t N>
+void extendConstructor(ScriptClass* cls, const Member (&rows)[N]) {
+    extendWhenMade(cls, ScriptClass::ExtendTarget::kConstructor, rows, N);
+}
+
 // createClass, then install, the registry entry for T and the class and
 // prototype globals (either may be null). False when the engine refused.
 template <typename T, size_t N>

@@ -384,13 +384,14 @@ const se::bind::Member kSlotRows[] = {
 dbjs::RuntimeOwner dbjs::engineRuntimeOwner() { return engineOwner(); }
 
 bool register_all_dragonbones_manual(se::Object*) {
-    se::bind::defineFunctions(js_tarvo2dx_dragonbones_Slot_proto, kSlotMatrix);
-    se::bind::defineFunctions(js_tarvo2dx_dragonbones_Animation_proto, kAnimationRows);
-    se::bind::defineFunctions(js_tarvo2dx_dragonbones_Armature_proto, kArmatureRows);
-    se::bind::defineFunctions(js_tarvo2dx_dragonbones_ArmatureData_proto, kArmatureDataRows);
-    se::bind::defineFunctions(js_tarvo2dx_dragonbones_DragonBonesData_proto, kDragonBonesDataRows);
-    se::bind::defineFunctions(js_tarvo2dx_dragonbones_Slot_proto, kSlotRows);
-    se::bind::defineFunctions(js_tarvo2dx_dragonbones_BaseFactory_proto, kBaseFactoryRows);
+    // Added to each prototype when its class is first reached.
+    se::bind::extendPrototype(js_tarvo2dx_dragonbones_Slot_class, kSlotMatrix);
+    se::bind::extendPrototype(js_tarvo2dx_dragonbones_Animation_class, kAnimationRows);
+    se::bind::extendPrototype(js_tarvo2dx_dragonbones_Armature_class, kArmatureRows);
+    se::bind::extendPrototype(js_tarvo2dx_dragonbones_ArmatureData_class, kArmatureDataRows);
+    se::bind::extendPrototype(js_tarvo2dx_dragonbones_DragonBonesData_class, kDragonBonesDataRows);
+    se::bind::extendPrototype(js_tarvo2dx_dragonbones_Slot_class, kSlotRows);
+    se::bind::extendPrototype(js_tarvo2dx_dragonbones_BaseFactory_class, kBaseFactoryRows);
     if (!dbjs::hasRuntimeOwner()) {
         dbjs::setRuntimeOwner(engineOwner());
     }

@@ -21,7 +21,6 @@ using tarvo2d::renderer::UniformElementType;
 using tarvo2d::renderer::VertexBuffer;
 using tarvo2d::renderer::VertexFormat;
 
-se::Object* jsb_gfx_VertexFormat_proto = nullptr;
 se::ScriptClass* jsb_gfx_VertexFormat_class = nullptr;
 
 namespace {
@@ -521,22 +520,23 @@ const se::bind::Member kFrameBufferMembers[] = {
 }  // namespace
 
 bool js_register_gfx_VertexFormat(se::Object* ns) {
-    return se::bind::defineClass<VertexFormat>("VertexFormatNative", ns, nullptr, kVertexFormatMembers,
-                                               &jsb_gfx_VertexFormat_class, &jsb_gfx_VertexFormat_proto);
+    return se::bind::defineLazyClass<VertexFormat>("VertexFormatNative", ns, nullptr, kVertexFormatMembers,
+                                                   &jsb_gfx_VertexFormat_class);
 }
 
 bool register_all_gfx_manual(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "gfx");
     js_register_gfx_VertexFormat(ns);
     ns->decRef();
-    if (jsb_gfx_DeviceGraphics_proto == nullptr || jsb_gfx_VertexBuffer_proto == nullptr ||
-        jsb_gfx_IndexBuffer_proto == nullptr || jsb_gfx_FrameBuffer_proto == nullptr) {
+    if (jsb_gfx_DeviceGraphics_class == nullptr || jsb_gfx_VertexBuffer_class == nullptr ||
+        jsb_gfx_IndexBuffer_class == nullptr || jsb_gfx_FrameBuffer_class == nullptr) {
         SE_LOGE("register_all_gfx_manual: register_all_gfx has not run\n");
         return true;
     }
-    se::bind::defineFunctions(jsb_gfx_DeviceGraphics_proto, kDeviceMembers);
-    se::bind::defineFunctions(jsb_gfx_VertexBuffer_proto, kVertexBufferMembers);
-    se::bind::defineFunctions(jsb_gfx_IndexBuffer_proto, kIndexBufferMembers);
-    se::bind::defineFunctions(jsb_gfx_FrameBuffer_proto, kFrameBufferMembers);
+    // Added to each prototype when its class is first reached.
+    se::bind::extendPrototype(jsb_gfx_DeviceGraphics_class, kDeviceMembers);
+    se::bind::extendPrototype(jsb_gfx_VertexBuffer_class, kVertexBufferMembers);
+    se::bind::extendPrototype(jsb_gfx_IndexBuffer_class, kIndexBufferMembers);
+    se::bind::extendPrototype(jsb_gfx_FrameBuffer_class, kFrameBufferMembers);
     return true;
 }

@@ -11,7 +11,6 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
-extern se::Object* jsb_gfx_VertexFormat_proto;
 extern se::ScriptClass* jsb_gfx_VertexFormat_class;
 
 // The register callback that runs directly after register_all_gfx (global

@@ -326,12 +326,7 @@ bool register_all_renderer_manual(se::Object* global) {
     static const se::bind::Member kConfigMembers[] = {
         SE_ROW_STATIC_FUNC("addStage", js_renderer_Config_addStage),
     };
-    se::ScriptClass* config = se::bind::createClass("Config", ns, nullptr, kConfigMembers, 1);
-    if (config != nullptr) {
-        config->install();
-        ClassTypeRegistry::registerClass<Config>(config);
-        jsb_renderer_Config_class = config;
-    }
+    se::bind::defineLazyClass<Config>("Config", ns, nullptr, kConfigMembers, &jsb_renderer_Config_class);
     static const se::bind::Member kEffectSelf[] = {SE_ROW_FUNC("self", js_renderer_Effect_self)};
     static const se::bind::Member kLightRows[] = {
         SE_ROW_FUNC("extractView", js_renderer_Light_extractView),
@@ -356,15 +351,14 @@ bool register_all_renderer_manual(se::Object* global) {
     static const se::bind::Member kEffectBaseRows[] = {
         SE_ROW_FUNC("setProperty", js_renderer_EffectBase_setProperty),
     };
-    if (jsb_renderer_Effect_proto != nullptr) se::bind::defineFunctions(jsb_renderer_Effect_proto, kEffectSelf);
-    if (jsb_renderer_Light_proto != nullptr) se::bind::defineFunctions(jsb_renderer_Light_proto, kLightRows);
-    if (jsb_renderer_View_proto != nullptr) se::bind::defineFunctions(jsb_renderer_View_proto, kViewRows);
+    // Added to each prototype when its class is first reached.
+    se::bind::extendPrototype(jsb_renderer_Effect_class, kEffectSelf);
+    se::bind::extendPrototype(jsb_renderer_Light_class, kLightRows);
+    se::bind::extendPrototype(jsb_renderer_View_class, kViewRows);
     se::bind::defineFunctions(ns, kNamespaceRows);
-    if (jsb_renderer_Camera_proto != nullptr) se::bind::defineFunctions(jsb_renderer_Camera_proto, kCameraRows);
-    if (jsb_renderer_Effect_proto != nullptr) se::bind::defineFunctions(jsb_renderer_Effect_proto, kEffectInit);
-    if (jsb_renderer_EffectBase_proto != nullptr) {
-        se::bind::defineFunctions(jsb_renderer_EffectBase_proto, kEffectBaseRows);
-    }
+    se::bind::extendPrototype(jsb_renderer_Camera_class, kCameraRows);
+    se::bind::extendPrototype(jsb_renderer_Effect_class, kEffectInit);
+    se::bind::extendPrototype(jsb_renderer_EffectBase_class, kEffectBaseRows);
     ns->decRef();
     return true;
 }

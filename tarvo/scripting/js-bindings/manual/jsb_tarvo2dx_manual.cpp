@@ -475,6 +475,9 @@ std::string describeFields(const FieldDescription* fields, size_t count) {
 #define LAYOUT_FIELD(name, type) {#name, type, offsetof(tarvo2d::LabelLayoutInfo, name), sizeof(tarvo2d::LabelLayoutInfo::name)}
 
 bool describeLabelRendererLayout(se::Object* global) {
+    if (js_engine_LabelRenderer_class == nullptr) {
+        return true;
+    }
     static const FieldDescription kConfig[] = {
         CFG_FIELD(updateFlags, "int32"),
         CFG_FIELD(fontSize, "float"),
@@ -491,21 +494,25 @@ bool describeLabelRendererLayout(se::Object* global) {
     };
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
     jsb->setProperty("__isLittleEndian__", se::Value(true));
-    se::Value cls;
-    if (jsb->getProperty("LabelRenderer", &cls) && cls.isObject()) {
-        se::Object* cfgFields = se::Object::createJSONObject(describeFields(kConfig, sizeof(kConfig) / sizeof(kConfig[0])));
-        se::Object* layoutFields =
-            se::Object::createJSONObject(describeFields(kLayout, sizeof(kLayout) / sizeof(kLayout[0])));
-        if (cfgFields != nullptr) {
-            cls.toObject()->setProperty("_cfgFields", se::Value(cfgFields));
-            cfgFields->decRef();
-        }
-        if (layoutFields != nullptr) {
-            cls.toObject()->setProperty("_layoutFields", se::Value(layoutFields));
-            layoutFields->decRef();
-        }
-    }
     jsb->decRef();
+    // On the constructor when the class is first reached.
+    js_engine_LabelRenderer_class->extendWhenMade(
+        se::ScriptClass::ExtendTarget::kConstructor,
+        [](se::Object* ctor, const void*, size_t) {
+            se::Object* cfgFields =
+                se::Object::createJSONObject(describeFields(kConfig, sizeof(kConfig) / sizeof(kConfig[0])));
+            se::Object* layoutFields =
+                se::Object::createJSONObject(describeFields(kLayout, sizeof(kLayout) / sizeof(kLayout[0])));
+            if (cfgFields != nullptr) {
+                ctor->setProperty("_cfgFields", se::Value(cfgFields));
+                cfgFields->decRef();
+            }
+            if (layoutFields != nullptr) {
+                ctor->setProperty("_layoutFields", se::Value(layoutFields));
+                layoutFields->decRef();
+            }
+        },
+        nullptr, 0);
     return true;
 }
 
@@ -696,19 +703,6 @@ const se::bind::Member kJsbMembers[] = {
     SE_ROW_FUNC("onError", js_jsb_onError),
 };
 
-// The class object `jsb.<name>` (one reference for the caller), or null.
-se::Object* classObject(se::Object* global, const char* name) {
-    se::Object* jsb = se::bind::namespaceObject(global, "jsb");
-    se::Value cls;
-    se::Object* result = nullptr;
-    if (jsb->getProperty(name, &cls) && cls.isObject()) {
-        result = cls.toObject();
-        result->incRef();
-    }
-    jsb->decRef();
-    return result;
-}
-
 }  // namespace
 
 std::string plistToJsonText(const std::string& xml) {
@@ -717,28 +711,15 @@ std::string plistToJsonText(const std::string& xml) {
 
 bool registerEngineManualBindings(se::Object* global) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
-    if (se::Object* plist = classObject(global, "PlistParser")) {
-        se::bind::defineFunctions(plist, kPlistStatics);
-        plist->decRef();
-    }
-    if (js_engine_PlistParser_proto != nullptr) {
-        se::bind::defineFunctions(js_engine_PlistParser_proto, kPlistProtoMembers);
-    }
+    // The additions go on each class when it is first reached.
+    se::bind::extendConstructor(js_engine_PlistParser_class, kPlistStatics);
+    se::bind::extendPrototype(js_engine_PlistParser_class, kPlistProtoMembers);
     registerLocalStorage(global);
-    if (se::Object* device = classObject(global, "Device")) {
-        se::bind::defineFunctions(device, kDeviceStatics);
-        device->decRef();
-    }
+    se::bind::extendConstructor(js_engine_Device_class, kDeviceStatics);
     engine->addBeforeCleanupHook(releaseMotionArray);
-    if (js_engine_CanvasRenderingContext2D_proto != nullptr) {
-        se::bind::defineFunctions(js_engine_CanvasRenderingContext2D_proto, kCanvasManualMembers);
-    }
-    if (js_engine_FileUtils_proto != nullptr) {
-        se::bind::defineFunctions(js_engine_FileUtils_proto, kFileUtilsManualMembers);
-    }
-    if (js_engine_LabelRenderer_proto != nullptr) {
-        se::bind::defineFunctions(js_engine_LabelRenderer_proto, kLabelRendererManualMembers);
-    }
+    se::bind::extendPrototype(js_engine_CanvasRenderingContext2D_class, kCanvasManualMembers);
+    se::bind::extendPrototype(js_engine_FileUtils_class, kFileUtilsManualMembers);
+    se::bind::extendPrototype(js_engine_LabelRenderer_class, kLabelRendererManualMembers);
     describeLabelRendererLayout(global);
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
     se::bind::defineFunctions(jsb, kJsbMembers);

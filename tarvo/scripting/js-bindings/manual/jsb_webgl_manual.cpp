@@ -2134,21 +2134,22 @@ const se::bind::Member kWebGLShaderMembers[] = {
     SE_ROW_FINALIZER_FUNC(JSB_glShaderFinalize),
 };
 
-// An installed class with `rows` (may be none).
-se::ScriptClass* makeClass(const char* name, se::Object* global, se::Object* parentProto,
+// A class with `rows` (may be none) installed lazily on the global object:
+// made when a script or native code first reaches it.
+se::ScriptClass* makeClass(const char* name, se::Object* global, se::ScriptClass* parent,
                            const se::bind::Member* rows, size_t count) {
-    se::ScriptClass* cls = se::bind::createClass(name, global, parentProto, rows, count);
+    se::ScriptClass* cls = se::bind::createDeferredClass(name, global, parent, rows, count);
     if (cls == nullptr) {
         return nullptr;
     }
-    cls->install();
+    cls->installLazily();
     return cls;
 }
 
 template <size_t N>
-se::ScriptClass* makeClass(const char* name, se::Object* global, se::Object* parentProto,
+se::ScriptClass* makeClass(const char* name, se::Object* global, se::ScriptClass* parent,
                            const se::bind::Member (&rows)[N]) {
-    return makeClass(name, global, parentProto, rows, N);
+    return makeClass(name, global, parent, rows, N);
 }
 
 }  // namespace
@@ -2159,13 +2160,13 @@ bool register_all_webgl(se::Object* global) {
     setDefaultFramebufferId(static_cast<GLuint>(framebuffer));
 
     s_webglObjectClass = makeClass("WebGLObject", global, nullptr, nullptr, 0);
-    se::Object* proto = s_webglObjectClass != nullptr ? s_webglObjectClass->getProto() : nullptr;
-    s_classes[WebGLObject::kTexture] = makeClass("WebGLTexture", global, proto, kWebGLObjectMembers);
-    s_classes[WebGLObject::kProgram] = makeClass("WebGLProgram", global, proto, kWebGLObjectMembers);
-    s_classes[WebGLObject::kBuffer] = makeClass("WebGLBuffer", global, proto, kWebGLObjectMembers);
-    s_classes[WebGLObject::kRenderbuffer] = makeClass("WebGLRenderbuffer", global, proto, kWebGLObjectMembers);
-    s_classes[WebGLObject::kFramebuffer] = makeClass("WebGLFramebuffer", global, proto, kWebGLObjectMembers);
-    s_classes[WebGLObject::kShader] = makeClass("WebGLShader", global, proto, kWebGLShaderMembers);
+    se::ScriptClass* const parent = s_webglObjectClass;
+    s_classes[WebGLObject::kTexture] = makeClass("WebGLTexture", global, parent, kWebGLObjectMembers);
+    s_classes[WebGLObject::kProgram] = makeClass("WebGLProgram", global, parent, kWebGLObjectMembers);
+    s_classes[WebGLObject::kBuffer] = makeClass("WebGLBuffer", global, parent, kWebGLObjectMembers);
+    s_classes[WebGLObject::kRenderbuffer] = makeClass("WebGLRenderbuffer", global, parent, kWebGLObjectMembers);
+    s_classes[WebGLObject::kFramebuffer] = makeClass("WebGLFramebuffer", global, parent, kWebGLObjectMembers);
+    s_classes[WebGLObject::kShader] = makeClass("WebGLShader", global, parent, kWebGLShaderMembers);
     s_activeInfoClass = makeClass("WebGLActiveInfo", global, nullptr, nullptr, 0);
 
     if (ClassTypeRegistry::isValid()) {
