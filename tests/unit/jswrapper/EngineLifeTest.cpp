@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace jswrapper_test {
@@ -260,6 +261,33 @@ TEST_F(ScriptEngineLife, LiveObjectCountIsExactAcrossTheCleanUp) {
     EXPECT_LE(afterCleanup, withKept);
     kept.setUndefined();
     EXPECT_EQ(afterCleanup - 1, se::Object::liveObjectCount());
+}
+
+// A program may end without the engine's clean-up while a function is being
+// optimised in the background; it must still end cleanly, not crash in the
+// compile job while the process tears V8 down. The compile job is held back
+// so that it is surely in flight at the exit.
+TEST(ScriptEngineExit, EndingWithABackgroundCompileInFlightExitsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char flags[] = "--allow-natives-syntax --concurrent-recompilation-delay=300";
+            v8::V8::SetFlagsFromString(flags, sizeof flags - 1);
+            if (!enginetest::start({[](se::Object*) { return true; }})) {
+                std::_Exit(3);
+            }
+            bool ok = false;
+            enginetest::eval(
+                "function hot(a, b) { return (a * 31 + b) | 0; }"
+                "%PrepareFunctionForOptimization(hot); hot(1, 2); hot(3, 4);"
+                "%OptimizeFunctionOnNextCall(hot, 'concurrent'); hot(5, 6);",
+                &ok);
+            if (!ok) {
+                std::_Exit(4);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ namespace {
 ScriptEngine* s_instance = nullptr;
 
 // V8 may be initialised only once per process: the platform lives until exit.
+// A program that ends without the engine's clean-up still has its isolate,
+// and the isolate's background jobs (an optimising compile) may be running:
+// V8 is then left as it is, since tearing it down would pull its tables from
+// under those jobs, and the platform stays reachable until the process is gone.
+v8::Platform* s_platformAtExit = nullptr;
+
 struct V8Process {
     std::unique_ptr<v8::Platform> platform;
     V8Process() {
@@ -36,6 +42,10 @@ struct V8Process {
         v8::V8::Initialize();
     }
     ~V8Process() {
+        if (s_instance != nullptr && s_instance->getIsolate() != nullptr) {
+            s_platformAtExit = platform.release();
+            return;
+        }
         v8::V8::Dispose();
         v8::V8::DisposePlatform();
     }
