@@ -250,8 +250,8 @@ void Bone::rotateWorld(float degrees) {
 // ---- Slot ----
 
 Slot::Slot(SlotData& data, Bone& bone)
-    : _color(1, 1, 1, 1), _attachment(nullptr), _data(data), _bone(bone), _skeleton(bone.getSkeleton()),
-      _darkColor(0, 0, 0, 0), _hasDarkColor(data.hasDarkColor()), _attachmentTime(0) {
+    : _color(1, 1, 1, 1), _attachment(nullptr), _hasDarkColor(data.hasDarkColor()), _data(data), _bone(bone),
+      _skeleton(bone.getSkeleton()), _darkColor(0, 0, 0, 0), _attachmentTime(0) {
     setToSetupPose();
 }
 

@@ -133,16 +133,16 @@ public:
     Vector<float>& getDeform() { return _deform; }
 
 private:
-    // The slot's colour, attachment and deform lead: the renderer reads them
-    // every frame.
+    // What the renderer reads every frame leads: the colour, the attachment,
+    // whether there is a dark colour, the deform.
     Color _color;
     Attachment* _attachment;
+    bool _hasDarkColor;
     Vector<float> _deform;
     SlotData& _data;
     Bone& _bone;
     Skeleton& _skeleton;
     Color _darkColor;
-    bool _hasDarkColor;
     float _attachmentTime;
 };
 

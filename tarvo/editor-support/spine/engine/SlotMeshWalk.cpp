@@ -278,13 +278,29 @@ struct WalkFrame {
     size_t strideFloats;
 };
 
-// Writes a slot found drawable (`region` or `mesh` is its attachment, with
-// `slotMesh`'s render data, texture, blend mode and counts set): its
-// vertices at the writer's target, clipped when a clip is open, then hands
-// it to the sink. The uvs and indices are the render data's.
-void writeSlot(const WalkFrame& frame, SlotMesh& slotMesh, RegionAttachment* region, MeshAttachment* mesh,
-               const Color& attachmentColor, const float* uvs, const uint16_t* indices) {
+// What a drawable slot's vertices are made from: its bone, its attachment
+// (a region or a mesh) and colour, its render data's uvs and indices.
+struct SlotSource {
+    Bone& bone;
+    RegionAttachment* region;
+    MeshAttachment* mesh;
+    const Color& attachmentColor;
+    const float* uvs;
+    const uint16_t* indices;
+};
+
+// Writes a slot found drawable (with `slotMesh`'s render data, texture,
+// blend mode and counts set): its vertices at the writer's target, clipped
+// when a clip is open, then hands it to the sink. Inline in both walks, so
+// the source stays in registers.
+__attribute__((always_inline)) inline void writeSlot(const WalkFrame& frame, SlotMesh& slotMesh,
+                                                     const SlotSource& source) {
     Slot& slot = *slotMesh.slot;
+    Bone& bone = source.bone;
+    RegionAttachment* region = source.region;
+    MeshAttachment* mesh = source.mesh;
+    const float* uvs = source.uvs;
+    const uint16_t* indices = source.indices;
     SkeletonClipping& clipper = frame.clipper;
     SegmentWriter& writer = frame.writer;
     const SlotMeshWalkOptions& options = frame.options;
@@ -293,7 +309,8 @@ void writeSlot(const WalkFrame& frame, SlotMesh& slotMesh, RegionAttachment* reg
     const bool twoColors = frame.twoColors;
     // A fully transparent slot is still written (and shown to the debug
     // hook), but not handed on.
-    const bool visible = slotColors(frame.skeleton.getColor(), slot, attachmentColor, options, slotMesh.colors);
+    const bool visible =
+        slotColors(frame.skeleton.getColor(), slot, source.attachmentColor, options, slotMesh.colors);
     const bool clipping = clipper.isClipping();
     ColorBytes color;
     colorBytes(slotMesh.colors, twoColors, color);
@@ -306,10 +323,10 @@ void writeSlot(const WalkFrame& frame, SlotMesh& slotMesh, RegionAttachment* reg
     // buffer and write the colours themselves.
     const VertexWrite write{dst, uvs, slotMesh.vertexCount, twoColors, !clipping && options.effect == nullptr, color};
     if (region != nullptr) {
-        region->writeWorldVertices(slot.getBone(), reinterpret_cast<float*>(dst), 0, strideFloats);
+        region->writeWorldVertices(bone, reinterpret_cast<float*>(dst), 0, strideFloats);
         write.uvsAndColor();
     } else if (const float* local = mesh->rigidVertices(slot)) {
-        write.rigid(local, slot.getBone());
+        write.rigid(local, bone);
     } else {
         mesh->writeWorldVertices(slot, 0, mesh->getWorldVerticesLength(), reinterpret_cast<float*>(dst), 0,
                                  strideFloats);
@@ -427,7 +444,8 @@ void walkFrom(const WalkFrame& frame, size_t first, bool inRange) {
         slotMesh.indexCount = static_cast<uint32_t>(triangles.indexCount);
         slotMesh.texture = slotMesh.renderData->_texture;
         slotMesh.blendMode = static_cast<int>(slot->getData().getBlendMode());
-        writeSlot(frame, slotMesh, region, mesh, *attachmentColor, slotMesh.renderData->uvs(), triangles.indices);
+        writeSlot(frame, slotMesh,
+                  {slot->getBone(), region, mesh, *attachmentColor, slotMesh.renderData->uvs(), triangles.indices});
     }
 }
 
@@ -437,6 +455,7 @@ void walkFrom(const WalkFrame& frame, size_t first, bool inRange) {
 class SlotDrawListWalk {
 public:
     using Entry = SlotDrawList::Entry;
+    static_assert(sizeof(Entry) == 64, "an entry is one cache line");
 
     // Whether `list` holds what `skeleton` draws now, as far as the
     // skeleton-wide marks tell (each slot is checked as it is reached).
@@ -455,7 +474,8 @@ public:
         list._entries.reserve(drawOrder.size());
         for (size_t i = 0; i < drawOrder.size(); ++i) {
             Slot* slot = drawOrder[i];
-            Entry entry{slot, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, false};
+            Entry entry{slot, slot != nullptr ? &slot->getBone() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        0, 0, 0, false};
             Attachment* attachment = slot != nullptr ? slot->getAttachment() : nullptr;
             entry.attachment = attachment;
             AttachmentVertices* renderData = nullptr;
@@ -480,9 +500,9 @@ public:
                 entry.texture = renderData->_texture;
                 entry.uvs = renderData->uvs();
                 entry.indices = triangles.indices;
-                entry.vertexCount = static_cast<uint32_t>(triangles.vertCount);
+                entry.vertexCount = static_cast<uint16_t>(triangles.vertCount);
                 entry.indexCount = static_cast<uint32_t>(triangles.indexCount);
-                entry.blendMode = static_cast<int32_t>(slot->getData().getBlendMode());
+                entry.blendMode = static_cast<int8_t>(slot->getData().getBlendMode());
                 entry.renderData = renderData;
             }
             list._entries.push_back(entry);
@@ -514,7 +534,7 @@ public:
             if (entry.texture == nullptr) {
                 continue;
             }
-            if (!slot->getBone().isActive() || slot->getColor().a == 0 || entry.texture->getNativeTexture() == nullptr) {
+            if (!entry.bone->isActive() || slot->getColor().a == 0 || entry.texture->getNativeTexture() == nullptr) {
                 continue;
             }
             RegionAttachment* region = nullptr;
@@ -540,7 +560,7 @@ public:
             slotMesh.blendMode = entry.blendMode;
             slotMesh.vertexCount = entry.vertexCount;
             slotMesh.indexCount = entry.indexCount;
-            writeSlot(frame, slotMesh, region, mesh, *attachmentColor, entry.uvs, entry.indices);
+            writeSlot(frame, slotMesh, {*entry.bone, region, mesh, *attachmentColor, entry.uvs, entry.indices});
         }
         return count;
     }

@@ -123,17 +123,19 @@ public:
 private:
     friend class SlotDrawListWalk;
 
-    struct Entry {
+    // One cache line each.
+    struct alignas(64) Entry {
         Slot* slot;
+        Bone* bone;
         Attachment* attachment;
         AttachmentVertices* renderData;
         // Null when the slot draws nothing with this attachment.
         tarvo2d::middleware::Texture2D* texture;
         const float* uvs;
         const uint16_t* indices;
-        uint32_t vertexCount;
         uint32_t indexCount;
-        int32_t blendMode;
+        uint16_t vertexCount;  // at most 65535
+        int8_t blendMode;
         bool mesh;  // else a region
     };
 
