@@ -461,7 +461,8 @@ public:
     // skeleton-wide marks tell (each slot is checked as it is reached).
     static bool current(const SlotDrawList& list, const Skeleton& skeleton, size_t slots) {
         return list._skeleton == &skeleton && list._drawVersion == skeleton.getDrawVersion() &&
-               list._verticesEpoch == attachmentVerticesEpoch() && list._rendererObjects == HasRendererObject::changes() &&
+               list._verticesEpoch == attachmentVerticesEpoch() &&
+               list._rendererObjects == HasRendererObject::changes() &&
                list._blendModes == SlotData::blendModeChanges() && list._entries.size() == slots;
     }
 
@@ -479,20 +480,22 @@ public:
             Attachment* attachment = slot != nullptr ? slot->getAttachment() : nullptr;
             entry.attachment = attachment;
             AttachmentVertices* renderData = nullptr;
-            if (attachment == nullptr) {
-            } else if (attachment->getRTTI().isExactly(RegionAttachment::rtti)) {
+            const RTTI* type = attachment != nullptr ? &attachment->getRTTI() : nullptr;
+            if (type == nullptr) {
+                // Nothing shown.
+            } else if (type->isExactly(RegionAttachment::rtti)) {
                 renderData = renderDataOf(*static_cast<RegionAttachment*>(attachment));
                 if (renderData != nullptr && renderData->_triangles->vertCount != 4) {
                     renderData = nullptr;
                 }
-            } else if (attachment->getRTTI().isExactly(MeshAttachment::rtti)) {
+            } else if (type->isExactly(MeshAttachment::rtti)) {
                 renderData = renderDataOf(*static_cast<MeshAttachment*>(attachment));
                 entry.mesh = true;
                 if (renderData != nullptr &&
                     static_cast<uint32_t>(renderData->_triangles->vertCount) > kMaxSlotVertices) {
                     renderData = nullptr;
                 }
-            } else if (attachment->getRTTI().isExactly(ClippingAttachment::rtti)) {
+            } else if (type->isExactly(ClippingAttachment::rtti)) {
                 list._clipping = true;
             }
             if (renderData != nullptr) {
