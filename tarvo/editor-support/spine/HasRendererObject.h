@@ -21,7 +21,11 @@ public:
         if (_dispose && _rendererObject && _rendererObject != rendererObject) _dispose(_rendererObject);
         _rendererObject = rendererObject;
         _dispose = dispose;
+        ++s_changes;
     }
+
+    /// Moves on whenever any attachment is given a renderer object.
+    static uint64_t changes() { return s_changes; }
 
     /// Whether the renderer noted that the current object is of its kind
     /// while its kind's register was at `epoch` (a register moves on when
@@ -35,6 +39,7 @@ public:
     }
 
 private:
+    static inline uint64_t s_changes = 0;
     void* _rendererObject;
     DisposeRendererObject _dispose;
     // The renderer's last check (0: none): a cache, not part of the state.

@@ -250,8 +250,8 @@ void Bone::rotateWorld(float degrees) {
 // ---- Slot ----
 
 Slot::Slot(SlotData& data, Bone& bone)
-    : _data(data), _bone(bone), _skeleton(bone.getSkeleton()), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
-      _hasDarkColor(data.hasDarkColor()), _attachment(nullptr), _attachmentTime(0) {
+    : _color(1, 1, 1, 1), _attachment(nullptr), _hasDarkColor(data.hasDarkColor()), _data(data), _bone(bone),
+      _skeleton(bone.getSkeleton()), _darkColor(0, 0, 0, 0), _attachmentTime(0) {
     setToSetupPose();
 }
 
@@ -276,6 +276,7 @@ void Slot::setAttachment(Attachment* attachment) {
     _attachment = attachment;
     _attachmentTime = _skeleton.getTime();
     _deform.clear();
+    _skeleton.markDrawChanged();
 }
 
 float Slot::getAttachmentTime() { return _skeleton.getTime() - _attachmentTime; }
@@ -283,8 +284,15 @@ void Slot::setAttachmentTime(float time) { _attachmentTime = _skeleton.getTime()
 
 // ---- Skeleton ----
 
+namespace {
+uint64_t s_lastDrawVersion = 0;
+}  // namespace
+
+void Skeleton::markDrawChanged() { _drawVersion = ++s_lastDrawVersion; }
+
 Skeleton::Skeleton(SkeletonData* data)
-    : _data(data), _skin(nullptr), _color(1, 1, 1, 1), _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
+    : _data(data), _skin(nullptr), _color(1, 1, 1, 1), _drawVersion(++s_lastDrawVersion), _time(0), _scaleX(1),
+      _scaleY(1), _x(0), _y(0) {
     Vector<BoneData*>& boneData = _data->getBones();
     _bones.ensureCapacity(boneData.size());
     for (size_t i = 0; i < boneData.size(); ++i) {

@@ -133,15 +133,17 @@ public:
     Vector<float>& getDeform() { return _deform; }
 
 private:
+    // What the renderer reads every frame leads: the colour, the attachment,
+    // whether there is a dark colour, the deform.
+    Color _color;
+    Attachment* _attachment;
+    bool _hasDarkColor;
+    Vector<float> _deform;
     SlotData& _data;
     Bone& _bone;
     Skeleton& _skeleton;
-    Color _color;
     Color _darkColor;
-    bool _hasDarkColor;
-    Attachment* _attachment;
     float _attachmentTime;
-    Vector<float> _deform;
 };
 
 class Skeleton : public SpineObject {
@@ -185,6 +187,12 @@ public:
     Vector<TransformConstraint*>& getTransformConstraints() { return _transformConstraints; }
     Skin* getSkin() { return _skin; }
     Color& getColor() { return _color; }
+    /// Changes whenever a slot shows another attachment (Slot::setAttachment,
+    /// which skins and the setup pose go through too): what a renderer keeps
+    /// of the slots is then stale. Each value comes from one program-wide
+    /// counter, so no two skeletons share one.
+    uint64_t getDrawVersion() const { return _drawVersion; }
+    void markDrawChanged();
     SP_PROPERTY(float, Time, _time)
     void setPosition(float x, float y) {
         _x = x;
@@ -217,6 +225,7 @@ private:
     Vector<Bone*> _updateCacheReset;
     Skin* _skin;
     Color _color;
+    uint64_t _drawVersion;
     float _time;
     float _scaleX, _scaleY;
     float _x, _y;

@@ -8,6 +8,8 @@
 #include "editor-support/spine/SpineString.h"
 #include "editor-support/spine/Vector.h"
 
+#include <cstdint>
+
 #define SP_PROPERTY(Type, Name, field) \
     Type get##Name() const { return field; } \
     void set##Name(Type value) { field = value; }
@@ -75,9 +77,16 @@ public:
     void setHasDarkColor(bool value) { _hasDarkColor = value; }
     const String& getAttachmentName() const { return _attachmentName; }
     void setAttachmentName(const String& name) { _attachmentName = name; }
-    SP_PROPERTY(BlendMode, BlendMode, _blendMode)
+    BlendMode getBlendMode() const { return _blendMode; }
+    void setBlendMode(BlendMode value) {
+        _blendMode = value;
+        ++s_blendModeChanges;
+    }
+    /// Moves on whenever any slot data's blend mode is set.
+    static uint64_t blendModeChanges() { return s_blendModeChanges; }
 
 private:
+    static inline uint64_t s_blendModeChanges = 0;
     int _index;
     String _name;
     BoneData& _boneData;

@@ -525,8 +525,8 @@ public:
     void slotWritten(const SlotMesh& slotMesh) override {
         // Segments: one per run of texture and blend mode, and per GPU buffer.
         tarvo2d::middleware::SegmentWriter& writer = _renderer._writer;
-        tarvo2d::renderer::Texture2D* texture = slotMesh.renderData->_texture->getNativeTexture();
-        const int blendMode = static_cast<int>(slotMesh.slot->getData().getBlendMode());
+        tarvo2d::renderer::Texture2D* texture = slotMesh.texture->getNativeTexture();
+        const int blendMode = slotMesh.blendMode;
         if (writer.needsSegment(static_cast<int64_t>(texture->getHandle()), blendMode)) {
             writer.openSegment(segmentLook(_renderer._effect, _renderer._batch, _renderer._useTint, blendMode, texture,
                                            _renderer._premultipliedAlpha));
@@ -608,6 +608,7 @@ void SkeletonRenderer::render(float) {
     options.nodeA = nodeAlpha;
     options.premultipliedAlpha = _premultipliedAlpha;
     options.effect = effect;
+    options.drawList = &_drawList;
     DrawSink sink(*this, worldMatrix, debugWritable);
     walkSlotMeshes(*_skeleton, *_clipper, _writer, options, sink);
     if (effect != nullptr) {

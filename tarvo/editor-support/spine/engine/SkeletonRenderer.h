@@ -31,6 +31,7 @@
 #include "editor-support/spine/Skeleton.h"
 #include "editor-support/spine/SkeletonClipping.h"
 #include "editor-support/spine/SkeletonData.h"
+#include "editor-support/spine/engine/SlotMeshWalk.h"
 #include "editor-support/spine/engine/Tarvo2dExtension.h"
 #include "editor-support/spine/engine/VertexEffectDelegate.h"
 
@@ -218,6 +219,8 @@ private:
     bool _debugOverflow = false;
     tarvo2d::middleware::SegmentWriter _writer;
     tarvo2d::middleware::AssemblerSegments _segments;
+    // What the last frame found the skeleton's slots to draw.
+    SlotDrawList _drawList;
 };
 
 }  // namespace spine

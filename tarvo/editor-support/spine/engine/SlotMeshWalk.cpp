@@ -266,18 +266,125 @@ void prefetchAhead(Vector<Slot*>& drawOrder, size_t slotIndex) {
     }
 }
 
-}  // namespace
+// What one walk holds for every slot it writes.
+struct WalkFrame {
+    Skeleton& skeleton;
+    SkeletonClipping& clipper;
+    SegmentWriter& writer;
+    const SlotMeshWalkOptions& options;
+    SlotMeshSink& sink;
+    bool twoColors;
+    uint32_t stride;
+    size_t strideFloats;
+};
 
-void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter& writer,
-                    const SlotMeshWalkOptions& options, SlotMeshSink& sink) {
-    const bool twoColors = options.twoColors;
-    const uint32_t stride = twoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
-    const size_t strideFloats = stride / sizeof(float);
-    const Color& skeletonColor = skeleton.getColor();
-    bool inRange = options.startSlotIndex == -1 && options.endSlotIndex == -1;
+// What a drawable slot's vertices are made from: its bone, its attachment
+// (a region or a mesh) and colour, its render data's uvs and indices.
+struct SlotSource {
+    Bone& bone;
+    RegionAttachment* region;
+    MeshAttachment* mesh;
+    const Color& attachmentColor;
+    const float* uvs;
+    const uint16_t* indices;
+};
 
-    Vector<Slot*>& drawOrder = skeleton.getDrawOrder();
-    for (size_t slotIndex = 0; slotIndex < drawOrder.size(); ++slotIndex) {
+// Writes a slot found drawable (with `slotMesh`'s render data, texture,
+// blend mode and counts set): its vertices at the writer's target, clipped
+// when a clip is open, then hands it to the sink. Inline in both walks, so
+// the source stays in registers.
+__attribute__((always_inline)) inline void writeSlot(const WalkFrame& frame, SlotMesh& slotMesh,
+                                                     const SlotSource& source) {
+    Slot& slot = *slotMesh.slot;
+    Bone& bone = source.bone;
+    RegionAttachment* region = source.region;
+    MeshAttachment* mesh = source.mesh;
+    const float* uvs = source.uvs;
+    const uint16_t* indices = source.indices;
+    SkeletonClipping& clipper = frame.clipper;
+    SegmentWriter& writer = frame.writer;
+    const SlotMeshWalkOptions& options = frame.options;
+    const uint32_t stride = frame.stride;
+    const size_t strideFloats = frame.strideFloats;
+    const bool twoColors = frame.twoColors;
+    // A fully transparent slot is still written (and shown to the debug
+    // hook), but not handed on.
+    const bool visible =
+        slotColors(frame.skeleton.getColor(), slot, source.attachmentColor, options, slotMesh.colors);
+    const bool clipping = clipper.isClipping();
+    ColorBytes color;
+    colorBytes(slotMesh.colors, twoColors, color);
+
+    // Both buffers first: when either moves on to a fresh GPU pair,
+    // both restart at 0 and nothing written for this slot is lost.
+    writer.reserve(slotMesh.vertexCount * stride, slotMesh.indexCount * 2);
+    uint8_t* dst = writer.vertexTarget();
+    // Clipped slots and vertex effects take positions and uvs from the
+    // buffer and write the colours themselves.
+    const VertexWrite write{dst, uvs, slotMesh.vertexCount, twoColors, !clipping && options.effect == nullptr, color};
+    if (region != nullptr) {
+        region->writeWorldVertices(bone, reinterpret_cast<float*>(dst), 0, strideFloats);
+        write.uvsAndColor();
+    } else if (const float* local = mesh->rigidVertices(slot)) {
+        write.rigid(local, bone);
+    } else {
+        mesh->writeWorldVertices(slot, 0, mesh->getWorldVerticesLength(), reinterpret_cast<float*>(dst), 0,
+                                 strideFloats);
+        write.uvsAndColor();
+    }
+    if (frame.sink.wantsWorldVertices) {
+        frame.sink.worldVertices(slotMesh, mesh != nullptr, reinterpret_cast<const float*>(dst), strideFloats);
+    }
+    if (!visible) {
+        clipper.endClipAtSlot(slot);
+        return;
+    }
+
+    if (clipping) {
+        // A mesh of damaged data may have no triangles (and no index block).
+        if (slotMesh.indexCount > 0) {
+            memcpy(writer.indexTarget(), indices, slotMesh.indexCount * sizeof(uint16_t));
+        }
+        float* vertices = reinterpret_cast<float*>(writer.vertexTarget());
+        clipper.clipTriangleList(vertices, writer.indexTarget(), slotMesh.indexCount, vertices + 2, strideFloats);
+        Vector<unsigned short>& clippedTriangles = clipper.getClippedTriangles();
+        if (clippedTriangles.size() == 0) {
+            clipper.endClipAtSlot(slot);
+            return;
+        }
+        Vector<float>& clippedVertices = clipper.getClippedVertices();
+        Vector<float>& clippedUVs = clipper.getClippedUVs();
+        slotMesh.vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
+        slotMesh.indexCount = static_cast<uint32_t>(clippedTriangles.size());
+        writer.reserve(slotMesh.vertexCount * stride, slotMesh.indexCount * sizeof(uint16_t));
+        dst = writer.vertexTarget();
+        for (uint32_t i = 0; i < slotMesh.vertexCount; ++i) {
+            float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
+            f[0] = clippedVertices[i * 2];
+            f[1] = clippedVertices[i * 2 + 1];
+            f[2] = clippedUVs[i * 2];
+            f[3] = clippedUVs[i * 2 + 1];
+        }
+        memcpy(writer.indexTarget(), clippedTriangles.buffer(), slotMesh.indexCount * sizeof(uint16_t));
+        fillColors(dst, slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
+    } else {
+        slotMesh.indices = indices;
+        if (options.effect != nullptr) {
+            fillColors(dst, slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
+        }
+    }
+
+    frame.sink.slotWritten(slotMesh);
+    clipper.endClipAtSlot(slot);
+}
+
+// The walk slot by slot from draw order place `first` on, with the range
+// bound already `inRange` there.
+void walkFrom(const WalkFrame& frame, size_t first, bool inRange) {
+    SkeletonClipping& clipper = frame.clipper;
+    const SlotMeshWalkOptions& options = frame.options;
+    Vector<Slot*>& drawOrder = frame.skeleton.getDrawOrder();
+    for (size_t slotIndex = first; slotIndex < drawOrder.size(); ++slotIndex) {
         prefetchAhead(drawOrder, slotIndex);
         Slot* slot = drawOrder[slotIndex];
         if (slot == nullptr || !slot->getBone().isActive()) {
@@ -335,76 +442,187 @@ void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter
         const Triangles& triangles = *slotMesh.renderData->_triangles;
         slotMesh.vertexCount = static_cast<uint32_t>(triangles.vertCount);
         slotMesh.indexCount = static_cast<uint32_t>(triangles.indexCount);
-        // A fully transparent slot is still written (and shown to the debug
-        // hook), but not handed on.
-        const bool visible = slotColors(skeletonColor, *slot, *attachmentColor, options, slotMesh.colors);
-        const bool clipping = clipper.isClipping();
-        ColorBytes color;
-        colorBytes(slotMesh.colors, twoColors, color);
+        slotMesh.texture = slotMesh.renderData->_texture;
+        slotMesh.blendMode = static_cast<int>(slot->getData().getBlendMode());
+        writeSlot(frame, slotMesh,
+                  {slot->getBone(), region, mesh, *attachmentColor, slotMesh.renderData->uvs(), triangles.indices});
+    }
+}
 
-        // Both buffers first: when either moves on to a fresh GPU pair,
-        // both restart at 0 and nothing written for this slot is lost.
-        writer.reserve(slotMesh.vertexCount * stride, slotMesh.indexCount * 2);
-        uint8_t* dst = writer.vertexTarget();
-        // Clipped slots and vertex effects take positions and uvs from the
-        // buffer and write the colours themselves.
-        const VertexWrite write{dst, slotMesh.renderData->uvs(), slotMesh.vertexCount, twoColors,
-                                !clipping && options.effect == nullptr, color};
-        if (region != nullptr) {
-            region->writeWorldVertices(slot->getBone(), reinterpret_cast<float*>(dst), 0, strideFloats);
-            write.uvsAndColor();
-        } else if (const float* local = mesh->rigidVertices(*slot)) {
-            write.rigid(local, slot->getBone());
-        } else {
-            mesh->writeWorldVertices(*slot, 0, mesh->getWorldVerticesLength(), reinterpret_cast<float*>(dst), 0,
-                                     strideFloats);
-            write.uvsAndColor();
-        }
-        if (sink.wantsWorldVertices) {
-            sink.worldVertices(slotMesh, mesh != nullptr, reinterpret_cast<const float*>(dst), strideFloats);
-        }
-        if (!visible) {
-            clipper.endClipAtSlot(*slot);
-            continue;
-        }
+}  // namespace
 
-        if (clipping) {
-            // A mesh of damaged data may have no triangles (and no index block).
-            if (slotMesh.indexCount > 0) {
-                memcpy(writer.indexTarget(), triangles.indices, slotMesh.indexCount * sizeof(uint16_t));
+// Builds and streams through a skeleton's slot list.
+class SlotDrawListWalk {
+public:
+    using Entry = SlotDrawList::Entry;
+    static_assert(sizeof(Entry) == 64, "an entry is one cache line");
+
+    // Whether `list` holds what `skeleton` draws now, as far as the
+    // skeleton-wide marks tell (each slot is checked as it is reached).
+    static bool current(const SlotDrawList& list, const Skeleton& skeleton, size_t slots) {
+        return list._skeleton == &skeleton && list._drawVersion == skeleton.getDrawVersion() &&
+               list._verticesEpoch == attachmentVerticesEpoch() &&
+               list._rendererObjects == HasRendererObject::changes() &&
+               list._blendModes == SlotData::blendModeChanges() && list._entries.size() == slots;
+    }
+
+    // Notes per slot of the draw order what it shows and what of that does
+    // not change while the marks stand still.
+    static void build(SlotDrawList& list, Skeleton& skeleton) {
+        list._entries.clear();
+        list._clipping = false;
+        Vector<Slot*>& drawOrder = skeleton.getDrawOrder();
+        list._entries.reserve(drawOrder.size());
+        for (size_t i = 0; i < drawOrder.size(); ++i) {
+            Slot* slot = drawOrder[i];
+            Entry entry{slot, slot != nullptr ? &slot->getBone() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        0, 0, 0, false};
+            Attachment* attachment = slot != nullptr ? slot->getAttachment() : nullptr;
+            entry.attachment = attachment;
+            AttachmentVertices* renderData = nullptr;
+            const RTTI* type = attachment != nullptr ? &attachment->getRTTI() : nullptr;
+            if (type == nullptr) {
+                // Nothing shown.
+            } else if (type->isExactly(RegionAttachment::rtti)) {
+                renderData = renderDataOf(*static_cast<RegionAttachment*>(attachment));
+                if (renderData != nullptr && renderData->_triangles->vertCount != 4) {
+                    renderData = nullptr;
+                }
+            } else if (type->isExactly(MeshAttachment::rtti)) {
+                renderData = renderDataOf(*static_cast<MeshAttachment*>(attachment));
+                entry.mesh = true;
+                if (renderData != nullptr &&
+                    static_cast<uint32_t>(renderData->_triangles->vertCount) > kMaxSlotVertices) {
+                    renderData = nullptr;
+                }
+            } else if (type->isExactly(ClippingAttachment::rtti)) {
+                list._clipping = true;
             }
-            float* vertices = reinterpret_cast<float*>(writer.vertexTarget());
-            clipper.clipTriangleList(vertices, writer.indexTarget(), slotMesh.indexCount, vertices + 2, strideFloats);
-            Vector<unsigned short>& clippedTriangles = clipper.getClippedTriangles();
-            if (clippedTriangles.size() == 0) {
-                clipper.endClipAtSlot(*slot);
+            if (renderData != nullptr) {
+                const Triangles& triangles = *renderData->_triangles;
+                entry.texture = renderData->_texture;
+                entry.uvs = renderData->uvs();
+                entry.indices = triangles.indices;
+                entry.vertexCount = static_cast<uint16_t>(triangles.vertCount);
+                entry.indexCount = static_cast<uint32_t>(triangles.indexCount);
+                entry.blendMode = static_cast<int8_t>(slot->getData().getBlendMode());
+                entry.renderData = renderData;
+            }
+            list._entries.push_back(entry);
+        }
+        list._skeleton = &skeleton;
+        list._drawVersion = skeleton.getDrawVersion();
+        list._verticesEpoch = attachmentVerticesEpoch();
+        list._rendererObjects = HasRendererObject::changes();
+        list._blendModes = SlotData::blendModeChanges();
+    }
+
+    // Writes the slots the list holds, in order. Answers the draw order
+    // place of the first slot that no longer matches its entry (the list is
+    // then dropped), or the draw order's size.
+    static size_t stream(SlotDrawList& list, const WalkFrame& frame) {
+        Vector<Slot*>& drawOrder = frame.skeleton.getDrawOrder();
+        const Entry* entries = list._entries.data();
+        const size_t count = list._entries.size();
+        for (size_t i = 0; i < count; ++i) {
+            const Entry& entry = entries[i];
+            if (i + 1 < count) {
+                prefetchEntry(entries[i + 1]);
+            }
+            Slot* slot = drawOrder[i];
+            if (slot != entry.slot) {
+                list.clear();
+                return i;
+            }
+            if (entry.texture == nullptr) {
                 continue;
             }
-            Vector<float>& clippedVertices = clipper.getClippedVertices();
-            Vector<float>& clippedUVs = clipper.getClippedUVs();
-            slotMesh.vertexCount = static_cast<uint32_t>(clippedVertices.size() / 2);
-            slotMesh.indexCount = static_cast<uint32_t>(clippedTriangles.size());
-            writer.reserve(slotMesh.vertexCount * stride, slotMesh.indexCount * sizeof(uint16_t));
-            dst = writer.vertexTarget();
-            for (uint32_t i = 0; i < slotMesh.vertexCount; ++i) {
-                float* f = reinterpret_cast<float*>(dst + static_cast<size_t>(i) * stride);
-                f[0] = clippedVertices[i * 2];
-                f[1] = clippedVertices[i * 2 + 1];
-                f[2] = clippedUVs[i * 2];
-                f[3] = clippedUVs[i * 2 + 1];
+            if (!entry.bone->isActive() || slot->getColor().a == 0 || entry.texture->getNativeTexture() == nullptr) {
+                continue;
             }
-            memcpy(writer.indexTarget(), clippedTriangles.buffer(), slotMesh.indexCount * sizeof(uint16_t));
-            fillColors(dst, slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
-        } else {
-            slotMesh.indices = triangles.indices;
-            if (options.effect != nullptr) {
-                fillColors(dst, slotMesh.vertexCount, stride, twoColors, slotMesh.colors, options.effect);
+            RegionAttachment* region = nullptr;
+            MeshAttachment* mesh = nullptr;
+            const Color* attachmentColor;
+            if (entry.mesh) {
+                mesh = static_cast<MeshAttachment*>(entry.attachment);
+                attachmentColor = &mesh->getColor();
+                if (static_cast<size_t>(entry.vertexCount) * 2 != mesh->getWorldVerticesLength()) {
+                    continue;
+                }
+            } else {
+                region = static_cast<RegionAttachment*>(entry.attachment);
+                attachmentColor = &region->getColor();
             }
+            if (attachmentColor->a == 0) {
+                continue;
+            }
+            SlotMesh slotMesh;
+            slotMesh.slot = slot;
+            slotMesh.renderData = entry.renderData;
+            slotMesh.texture = entry.texture;
+            slotMesh.blendMode = entry.blendMode;
+            slotMesh.vertexCount = entry.vertexCount;
+            slotMesh.indexCount = entry.indexCount;
+            writeSlot(frame, slotMesh, {*entry.bone, region, mesh, *attachmentColor, entry.uvs, entry.indices});
         }
-
-        sink.slotWritten(slotMesh);
-        clipper.endClipAtSlot(*slot);
+        return count;
     }
+
+    // Streams through `list` when the walk may (the whole skeleton, no
+    // vertex effect, no clip), built again first when it is not current.
+    // Answers the draw order place the walk slot by slot goes on from.
+    static size_t walk(SlotDrawList& list, const WalkFrame& frame, bool wholeSkeleton) {
+        list._streamed = false;
+        if (!wholeSkeleton || frame.options.effect != nullptr || frame.clipper.isClipping()) {
+            return 0;
+        }
+        if (!current(list, frame.skeleton, frame.skeleton.getDrawOrder().size())) {
+            build(list, frame.skeleton);
+        }
+        if (list._clipping) {
+            return 0;
+        }
+        list._streamed = true;
+        return stream(list, frame);
+    }
+
+private:
+    // The render data of a region or mesh, or null.
+    static AttachmentVertices* renderDataOf(const HasRendererObject& attachment) {
+        void* rendererObject = attachment.getRendererObject();
+        return isAttachmentVertices(rendererObject) ? static_cast<AttachmentVertices*>(rendererObject) : nullptr;
+    }
+
+    // Asks the memory for what the next entry's slot will read: the slot's
+    // colour and attachment, the attachment, its uvs and indices.
+    static void prefetchEntry(const Entry& next) {
+        if (next.texture == nullptr) {
+            return;
+        }
+        constexpr size_t kLine = 64;
+        const auto* slot = reinterpret_cast<const char*>(next.slot);
+        __builtin_prefetch(slot);
+        __builtin_prefetch(slot + kLine);
+        const auto* attachment = reinterpret_cast<const char*>(next.attachment);
+        for (size_t line = 0; line < 4; ++line) {
+            __builtin_prefetch(attachment + line * kLine);
+        }
+        __builtin_prefetch(next.uvs);
+        __builtin_prefetch(next.indices);
+    }
+};
+
+void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, SegmentWriter& writer,
+                    const SlotMeshWalkOptions& options, SlotMeshSink& sink) {
+    const bool twoColors = options.twoColors;
+    const uint32_t stride = twoColors ? sizeof(TwoColorTexturedVertex) : sizeof(TexturedVertex);
+    const WalkFrame frame{skeleton, clipper, writer, options, sink, twoColors, stride, stride / sizeof(float)};
+    const bool wholeSkeleton = options.startSlotIndex == -1 && options.endSlotIndex == -1;
+    size_t first = 0;
+    if (options.drawList != nullptr) {
+        first = SlotDrawListWalk::walk(*options.drawList, frame, wholeSkeleton);
+    }
+    walkFrom(frame, first, wholeSkeleton);
     clipper.endClip();
 }
 

@@ -21,6 +21,7 @@
 #include "editor-support/spine/engine/Tarvo2dExtension.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace spine {
 
@@ -34,6 +35,9 @@ struct SlotColors {
 struct SlotMesh {
     Slot* slot = nullptr;
     AttachmentVertices* renderData = nullptr;
+    // The render data's texture and the slot's blend mode.
+    tarvo2d::middleware::Texture2D* texture = nullptr;
+    int blendMode = 0;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
     // Where the slot's indices are, not yet shifted by the vertex base: its
@@ -61,6 +65,8 @@ public:
     bool wantsWorldVertices = false;
 };
 
+class SlotDrawList;
+
 // What differs between walks. The defaults: one-colour vertices, every
 // slot, white node colour, straight alpha, no vertex effect.
 struct SlotMeshWalkOptions {
@@ -71,6 +77,8 @@ struct SlotMeshWalkOptions {
     float nodeR = 1, nodeG = 1, nodeB = 1, nodeA = 1;  // 0-1
     bool premultipliedAlpha = false;
     VertexEffect* effect = nullptr;  // borrowed; begun and ended by the caller
+    // Borrowed; kept for one skeleton (another skeleton builds it again).
+    SlotDrawList* drawList = nullptr;
 };
 
 // Commits the slot's vertices and indices to the open segment.
@@ -86,5 +94,60 @@ inline void commitSlot(tarvo2d::middleware::SegmentWriter& writer, const SlotMes
 // the vertex size the options ask for; `clipper` is left with no clip open.
 void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, tarvo2d::middleware::SegmentWriter& writer,
                     const SlotMeshWalkOptions& options, SlotMeshSink& sink);
+
+// What a walk keeps of one skeleton's slots between frames, in draw order:
+// per slot the slot, the attachment it showed and, when that can be drawn,
+// its render data's texture, uvs, indices and counts and the blend mode. A
+// walk given a list streams through it and reads per slot only what a frame
+// changes (the bone's matrix, the colours, the deform, the attachment's
+// vertices), instead of finding again what each slot draws.
+//
+// The list is built again when the skeleton's draw version moved (a slot
+// shows another attachment: set, cleared, by a skin or the setup pose), when
+// any render data was destroyed or any renderer object or blend mode set,
+// or when a slot no longer stands at its place in the draw order.
+// A skeleton with a clipping attachment, a vertex effect or a slot range is
+// walked slot by slot as without a list.
+class SlotDrawList {
+public:
+    // Forgets what was kept; the next walk builds the list again.
+    void clear() {
+        _entries.clear();
+        _skeleton = nullptr;
+    }
+
+    // Whether the last walk given this list streamed through it (to its
+    // end or to a slot that had changed) rather than going slot by slot.
+    bool streamed() const { return _streamed; }
+
+private:
+    friend class SlotDrawListWalk;
+
+    // One cache line each.
+    struct alignas(64) Entry {
+        Slot* slot;
+        Bone* bone;
+        Attachment* attachment;
+        AttachmentVertices* renderData;
+        // Null when the slot draws nothing with this attachment.
+        tarvo2d::middleware::Texture2D* texture;
+        const float* uvs;
+        const uint16_t* indices;
+        uint32_t indexCount;
+        uint16_t vertexCount;  // at most 65535
+        int8_t blendMode;
+        bool mesh;  // else a region
+    };
+
+    std::vector<Entry> _entries;
+    const Skeleton* _skeleton = nullptr;
+    uint64_t _drawVersion = 0;
+    uint64_t _verticesEpoch = 0;
+    uint64_t _rendererObjects = 0;
+    uint64_t _blendModes = 0;
+    // A clipping attachment is shown: the list is not walked.
+    bool _clipping = false;
+    bool _streamed = false;
+};
 
 }  // namespace spine
