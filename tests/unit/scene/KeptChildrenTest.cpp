@@ -35,11 +35,7 @@ protected:
     void SetUp() override {
         SpriteSceneTest::SetUp();
         effect = scenefixture::newSpriteEffect();
-        otherEffect = scenefixture::newSpriteEffect();
-        otherFormat = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
-                                        {ATTR_UV0, 2, GL_FLOAT, false},
-                                        {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
-        owned.push_back(otherFormat);
+        formats.push_back(format);
         eval(R"(
             var quads = [], locals = [];
             function quad(x, y) {
@@ -76,10 +72,7 @@ protected:
             nodes[i]->setAssembler(i == 1 ? static_cast<Assembler*>(makeDefault(i)) : makeSprite(i));
         }
     }
-    void releaseEffects() override {
-        effect->release();
-        otherEffect->release();
-    }
+    void releaseEffects() override { effect->release(); }
 
     RenderDataList* makeList(uint32_t i) {
         auto* list = new RenderDataList();
@@ -132,8 +125,7 @@ protected:
         flow->render(nodes[0], 0.016f);
         std::string out;
         ModelBatcher* batcher = flow->getBatcher();
-        appendBuffer(out, batcher, format);
-        appendBuffer(out, batcher, otherFormat);
+        for (VertexFormat* f : formats) appendBuffer(out, batcher, f);
         for (Model* model : scene->getModels()) {
             InputAssembler& ia = model->getInputAssembler();
             appendValue(out, model->getEffect());
@@ -169,8 +161,7 @@ protected:
 
     GLRecorder rec;
     Effect* effect = nullptr;
-    Effect* otherEffect = nullptr;
-    VertexFormat* otherFormat = nullptr;
+    std::vector<VertexFormat*> formats;  // the buffers a frame is read from
     std::vector<NodeProxy*> nodes;
     std::vector<Assembler*> assemblers;
     RenderDataList* lists[kNodes] = {};  // the last list made for each node
@@ -183,9 +174,30 @@ TEST_F(KeptChildrenTest, EveryChangeOfAKeptFieldReachesTheNextFrame) {
         // The change alters what is drawn (a stale copy would then show).
         bool drawsOtherwise;
     };
+    // What the changes put in place is made first: each change below is
+    // the one call under test.
+    SimpleSprite2D* replacement = makeSprite(3, 8);
+    SimpleSprite2D* newcomer = makeSprite(20);
+    Effect* otherEffect = scenefixture::newSpriteEffect();
+    owned.push_back(otherEffect);
+    auto* otherFormat = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false},
+                                          {ATTR_UV0, 2, GL_FLOAT, false},
+                                          {ATTR_COLOR, 4, GL_UNSIGNED_BYTE, true}});
+    owned.push_back(otherFormat);
+    formats.push_back(otherFormat);
+    se::Value otherDirty = eval("new Uint32Array([2])");
+    se::Value otherLocal = eval("new Float32Array([-2, -3, 4, 6])");
+    RenderDataList* otherList = makeList(19);
+    se::Value otherQuad = eval("quad(-50, 40)");
+    se::Value otherVertices, otherIndices;
+    otherQuad.toObject()->getProperty("v", &otherVertices);
+    otherQuad.toObject()->getProperty("i", &otherIndices);
+    Mat4 translation;
+    Mat4::createTranslation(3, 4, 0, &translation);
+
     const Case cases[] = {
-        {"assembler replaced", [&] { nodes[3]->setAssembler(makeSprite(3, 8)); }, true},
-        {"assembler set on a child without one", [&] { nodes[20]->setAssembler(makeSprite(20)); }, true},
+        {"assembler replaced", [&] { nodes[3]->setAssembler(replacement); }, true},
+        {"assembler set on a child without one", [&] { nodes[20]->setAssembler(newcomer); }, true},
         {"assembler cleared", [&] { nodes[4]->clearAssembler(); }, true},
         {"visit disabled", [&] { nodes[5]->disableVisit(); }, true},
         {"visit enabled again", [&] { nodes[5]->enableVisit(true); }, true},
@@ -217,23 +229,17 @@ TEST_F(KeptChildrenTest, EveryChangeOfAKeptFieldReachesTheNextFrame) {
         {"dirty array replaced",
          [&] {
              eval("locals[14][2] = 9");  // changed in place: drawn once asked for
-             spriteOf(14)->setDirty(eval("new Uint32Array([2])").toObject());
+             spriteOf(14)->setDirty(otherDirty.toObject());
          },
          true},
         {"local data replaced",
          [&] {
-             spriteOf(15)->setLocalData(eval("new Float32Array([-2, -3, 4, 6])").toObject());
              *spriteOf(15)->getDirtyWord() |= ASSEMBLER_VERTICES;
+             spriteOf(15)->setLocalData(otherLocal.toObject());
          },
          true},
         {"use-model on", [&] { spriteOf(16)->setUseModel(true); }, true},
-        {"custom world matrix",
-         [&] {
-             Mat4 m;
-             Mat4::createTranslation(3, 4, 0, &m);
-             spriteOf(16)->setCustomWorldMatrix(m);
-         },
-         true},
+        {"custom world matrix", [&] { spriteOf(16)->setCustomWorldMatrix(translation); }, true},
         {"custom world matrix cleared", [&] { spriteOf(16)->clearCustomWorldMatrix(); }, true},
         {"use-model off", [&] { spriteOf(16)->setUseModel(false); }, true},
         {"opacity flag ignored",
@@ -243,26 +249,11 @@ TEST_F(KeptChildrenTest, EveryChangeOfAKeptFieldReachesTheNextFrame) {
          },
          false},
         {"node destroyed", [&] { nodes[18]->destroyImmediately(); }, true},
-        {"render data replaced",
-         [&] {
-             se::Value q = eval("quad(90, 70)");
-             se::Value v, idx;
-             q.toObject()->getProperty("v", &v);
-             q.toObject()->getProperty("i", &idx);
-             auto* list = new RenderDataList();
-             owned.push_back(list);
-             list->updateMesh(0, v.toObject(), idx.toObject());
-             spriteOf(19)->setRenderDataList(list);
-         },
-         true},
+        {"render data list replaced", [&] { spriteOf(19)->setRenderDataList(otherList); }, true},
         {"render data arrays replaced",
          [&] {
-             se::Value q = eval("quad(-50, 40)");
-             se::Value v, idx;
-             q.toObject()->getProperty("v", &v);
-             q.toObject()->getProperty("i", &idx);
-             lists[21]->updateMesh(0, v.toObject(), idx.toObject());
              *spriteOf(21)->getDirtyWord() |= ASSEMBLER_VERTICES;
+             lists[21]->updateMesh(0, otherVertices.toObject(), otherIndices.toObject());
          },
          true},
     };
