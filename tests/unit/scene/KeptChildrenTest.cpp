@@ -140,8 +140,8 @@ protected:
         return out;
     }
 
-    // The words a frame consumes (node and assembler dirty words), to draw
-    // the same frame twice.
+    // What a frame consumes or rewrites (node and assembler dirty words,
+    // the sprites' vertices), to draw the same frame twice.
     struct Words {
         std::vector<uint32_t> node;
         std::vector<uint32_t> assembler;
@@ -150,6 +150,7 @@ protected:
         Words w;
         w.node.assign(nodes[0]->dirtyPtr(), nodes[0]->dirtyPtr() + kNodes);
         for (Assembler* a : assemblers) w.assembler.push_back(a->getDirtyWord() != nullptr ? *a->getDirtyWord() : 0);
+        eval("var savedVertices = quads.map(function (q) { return q.v.slice(); })");
         return w;
     }
     void restoreWords(const Words& w) {
@@ -157,6 +158,7 @@ protected:
         for (size_t i = 0; i < assemblers.size(); ++i) {
             if (uint32_t* word = assemblers[i]->getDirtyWord()) *word = w.assembler[i];
         }
+        eval("quads.forEach(function (q, i) { q.v.set(savedVertices[i]); })");
     }
 
     GLRecorder rec;
