@@ -55,9 +55,11 @@ Assembler::Range* Assembler::rangeAt(size_t index) {
 }
 
 void Assembler::setRenderDataList(RenderDataList* list) {
-    assignRetained(_datas, list);
+    if (list != _datas) {
+        assignRetained(_datas, list);
+        WalkCopy::changed();
+    }
     invalidateSources();
-    WalkCopy::changed();
 }
 
 void Assembler::resolveSources() {
@@ -78,8 +80,10 @@ void Assembler::resolveSources() {
 }
 
 void Assembler::setVertexFormat(VertexFormat* format) {
-    assignRetained(_vfmt, format);
-    WalkCopy::changed();
+    if (format != _vfmt) {
+        assignRetained(_vfmt, format);
+        WalkCopy::changed();
+    }
     _bytesPerVertex = 0;
     _posOffset = _posCount = 0;
     _hasColor = false;

@@ -24,8 +24,12 @@ AssemblerBase::CommitPath AssemblerBase::classifyCommitPath() const {
 }
 
 void AssemblerBase::setDirty(se::Object* array) {
+    const uint8_t* before = _dirty.data();
+    const size_t bytes = _dirty.bytes();
     _dirty.set(array, 4, "assembler dirty array");
-    WalkCopy::changed();
+    if (_dirty.data() != before || _dirty.bytes() != bytes) {
+        WalkCopy::changed();
+    }
 }
 
 void AssemblerBase::setUseModel(bool useModel) {

@@ -13,8 +13,12 @@ namespace tarvo2d {
 namespace renderer {
 
 void AssemblerSprite::setLocalData(se::Object* array) {
+    const uint8_t* before = _localData.data();
+    const size_t bytes = _localData.bytes();
     _localData.set(array, 4, "local data array");
-    WalkCopy::changed();
+    if (_localData.data() != before || _localData.bytes() != bytes) {
+        WalkCopy::changed();
+    }
 }
 
 void AssemblerSprite::calculateWorldVertices(const Mat4& world) {
