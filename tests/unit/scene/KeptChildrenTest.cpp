@@ -278,6 +278,46 @@ TEST_F(KeptChildrenTest, EveryChangeOfAKeptFieldReachesTheNextFrame) {
     }
 }
 
+// Scripts and the skeleton runtimes hand the same values to these setters
+// frame after frame: the kept copy must stay, or every parent would make its
+// copy again each frame.
+TEST_F(KeptChildrenTest, SettingWhatIsAlreadySetKeepsTheCopy) {
+    SimpleSprite2D* sprite = spriteOf(9);
+    se::Value dirtyView = eval("new Uint32Array([0])");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the same assembler", [&] { nodes[9]->setAssembler(sprite); }},
+        {"visit already enabled", [&] { nodes[9]->enableVisit(true); }},
+        {"already the render traversal", [&] { nodes[9]->switchTraverseToRender(); }},
+        {"the same effect", [&] { sprite->updateEffect(0, effect); }},
+        {"the same windows",
+         [&] {
+             sprite->updateVerticesRange(0, 0, -1);
+             sprite->updateIndicesRange(0, 0, -1);
+         }},
+        {"the same vertex format", [&] { sprite->setVertexFormat(format); }},
+        {"the same render data list", [&] { sprite->setRenderDataList(lists[9]); }},
+        {"the same local data", [&] { sprite->setLocalData(eval("locals[9]").toObject()); }},
+        {"use-model already off", [&] { sprite->setUseModel(false); }},
+        {"no custom matrix to clear", [&] { sprite->clearCustomWorldMatrix(); }},
+    };
+    frame();
+    for (const Case& c : cases) {
+        const uint64_t made = NodeProxy::keptChildrenMade();
+        c.change();
+        frame();
+        EXPECT_EQ(NodeProxy::keptChildrenMade(), made) << c.what;
+    }
+    // A new dirty array is a change.
+    const uint64_t made = NodeProxy::keptChildrenMade();
+    sprite->setDirty(dirtyView.toObject());
+    frame();
+    EXPECT_EQ(NodeProxy::keptChildrenMade(), made + 1) << "a new dirty array";
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace renderer
