@@ -51,18 +51,20 @@ void composeLocalMatrix(const float* trs, bool is3D, float* out) {
     out[15] = 1.0f;
 }
 
-// What the render traversal reads of one child: `sprite` set (a simple
+// What the render traversal reads of one child. `quadKept`: a simple
 // sprite of one range with an effect and no model matrix, on a valid,
-// visible, childless node walked by `render`) or null (the child takes the
-// general step, which reads the proxy itself).
+// visible, childless node walked by `render`, drawn from these fields;
+// otherwise the child takes the general step, which reads the proxy itself
+// (`assembler` is then only used to start loads ahead).
 struct NodeProxy::KeptChild {
     NodeProxy* node;
-    SimpleSprite2D* sprite;
+    AssemblerBase* assembler;
     EffectBase* effect;
     uint32_t* dirty;
     const int32_t* cullingMask;
     const float* world;
     SpriteQuadSource quad;
+    bool quadKept;
     bool ignoreOpacity;
 };
 
@@ -574,14 +576,14 @@ NodeProxy::KeptChildren* NodeProxy::keepChildren() {
     kept.children.clear();
     kept.children.reserve(_children.size());
     for (NodeProxy* child : _children) {
-        KeptChild step{child, nullptr, nullptr, nullptr, nullptr, nullptr, {}, false};
         AssemblerBase* assembler = child->_assembler;
+        KeptChild step{child, assembler, nullptr, nullptr, nullptr, nullptr, {}, false, false};
         if (assembler != nullptr && child->_traverseHandle == &NodeProxy::render && child->_children.empty() &&
             child->_needVisit && child->isValid() &&
             assembler->getCommitPath() == AssemblerBase::CommitPath::SimpleSprite) {
             auto* sprite = static_cast<SimpleSprite2D*>(assembler);
             if (sprite->getRangeCount() == 1 && !sprite->getUseModel() && sprite->getEffect(0) != nullptr) {
-                step.sprite = sprite;
+                step.quadKept = true;
                 step.effect = sprite->getEffect(0);
                 step.dirty = child->_dirty;
                 step.cullingMask = child->_cullingMask;
@@ -612,15 +614,27 @@ __attribute__((flatten)) size_t NodeProxy::renderKeptChildren(NodeProxy* node, M
     const KeptChild* children = kept->children.data();
     const size_t count = kept->children.size();
     for (size_t i = 0; i < count; ++i) {
+        // Loads started ahead: a kept sprite's proxy fields and arrays; for
+        // a child of the general step, its proxy and assembler, and later
+        // what the assembler reads first.
         if (i + kPrefetchKept < count) {
             const KeptChild& ahead = children[i + kPrefetchKept];
-            __builtin_prefetch(&ahead.node->_renderOrder, 1);
-            __builtin_prefetch(ahead.quad.vertices);
-            __builtin_prefetch(ahead.quad.indices);
+            if (ahead.quadKept) {
+                __builtin_prefetch(&ahead.node->_renderOrder, 1);
+                __builtin_prefetch(ahead.quad.vertices);
+                __builtin_prefetch(ahead.quad.indices);
+            } else {
+                ahead.node->prefetchForTraversal();
+                __builtin_prefetch(ahead.assembler);
+            }
+        }
+        if (i + kPrefetchSources < count) {
+            const KeptChild& ahead = children[i + kPrefetchSources];
+            if (!ahead.quadKept && ahead.assembler != nullptr) ahead.assembler->prefetchSources();
         }
         const KeptChild& step = children[i];
         NodeProxy* child = step.node;
-        if (step.sprite == nullptr) {
+        if (!step.quadKept) {
             if (renderDirectLeaf(child, batcher)) {
                 continue;
             }
@@ -645,7 +659,7 @@ __attribute__((flatten)) size_t NodeProxy::renderKeptChildren(NodeProxy* node, M
             child->_needRender = needRender;
         }
         if (needRender) {
-            batcher->commitKeptQuad(child, step.sprite, step.effect, step.ignoreOpacity, step.quad, flags,
+            batcher->commitKeptQuad(child, static_cast<SimpleSprite2D*>(step.assembler), step.effect, step.ignoreOpacity, step.quad, flags,
                                     step.world, *step.cullingMask);
         }
         if ((flags & NODE_REORDER_CHILDREN) != 0) {
