@@ -28,6 +28,8 @@ class EffectVariant;
 class Model;
 class NodeProxy;
 class Scene;
+class SimpleSprite2D;
+struct SpriteQuadSource;
 class VertexFormat;
 
 class ModelBatcher {
@@ -52,6 +54,13 @@ public:
     // Defined in ModelBatcherCommit.h.
     inline void commitDirect(NodeProxy* node, AssemblerBase* assembler, AssemblerBase::CommitPath path,
                              int32_t cullingMask);
+    // commitDirect of a simple sprite with one range, an effect and no model
+    // matrix, from what the traversal kept of it: the same steps, reading
+    // `quad` instead of the assembler. `nodeFlags`, `world`: the node's dirty
+    // word and world matrix. Defined in ModelBatcherCommit.h.
+    inline void commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect, bool ignoreOpacity,
+                               const SpriteQuadSource& quad, uint32_t nodeFlags, const float* world,
+                               int32_t cullingMask);
     void commitIA(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask);
     void flush();
     void flushIA();

@@ -39,6 +39,29 @@ inline void ModelBatcher::commitDirect(NodeProxy* node, AssemblerBase* assembler
     }
 }
 
+inline void ModelBatcher::commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect,
+                                         bool ignoreOpacity, const SpriteQuadSource& quad, uint32_t nodeFlags,
+                                         const float* world, int32_t cullingMask) {
+    setCommitState(STATE_COMMON);
+    const bool needOpacity = ((quad.dirtyWord != nullptr && (*quad.dirtyWord & ASSEMBLER_OPACITY) != 0) ||
+                              (nodeFlags & NODE_OPACITY_CHANGED) != 0) &&
+                             !ignoreOpacity;
+    if (breaks(effect, cullingMask, false)) {
+        flush();
+        setNode(nullptr);
+        setCurrentEffect(effect);
+        _modelMat = Mat4::kIdentity;
+        _useModel = false;
+        _cullingMask = cullingMask;
+    }
+    if (needOpacity) {
+        sprite->Assembler::updateOpacity(0, node->getRealOpacity());
+    }
+    if (quad.usable) {
+        SimpleSprite2D::fillQuadFrom(quad, nodeFlags, world, this);
+    }
+}
+
 template <bool Exact, class A>
 void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMask) {
     setCommitState(STATE_COMMON);
@@ -89,10 +112,11 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
     }
 }
 
-inline void SimpleSprite2D::fillQuad(NodeProxy* node, ModelBatcher* batcher) {
+inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
+    QuadSource quad;
     // (A vertex size above 0 means a format is set.)
     if (_datas == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
-        return;
+        return quad;
     }
     // Mesh 0's arrays: resolved beside range 0 when that range reads mesh 0
     // (the usual case), else looked up.
@@ -112,8 +136,31 @@ inline void SimpleSprite2D::fillQuad(NodeProxy* node, ModelBatcher* batcher) {
         iBytes = data->getIBytes();
     }
     if (vertices == nullptr || vBytes < 4u * _bytesPerVertex || iBytes < 12) {
-        return;
+        return quad;
     }
+    quad.vertices = vertices;
+    quad.indices = srcIndices;
+    quad.format = _vfmt;
+    quad.local = localData(4);
+    quad.dirtyWord = getDirtyWord();
+    quad.bytesPerVertex = _bytesPerVertex;
+    quad.posOffset = _posOffset;
+    quad.usable = true;
+    return quad;
+}
+
+inline void SimpleSprite2D::fillQuad(NodeProxy* node, ModelBatcher* batcher) {
+    const QuadSource quad = quadSource();
+    if (quad.usable) {
+        fillQuadFrom(quad, node->getDirtyFlag(), node->getWorldMatrix().m, batcher);
+    }
+}
+
+inline void SimpleSprite2D::fillQuadFrom(const QuadSource& quad, uint32_t nodeFlags, const float* world,
+                                         ModelBatcher* batcher) {
+    const uint16_t* srcIndices = quad.indices;
+    uint8_t* vertices = quad.vertices;
+    const uint32_t bytesPerVertex = quad.bytesPerVertex;
     // The six indices as four and two 16-bit lanes of two words: each must be
     // below 4 (no bit above the low two), and adding the vertex offset to
     // every lane at once cannot carry into the next lane (the request keeps
@@ -130,29 +177,33 @@ inline void SimpleSprite2D::fillQuad(NodeProxy* node, ModelBatcher* batcher) {
             }
         }
     }
-    MeshBuffer* buffer = batcher->getBuffer(_vfmt);
+    MeshBuffer* buffer = batcher->getBuffer(quad.format);
     MeshBuffer::OffsetInfo offsets;
     if (!buffer->request(4, 6, &offsets)) {
         return;
     }
-    if (needsVertices(node->getDirtyFlag())) {
-        if (const float* local = localData(4)) {
-            const float* m = node->getWorldMatrix().m;
+    uint32_t* dirtyWord = quad.dirtyWord;
+    if ((dirtyWord != nullptr && (*dirtyWord & ASSEMBLER_VERTICES) != 0) ||
+        (nodeFlags & (NODE_WORLD_CHANGED | NODE_OPACITY_CHANGED)) != 0) {
+        if (const float* local = quad.local) {
+            const float* m = world;
             const float corners[4][2] = {{local[0], local[1]}, {local[2], local[1]}, {local[0], local[3]},
                                          {local[2], local[3]}};
-            const uint32_t stride = _bytesPerVertex / 4;
+            const uint32_t stride = bytesPerVertex / 4;
             auto* floats = reinterpret_cast<float*>(vertices);
             for (int v = 0; v < 4; ++v) {
-                float* p = floats + v * stride + _posOffset;
+                float* p = floats + v * stride + quad.posOffset;
                 const float x = corners[v][0], y = corners[v][1];
                 p[0] = m[0] * x + m[4] * y + m[12];
                 p[1] = m[1] * x + m[5] * y + m[13];
             }
         }
-        disableDirty(ASSEMBLER_VERTICES);
+        if (dirtyWord != nullptr) {
+            *dirtyWord &= ~static_cast<uint32_t>(ASSEMBLER_VERTICES);
+        }
     }
     uint8_t* dstVertices = buffer->getVertexData() + offsets.byteOffset;
-    if (_bytesPerVertex == kVertexBytes) {
+    if (bytesPerVertex == kVertexBytes) {
         // The usual format: five 16-byte moves, all loads first (left to
         // itself the compiler may pick a block-move instruction, which costs
         // more than the copy at this size).
@@ -167,7 +218,7 @@ inline void SimpleSprite2D::fillQuad(NodeProxy* node, ModelBatcher* batcher) {
         to[3] = b3;
         to[4] = b4;
     } else {
-        memcpy(dstVertices, vertices, 4u * _bytesPerVertex);
+        memcpy(dstVertices, vertices, 4u * bytesPerVertex);
     }
     indices4 += 0x0001000100010001ull * offsets.vertexOffset;
     indices2 += 0x00010001u * offsets.vertexOffset;

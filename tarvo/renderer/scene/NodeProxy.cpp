@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "renderer/scene/ModelBatcherCommit.h"
 #include "renderer/scene/RenderFlow.h"
+#include "renderer/scene/WalkCopy.h"
 #include "renderer/scene/assembler/AssemblerBase.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ static_assert(sizeof(Mat4) == 64, "node matrices are read in place as Mat4");
 
 namespace {
 int32_t s_renderOrder = 0;
+uint64_t s_keptChildrenMade = 0;
 const Mat4 kIdentity;
 
 const Mat4& asMat4(const float* data) {
@@ -48,6 +50,31 @@ void composeLocalMatrix(const float* trs, bool is3D, float* out) {
     out[14] = z;
     out[15] = 1.0f;
 }
+
+// What the render traversal reads of one child. `quadKept`: a simple
+// sprite of one range with an effect and no model matrix, on a valid,
+// visible, childless node walked by `render`, drawn from these fields;
+// otherwise the child takes the general step, which reads the proxy itself
+// (`assembler` is then only used to start loads ahead).
+struct NodeProxy::KeptChild {
+    NodeProxy* node;
+    AssemblerBase* assembler;
+    EffectBase* effect;
+    uint32_t* dirty;
+    const int32_t* cullingMask;
+    const float* world;
+    SpriteQuadSource quad;
+    bool quadKept;
+    bool ignoreOpacity;
+};
+
+// The kept children of a parent, in child order, with the versions they
+// were made at.
+struct NodeProxy::KeptChildren {
+    uint64_t version = 0;
+    uint64_t dataCount = 0;
+    std::vector<KeptChild> children;
+};
 
 // Node data of a proxy made without a unit.
 struct NodeProxy::OwnData {
@@ -119,6 +146,7 @@ NodeProxy::~NodeProxy() {
     }
     if (!_children.empty()) {
         RenderFlow::levelsChanged();
+        WalkCopy::changed();
     }
     _children.clear();
     safeRelease(_assembler);
@@ -144,6 +172,7 @@ void NodeProxy::pointAt(uint8_t* const slots[NODE_SLOT_COUNT]) {
     _nodeEntry = slots[SLOT_NODE];
     _skew = reinterpret_cast<float*>(slots[SLOT_SKEW]);
     RenderFlow::levelsChanged();
+    WalkCopy::changed();
 }
 
 void NodeProxy::bindArrays(const UnitNode* unit) {
@@ -186,6 +215,7 @@ void NodeProxy::unbindArrays() {
     _nodeEntry = nullptr;
     _skew = nullptr;
     RenderFlow::levelsChanged();
+    WalkCopy::changed();
 }
 
 void NodeProxy::writeNodeEntry() {
@@ -207,6 +237,8 @@ void NodeProxy::leaveLevels() {
 
 void NodeProxy::resetRenderOrderCounter() { s_renderOrder = 0; }
 
+uint64_t NodeProxy::keptChildrenMade() { return s_keptChildrenMade; }
+
 bool NodeProxy::isSelfOrAncestor(const NodeProxy* node) const {
     for (const NodeProxy* p = this; p != nullptr; p = p->_parent) {
         if (p == node) return true;
@@ -225,6 +257,7 @@ void NodeProxy::addChild(NodeProxy* child) {
     _children.push_back(child);
     child->_parent = this;
     RenderFlow::levelsChanged();
+    WalkCopy::changed();
 }
 
 void NodeProxy::removeChild(NodeProxy* child) {
@@ -236,6 +269,7 @@ void NodeProxy::removeChild(NodeProxy* child) {
     _children.erase(found);
     child->release();
     RenderFlow::levelsChanged();
+    WalkCopy::changed();
 }
 
 NodeProxy* NodeProxy::getChildByName(const std::string& name) const {
@@ -311,10 +345,28 @@ void NodeProxy::sortChildren() {
     std::stable_sort(_children.begin(), _children.end(),
                      [](const NodeProxy* a, const NodeProxy* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
     *_dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
+    WalkCopy::changed();
+}
+
+void NodeProxy::enableVisit(bool visit) {
+    if (visit != _needVisit) {
+        _needVisit = visit;
+        WalkCopy::changed();
+    }
+}
+
+void NodeProxy::setTraverseHandle(TraverseHandle handle) {
+    if (handle != _traverseHandle) {
+        _traverseHandle = handle;
+        WalkCopy::changed();
+    }
 }
 
 void NodeProxy::setAssembler(AssemblerBase* assembler) {
-    assignRetained(_assembler, assembler);
+    if (assembler != _assembler) {
+        assignRetained(_assembler, assembler);
+        WalkCopy::changed();
+    }
     if (_dirty != nullptr) {
         if (assembler != nullptr && assembler->isSpriteAssembler()) {
             *_dirty |= NODE_SPRITE_ASSEMBLER;
@@ -327,6 +379,7 @@ void NodeProxy::setAssembler(AssemblerBase* assembler) {
 void NodeProxy::clearAssembler() {
     safeRelease(_assembler);
     _assembler = nullptr;
+    WalkCopy::changed();
     if (_dirty != nullptr) {
         *_dirty &= ~static_cast<uint32_t>(NODE_SPRITE_ASSEMBLER);
     }
@@ -341,6 +394,7 @@ void NodeProxy::destroyImmediately() {
     leaveLevels();
     safeRelease(_assembler);
     _assembler = nullptr;
+    WalkCopy::changed();
     if (_inUnit) {
         if (UnitNode* unit = _pool->getNodeUnit(_unitID)) {
             unit->clearProxy(_index, this);
@@ -506,8 +560,114 @@ namespace {
 constexpr size_t kPrefetchNode = 12;
 constexpr size_t kPrefetchAssembler = 6;
 constexpr size_t kPrefetchSources = 3;
+// Children from which a parent's render traversal keeps them (see
+// WalkCopy.h), and how many kept children ahead it starts loading a child's
+// proxy and arrays.
+constexpr size_t kKeptChildren = 8;
+constexpr size_t kPrefetchKept = 8;
 
 }  // namespace
+
+NodeProxy::KeptChildren* NodeProxy::keepChildren() {
+    if (!_kept) {
+        _kept = std::make_unique<KeptChildren>();
+    }
+    KeptChildren& kept = *_kept;
+    kept.children.clear();
+    kept.children.reserve(_children.size());
+    for (NodeProxy* child : _children) {
+        AssemblerBase* assembler = child->_assembler;
+        KeptChild step{child, assembler, nullptr, nullptr, nullptr, nullptr, {}, false, false};
+        if (assembler != nullptr && child->_traverseHandle == &NodeProxy::render && child->_children.empty() &&
+            child->_needVisit && child->isValid() &&
+            assembler->getCommitPath() == AssemblerBase::CommitPath::SimpleSprite) {
+            auto* sprite = static_cast<SimpleSprite2D*>(assembler);
+            if (sprite->getRangeCount() == 1 && !sprite->getUseModel() && sprite->getEffect(0) != nullptr) {
+                step.quadKept = true;
+                step.effect = sprite->getEffect(0);
+                step.dirty = child->_dirty;
+                step.cullingMask = child->_cullingMask;
+                step.world = child->_worldMatrix;
+                step.quad = sprite->quadSource();
+                step.ignoreOpacity = sprite->isIgnoreOpacityFlag();
+            }
+        }
+        kept.children.push_back(step);
+    }
+    kept.version = WalkCopy::version();
+    kept.dataCount = RenderData::changeCount();
+    ++s_keptChildrenMade;
+    return &kept;
+}
+
+// renderDirectLeaf for the kept sprites, reading the kept fields; every
+// other child takes the general step. A child's handle may change anything:
+// once the kept copy is out of date, the rest is left to the general walk.
+__attribute__((flatten)) size_t NodeProxy::renderKeptChildren(NodeProxy* node, ModelBatcher* batcher,
+                                                               Scene* scene) {
+    const uint64_t version = WalkCopy::version();
+    const uint64_t dataCount = RenderData::changeCount();
+    KeptChildren* kept = node->_kept.get();
+    if (kept == nullptr || kept->version != version || kept->dataCount != dataCount) {
+        kept = node->keepChildren();
+    }
+    const KeptChild* children = kept->children.data();
+    const size_t count = kept->children.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Loads started ahead: a kept sprite's proxy fields and arrays; for
+        // a child of the general step, its proxy and assembler, and later
+        // what the assembler reads first.
+        if (i + kPrefetchKept < count) {
+            const KeptChild& ahead = children[i + kPrefetchKept];
+            if (ahead.quadKept) {
+                __builtin_prefetch(&ahead.node->_renderOrder, 1);
+                __builtin_prefetch(ahead.quad.vertices);
+                __builtin_prefetch(ahead.quad.indices);
+            } else {
+                ahead.node->prefetchForTraversal();
+                __builtin_prefetch(ahead.assembler);
+            }
+        }
+        if (i + kPrefetchSources < count) {
+            const KeptChild& ahead = children[i + kPrefetchSources];
+            if (!ahead.quadKept && ahead.assembler != nullptr) ahead.assembler->prefetchSources();
+        }
+        const KeptChild& step = children[i];
+        NodeProxy* child = step.node;
+        if (!step.quadKept) {
+            if (renderDirectLeaf(child, batcher)) {
+                continue;
+            }
+            child->retain();
+            const NodeProxy::TraverseHandle handle = child->getTraverseHandle();
+            handle(child, batcher, scene);
+            child->release();
+            if (WalkCopy::version() != version || RenderData::changeCount() != dataCount) {
+                return i + 1;
+            }
+            continue;
+        }
+        child->_renderOrder = s_renderOrder++;
+        if (child->_realOpacity == 0) {
+            continue;
+        }
+        uint32_t* dirty = step.dirty;
+        const uint32_t flags = *dirty;
+        const bool needRender = (flags & NODE_RENDER) != 0;
+        if (needRender != child->_needRender) {
+            if (uint32_t* word = step.quad.dirtyWord) *word |= ASSEMBLER_OPACITY;
+            child->_needRender = needRender;
+        }
+        if (needRender) {
+            batcher->commitKeptQuad(child, static_cast<SimpleSprite2D*>(step.assembler), step.effect, step.ignoreOpacity, step.quad, flags,
+                                    step.world, *step.cullingMask);
+        }
+        if ((flags & NODE_REORDER_CHILDREN) != 0) {
+            *dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);  // no children to sort
+        }
+    }
+    return count;
+}
 
 void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool visitChildren) {
     const bool needRender = (node->getDirtyFlag() & NODE_RENDER) != 0;
@@ -522,6 +682,10 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
         assembler->handle(node, batcher, scene);
     }
     node->reorderChildren();
+    size_t first = 0;
+    if (!visitChildren && batcher != nullptr && node->_children.size() >= kKeptChildren) {
+        first = renderKeptChildren(node, batcher, scene);
+    }
     // A handle may change the child list: the size is read every step and
     // the child is held while it is walked (a leaf that commits directly
     // runs no handle, so it is not). Loads are started ahead in
@@ -530,7 +694,7 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
     // wait on memory node by node. Children further on are only read for
     // their assembler pointer (held by the child, which the list holds).
     const std::vector<NodeProxy*>& children = node->getChildren();
-    for (size_t i = 0; i < children.size(); ++i) {
+    for (size_t i = first; i < children.size(); ++i) {
         const size_t count = children.size();
         static_assert(kPrefetchNode > kPrefetchAssembler && kPrefetchAssembler > kPrefetchSources,
                       "the furthest load first: one test covers all three in a long list");

@@ -63,6 +63,9 @@ public:
     static void visit(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
     // Counter of the traversal order; the render flow resets it every frame.
     static void resetRenderOrderCounter();
+    // How many times a render traversal made a parent's kept children
+    // (see WalkCopy.h) since the start.
+    static uint64_t keptChildrenMade();
 
     // Tree.
     void addChild(NodeProxy* child);
@@ -91,11 +94,11 @@ public:
     void destroyImmediately();
     bool isValid() const { return _trs != nullptr; }
 
-    void enableVisit(bool visit) { _needVisit = visit; }
-    void disableVisit() { _needVisit = false; }
+    void enableVisit(bool visit);
+    void disableVisit() { enableVisit(false); }
     bool isVisitEnabled() const { return _needVisit; }
-    void switchTraverseToRender() { _traverseHandle = &NodeProxy::render; }
-    void switchTraverseToVisit() { _traverseHandle = &NodeProxy::visit; }
+    void switchTraverseToRender() { setTraverseHandle(&NodeProxy::render); }
+    void switchTraverseToVisit() { setTraverseHandle(&NodeProxy::visit); }
     TraverseHandle getTraverseHandle() const { return _traverseHandle; }
     void enableUpdateWorldMatrix(bool update) { _updateWorldMatrix = update; }
 
@@ -161,6 +164,16 @@ public:
 
 private:
     struct OwnData;
+    // A child as the render traversal kept it (see WalkCopy.h), and the
+    // kept children of a parent with many.
+    struct KeptChild;
+    struct KeptChildren;
+    void setTraverseHandle(TraverseHandle handle);
+    // The render traversal of this node's children from the kept copy (made
+    // again first when out of date); the index of the first child left to
+    // the general walk (all of them done: their count).
+    static size_t renderKeptChildren(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
+    KeptChildren* keepChildren();
     // Steps shared by both traversals once the node is known to be visible.
     static void handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* scene, bool visitChildren);
     // The render traversal of a child without children of its own whose
@@ -210,6 +223,7 @@ private:
     LiveRef<RenderFlow> _flow;
     NodeProxy* _parent = nullptr;
     std::unique_ptr<OwnData> _own;
+    std::unique_ptr<KeptChildren> _kept;
 };
 
 }  // namespace renderer

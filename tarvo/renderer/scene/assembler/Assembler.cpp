@@ -6,6 +6,7 @@
 #include "renderer/gfx/NameHash.h"
 #include "renderer/scene/ModelBatcher.h"
 #include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/WalkCopy.h"
 
 #include <cstring>
 
@@ -30,6 +31,7 @@ void Assembler::reset() {
     }
     _ranges.clear();
     invalidateSources();
+    WalkCopy::changed();
 }
 
 void Assembler::invalidateSources() {
@@ -47,12 +49,16 @@ Assembler::Range* Assembler::rangeAt(size_t index) {
     if (index >= _ranges.size()) {
         _ranges.resize(index + 1);
         invalidateSources();
+        WalkCopy::changed();
     }
     return &_ranges[index];
 }
 
 void Assembler::setRenderDataList(RenderDataList* list) {
-    assignRetained(_datas, list);
+    if (list != _datas) {
+        assignRetained(_datas, list);
+        WalkCopy::changed();
+    }
     invalidateSources();
 }
 
@@ -74,7 +80,10 @@ void Assembler::resolveSources() {
 }
 
 void Assembler::setVertexFormat(VertexFormat* format) {
-    assignRetained(_vfmt, format);
+    if (format != _vfmt) {
+        assignRetained(_vfmt, format);
+        WalkCopy::changed();
+    }
     _bytesPerVertex = 0;
     _posOffset = _posCount = 0;
     _hasColor = false;
@@ -92,9 +101,22 @@ void Assembler::setVertexFormat(VertexFormat* format) {
     }
 }
 
+void Assembler::ignoreWorldMatrix() {
+    _ignoreWorldMatrix = true;
+    WalkCopy::changed();
+}
+
+void Assembler::ignoreOpacityFlag() {
+    _ignoreOpacity = true;
+    WalkCopy::changed();
+}
+
 void Assembler::updateEffect(size_t index, EffectBase* effect) {
     if (Range* range = rangeAt(index)) {
-        assignRetained(range->effect, effect);
+        if (range->effect != effect) {
+            assignRetained(range->effect, effect);
+            WalkCopy::changed();
+        }
     }
 }
 
@@ -102,21 +124,28 @@ void Assembler::updateMeshIndex(size_t index, int32_t meshIndex) {
     if (Range* range = rangeAt(index)) {
         range->meshIndex = meshIndex;
         invalidateSources();
+        WalkCopy::changed();
     }
 }
 
 void Assembler::updateVerticesRange(size_t index, int32_t start, int32_t count) {
     if (Range* range = rangeAt(index)) {
-        range->verticesStart = start;
-        range->verticesCount = count;
+        if (range->verticesStart != start || range->verticesCount != count) {
+            range->verticesStart = start;
+            range->verticesCount = count;
+            WalkCopy::changed();
+        }
         if (uint32_t* word = getDirtyWord()) *word |= ASSEMBLER_OPACITY;
     }
 }
 
 void Assembler::updateIndicesRange(size_t index, int32_t start, int32_t count) {
     if (Range* range = rangeAt(index)) {
-        range->indicesStart = start;
-        range->indicesCount = count;
+        if (range->indicesStart != start || range->indicesCount != count) {
+            range->indicesStart = start;
+            range->indicesCount = count;
+            WalkCopy::changed();
+        }
     }
 }
 

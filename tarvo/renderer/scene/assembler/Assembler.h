@@ -58,8 +58,8 @@ public:
     void updateMeshIndex(size_t index, int32_t meshIndex);
     void updateVerticesRange(size_t index, int32_t start, int32_t count);
     void updateIndicesRange(size_t index, int32_t start, int32_t count);
-    void ignoreWorldMatrix() { _ignoreWorldMatrix = true; }
-    void ignoreOpacityFlag() { _ignoreOpacity = true; }
+    void ignoreWorldMatrix();
+    void ignoreOpacityFlag();
     bool isIgnoreWorldMatrix() const { return _ignoreWorldMatrix; }
     bool isIgnoreOpacityFlag() const { return _ignoreOpacity; }
 

@@ -1,5 +1,6 @@
 #include "renderer/scene/assembler/AssemblerBase.h"
 
+#include "renderer/scene/WalkCopy.h"
 #include "renderer/scene/assembler/AssemblerSprite.h"
 
 #include <typeinfo>
@@ -22,9 +23,33 @@ AssemblerBase::CommitPath AssemblerBase::classifyCommitPath() const {
     return CommitPath::Virtual;
 }
 
+void AssemblerBase::setDirty(se::Object* array) {
+    const uint8_t* before = _dirty.data();
+    const size_t bytes = _dirty.bytes();
+    _dirty.set(array, 4, "assembler dirty array");
+    if (_dirty.data() != before || _dirty.bytes() != bytes) {
+        WalkCopy::changed();
+    }
+}
+
+void AssemblerBase::setUseModel(bool useModel) {
+    if (useModel != _useModel) {
+        _useModel = useModel;
+        WalkCopy::changed();
+    }
+}
+
+void AssemblerBase::clearCustomWorldMatrix() {
+    if (_customWorldMatrix) {
+        _customWorldMatrix.reset();
+        WalkCopy::changed();
+    }
+}
+
 void AssemblerBase::setCustomWorldMatrix(const Mat4& matrix) {
     if (!_customWorldMatrix) {
         _customWorldMatrix = std::make_unique<Mat4>();
+        WalkCopy::changed();
     }
     *_customWorldMatrix = matrix;
 }

@@ -37,7 +37,7 @@ public:
     virtual bool isSpriteAssembler() const { return false; }
 
     // Stores the script's dirty array (null clears).
-    void setDirty(se::Object* array) { _dirty.set(array, 4, "assembler dirty array"); }
+    void setDirty(se::Object* array);
     // The dirty word, or null when no array of at least 4 bytes is set.
     uint32_t* getDirtyWord() const {
         return _dirty.bytes() >= 4 ? reinterpret_cast<uint32_t*>(_dirty.data()) : nullptr;
@@ -49,12 +49,13 @@ public:
     void disableDirty(uint32_t flag) {
         if (uint32_t* word = getDirtyWord()) *word &= ~flag;
     }
-    void setUseModel(bool useModel) { _useModel = useModel; }
+    void setUseModel(bool useModel);
     bool getUseModel() const { return _useModel; }
 
-    // A world matrix of the assembler's own, used instead of the node's.
+    // A world matrix of the assembler's own, used instead of the node's
+    // (kept at one address from the first set to the next clear).
     void setCustomWorldMatrix(const Mat4& matrix);
-    void clearCustomWorldMatrix() { _customWorldMatrix.reset(); }
+    void clearCustomWorldMatrix();
     const Mat4* getCustomWorldMatrix() const { return _customWorldMatrix.get(); }
 
     // Asks the processor to start loading what the next handle() reads

@@ -5,11 +5,21 @@
 #include "renderer/scene/ModelBatcherCommit.h"
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/StencilManager.h"
+#include "renderer/scene/WalkCopy.h"
 
 #include <cstring>
 
 namespace tarvo2d {
 namespace renderer {
+
+void AssemblerSprite::setLocalData(se::Object* array) {
+    const uint8_t* before = _localData.data();
+    const size_t bytes = _localData.bytes();
+    _localData.set(array, 4, "local data array");
+    if (_localData.data() != before || _localData.bytes() != bytes) {
+        WalkCopy::changed();
+    }
+}
 
 void AssemblerSprite::calculateWorldVertices(const Mat4& world) {
     if (_datas == nullptr || _bytesPerVertex == 0 || (_posCount != 2 && _posCount != 3)) {

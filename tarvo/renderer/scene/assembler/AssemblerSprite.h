@@ -20,10 +20,27 @@
 namespace tarvo2d {
 namespace renderer {
 
+// What a simple sprite's quad fill reads of it, resolved: mesh 0's arrays,
+// the vertex layout, the local data and the dirty word. `usable` false:
+// the fill draws nothing (no list, no format, no position, or arrays too
+// short). It stays right while no setter of this assembler ran
+// (WalkCopy::version) and no render data changed
+// (RenderData::changeCount); the array contents are read at each fill.
+struct SpriteQuadSource {
+    uint8_t* vertices = nullptr;
+    const uint16_t* indices = nullptr;
+    VertexFormat* format = nullptr;
+    const float* local = nullptr;  // null: fewer than 4 floats
+    uint32_t* dirtyWord = nullptr;
+    uint32_t bytesPerVertex = 0;
+    uint32_t posOffset = 0;  // in floats
+    bool usable = false;
+};
+
 class AssemblerSprite : public Assembler {
 public:
     bool isSpriteAssembler() const override { return true; }
-    void setLocalData(se::Object* array) { _localData.set(array, 4, "local data array"); }
+    void setLocalData(se::Object* array);
     // Recomputes the render data's vertices from the local data when needed,
     // then copies without a further transform.
     void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) override;
@@ -48,10 +65,17 @@ public:
     // x, y, u, v and a packed colour: the game's sprite vertex.
     static constexpr uint32_t kVertexBytes = 20;
 
+    using QuadSource = SpriteQuadSource;
+
     void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) override;
     // fillBuffers of a node that is not null (every range fills mesh 0's
     // quad); defined in ModelBatcherCommit.h for the batcher's direct commit.
     inline void fillQuad(NodeProxy* node, ModelBatcher* batcher);
+    inline QuadSource quadSource();
+    // The fill itself: `nodeFlags` is the node's dirty word, `world` its
+    // world matrix (16 floats).
+    static inline void fillQuadFrom(const QuadSource& quad, uint32_t nodeFlags, const float* world,
+                                    ModelBatcher* batcher);
 };
 
 class SlicedSprite2D : public AssemblerSprite {
