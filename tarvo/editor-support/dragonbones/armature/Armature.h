@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor-support/dragonbones/armature/GeometryArena.h"
 #include "editor-support/dragonbones/armature/IArmatureProxy.h"
 #include "editor-support/dragonbones/armature/TransformObject.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
@@ -144,6 +145,9 @@ public:
     // number, so an engine side that kept a layout at one number knows the
     // layout holds while the number does.
     uint64_t _layoutVersion = 0;
+    // The vertex and index arrays of this armature's engine slots; released
+    // when the armature is cleared, after its slots.
+    GeometryArena _slotGeometry;
 
     void init(const ArmatureData* armatureData, IArmatureProxy* proxy, void* display, DragonBones* dragonBones);
     void advanceTime(float passedTime) override;

@@ -54,7 +54,6 @@ SlotColor slotColor(const QZSlot& slot, const tarvo2d::Color4F& tint, float node
 // and colour.
 void prefetchSlot(const QZSlot* slot) {
     __builtin_prefetch(&slot->_textureData);
-    __builtin_prefetch(slot->worldMatrix.m);
     __builtin_prefetch(slot->worldMatrix.m + 12);
     __builtin_prefetch(&slot->color);
 }
@@ -334,6 +333,9 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
     if (value == nullptr || depth > kMaxNesting) {
         return;
     }
+    // The slots' arrays in draw order, in one block, before the version is
+    // kept (a move marks the layout changed).
+    QZSlot::packGeometry(*value);
     _layoutArmatures.push_back(LayoutArmature{value, value->getLayoutVersion()});
     const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
     const float* nodeWorld = nodeProxy->getWorldMatrix().m;
@@ -380,6 +382,8 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         step.blendMode = slot->_blendMode;
         step.vertexCount = slot->vertexCount;
         step.indexCount = slot->indexCount;
+        step.localVertices = slot->localVertices;
+        step.indices = slot->indices;
         if (_writer.needsSegment(textureId, slot->_blendMode)) {
             const tarvo2d::middleware::SegmentLook look =
                 segmentLookOf(effect, batchEnabled, premultipliedAlpha, slot->_blendMode, texture, force);
@@ -421,15 +425,11 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
             --depth;
             continue;
         }
-        // The slots lie apart in memory: fetch the slot two steps on and the
-        // arrays of the next one while this one is written (a prefetch never
-        // faults, so null arrays are not tested first).
+        // The slots lie apart in memory: fetch the slot two steps on while
+        // this one is written. The arrays follow one another in the
+        // armature's block, in step order.
         if (i + 2 < count && steps[i + 2].slot != nullptr) {
             prefetchSlot(steps[i + 2].slot);
-        }
-        if (i + 1 < count && steps[i + 1].kind == StepKind::Drawn) {
-            __builtin_prefetch(steps[i + 1].slot->localVertices);
-            __builtin_prefetch(steps[i + 1].slot->indices);
         }
         // The outermost armature has no parent slot, so its slots' world
         // matrices only wait for their own dirty flag.
@@ -467,8 +467,9 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
         }
         const uint32_t vertexCount = step.vertexCount;
         const uint32_t indexCount = step.indexCount;
-        slot->writeWorldVertices(matrix, step.color[0], step.color[1], step.color[2], step.color[3], vertices);
-        tarvo2d::middleware::SegmentWriter::shiftIndices(indices, slot->indices, indexCount,
+        QZSlot::writeVertices(step.localVertices, vertexCount, matrix, step.color[0], step.color[1], step.color[2],
+                              step.color[3], vertices);
+        tarvo2d::middleware::SegmentWriter::shiftIndices(indices, step.indices, indexCount,
                                                          static_cast<uint16_t>(base));
         vertices += vertexCount * kVertexBytes;
         indices += indexCount;

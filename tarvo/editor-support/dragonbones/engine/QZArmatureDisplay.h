@@ -130,6 +130,9 @@ private:
         uint32_t indexCount = 0;
         uint32_t colorFrom = 0;
         uint32_t opacityFrom = 0;
+        // Drawn: the slot's arrays (they move only with a layout change).
+        const SlotVertex* localVertices = nullptr;
+        const uint16_t* indices = nullptr;
         // The middleware texture the slot reached (outside the runtime, so
         // compared each frame) and its native handle.
         tarvo2d::middleware::Texture2D* texture = nullptr;
