@@ -118,21 +118,6 @@ void QZSlot::ensureVertexCapacity(uint32_t vertices, uint32_t indicesWanted) {
     indexCount = indicesWanted;
 }
 
-void QZSlot::writeVertices(const SlotVertex* local, uint32_t count, const float* m, uint8_t r, uint8_t g,
-                           uint8_t b, uint8_t a, uint8_t* out) {
-    const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
-    const uint8_t bytes[4] = {r, g, b, a};
-    uint32_t rgba;
-    std::memcpy(&rgba, bytes, sizeof rgba);
-    for (uint32_t k = 0; k < count; ++k, out += sizeof(SlotVertex)) {
-        const float x = local[k].x;
-        const float y = local[k].y;
-        const float world[4] = {m0 * x + m4 * y + m12, m1 * x + m5 * y + m13, local[k].u, local[k].v};
-        std::memcpy(out, world, sizeof world);
-        std::memcpy(out + sizeof world, &rgba, sizeof rgba);
-    }
-}
-
 bool QZSlot::packGeometry(Armature& armature) {
     GeometryArena& arena = armature._slotGeometry;
     if (arena.chunkCount() == 0) {

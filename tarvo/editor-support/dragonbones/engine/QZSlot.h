@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "editor-support/dragonbones/armature/Slot.h"
 #include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
@@ -69,9 +70,22 @@ public:
     void writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t* out) const {
         writeVertices(localVertices, vertexCount, m, r, g, b, a, out);
     }
-    // The same for `count` vertices of `local`.
+    // The same for `count` vertices of `local`. Inline: the display's kept
+    // layout calls it for every drawn slot of every frame.
     static void writeVertices(const SlotVertex* local, uint32_t count, const float* m, uint8_t r, uint8_t g,
-                              uint8_t b, uint8_t a, uint8_t* out);
+                              uint8_t b, uint8_t a, uint8_t* out) {
+        const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
+        const uint8_t bytes[4] = {r, g, b, a};
+        uint32_t rgba;
+        std::memcpy(&rgba, bytes, sizeof rgba);
+        for (uint32_t k = 0; k < count; ++k, out += sizeof(SlotVertex)) {
+            const float x = local[k].x;
+            const float y = local[k].y;
+            const float world[4] = {m0 * x + m4 * y + m12, m1 * x + m5 * y + m13, local[k].u, local[k].v};
+            std::memcpy(out, world, sizeof world);
+            std::memcpy(out + sizeof world, &rgba, sizeof rgba);
+        }
+    }
     // Moves the arena arrays of every slot of `armature` into one new block
     // in the order of its slots (its draw order), each slot's vertices then
     // its indices, unless they already lie so. Contents and counts stay;
