@@ -293,11 +293,13 @@ void QZArmatureDisplay::dbRender() {
         _layoutSteps.clear();
         _layoutArmatures.clear();
         _layoutSegments.clear();
+        _layoutParentsHold = true;
         _writer.begin(vb, ib, kVertexBytes, _segments);
-        writeArmature(armature, 1.0f, 0);
+        writeArmature(armature, nullptr, 1.0f, 0);
         _writer.finish();
-        // Ranges are kept only when the whole display went into one buffer pair.
-        _layoutKept = mb->getBufferIndex() == bufferIndex;
+        // Ranges are kept only when the whole display went into one buffer
+        // pair, and each child armature hangs on the slot that shows it.
+        _layoutKept = mb->getBufferIndex() == bufferIndex && _layoutParentsHold;
         _layoutVertices = (vb.getCurPos() - vertexStart) / kVertexBytes;
         _layoutIndices = (ib.getCurPos() - _layoutIndexStart) / 2;
         _layoutEffectHash = effect->getHash();
@@ -329,14 +331,17 @@ void multiplyPlanar(const float* a, const float* b, float* out) {
 
 }  // namespace
 
-void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int depth) {
+void QZArmatureDisplay::writeArmature(Armature* value, QZSlot* shownBy, float parentOpacity, int depth) {
     if (value == nullptr || depth > kMaxNesting) {
         return;
     }
     // The slots' arrays in draw order, in one block, before the version is
     // kept (a move marks the layout changed).
     QZSlot::packGeometry(*value);
-    _layoutArmatures.push_back(LayoutArmature{value, value->getLayoutVersion()});
+    _layoutArmatures.push_back(LayoutArmature{value, value->getLayoutVersion(), value->getParent()});
+    if (value->getParent() != shownBy) {
+        _layoutParentsHold = false;
+    }
     const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
     const float* nodeWorld = nodeProxy->getWorldMatrix().m;
     const bool force = premultipliedAlpha != _renderedPremultiplied;
@@ -353,7 +358,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         slot->updateWorldMatrix();
         if (slot->_childArmature != nullptr) {
             _layoutSteps[entry].kind = StepKind::Child;
-            writeArmature(slot->_childArmature, slot->color.a * parentOpacity / 255.0f, depth + 1);
+            writeArmature(slot->_childArmature, slot, slot->color.a * parentOpacity / 255.0f, depth + 1);
             _layoutSteps.emplace_back();
             _layoutSteps.back().kind = StepKind::ChildEnd;
             continue;
@@ -413,8 +418,12 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
     float batchMatrix[16];
     // The opacity each open child armature passes on, the outermost first.
     float opacities[kMaxNesting + 2];
+    // The slot showing each open child armature, brought up to date by its
+    // own step before the armature's slots.
+    const QZSlot* shownBy[kMaxNesting + 2];
     int depth = 0;
     opacities[0] = 1.0f;
+    shownBy[0] = nullptr;
 
     LayoutStep* const steps = _layoutSteps.data();
     const std::size_t count = _layoutSteps.size();
@@ -432,13 +441,17 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
             prefetchSlot(steps[i + 2].slot);
         }
         // The outermost armature has no parent slot, so its slots' world
-        // matrices only wait for their own dirty flag.
-        if (depth > 0 || slot->worldMatrixDirty) {
+        // matrices only wait for their own dirty flag; a child armature's
+        // parent slots were brought up to date by the steps that opened them.
+        if (depth > 0) {
+            slot->updateOwnWorldMatrix(shownBy[depth]);
+        } else if (slot->worldMatrixDirty) {
             slot->updateWorldMatrix();
         }
         const float parentOpacity = opacities[depth];
         if (step.kind == StepKind::Child) {
             opacities[depth + 1] = slot->color.a * parentOpacity / 255.0f;
+            shownBy[depth + 1] = slot;
             ++depth;
             continue;
         }
@@ -510,7 +523,7 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
         return false;
     }
     for (const LayoutArmature& kept : _layoutArmatures) {
-        if (kept.armature->getLayoutVersion() != kept.version) {
+        if (kept.armature->getLayoutVersion() != kept.version || kept.armature->getParent() != kept.parent) {
             return false;
         }
     }

@@ -62,6 +62,10 @@ void QZSlot::updateWorldMatrix() {
     if (parent != nullptr) {
         parent->updateWorldMatrix();
     }
+    updateOwnWorldMatrix(parent);
+}
+
+void QZSlot::updateOwnWorldMatrix(const QZSlot* parent) {
     if (!worldMatrixDirty) {
         return;
     }

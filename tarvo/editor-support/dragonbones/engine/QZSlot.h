@@ -60,6 +60,9 @@ public:
     }
     // Brings `worldMatrix` up to date, parent slots of child armatures first.
     void updateWorldMatrix();
+    // The same when `parent` (the slot showing this slot's armature, or
+    // null for an outermost armature) is known to be up to date.
+    void updateOwnWorldMatrix(const QZSlot* parent);
     // Makes room for `vertices` and `indices`; both counts take the given
     // values. When a count grows its arrays start again at zero (in place
     // while the room taken earlier suffices, else in a new block).
