@@ -314,6 +314,7 @@ void Armature::onClear() {
     for (Slot* slot : _slots) {
         slot->returnToPool();
     }
+    _slotGeometry.release();
     for (Constraint* constraint : _constraints) {
         constraint->returnToPool();
     }

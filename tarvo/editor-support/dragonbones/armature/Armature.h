@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor-support/dragonbones/armature/GeometryArena.h"
 #include "editor-support/dragonbones/armature/IArmatureProxy.h"
 #include "editor-support/dragonbones/armature/TransformObject.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
@@ -120,6 +121,14 @@ public:
     const ArmatureData* _armatureData = nullptr;
     DragonBones* _dragonBones = nullptr;
     Slot* _parent = nullptr;
+    // A number given out afresh whenever what the engine side draws from
+    // this armature's slots may have changed: their order, and each slot's
+    // visibility, blend mode, child armature and vertex and index counts
+    // (see `LayoutField`); the texture is not covered. No two changes, in any armature, get the same
+    // number, so an engine side that kept a layout at one number knows the
+    // layout holds while the number does. It sits beside `_parent`: a kept
+    // layout checks both for every armature it passed.
+    uint64_t _layoutVersion = 0;
     TextureAtlasData* _replaceTextureAtlasData = nullptr;
     std::vector<Constraint*> _constraints;
     bool _lockUpdate = false;
@@ -137,13 +146,9 @@ public:
     void* _replacedTexture = nullptr;
     // The data file this armature was built from, kept alive until it goes.
     DragonBonesData* _dataFile = nullptr;
-    // A number given out afresh whenever what the engine side draws from
-    // this armature's slots may have changed: their order, and each slot's
-    // visibility, blend mode, child armature and vertex and index counts
-    // (see `LayoutField`); the texture is not covered. No two changes, in any armature, get the same
-    // number, so an engine side that kept a layout at one number knows the
-    // layout holds while the number does.
-    uint64_t _layoutVersion = 0;
+    // The vertex and index arrays of this armature's engine slots; released
+    // when the armature is cleared, after its slots.
+    GeometryArena _slotGeometry;
 
     void init(const ArmatureData* armatureData, IArmatureProxy* proxy, void* display, DragonBones* dragonBones);
     void advanceTime(float passedTime) override;

@@ -54,7 +54,6 @@ SlotColor slotColor(const QZSlot& slot, const tarvo2d::Color4F& tint, float node
 // and colour.
 void prefetchSlot(const QZSlot* slot) {
     __builtin_prefetch(&slot->_textureData);
-    __builtin_prefetch(slot->worldMatrix.m);
     __builtin_prefetch(slot->worldMatrix.m + 12);
     __builtin_prefetch(&slot->color);
 }
@@ -294,11 +293,13 @@ void QZArmatureDisplay::dbRender() {
         _layoutSteps.clear();
         _layoutArmatures.clear();
         _layoutSegments.clear();
+        _layoutParentsHold = true;
         _writer.begin(vb, ib, kVertexBytes, _segments);
-        writeArmature(armature, 1.0f, 0);
+        writeArmature(armature, nullptr, 1.0f, 0);
         _writer.finish();
-        // Ranges are kept only when the whole display went into one buffer pair.
-        _layoutKept = mb->getBufferIndex() == bufferIndex;
+        // Ranges are kept only when the whole display went into one buffer
+        // pair, and each child armature hangs on the slot that shows it.
+        _layoutKept = mb->getBufferIndex() == bufferIndex && _layoutParentsHold;
         _layoutVertices = (vb.getCurPos() - vertexStart) / kVertexBytes;
         _layoutIndices = (ib.getCurPos() - _layoutIndexStart) / 2;
         _layoutEffectHash = effect->getHash();
@@ -330,11 +331,17 @@ void multiplyPlanar(const float* a, const float* b, float* out) {
 
 }  // namespace
 
-void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int depth) {
+void QZArmatureDisplay::writeArmature(Armature* value, QZSlot* shownBy, float parentOpacity, int depth) {
     if (value == nullptr || depth > kMaxNesting) {
         return;
     }
-    _layoutArmatures.push_back(LayoutArmature{value, value->getLayoutVersion()});
+    // The slots' arrays in draw order, in one block, before the version is
+    // kept (a move marks the layout changed).
+    QZSlot::packGeometry(*value);
+    _layoutArmatures.push_back(LayoutArmature{value, value->getLayoutVersion(), value->getParent()});
+    if (value->getParent() != shownBy) {
+        _layoutParentsHold = false;
+    }
     const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
     const float* nodeWorld = nodeProxy->getWorldMatrix().m;
     const bool force = premultipliedAlpha != _renderedPremultiplied;
@@ -351,7 +358,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         slot->updateWorldMatrix();
         if (slot->_childArmature != nullptr) {
             _layoutSteps[entry].kind = StepKind::Child;
-            writeArmature(slot->_childArmature, slot->color.a * parentOpacity / 255.0f, depth + 1);
+            writeArmature(slot->_childArmature, slot, slot->color.a * parentOpacity / 255.0f, depth + 1);
             _layoutSteps.emplace_back();
             _layoutSteps.back().kind = StepKind::ChildEnd;
             continue;
@@ -380,6 +387,8 @@ void QZArmatureDisplay::writeArmature(Armature* value, float parentOpacity, int 
         step.blendMode = slot->_blendMode;
         step.vertexCount = slot->vertexCount;
         step.indexCount = slot->indexCount;
+        step.localVertices = slot->localVertices;
+        step.indices = slot->indices;
         if (_writer.needsSegment(textureId, slot->_blendMode)) {
             const tarvo2d::middleware::SegmentLook look =
                 segmentLookOf(effect, batchEnabled, premultipliedAlpha, slot->_blendMode, texture, force);
@@ -409,8 +418,12 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
     float batchMatrix[16];
     // The opacity each open child armature passes on, the outermost first.
     float opacities[kMaxNesting + 2];
+    // The slot showing each open child armature, brought up to date by its
+    // own step before the armature's slots.
+    const QZSlot* shownBy[kMaxNesting + 2];
     int depth = 0;
     opacities[0] = 1.0f;
+    shownBy[0] = nullptr;
 
     LayoutStep* const steps = _layoutSteps.data();
     const std::size_t count = _layoutSteps.size();
@@ -421,24 +434,24 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
             --depth;
             continue;
         }
-        // The slots lie apart in memory: fetch the slot two steps on and the
-        // arrays of the next one while this one is written (a prefetch never
-        // faults, so null arrays are not tested first).
+        // The slots lie apart in memory: fetch the slot two steps on while
+        // this one is written. The arrays follow one another in the
+        // armature's block, in step order.
         if (i + 2 < count && steps[i + 2].slot != nullptr) {
             prefetchSlot(steps[i + 2].slot);
         }
-        if (i + 1 < count && steps[i + 1].kind == StepKind::Drawn) {
-            __builtin_prefetch(steps[i + 1].slot->localVertices);
-            __builtin_prefetch(steps[i + 1].slot->indices);
-        }
         // The outermost armature has no parent slot, so its slots' world
-        // matrices only wait for their own dirty flag.
-        if (depth > 0 || slot->worldMatrixDirty) {
+        // matrices only wait for their own dirty flag; a child armature's
+        // parent slots were brought up to date by the steps that opened them.
+        if (depth > 0) {
+            slot->updateOwnWorldMatrix(shownBy[depth]);
+        } else if (slot->worldMatrixDirty) {
             slot->updateWorldMatrix();
         }
         const float parentOpacity = opacities[depth];
         if (step.kind == StepKind::Child) {
             opacities[depth + 1] = slot->color.a * parentOpacity / 255.0f;
+            shownBy[depth + 1] = slot;
             ++depth;
             continue;
         }
@@ -467,8 +480,9 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
         }
         const uint32_t vertexCount = step.vertexCount;
         const uint32_t indexCount = step.indexCount;
-        slot->writeWorldVertices(matrix, step.color[0], step.color[1], step.color[2], step.color[3], vertices);
-        tarvo2d::middleware::SegmentWriter::shiftIndices(indices, slot->indices, indexCount,
+        QZSlot::writeVertices(step.localVertices, vertexCount, matrix, step.color[0], step.color[1], step.color[2],
+                              step.color[3], vertices);
+        tarvo2d::middleware::SegmentWriter::shiftIndices(indices, step.indices, indexCount,
                                                          static_cast<uint16_t>(base));
         vertices += vertexCount * kVertexBytes;
         indices += indexCount;
@@ -509,7 +523,7 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
         return false;
     }
     for (const LayoutArmature& kept : _layoutArmatures) {
-        if (kept.armature->getLayoutVersion() != kept.version) {
+        if (kept.armature->getLayoutVersion() != kept.version || kept.armature->getParent() != kept.parent) {
             return false;
         }
     }

@@ -130,6 +130,9 @@ private:
         uint32_t indexCount = 0;
         uint32_t colorFrom = 0;
         uint32_t opacityFrom = 0;
+        // Drawn: the slot's arrays (they move only with a layout change).
+        const SlotVertex* localVertices = nullptr;
+        const uint16_t* indices = nullptr;
         // The middleware texture the slot reached (outside the runtime, so
         // compared each frame) and its native handle.
         tarvo2d::middleware::Texture2D* texture = nullptr;
@@ -138,6 +141,9 @@ private:
     struct LayoutArmature {
         Armature* armature = nullptr;
         uint64_t version = 0;
+        // The slot showing it (null for the outermost), which the steps
+        // bring up to date before the armature's own slots.
+        Slot* parent = nullptr;
     };
     // What every slot's vertex colour depends on at the display.
     struct ColorInputs {
@@ -155,7 +161,9 @@ private:
         std::size_t firstStep = 0;
     };
 
-    void writeArmature(Armature* value, float parentOpacity, int depth);
+    // `shownBy` is the slot whose child armature `value` is (null for the
+    // outermost).
+    void writeArmature(Armature* value, QZSlot* shownBy, float parentOpacity, int depth);
     // Writes the kept steps at the given buffer positions; false at the
     // first slot whose texture differs (nothing of that slot written).
     bool writeKeptSteps(uint8_t* vertices, uint16_t* indices, uint32_t base, float nodeAlpha, bool colorsKept);
@@ -178,6 +186,8 @@ private:
     ColorInputs _layoutColorInputs;
     bool _layoutBatch = false;
     bool _layoutKept = false;
+    // False when a child armature's parent was not the slot showing it.
+    bool _layoutParentsHold = true;
 
     bool _armatureRetained = false;
     bool _renderedPremultiplied = false;

@@ -34,12 +34,21 @@ void QZSlot::onClear() {
 }
 
 void QZSlot::freeArrays() {
-    delete[] localVertices;
+    // Arena blocks go with the arena.
+    if (!_verticesInArena) {
+        delete[] localVertices;
+    }
+    if (!_indicesInArena) {
+        delete[] indices;
+    }
     delete[] worldVertices;
-    delete[] indices;
     localVertices = nullptr;
     worldVertices = nullptr;
     indices = nullptr;
+    _vertexRoom = 0;
+    _indexRoom = 0;
+    _verticesInArena = false;
+    _indicesInArena = false;
     vertexCount = 0;
     indexCount = 0;
 }
@@ -53,6 +62,10 @@ void QZSlot::updateWorldMatrix() {
     if (parent != nullptr) {
         parent->updateWorldMatrix();
     }
+    updateOwnWorldMatrix(parent);
+}
+
+void QZSlot::updateOwnWorldMatrix(const QZSlot* parent) {
     if (!worldMatrixDirty) {
         return;
     }
@@ -69,36 +82,94 @@ void QZSlot::updateWorldMatrix() {
     }
 }
 
+namespace {
+
+// Points `array` at room for `count` zeroed elements: in place when `room`
+// suffices, else in a new block of the armature's arena (the heap without
+// one), the old heap array freed.
+template <typename T>
+void renewArray(Armature* armature, T*& array, uint32_t& room, bool& inArena, uint32_t count) {
+    if (array == nullptr || room < count) {
+        if (!inArena) {
+            delete[] array;
+        }
+        array = nullptr;
+        room = 0;
+        if (armature != nullptr) {
+            array = static_cast<T*>(armature->_slotGeometry.allocate(sizeof(T) * count));
+            inArena = true;
+        } else {
+            array = new T[count];
+            inArena = false;
+        }
+        room = count;
+    }
+    std::memset(static_cast<void*>(array), 0, sizeof(T) * count);
+}
+
+}  // namespace
+
 void QZSlot::ensureVertexCapacity(uint32_t vertices, uint32_t indicesWanted) {
     if (vertexCount < vertices) {
-        delete[] localVertices;
         delete[] worldVertices;
-        localVertices = new SlotVertex[vertices];
+        renewArray(_armature, localVertices, _vertexRoom, _verticesInArena, vertices);
         worldVertices = new SlotVertex[vertices];
     }
     vertexCount = vertices;
     if (indexCount < indicesWanted) {
-        delete[] indices;
-        indices = new uint16_t[indicesWanted]();
+        renewArray(_armature, indices, _indexRoom, _indicesInArena, indicesWanted);
     }
     indexCount = indicesWanted;
 }
 
-void QZSlot::writeWorldVertices(const float* m, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t* out) const {
-    const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m12 = m[12], m13 = m[13];
-    const uint8_t bytes[4] = {r, g, b, a};
-    uint32_t rgba;
-    std::memcpy(&rgba, bytes, sizeof rgba);
-    // Locals: stores through `out` could otherwise alias the slot's fields.
-    const SlotVertex* local = localVertices;
-    const uint32_t count = vertexCount;
-    for (uint32_t k = 0; k < count; ++k, out += sizeof(SlotVertex)) {
-        const float x = local[k].x;
-        const float y = local[k].y;
-        const float world[4] = {m0 * x + m4 * y + m12, m1 * x + m5 * y + m13, local[k].u, local[k].v};
-        std::memcpy(out, world, sizeof world);
-        std::memcpy(out + sizeof world, &rgba, sizeof rgba);
+bool QZSlot::packGeometry(Armature& armature) {
+    GeometryArena& arena = armature._slotGeometry;
+    if (arena.chunkCount() == 0) {
+        return false;
     }
+    // Already in order: one chunk, each block where the one before ends.
+    std::size_t total = 0;
+    const uint8_t* expected = nullptr;
+    bool inOrder = arena.chunkCount() == 1;
+    const auto follow = [&](const void* block, bool inArena, std::size_t bytes) {
+        if (!inArena || block == nullptr) {
+            return;
+        }
+        const auto* start = static_cast<const uint8_t*>(block);
+        if (expected != nullptr && start != expected) {
+            inOrder = false;
+        }
+        expected = start + GeometryArena::rounded(bytes == 0 ? 1 : bytes);
+        total += GeometryArena::rounded(bytes == 0 ? 1 : bytes);
+    };
+    for (Slot* base : armature.getSlots()) {
+        const auto* slot = static_cast<const QZSlot*>(base);
+        follow(slot->localVertices, slot->_verticesInArena, sizeof(SlotVertex) * slot->_vertexRoom);
+        follow(slot->indices, slot->_indicesInArena, sizeof(uint16_t) * slot->_indexRoom);
+    }
+    if (inOrder) {
+        return false;
+    }
+    GeometryArena packed;
+    packed.reserve(total);
+    for (Slot* base : armature.getSlots()) {
+        auto* slot = static_cast<QZSlot*>(base);
+        if (slot->_verticesInArena && slot->localVertices != nullptr) {
+            const std::size_t bytes = sizeof(SlotVertex) * slot->_vertexRoom;
+            void* block = packed.allocate(bytes);
+            std::memcpy(block, static_cast<const void*>(slot->localVertices), bytes);
+            slot->localVertices = static_cast<SlotVertex*>(block);
+        }
+        if (slot->_indicesInArena && slot->indices != nullptr) {
+            const std::size_t bytes = sizeof(uint16_t) * slot->_indexRoom;
+            void* block = packed.allocate(bytes);
+            std::memcpy(block, slot->indices, bytes);
+            slot->indices = static_cast<uint16_t*>(block);
+        }
+    }
+    arena.swap(packed);  // the old chunks go with `packed`
+    armature.markLayoutChanged();
+    return true;
 }
 
 void QZSlot::_initDisplay(void*, bool) {}
