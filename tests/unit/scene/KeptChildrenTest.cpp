@@ -35,20 +35,10 @@ protected:
     void SetUp() override {
         SpriteSceneTest::SetUp();
         effect = scenefixture::newSpriteEffect();
+        defineQuads();
         formats.push_back(format);
         eval(R"(
-            var quads = [], locals = [];
-            function quad(x, y) {
-                var v = new Float32Array(20), c = new Uint32Array(v.buffer);
-                var pos = [[x, y], [x + 10, y], [x, y + 10], [x + 10, y + 10]];
-                for (var i = 0; i < 4; ++i) {
-                    v[i * 5] = pos[i][0]; v[i * 5 + 1] = pos[i][1];
-                    v[i * 5 + 2] = i / 4; v[i * 5 + 3] = 1 - i / 4; c[i * 5 + 4] = 0xffc86432;
-                }
-                var q = {v: v, i: new Uint16Array([0, 1, 2, 1, 3, 2])};
-                quads.push(q);
-                return q;
-            })");
+            var locals = [];)");
         makeUnit(kNodes);
         eval(R"(
             var u = units[0];
