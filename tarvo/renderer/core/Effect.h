@@ -23,6 +23,19 @@
 namespace tarvo2d {
 namespace renderer {
 
+// A count that moves whenever an effect variant's hash or a custom
+// assembler's list of effects changes, anywhere in the program. A writer
+// that has confirmed the effects it drew with may skip confirming them again
+// while the count holds.
+class EffectLinks {
+public:
+    static uint64_t version() { return _version; }
+    static void changed() { ++_version; }
+
+private:
+    static inline uint64_t _version = 1;
+};
+
 class EffectBase : public Ref {
 public:
     ~EffectBase() override;
@@ -99,7 +112,12 @@ public:
     void copy(const EffectVariant* other);
     Effect* getEffect() const { return _effect; }
 
-    void updateHash(double hash) { _hash = hash; }
+    void updateHash(double hash) {
+        if (!(hash == _hash)) {
+            EffectLinks::changed();
+        }
+        _hash = hash;
+    }
     double getHash() const { return _hash; }
     bool isVariantDirty() const { return _variantDirty; }
     void setVariantDirty(bool dirty) { _variantDirty = dirty; }

@@ -229,6 +229,7 @@ protected:
             const tarvo2d::renderer::TechniqueParameter* texture =
                 copy != nullptr ? copy->getProperty("texture") : nullptr;
             out.looks.push_back(reinterpret_cast<intptr_t>(texture != nullptr ? texture->getValue() : nullptr));
+            out.looks.push_back(copy != nullptr ? static_cast<int64_t>(copy->getHash()) : -1);
         }
         return out;
     }
@@ -291,6 +292,58 @@ TEST_F(LayoutChangeTest, EveryLayoutChangeReachesTheNextFrame) {
         frame(0.0f);
     }
     for (SlotVertex* vertices : taken) delete[] vertices;
+}
+
+// Changes a script can make to the effects a display draws with, right after
+// a frame that kept its layout and its effect copies. The next frame must set
+// the copies up as a frame written from scratch does.
+TEST_F(LayoutChangeTest, EveryEffectChangeReachesTheNextFrame) {
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const std::vector<Case> cases = {
+        {"a copy's hash changed", [this] { variant(node, 0)->updateHash(3.0); }},
+        {"the display's effect hash changed", [this] { effect->updateHash(effect->getHash() + 5.0); }},
+        {"a copy replaced",
+         [this] {
+             auto* bare = new EffectVariant(baseEffect);
+             assemblerOf(node)->updateEffect(1, bare);
+             bare->release();
+         }},
+        {"copies dropped", [this] { assemblerOf(node)->clearEffect(); }},
+        {"a fresh assembler",
+         [this] {
+             auto* fresh = new CustomAssembler();
+             node->setAssembler(fresh);
+             fresh->release();
+         }},
+    };
+    const double effectHash = effect->getHash();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        effect->updateHash(effectHash);
+        node = makeNode();
+        QZArmatureDisplay* display = knight(node);
+        frame(0.0f);
+        frame(0.0f);  // the layout and effect copies of the frame before hold
+        ASSERT_GE(assemblerOf(node)->getEffectCount(), 2u);
+        const FrameOutput before = output();
+        c.apply();
+        const FrameOutput left = output();
+        frame(0.0f);
+        const FrameOutput changed = output();
+        display->setOpacityModifyRGB(true);
+        frame(0.0f);
+        display->setOpacityModifyRGB(false);
+        frame(0.0f);
+        const FrameOutput rewritten = output();
+        EXPECT_FALSE(left == rewritten);
+        EXPECT_TRUE(changed == rewritten);
+        display->dispose();
+        frame(0.0f);
+    }
+    effect->updateHash(effectHash);
 }
 
 }  // namespace

@@ -305,6 +305,7 @@ void QZArmatureDisplay::dbRender() {
         _layoutEffectHash = effect->getHash();
         _layoutBatch = batchEnabled;
         _layoutColorInputs = colorInputs(nodeProxy->getRealOpacity() / 255.0f);
+        keepEffectsConfirmed();
     }
     _renderedPremultiplied = premultipliedAlpha;
     if (attachUtil != nullptr) {
@@ -545,18 +546,32 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
     tarvo2d::renderer::VertexBuffer* vertexBuffer = buffers ? vbs[bufferIndex] : nullptr;
     tarvo2d::renderer::IndexBuffer* indexBuffer = buffers ? ibs[bufferIndex] : nullptr;
     const auto firstIndex = static_cast<int32_t>(indexStart / 2);
+    // The effect copies were confirmed (or set up) for this assembler by an
+    // earlier frame; while no effect hash or assembler effect list has
+    // changed anywhere since, they still hold.
+    if (assembler != _layoutEffectsAssembler || tarvo2d::renderer::EffectLinks::version() != _layoutEffectsVersion) {
+        for (std::size_t i = 0; i < _layoutSegments.size(); ++i) {
+            const LayoutSegment& segment = _layoutSegments[i];
+            if (!_segments.keepsEffect(i, segment.key)) {
+                const LayoutStep& first = _layoutSteps[segment.firstStep];
+                _segments.applyEffect(i, segmentLookOf(effect, batchEnabled, premultipliedAlpha, first.blendMode,
+                                                       first.texture, false));
+            }
+        }
+        keepEffectsConfirmed();
+    }
     for (std::size_t i = 0; i < _layoutSegments.size(); ++i) {
         const LayoutSegment& segment = _layoutSegments[i];
-        if (!_segments.keepsEffect(i, segment.key)) {
-            const LayoutStep& first = _layoutSteps[segment.firstStep];
-            _segments.applyEffect(i, segmentLookOf(effect, batchEnabled, premultipliedAlpha, first.blendMode,
-                                                   first.texture, false));
-        }
         assembler->setIA(i, vertexBuffer, indexBuffer, firstIndex + static_cast<int32_t>(segment.start),
                          static_cast<int32_t>(segment.count));
     }
     assembler->trimIA(_layoutSegments.size());
     return true;
+}
+
+void QZArmatureDisplay::keepEffectsConfirmed() {
+    _layoutEffectsAssembler = assembler;
+    _layoutEffectsVersion = tarvo2d::renderer::EffectLinks::version();
 }
 
 void QZArmatureDisplay::writeDebugBones() {

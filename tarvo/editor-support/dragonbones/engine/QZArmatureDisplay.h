@@ -171,6 +171,9 @@ private:
     // The whole display through the kept layout; false (and the write
     // positions back where they were) when it no longer fits.
     bool renderKeptLayout(tarvo2d::middleware::MeshBuffer* mb);
+    // Notes that every segment's effect copy in the assembler is the one
+    // this display set up, with its key, as of now.
+    void keepEffectsConfirmed();
     void writeDebugBones();
 
     tarvo2d::middleware::SegmentWriter _writer;
@@ -184,6 +187,10 @@ private:
     uint32_t _layoutIndexStart = 0;
     double _layoutEffectHash = 0.0;
     ColorInputs _layoutColorInputs;
+    // The assembler and effect count at which the effect copies were last
+    // confirmed.
+    const tarvo2d::renderer::CustomAssembler* _layoutEffectsAssembler = nullptr;
+    uint64_t _layoutEffectsVersion = 0;
     bool _layoutBatch = false;
     bool _layoutKept = false;
     // False when a child armature's parent was not the slot showing it.

@@ -7,7 +7,10 @@
 namespace tarvo2d {
 namespace renderer {
 
-CustomAssembler::~CustomAssembler() { clearEffect(); }
+CustomAssembler::~CustomAssembler() {
+    clearEffect();
+    EffectLinks::changed();
+}
 
 void CustomAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene*) {
     if (batcher != nullptr) {
@@ -67,21 +70,27 @@ void CustomAssembler::updateEffect(size_t index, EffectBase* effect) {
     if (index == _effects.size()) {
         safeRetain(effect);
         _effects.push_back(effect);
+        EffectLinks::changed();
     } else if (index < _effects.size()) {
         if (_effects[index] == effect) {
             return;
         }
         assignRetained(_effects[index], effect);
+        EffectLinks::changed();
     } else {
         log("CustomAssembler:updateEffect index:%zu out of range", index);
     }
 }
 
 void CustomAssembler::clearEffect() {
+    if (_effects.empty()) {
+        return;
+    }
     for (EffectBase* effect : _effects) {
         safeRelease(effect);
     }
     _effects.clear();
+    EffectLinks::changed();
 }
 
 }  // namespace renderer

@@ -20,7 +20,9 @@ namespace renderer {
 
 class CustomAssembler : public AssemblerBase {
 public:
-    CustomAssembler() = default;
+    // A new or gone assembler moves the effect count: one made where another
+    // was is not taken for it.
+    CustomAssembler() { EffectLinks::changed(); }
     ~CustomAssembler() override;
 
     // Hands the ranges to the batcher's input-assembler commit.
