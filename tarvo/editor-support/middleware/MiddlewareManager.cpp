@@ -36,19 +36,22 @@ MiddlewareManager::~MiddlewareManager() {
         delete entry.second;
     }
     _meshBuffers.clear();
+    _lastBuffer = nullptr;
     // Only the instance clears the global that points at it.
     if (s_instance == this) {
         s_instance = nullptr;
     }
 }
 
-MeshBuffer* MiddlewareManager::getMeshBuffer(int vertexFormat) {
+MeshBuffer* MiddlewareManager::findMeshBuffer(int vertexFormat) {
     auto found = _meshBuffers.find(vertexFormat);
-    if (found != _meshBuffers.end()) {
-        return found->second;
+    MeshBuffer* buffer = found != _meshBuffers.end() ? found->second : nullptr;
+    if (buffer == nullptr) {
+        buffer = new MeshBuffer(vertexFormat);
+        _meshBuffers[vertexFormat] = buffer;
     }
-    auto* buffer = new MeshBuffer(vertexFormat);
-    _meshBuffers[vertexFormat] = buffer;
+    _lastFormat = vertexFormat;
+    _lastBuffer = buffer;
     return buffer;
 }
 

@@ -47,7 +47,9 @@ public:
 
     // The mesh buffer of a layout (3, 5 or 6 words per vertex), made on first
     // use; owned by the manager.
-    MeshBuffer* getMeshBuffer(int vertexFormat);
+    MeshBuffer* getMeshBuffer(int vertexFormat) {
+        return vertexFormat == _lastFormat && _lastBuffer != nullptr ? _lastBuffer : findMeshBuffer(vertexFormat);
+    }
 
     void update(float dt);
     void render(float dt);
@@ -60,6 +62,7 @@ private:
     MiddlewareManager() = default;
     ~MiddlewareManager();
     bool isRemoved(IMiddleware* producer) const;
+    MeshBuffer* findMeshBuffer(int vertexFormat);
     void applyRemoveList();
 
     bool _isRendering = false;
@@ -67,6 +70,9 @@ private:
     std::vector<IMiddleware*> _updateList;
     std::vector<IMiddleware*> _removeList;
     std::map<int, MeshBuffer*> _meshBuffers;
+    // The buffer last asked for (buffers live as long as the manager).
+    int _lastFormat = 0;
+    MeshBuffer* _lastBuffer = nullptr;
 };
 
 }  // namespace middleware

@@ -347,6 +347,7 @@ void Armature::onClear() {
     _actions.clear();
     _animation = nullptr;
     _proxy = nullptr;
+    _renderHint = nullptr;
     _display = nullptr;
     _clock = nullptr;
     _replacedTexture = nullptr;
@@ -374,6 +375,7 @@ void Armature::init(const ArmatureData* armatureData, IArmatureProxy* proxy, voi
     _animation = BaseObject::borrowObject<Animation>();
     _display = display;
     _proxy = proxy;
+    _renderHint = proxy;
     _dragonBones = dragonBones;
     if (_proxy != nullptr) {
         _proxy->dbInit(this);
@@ -438,6 +440,15 @@ void Armature::render() {
     if (_proxy != nullptr) {
         _proxy->dbRender();
     }
+}
+
+uint32_t Armature::renderInOrder() {
+    if (_proxy == nullptr) {
+        return 0;
+    }
+    _proxy->dbRender();
+    // The render may have let go of the proxy.
+    return _proxy != nullptr ? _proxy->getRenderOrder() : 0;
 }
 
 uint32_t Armature::getRenderOrder() const {

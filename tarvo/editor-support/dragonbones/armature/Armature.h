@@ -156,6 +156,7 @@ public:
     WorldClock* getClock() const override { return _clock; }
     void setClock(WorldClock* value) override;
     uint32_t getRenderOrder() const override;
+    uint32_t renderInOrder() override;
 
     // Stops the armature now and returns it to its pool at the next step.
     void dispose();

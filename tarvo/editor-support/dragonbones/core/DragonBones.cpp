@@ -86,8 +86,15 @@ void WorldClock::render() {
         if (animatable == nullptr) {
             continue;
         }
-        animatable->render();
-        const uint32_t order = animatable->getRenderOrder();
+        // Each one lies apart in memory: start loading the one after next,
+        // and what the next one's render reads first.
+        if (i + 2 < _animatables.size()) {
+            __builtin_prefetch(_animatables[i + 2]);
+        }
+        if (i + 1 < _animatables.size() && _animatables[i + 1] != nullptr) {
+            __builtin_prefetch(_animatables[i + 1]->renderHint());
+        }
+        const uint32_t order = animatable->renderInOrder();
         if (!first && order < maxOrder) {
             unsorted = true;
         }

@@ -33,6 +33,17 @@ public:
     virtual WorldClock* getClock() const = 0;
     virtual void setClock(WorldClock* value) = 0;
     virtual uint32_t getRenderOrder() const { return 0; }
+    // render() and then getRenderOrder(), in one call.
+    virtual uint32_t renderInOrder() {
+        render();
+        return getRenderOrder();
+    }
+    // Where a render starts reading, for a clock to fetch ahead; a hint
+    // only (null, or possibly out of date).
+    const void* renderHint() const { return _renderHint; }
+
+protected:
+    const void* _renderHint = nullptr;
 };
 
 // A list of animatables advanced together; clocks nest. Removal is lazy (the
