@@ -233,6 +233,15 @@ protected:
         }
         return out;
     }
+    // A frame written from scratch: the premultiplied flag switched there and
+    // back sends the display through its full write.
+    FrameOutput rewrittenFrame(QZArmatureDisplay* display) {
+        display->setOpacityModifyRGB(true);
+        frame(0.0f);
+        display->setOpacityModifyRGB(false);
+        frame(0.0f);
+        return output();
+    }
 };
 
 // Each change is made straight to the runtime's fields or order between two
@@ -281,11 +290,7 @@ TEST_F(LayoutChangeTest, EveryLayoutChangeReachesTheNextFrame) {
         c.apply(display->getArmature());
         frame(0.0f);
         const FrameOutput changed = output();
-        display->setOpacityModifyRGB(true);
-        frame(0.0f);
-        display->setOpacityModifyRGB(false);
-        frame(0.0f);
-        const FrameOutput rewritten = output();
+        const FrameOutput rewritten = rewrittenFrame(display);
         EXPECT_FALSE(before == rewritten);
         EXPECT_TRUE(changed == rewritten);
         display->dispose();
@@ -333,11 +338,7 @@ TEST_F(LayoutChangeTest, EveryEffectChangeReachesTheNextFrame) {
         const FrameOutput left = output();
         frame(0.0f);
         const FrameOutput changed = output();
-        display->setOpacityModifyRGB(true);
-        frame(0.0f);
-        display->setOpacityModifyRGB(false);
-        frame(0.0f);
-        const FrameOutput rewritten = output();
+        const FrameOutput rewritten = rewrittenFrame(display);
         EXPECT_FALSE(left == rewritten);
         EXPECT_TRUE(changed == rewritten);
         display->dispose();
