@@ -8,28 +8,28 @@
 namespace tarvo2d {
 namespace renderer {
 
-void TypedArraySlot::set(se::Object* array, size_t align, const char* what) {
+bool TypedArraySlot::set(se::Object* array, size_t align, const char* what) {
     if (array == _object) {
-        return;
+        return false;
     }
+    const uint8_t* const before = _data;
+    const size_t bytesBefore = _bytes;
     clear();
-    if (array == nullptr) {
-        return;
+    if (array != nullptr) {
+        uint8_t* data = nullptr;
+        size_t bytes = 0;
+        if (!typedArrayData(array, &data, &bytes)) {
+            log("renderer: the %s is not a typed array", what);
+        } else if (align > 1 && bytes > 0 && reinterpret_cast<uintptr_t>(data) % align != 0) {
+            log("renderer: the %s is not aligned to %zu bytes", what, align);
+        } else {
+            hold(array);
+            _object = array;
+            _data = bytes > 0 ? data : nullptr;
+            _bytes = bytes;
+        }
     }
-    uint8_t* data = nullptr;
-    size_t bytes = 0;
-    if (!typedArrayData(array, &data, &bytes)) {
-        log("renderer: the %s is not a typed array", what);
-        return;
-    }
-    if (align > 1 && bytes > 0 && reinterpret_cast<uintptr_t>(data) % align != 0) {
-        log("renderer: the %s is not aligned to %zu bytes", what, align);
-        return;
-    }
-    hold(array);
-    _object = array;
-    _data = bytes > 0 ? data : nullptr;
-    _bytes = bytes;
+    return _data != before || _bytes != bytesBefore;
 }
 
 bool TypedArraySlot::setArrayBuffer(se::Object* buffer) {

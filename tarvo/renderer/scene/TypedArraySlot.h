@@ -27,8 +27,9 @@ public:
     // Stores `array` (same object: nothing). The old one is unrooted and
     // dropped, the new one rooted and referenced. Null clears. An object
     // that is not a typed array, or whose data is not aligned to `align`
-    // bytes, leaves the slot empty with a log line naming `what`.
-    void set(se::Object* array, size_t align = 1, const char* what = "array");
+    // bytes, leaves the slot empty with a log line naming `what`. Answers
+    // whether the data or its size changed.
+    bool set(se::Object* array, size_t align = 1, const char* what = "array");
     // The same for an ArrayBuffer, whole; false (the slot left empty,
     // nothing logged) when `buffer` is not one or has no data.
     bool setArrayBuffer(se::Object* buffer);

@@ -24,10 +24,7 @@ AssemblerBase::CommitPath AssemblerBase::classifyCommitPath() const {
 }
 
 void AssemblerBase::setDirty(se::Object* array) {
-    const uint8_t* before = _dirty.data();
-    const size_t bytes = _dirty.bytes();
-    _dirty.set(array, 4, "assembler dirty array");
-    if (_dirty.data() != before || _dirty.bytes() != bytes) {
+    if (_dirty.set(array, 4, "assembler dirty array")) {
         WalkCopy::changed();
     }
 }

@@ -13,10 +13,7 @@ namespace tarvo2d {
 namespace renderer {
 
 void AssemblerSprite::setLocalData(se::Object* array) {
-    const uint8_t* before = _localData.data();
-    const size_t bytes = _localData.bytes();
-    _localData.set(array, 4, "local data array");
-    if (_localData.data() != before || _localData.bytes() != bytes) {
+    if (_localData.set(array, 4, "local data array")) {
         WalkCopy::changed();
     }
 }
