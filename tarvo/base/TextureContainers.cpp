@@ -232,7 +232,10 @@ bool Image::initWithPVRv2Data(const unsigned char* bytes, ptrdiff_t length, cons
     uint64_t h = height;
     uint64_t offset = 0;
     _numberOfMipmaps = 0;
-    while (offset < dataLength) {
+    // The header's data length drives the levels after the first; the base
+    // level is always there, so a data length short of it (0 included) is
+    // a damaged file, not an image without pixels.
+    do {
         if (_numberOfMipmaps == kMaxMipmaps) {
             log("Image: PVR has more than %d mipmap levels", kMaxMipmaps);
             freeData();
@@ -260,7 +263,7 @@ bool Image::initWithPVRv2Data(const unsigned char* bytes, ptrdiff_t length, cons
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
         offset += size;
-    }
+    } while (offset < dataLength);
     return true;
 }
 

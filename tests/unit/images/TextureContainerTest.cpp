@@ -207,6 +207,8 @@ TEST(TextureContainers, PvrV2) {
         {"unknown pixel type 0x14 fails", makePvrV2(4, 4, 0x14, 64), desktopCaps(), false},
         {"data length beyond the file fails", makePvrV2(4, 4, 0x12, 64, 65), desktopCaps(), false},
         {"first level beyond the data length fails", makePvrV2(4, 4, 0x12, 64, 63), desktopCaps(), false},
+        {"data length 0 with 4 of the 256 pixel bytes fails", makePvrV2(8, 8, 0x12, 4, 0), desktopCaps(), false},
+        {"data length 0 with every pixel byte fails", makePvrV2(8, 8, 0x12, 256, 0), desktopCaps(), false},
         {"more than 16 levels fail", makePvrV2(1, 1, 0x12, 17 * 16), desktopCaps(), false},
         {"zero height fails", makePvrV2(4, 0, 0x12, 64), desktopCaps(), false},
     };
