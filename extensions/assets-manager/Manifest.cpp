@@ -41,6 +41,25 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
     return it != object.MemberEnd() ? &it->value : nullptr;
 }
 
+// Writes a mark the client keeps in the document ("updating", an asset's
+// "downloadState"): the first member of that name takes the value, whatever
+// type it held, and later members of the name are dropped, so the saved text
+// holds the mark once, where a later reading finds it. Without such a member
+// the mark is added at the end of the object.
+void setMark(rapidjson::Value& object, const char* name, rapidjson::Value value,
+             rapidjson::Document::AllocatorType& allocator) {
+    const rapidjson::Value key(rapidjson::StringRef(name));
+    auto it = object.FindMember(key);
+    if (it == object.MemberEnd()) {
+        object.AddMember(rapidjson::StringRef(name), value, allocator);
+        return;
+    }
+    it->value = value;
+    for (auto next = it + 1; next != object.MemberEnd();) {
+        next = next->name == key ? object.EraseMember(next) : next + 1;
+    }
+}
+
 std::string stringMember(const rapidjson::Value& object, const char* name, bool* found = nullptr) {
     const rapidjson::Value* value = member(object, name);
     const bool isString = value != nullptr && value->IsString();
@@ -323,12 +342,7 @@ void Manifest::setUpdating(bool updating) {
     if (!_loaded || !_json.IsObject()) {
         return;
     }
-    auto it = _json.FindMember(kKeyUpdating);
-    if (it != _json.MemberEnd() && it->value.IsBool()) {
-        it->value.SetBool(updating);
-    } else {
-        _json.AddMember(rapidjson::StringRef(kKeyUpdating), rapidjson::Value(updating), _json.GetAllocator());
-    }
+    setMark(_json, kKeyUpdating, rapidjson::Value(updating), _json.GetAllocator());
     _updating = updating;
 }
 
@@ -349,15 +363,7 @@ void Manifest::setAssetDownloadState(const std::string& key, DownloadState state
     if (entry == table->value.MemberEnd() || !entry->value.IsObject()) {
         return;
     }
-    rapidjson::Value& asset = entry->value;
-    for (auto it = asset.MemberBegin(); it != asset.MemberEnd(); ++it) {
-        if (std::strcmp(it->name.GetString(), kKeyDownloadState) == 0 && it->value.IsInt()) {
-            it->value.SetInt(static_cast<int>(state));
-            return;
-        }
-    }
-    asset.AddMember(rapidjson::StringRef(kKeyDownloadState), rapidjson::Value(static_cast<int>(state)),
-                    _json.GetAllocator());
+    setMark(entry->value, kKeyDownloadState, rapidjson::Value(static_cast<int>(state)), _json.GetAllocator());
 }
 
 bool Manifest::saveToFile(const std::string& path) {

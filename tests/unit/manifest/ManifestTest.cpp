@@ -159,8 +159,8 @@ TEST_F(ManifestTest, MarksLandInTheSavedTextAndOtherKeysSurvive) {
     Held again(new Manifest(saved));
     EXPECT_TRUE(again->isUpdating());
     EXPECT_EQ(again->getAssets().at("a").downloadState, 1);
-    // The odd-typed member stays in front: a later reading still finds it first.
-    EXPECT_EQ(again->getAssets().at("b").downloadState, 3);
+    // The odd-typed member took the mark: a later reading finds it.
+    EXPECT_EQ(again->getAssets().at("b").downloadState, 2);
     EXPECT_EQ(m->getAssets().at("b").downloadState, 2);
     // Read again from a file without "updating": no longer marked.
     m->parseFile(write("plain.manifest", R"({"version": "1"})"));
@@ -170,6 +170,48 @@ TEST_F(ManifestTest, MarksLandInTheSavedTextAndOtherKeysSurvive) {
     Held never(new Manifest());
     never->setUpdating(true);
     EXPECT_FALSE(never->isUpdating());
+}
+
+// A mark written over a member of another type (or over several members of
+// the name) is saved once, in place, and read back after a restart: an
+// interrupted update stays recognisable and a half-downloaded asset is
+// fetched again.
+TEST_F(ManifestTest, MarksOverOddOrRepeatedMembersSurviveASaveAndReload) {
+    struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"number", R"({"version": "1", "updating": 1, "assets": {"a": {"downloadState": 2.5}}})"},
+        {"string", R"({"updating": "yes", "version": "1", "assets": {"a": {"downloadState": "1"}}})"},
+        {"null", R"({"version": "1", "updating": null, "assets": {"a": {"downloadState": null, "md5": "m"}}})"},
+        {"repeated", R"({"updating": 0, "version": "1", "updating": false,)"
+                     R"( "assets": {"a": {"downloadState": "x", "downloadState": 0}}})"},
+        {"absent", R"({"version": "1", "assets": {"a": {}}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Held m(new Manifest(write("project.manifest", c.text)));
+        ASSERT_TRUE(m->isLoaded());
+        m->setUpdating(true);
+        m->setAssetDownloadState("a", Manifest::DownloadState::Downloading);
+        const std::string saved = (_dir / "saved.manifest").string();
+        ASSERT_TRUE(m->saveToFile(saved));
+        const std::string text = readFile(saved);
+        for (const char* key : {"\"updating\"", "\"downloadState\""}) {
+            const size_t first = text.find(key);
+            ASSERT_NE(first, std::string::npos) << key << "\n" << text;
+            EXPECT_EQ(text.find(key, first + 1), std::string::npos) << key << "\n" << text;
+        }
+        Held again(new Manifest(saved));
+        EXPECT_TRUE(again->isUpdating()) << text;
+        EXPECT_EQ(again->getAssets().at("a").downloadState, 1) << text;
+        EXPECT_EQ(again->getVersion(), "1");
+        // And back: the mark is cleared in the same member.
+        again->setUpdating(false);
+        ASSERT_TRUE(again->saveToFile(saved));
+        Held third(new Manifest(saved));
+        EXPECT_FALSE(third->isUpdating());
+    }
 }
 
 TEST_F(ManifestTest, VersionEqualityCountsGroupsInOrderAndDiffFollowsMd5) {
