@@ -283,7 +283,7 @@ void QZArmatureDisplay::dbRender() {
     retain();
     // The kept layout sets every input assembler itself (a subclass's reset
     // may do more, so it serves the exact class only).
-    if (!exact || !renderKeptLayout(mb)) {
+    if (!exact || !_keepLayout || !renderKeptLayout(mb)) {
         assembler->reset();
         tarvo2d::middleware::IOBuffer& vb = mb->getVertexIO();
         tarvo2d::middleware::IOBuffer& ib = mb->getIndexIO();
@@ -345,7 +345,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, QZSlot* shownBy, float pa
     }
     const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
     const float* nodeWorld = nodeProxy->getWorldMatrix().m;
-    const bool force = premultipliedAlpha != _renderedPremultiplied;
+    const bool force = premultipliedAlpha != _renderedPremultiplied || !_keepLayout;
     float batchMatrix[16];
 
     for (Slot* baseSlot : value->getSlots()) {

@@ -86,6 +86,10 @@ public:
     void setDebugBonesEnabled(bool enabled) { debugBonesEnabled = enabled; }
     void setOpacityModifyRGB(bool value) { premultipliedAlpha = value; }
     void setDBEventCallback(const std::function<void(EventObject*)>& callback) { eventCallback = callback; }
+    // Off: every frame is written from scratch and every effect copy set up
+    // again, keeping nothing from earlier frames (what a kept frame must
+    // equal). On by default.
+    void setLayoutKeeping(bool enabled) { _keepLayout = enabled; }
     // The bone debug array, or null before the first debug drawing.
     se::Object* getDebugData() const;
     // The display of the outermost armature (this one when not nested).
@@ -196,6 +200,7 @@ private:
     // False when a child armature's parent was not the slot showing it.
     bool _layoutParentsHold = true;
 
+    bool _keepLayout = true;
     bool _armatureRetained = false;
     bool _renderedPremultiplied = false;
     bool _oversizeLogged = false;
