@@ -34,6 +34,7 @@ namespace renderer {
 class CustomAssembler;
 class EffectVariant;
 class NodeProxy;
+class Texture2D;
 }  // namespace renderer
 namespace middleware {
 class MeshBuffer;
@@ -137,9 +138,10 @@ private:
         // Drawn: the slot's arrays (they move only with a layout change).
         const SlotVertex* localVertices = nullptr;
         const uint16_t* indices = nullptr;
-        // The middleware texture the slot reached (outside the runtime, so
-        // compared each frame) and its native handle.
+        // The middleware texture the slot reached, its GL texture and that
+        // one's handle (outside the runtime, so compared each frame).
         tarvo2d::middleware::Texture2D* texture = nullptr;
+        tarvo2d::renderer::Texture2D* nativeTexture = nullptr;
         int64_t textureId = 0;
     };
     struct LayoutArmature {
@@ -196,23 +198,23 @@ private:
     const tarvo2d::renderer::CustomAssembler* _layoutEffectsAssembler = nullptr;
     uint64_t _layoutEffectsVersion = 0;
     bool _layoutBatch = false;
+    bool _layoutPremultiplied = false;
     bool _layoutKept = false;
     // False when a child armature's parent was not the slot showing it.
     bool _layoutParentsHold = true;
 
     bool _keepLayout = true;
     bool _armatureRetained = false;
-    bool _renderedPremultiplied = false;
     bool _oversizeLogged = false;
 };
 
 // The GL blend factors of a slot blend mode.
 void blendFactorsOf(int blendMode, bool premultipliedAlpha, uint16_t* src, uint16_t* dst);
 // The look of a segment of `blendMode` and `texture` for the one segment
-// writer: the effect copy's key (effect hash, batching, blend mode, texture
-// id; the premultiplied-alpha flag is not part of it, so `force` sets the
-// copy up again when that flag changed). Shared by the real-time and the
-// cached display.
+// writer: the effect copy's key (effect hash, batching, blend mode and
+// texture id in the low 32 bits, the premultiplied-alpha flag above them);
+// `force` sets every copy up again whatever its key. Shared by the
+// real-time and the cached display.
 tarvo2d::middleware::SegmentLook segmentLookOf(const tarvo2d::renderer::EffectVariant* effect, bool batchEnabled,
                                                bool premultipliedAlpha, int blendMode,
                                                tarvo2d::middleware::Texture2D* texture, bool force);
