@@ -13,6 +13,34 @@
 // Needs: the middleware manager and mesh buffers, the renderer's node proxy,
 // custom assembler and effect variants.
 // Threads: main thread only.
+//
+// Frame cache (the kept layout). A frame must draw exactly what the same
+// state draws when written from scratch (`setLayoutKeeping(false)`).
+// - Kept: the last full write as a list of steps (each visible slot: drawn,
+//   shown without drawing, or opening a child armature), the armatures it
+//   passed with their layout versions and parent slots, the segments (first
+//   index, count, effect-copy key) and the counts of vertices and indices.
+//   Vertex positions, uvs and indices are never kept: a kept frame writes
+//   them again from the slots' matrices and arrays.
+// - Marked by the inputs themselves: each armature's layout version moves
+//   (`Armature::markLayoutChanged`, `LayoutField` in Slot.h and QZSlot.h)
+//   when a slot's visibility, blend mode, child armature, vertex or index
+//   count or world-vertex array changes, when the draw order is sorted or a
+//   slot added, when the slots' arrays are packed (they move), and when the
+//   armature goes back to its pool.
+// - Compared when read, every kept frame: the outermost armature; every
+//   armature's version and parent slot; every slot's texture, that
+//   texture's GL texture and GL handle, its colour and the opacity passed
+//   down; the display's premultiplied flag, batching and effect hash; the
+//   room in the mesh buffer; and, while the assembler or the program-wide
+//   effect-links count has changed, every effect copy by identity and key.
+// - Effect copies are recognised by key alone, by this display or by a new
+//   one on the same node: the key carries every input of a copy's set-up
+//   (effect hash, batching, blend mode, texture handle and, above the low 32
+//   bits, the premultiplied flag).
+// - A slot whose texture or GL texture is missing draws nothing, in either
+//   path.
+// Anything else a kept frame would read must join one of these lists.
 #pragma once
 
 #include <cstdint>
@@ -115,14 +143,11 @@ public:
     RealTimeAttachUtil* attachUtil = nullptr;
 
 private:
-    // The last full write as a list of steps, in the order it took them:
-    // each visible slot (drawn, or shown without drawing, or opening a child
-    // armature, which a closing step ends) and each armature it went
-    // through with its layout version. While no version has moved (every
-    // change to what the slots draw moves one) and the display's own
-    // settings hold, the segments are the same, so a frame walks the steps,
-    // writes only the vertex and index bytes and sets the input assemblers
-    // from the kept ranges.
+    // The kept layout (see "Frame cache" above): the last full write as a
+    // list of steps, in the order it took them (a child armature's steps end
+    // with a closing step). While it holds, a frame walks the steps, writes
+    // only the vertex and index bytes and sets the input assemblers from the
+    // kept ranges.
     enum class StepKind : uint8_t { Shown, Drawn, Child, ChildEnd };
     struct LayoutStep {
         QZSlot* slot = nullptr;
