@@ -289,7 +289,8 @@ protected:
             } else if (op == 18) {
                 effect->updateHash(static_cast<double>(b % 3));
                 otherEffect->updateHash(static_cast<double>(9 + b % 2));
-            } else if (op == 19 && !atlasRemoved && b % 8 == 0) {
+            } else if (op == 19 && !atlasRemoved && step >= steps / 2 && b % 2 == 0) {
+                // Late in the run, so most of it draws from the atlas.
                 factory->removeTextureAtlasData("knight");
                 atlasRemoved = true;
             }
