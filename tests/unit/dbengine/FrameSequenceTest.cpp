@@ -153,8 +153,8 @@ TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
         {"shield drawing three of its vertices", [&] { shield->vertexCount = 3; }, 0x920e6d04b731eaf5ull},
         {"shield drawing four again", [&] { shield->vertexCount = 4; }, 0x50d5881445277e1bull},
         {"shield indices rewritten", [&] { std::swap(shield->indices[0], shield->indices[2]); }, 0xaa746a6dde5983b9ull},
-        {"premultiplied alpha", [&] { a->setOpacityModifyRGB(true); }, 0x45c600f0cfceaf64ull},
-        {"tinted", [&] { a->setColor(tarvo2d::Color4B(200, 100, 50, 128)); }, 0xa23db30368b42592ull},
+        {"premultiplied alpha", [&] { a->setOpacityModifyRGB(true); }, 0x808582fc8e090b56ull},
+        {"tinted", [&] { a->setColor(tarvo2d::Color4B(200, 100, 50, 128)); }, 0xa74f80f9214b68dcull},
         {"batched and moved",
          [&] {
              a->setBatchEnabled(true);
@@ -162,28 +162,28 @@ TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
              Mat4::createTranslation(30.0f, -20.0f, 0.0f, &moved);
              node->setWorldMatrix(moved);
          },
-         0x15bb86326aedeb45ull},
-        {"another effect", [&] { a->setEffect(otherEffect); }, 0x63634694dd2cedf3ull},
-        {"effect hash changed", [&] { otherEffect->updateHash(7.0); }, 0xff22c9d0ab888835ull},
-        {"effect copies dropped by a script", [&] { assemblerOf(node)->clearEffect(); }, 0x8f793a22bde887b5ull},
-        {"input assemblers reset by a script", [&] { assemblerOf(node)->reset(); }, 0xf6305c4b70079dd8ull},
+         0x8d1bb8d42d08de65ull},
+        {"another effect", [&] { a->setEffect(otherEffect); }, 0x71d51d5f06237313ull},
+        {"effect hash changed", [&] { otherEffect->updateHash(7.0); }, 0xb99caf3f54c55465ull},
+        {"effect copies dropped by a script", [&] { assemblerOf(node)->clearEffect(); }, 0x20c4aa133052259dull},
+        {"input assemblers reset by a script", [&] { assemblerOf(node)->reset(); }, 0x113be92f5eaf9024ull},
         {"input assembler added by a script",
          [&] {
              CustomAssembler* assembler = assemblerOf(node);
              assembler->updateIARange(assembler->getIACount(), 3, 9);
          },
-         0x39906acfcfaf309dull},
+         0x33e2aaf662d77e2dull},
         {"first knight hidden",
          [&] {
              for (Bone* bone : armature->getBones()) bone->setVisible(false);
          },
-         0xae8f59857c102f00ull},
-        {"nothing changed", [] {}, 0xae8f59857c102f00ull},
+         0x6807cf142ffa9f6cull},
+        {"nothing changed", [] {}, 0x6807cf142ffa9f6cull},
         {"first knight shown",
          [&] {
              for (Bone* bone : armature->getBones()) bone->setVisible(true);
          },
-         0xefa9d441ae7430ccull},
+         0xd0b724b00b243e50ull},
     };
     std::vector<uint64_t> seen;
     for (const Step& step : steps) {

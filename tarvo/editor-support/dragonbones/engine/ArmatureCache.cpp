@@ -619,7 +619,6 @@ void QZArmatureCacheDisplay::render(float) {
     const uint32_t sourceIndexBytes = frame->indexData.getCurPos();
     uint32_t vertexSource = 0;  // bytes
     uint32_t indexSource = 0;   // bytes
-    const bool force = premultipliedAlpha != _renderedPremultiplied;
     _segments.begin(assembler, mb, effect);
     _writer.begin(vb, ib, kVertexBytes, _segments);
     for (std::size_t i = 0; i < frame->segments.size(); ++i) {
@@ -630,7 +629,9 @@ void QZArmatureCacheDisplay::render(float) {
             indexSource + indexBytes > sourceIndexBytes) {
             break;  // never recorded that way; nothing past here is trusted
         }
-        if (bytes / kVertexBytes > static_cast<uint32_t>(kMaxSegmentVertices) || segment->texture == nullptr) {
+        // A texture without its GL texture draws nothing.
+        if (bytes / kVertexBytes > static_cast<uint32_t>(kMaxSegmentVertices) || segment->texture == nullptr ||
+            segment->texture->getNativeTexture() == nullptr) {
             vertexSource += bytes;
             indexSource += indexBytes;
             continue;
@@ -644,7 +645,7 @@ void QZArmatureCacheDisplay::render(float) {
         }
         // Every recorded segment is a segment of its own.
         _writer.openSegment(
-            segmentLookOf(effect, batchEnabled, premultipliedAlpha, segment->blendMode, segment->texture, force));
+            segmentLookOf(effect, batchEnabled, premultipliedAlpha, segment->blendMode, segment->texture, false));
         uint8_t* target = _writer.vertexTarget();
         std::memcpy(target, sourceVertices + vertexSource, bytes);
         const uint32_t count = bytes / kVertexBytes;
@@ -672,7 +673,6 @@ void QZArmatureCacheDisplay::render(float) {
         indexSource += indexBytes;
     }
     _writer.finish();
-    _renderedPremultiplied = premultipliedAlpha;
     if (attachUtil != nullptr) {
         attachUtil->syncAttachedNode(nodeProxy, frame);
     }

@@ -217,7 +217,6 @@ private:
     tarvo2d::middleware::SegmentWriter _writer;
     tarvo2d::middleware::AssemblerSegments _segments;
     bool _scheduled = false;
-    bool _renderedPremultiplied = false;
 };
 
 }  // namespace dragonBones

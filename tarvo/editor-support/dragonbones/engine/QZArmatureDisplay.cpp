@@ -119,7 +119,11 @@ tarvo2d::middleware::SegmentLook segmentLookOf(const tarvo2d::renderer::EffectVa
     const uint32_t b = batchEnabled ? 1u : 0u;
     const uint32_t key = ((((b + 2u * e) << 8) + (static_cast<uint32_t>(blendMode) & 0xFFu)) << 16) +
                          static_cast<uint32_t>(look.texture);
-    look.key = static_cast<double>(key);
+    // The premultiplied flag changes the blend factors, so it is part of the
+    // key (above the 32 bits), and a copy set up for the other flag (by
+    // this display earlier, or by another one on the same node) is set up
+    // again.
+    look.key = static_cast<double>(key) + (premultipliedAlpha ? 4294967296.0 : 0.0);
     look.nativeTexture = static_cast<void*>(texture->getNativeTexture());
     look.blendColor = 0xFFFFFFFFu;
     look.force = force;
@@ -283,7 +287,7 @@ void QZArmatureDisplay::dbRender() {
     retain();
     // The kept layout sets every input assembler itself (a subclass's reset
     // may do more, so it serves the exact class only).
-    if (!exact || !renderKeptLayout(mb)) {
+    if (!exact || !_keepLayout || !renderKeptLayout(mb)) {
         assembler->reset();
         tarvo2d::middleware::IOBuffer& vb = mb->getVertexIO();
         tarvo2d::middleware::IOBuffer& ib = mb->getIndexIO();
@@ -304,10 +308,10 @@ void QZArmatureDisplay::dbRender() {
         _layoutIndices = (ib.getCurPos() - _layoutIndexStart) / 2;
         _layoutEffectHash = effect->getHash();
         _layoutBatch = batchEnabled;
+        _layoutPremultiplied = premultipliedAlpha;
         _layoutColorInputs = colorInputs(nodeProxy->getRealOpacity() / 255.0f);
         keepEffectsConfirmed();
     }
-    _renderedPremultiplied = premultipliedAlpha;
     if (attachUtil != nullptr) {
         attachUtil->syncAttachedNode(nodeProxy);
     }
@@ -345,7 +349,8 @@ void QZArmatureDisplay::writeArmature(Armature* value, QZSlot* shownBy, float pa
     }
     const float nodeAlpha = nodeProxy->getRealOpacity() / 255.0f;
     const float* nodeWorld = nodeProxy->getWorldMatrix().m;
-    const bool force = premultipliedAlpha != _renderedPremultiplied;
+    // Without layout keeping every copy is set up again.
+    const bool force = !_keepLayout;
     float batchMatrix[16];
 
     for (Slot* baseSlot : value->getSlots()) {
@@ -366,7 +371,10 @@ void QZArmatureDisplay::writeArmature(Armature* value, QZSlot* shownBy, float pa
         }
         tarvo2d::middleware::Texture2D* texture = slot->getTexture();
         _layoutSteps[entry].texture = texture;
-        if (texture == nullptr || slot->vertexCount == 0 || slot->worldVertices == nullptr) {
+        _layoutSteps[entry].nativeTexture = texture != nullptr ? texture->getNativeTexture() : nullptr;
+        // A texture without its GL texture draws nothing.
+        if (_layoutSteps[entry].nativeTexture == nullptr || slot->vertexCount == 0 ||
+            slot->worldVertices == nullptr) {
             continue;
         }
         if (slot->vertexCount > kMaxSlotVertices) {
@@ -462,6 +470,12 @@ bool QZArmatureDisplay::writeKeptSteps(uint8_t* vertices, uint16_t* indices, uin
         if (texture != step.texture) {
             return false;
         }
+        if (texture == nullptr) {
+            continue;
+        }
+        if (texture->getNativeTexture() != step.nativeTexture) {
+            return false;
+        }
         if (step.kind != StepKind::Drawn) {
             continue;
         }
@@ -509,7 +523,7 @@ bool QZArmatureDisplay::ColorInputs::operator==(const ColorInputs& other) const 
 }
 
 bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
-    if (!_layoutKept || premultipliedAlpha != _renderedPremultiplied || batchEnabled != _layoutBatch ||
+    if (!_layoutKept || premultipliedAlpha != _layoutPremultiplied || batchEnabled != _layoutBatch ||
         effect->getHash() != _layoutEffectHash) {
         return false;
     }

@@ -13,6 +13,34 @@
 // Needs: the middleware manager and mesh buffers, the renderer's node proxy,
 // custom assembler and effect variants.
 // Threads: main thread only.
+//
+// Frame cache (the kept layout). A frame must draw exactly what the same
+// state draws when written from scratch (`setLayoutKeeping(false)`).
+// - Kept: the last full write as a list of steps (each visible slot: drawn,
+//   shown without drawing, or opening a child armature), the armatures it
+//   passed with their layout versions and parent slots, the segments (first
+//   index, count, effect-copy key) and the counts of vertices and indices.
+//   Vertex positions, uvs and indices are never kept: a kept frame writes
+//   them again from the slots' matrices and arrays.
+// - Marked by the inputs themselves: each armature's layout version moves
+//   (`Armature::markLayoutChanged`, `LayoutField` in Slot.h and QZSlot.h)
+//   when a slot's visibility, blend mode, child armature, vertex or index
+//   count or world-vertex array changes, when the draw order is sorted or a
+//   slot added, when the slots' arrays are packed (they move), and when the
+//   armature goes back to its pool.
+// - Compared when read, every kept frame: the outermost armature; every
+//   armature's version and parent slot; every slot's texture, that
+//   texture's GL texture and GL handle, its colour and the opacity passed
+//   down; the display's premultiplied flag, batching and effect hash; the
+//   room in the mesh buffer; and, while the assembler or the program-wide
+//   effect-links count has changed, every effect copy by identity and key.
+// - Effect copies are recognised by key alone, by this display or by a new
+//   one on the same node: the key carries every input of a copy's set-up
+//   (effect hash, batching, blend mode, texture handle and, above the low 32
+//   bits, the premultiplied flag).
+// - A slot whose texture or GL texture is missing draws nothing, in either
+//   path.
+// Anything else a kept frame would read must join one of these lists.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +62,7 @@ namespace renderer {
 class CustomAssembler;
 class EffectVariant;
 class NodeProxy;
+class Texture2D;
 }  // namespace renderer
 namespace middleware {
 class MeshBuffer;
@@ -86,6 +115,10 @@ public:
     void setDebugBonesEnabled(bool enabled) { debugBonesEnabled = enabled; }
     void setOpacityModifyRGB(bool value) { premultipliedAlpha = value; }
     void setDBEventCallback(const std::function<void(EventObject*)>& callback) { eventCallback = callback; }
+    // Off: every frame is written from scratch and every effect copy set up
+    // again, keeping nothing from earlier frames (what a kept frame must
+    // equal). On by default.
+    void setLayoutKeeping(bool enabled) { _keepLayout = enabled; }
     // The bone debug array, or null before the first debug drawing.
     se::Object* getDebugData() const;
     // The display of the outermost armature (this one when not nested).
@@ -110,14 +143,11 @@ public:
     RealTimeAttachUtil* attachUtil = nullptr;
 
 private:
-    // The last full write as a list of steps, in the order it took them:
-    // each visible slot (drawn, or shown without drawing, or opening a child
-    // armature, which a closing step ends) and each armature it went
-    // through with its layout version. While no version has moved (every
-    // change to what the slots draw moves one) and the display's own
-    // settings hold, the segments are the same, so a frame walks the steps,
-    // writes only the vertex and index bytes and sets the input assemblers
-    // from the kept ranges.
+    // The kept layout (see "Frame cache" above): the last full write as a
+    // list of steps, in the order it took them (a child armature's steps end
+    // with a closing step). While it holds, a frame walks the steps, writes
+    // only the vertex and index bytes and sets the input assemblers from the
+    // kept ranges.
     enum class StepKind : uint8_t { Shown, Drawn, Child, ChildEnd };
     struct LayoutStep {
         QZSlot* slot = nullptr;
@@ -133,9 +163,10 @@ private:
         // Drawn: the slot's arrays (they move only with a layout change).
         const SlotVertex* localVertices = nullptr;
         const uint16_t* indices = nullptr;
-        // The middleware texture the slot reached (outside the runtime, so
-        // compared each frame) and its native handle.
+        // The middleware texture the slot reached, its GL texture and that
+        // one's handle (outside the runtime, so compared each frame).
         tarvo2d::middleware::Texture2D* texture = nullptr;
+        tarvo2d::renderer::Texture2D* nativeTexture = nullptr;
         int64_t textureId = 0;
     };
     struct LayoutArmature {
@@ -192,22 +223,23 @@ private:
     const tarvo2d::renderer::CustomAssembler* _layoutEffectsAssembler = nullptr;
     uint64_t _layoutEffectsVersion = 0;
     bool _layoutBatch = false;
+    bool _layoutPremultiplied = false;
     bool _layoutKept = false;
     // False when a child armature's parent was not the slot showing it.
     bool _layoutParentsHold = true;
 
+    bool _keepLayout = true;
     bool _armatureRetained = false;
-    bool _renderedPremultiplied = false;
     bool _oversizeLogged = false;
 };
 
 // The GL blend factors of a slot blend mode.
 void blendFactorsOf(int blendMode, bool premultipliedAlpha, uint16_t* src, uint16_t* dst);
 // The look of a segment of `blendMode` and `texture` for the one segment
-// writer: the effect copy's key (effect hash, batching, blend mode, texture
-// id; the premultiplied-alpha flag is not part of it, so `force` sets the
-// copy up again when that flag changed). Shared by the real-time and the
-// cached display.
+// writer: the effect copy's key (effect hash, batching, blend mode and
+// texture id in the low 32 bits, the premultiplied-alpha flag above them);
+// `force` sets every copy up again whatever its key. Shared by the
+// real-time and the cached display.
 tarvo2d::middleware::SegmentLook segmentLookOf(const tarvo2d::renderer::EffectVariant* effect, bool batchEnabled,
                                                bool premultipliedAlpha, int blendMode,
                                                tarvo2d::middleware::Texture2D* texture, bool force);
