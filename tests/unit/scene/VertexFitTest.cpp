@@ -4,9 +4,10 @@
 // the vertex with the type the writer writes, and every vertex and index a
 // frame touches lies inside its array. A pair that does not fit draws
 // nothing, says so in one log line and writes nothing; a pair that fits
-// draws as before. Every array here is a view on the front of a larger
-// buffer whose tail is a guard: a write past the array shows there in any
-// build.
+// draws as before. Every array is drawn twice: as a view on the front of a
+// larger buffer whose tail is a guard (a write past the array shows there in
+// any build), and on a buffer of its own size (the sanitizer build reports a
+// write past it).
 #include "SceneFixture.h"
 
 #include "../gfx/GLRecorder.h"
@@ -82,6 +83,9 @@ const Row kRows[] = {
      [](uint32_t d) { return Infos{{ATTR_POSITION, d, GL_FLOAT, false}, {ATTR_UV0, 2, GL_FLOAT, false},
                                    {ATTR_COLOR, 2, GL_UNSIGNED_BYTE, true}}; },
      bit(Mesh), true},
+    {"a_position and a_color of two bytes each (4-byte vertices)",
+     [](uint32_t d) { return Infos{{ATTR_POSITION, d, GL_UNSIGNED_BYTE, false}, {ATTR_COLOR, 2, GL_UNSIGNED_BYTE, true}}; },
+     bit(Mesh), true},
     {"a_position of unsigned bytes (4-byte vertices)",
      [](uint32_t d) { return Infos{{ATTR_POSITION, d, GL_UNSIGNED_BYTE, false}, {ATTR_UV0, 2, GL_UNSIGNED_BYTE, true}}; },
      kNoPositionWriters, true},
@@ -117,9 +121,9 @@ protected:
         eval(R"(
             var cases = [];
             // Vertex bytes (filled with 0x3c) at the front of a buffer whose
-            // last 16 bytes are a guard (0xa5), and indices.
-            function arrays(bytes, indices) {
-                var buf = new ArrayBuffer(bytes + 16);
+            // last `guard` bytes are a guard (0xa5), and indices.
+            function arrays(bytes, indices, guard) {
+                var buf = new ArrayBuffer(bytes + guard);
                 new Uint8Array(buf).fill(0xa5);
                 var v = new Uint8Array(buf, 0, bytes);
                 v.fill(0x3c);
@@ -134,9 +138,10 @@ protected:
     void releaseEffects() override { effect->release(); }
 
     // Makes case arrays in script; answers their index in `cases`.
-    uint32_t makeArrays(size_t bytes, Kind kind) {
+    uint32_t makeArrays(size_t bytes, Kind kind, uint32_t guard) {
         const char* indices = isSliced(kind) ? "[0, 1, 4, 1, 5, 4]" : "[0, 1, 2, 1, 3, 2]";
-        se::Value c = eval("arrays(" + std::to_string(bytes) + ", " + indices + "); cases.length - 1");
+        se::Value c = eval("arrays(" + std::to_string(bytes) + ", " + indices + ", " + std::to_string(guard) +
+                           "); cases.length - 1");
         return static_cast<uint32_t>(c.toNumber());
     }
     se::Value caseArray(uint32_t c, const char* name) { return eval("cases[" + std::to_string(c) + "]." + name); }
@@ -193,64 +198,67 @@ protected:
 };
 
 TEST_F(VertexFitTest, AFormatOrArrayThatDoesNotFitTheWritesDrawsNothingAndWritesNothing) {
-    for (const Row& row : kRows) {
-        for (uint32_t k = 0; k < KindCount; ++k) {
-            const Kind kind = static_cast<Kind>(k);
-            SCOPED_TRACE(std::string(row.what) + " / " + kKindNames[k]);
-            VertexFormat* fmt;
-            {
-                ScopedLogCapture quiet;  // the unknown type's line at construction
-                fmt = new VertexFormat(row.infos(is3D(kind) ? 3 : 2));
-            }
-            owned.push_back(fmt);
-            const bool draws = (row.draws & bit(kind)) != 0;
-            const uint32_t sprites = kind == Kept ? 9 : 1;
-            const size_t bytes = static_cast<size_t>(verticesOf(kind) - row.verticesShort) * fmt->getBytes();
+    for (const uint32_t guard : {16u, 0u}) {
+        for (const Row& row : kRows) {
+            for (uint32_t k = 0; k < KindCount; ++k) {
+                const Kind kind = static_cast<Kind>(k);
+                SCOPED_TRACE(std::string(row.what) + " / " + kKindNames[k] +
+                             (guard != 0 ? " / guarded array" : " / array of its own"));
+                VertexFormat* fmt;
+                {
+                    ScopedLogCapture quiet;  // the unknown type's line at construction
+                    fmt = new VertexFormat(row.infos(is3D(kind) ? 3 : 2));
+                }
+                owned.push_back(fmt);
+                const bool draws = (row.draws & bit(kind)) != 0;
+                const uint32_t sprites = kind == Kept ? 9 : 1;
+                const size_t bytes = static_cast<size_t>(verticesOf(kind) - row.verticesShort) * fmt->getBytes();
 
-            ScopedLogCapture capture;
-            const uint32_t unit = makeUnit(sprites + 1);
-            eval("units[" + std::to_string(unit) + "].cullingMask.fill(1)");
-            NodeProxy* root = proxy(unit, 0);
-            std::vector<uint32_t> arrays;
-            for (uint32_t s = 0; s < sprites; ++s) {
-                arrays.push_back(makeArrays(bytes, kind));
-                NodeProxy* node = root;
+                ScopedLogCapture capture;
+                const uint32_t unit = makeUnit(sprites + 1);
+                eval("units[" + std::to_string(unit) + "].cullingMask.fill(1)");
+                NodeProxy* root = proxy(unit, 0);
+                std::vector<uint32_t> arrays;
+                for (uint32_t s = 0; s < sprites; ++s) {
+                    arrays.push_back(makeArrays(bytes, kind, guard));
+                    NodeProxy* node = root;
+                    if (kind == Kept) {
+                        node = proxy(unit, s + 1);
+                        root->addChild(node);
+                    }
+                    node->setAssembler(makeAssembler(kind, fmt, arrays.back(), row));
+                }
+                root->updateLevel();
+                const uint64_t keptBefore = NodeProxy::keptChildrenMade();
+                size_t models[2];
+                for (size_t& m : models) {
+                    eval("cases.forEach(function (c) { c.dirty[0] = 3; })");
+                    eval("units[" + std::to_string(unit) + "].dirty.forEach(function (d, i, a) { a[i] |= 0x24; })");
+                    flow->render(root, 0.016f);
+                    m = scene->getModelCount();
+                }
                 if (kind == Kept) {
-                    node = proxy(unit, s + 1);
-                    root->addChild(node);
+                    EXPECT_GT(NodeProxy::keptChildrenMade(), keptBefore) << "drawn as kept children";
                 }
-                node->setAssembler(makeAssembler(kind, fmt, arrays.back(), row));
-            }
-            root->updateLevel();
-            const uint64_t keptBefore = NodeProxy::keptChildrenMade();
-            size_t models[2];
-            for (size_t& m : models) {
-                eval("cases.forEach(function (c) { c.dirty[0] = 3; })");
-                eval("units[" + std::to_string(unit) + "].dirty.forEach(function (d, i, a) { a[i] |= 0x24; })");
-                flow->render(root, 0.016f);
-                m = scene->getModelCount();
-            }
-            if (kind == Kept) {
-                EXPECT_GT(NodeProxy::keptChildrenMade(), keptBefore) << "drawn as kept children";
-            }
-            for (uint32_t c : arrays) {
-                EXPECT_TRUE(eval("guardKept(cases[" + std::to_string(c) + "])").toBoolean())
-                    << "written past the vertex array";
-                if (row.formatMisfit && !draws) {
-                    EXPECT_TRUE(eval("untouched(cases[" + std::to_string(c) + "])").toBoolean())
-                        << "written into a vertex array it does not fit";
+                for (uint32_t c : arrays) {
+                    EXPECT_TRUE(eval("guardKept(cases[" + std::to_string(c) + "])").toBoolean())
+                        << "written past the vertex array";
+                    if (row.formatMisfit && !draws) {
+                        EXPECT_TRUE(eval("untouched(cases[" + std::to_string(c) + "])").toBoolean())
+                            << "written into a vertex array it does not fit";
+                    }
                 }
-            }
-            const std::string text = capture.all();
-            const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-            if (draws) {
-                EXPECT_GT(models[0], 0u);
-                EXPECT_GT(models[1], 0u);
-                EXPECT_EQ(lines, 0u) << text;
-            } else {
-                EXPECT_EQ(models[0], 0u);
-                EXPECT_EQ(models[1], 0u);
-                EXPECT_EQ(lines, sprites) << "one line for each assembler, not one each frame:\n" << text;
+                const std::string text = capture.all();
+                const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+                if (draws) {
+                    EXPECT_GT(models[0], 0u);
+                    EXPECT_GT(models[1], 0u);
+                    EXPECT_EQ(lines, 0u) << text;
+                } else {
+                    EXPECT_EQ(models[0], 0u);
+                    EXPECT_EQ(models[1], 0u);
+                    EXPECT_EQ(lines, sprites) << "one line for each assembler, not one each frame:\n" << text;
+                }
             }
         }
     }
