@@ -114,8 +114,10 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
 
 inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
     QuadSource quad;
-    // (A vertex size above 0 means a format is set.)
-    if (_datas == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
+    // (Fits: a format is set and holds the two position floats and the
+    // colour bytes written into each vertex.)
+    if (_datas == nullptr || !_fits) {
+        if (_datas != nullptr && _vfmt != nullptr && _bytesPerVertex > 0) refuseFormat(0);
         return quad;
     }
     // Mesh 0's arrays: resolved beside range 0 when that range reads mesh 0
@@ -136,6 +138,11 @@ inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
         iBytes = data->getIBytes();
     }
     if (vertices == nullptr || vBytes < 4u * _bytesPerVertex || iBytes < 12) {
+        if (vertices != nullptr) {
+            refuse("Assembler: a quad of %u-byte vertices does not fit vertex and index arrays of %zu and %zu "
+                   "bytes; skipped",
+                   _bytesPerVertex, vBytes, iBytes);
+        }
         return quad;
     }
     quad.vertices = vertices;

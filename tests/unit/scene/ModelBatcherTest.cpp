@@ -508,6 +508,16 @@ TEST_F(BatcherTest, MeshAssemblerUploadsScriptMeshesAndDrawsWithTheNodeMatrix) {
     mesh->updateIAData(1, format, v.toObject(), bad.toObject());
     EXPECT_NE(capture.all().find("names no vertex"), std::string::npos);
     EXPECT_EQ(mesh->getIA(1)->getVertexBuffer(), nullptr);
+    // Mesh 0's vertex buffer keeps the 20-byte format it was made with: its
+    // 80 bytes are 4 vertices whatever smaller format a later update names,
+    // so vertex 9 is none of them.
+    capture.clear();
+    auto* narrow = new VertexFormat({{ATTR_POSITION, 2, GL_FLOAT, false}});
+    owned.push_back(narrow);
+    se::Value far = eval("new Uint16Array([0, 1, 9])");
+    mesh->updateIAData(0, narrow, v.toObject(), far.toObject());
+    EXPECT_NE(capture.all().find("names no vertex"), std::string::npos);
+    EXPECT_EQ(mesh->getIA(0)->getCount(), 6) << "the indices of the last upload stay";
 }
 
 TEST_F(BatcherTest, TiledMapDrawsChildNodesBetweenItsLayers) {

@@ -8,6 +8,8 @@
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/WalkCopy.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace tarvo2d {
@@ -58,6 +60,7 @@ void Assembler::setRenderDataList(RenderDataList* list) {
     if (list != _datas) {
         assignRetained(_datas, list);
         WalkCopy::changed();
+        refusalsChanged();
     }
     invalidateSources();
 }
@@ -67,10 +70,18 @@ void Assembler::resolveSources() {
         Range& range = _ranges[i];
         const RenderData* data = dataOf(i);
         const bool usable = data != nullptr && data->getVertices() != nullptr;
-        range.sourceVertices = usable ? data->getVertices() : nullptr;
-        range.sourceVBytes = usable ? data->getVBytes() : 0;
-        range.sourceIndices = usable ? data->getIndices() : nullptr;
-        range.sourceIBytes = usable ? data->getIBytes() : 0;
+        uint8_t* vertices = usable ? data->getVertices() : nullptr;
+        const size_t vBytes = usable ? data->getVBytes() : 0;
+        const uint16_t* indices = usable ? data->getIndices() : nullptr;
+        const size_t iBytes = usable ? data->getIBytes() : 0;
+        if (vertices != range.sourceVertices || vBytes != range.sourceVBytes || indices != range.sourceIndices ||
+            iBytes != range.sourceIBytes) {
+            refusalsChanged();  // other arrays: what is refused may differ
+        }
+        range.sourceVertices = vertices;
+        range.sourceVBytes = vBytes;
+        range.sourceIndices = indices;
+        range.sourceIBytes = iBytes;
     }
     _resolvedAt = RenderData::changeCount();
     _hot[0] = _ranges.empty() ? nullptr : _ranges.data();
@@ -83,32 +94,83 @@ void Assembler::setVertexFormat(VertexFormat* format) {
     if (format != _vfmt) {
         assignRetained(_vfmt, format);
         WalkCopy::changed();
+        refusalsChanged();
     }
     _bytesPerVertex = 0;
     _posOffset = _posCount = 0;
     _hasColor = false;
-    if (format == nullptr) {
+    _alphaOffset = 0;
+    _positionFloats = _colorBytes = false;
+    if (format != nullptr) {
+        _bytesPerVertex = format->getBytes();
+        // The writers step through a vertex in floats (positions) and bytes
+        // (colour): each element they write must hold what they write, in
+        // the type they write it.
+        const uint64_t vertexBytes = _bytesPerVertex;
+        if (const VertexFormat::Element* position = format->getElement(ATTR_POSITION_HASH)) {
+            _posOffset = position->offset / 4;
+            _posCount = position->num;
+            _positionFloats = position->type == GL_FLOAT && position->offset % 4 == 0 && vertexBytes % 4 == 0 &&
+                              position->offset + uint64_t{4} * position->num <= vertexBytes;
+        }
+        if (const VertexFormat::Element* color = format->getElement(ATTR_COLOR_HASH)) {
+            _hasColor = true;
+            _alphaOffset = color->offset + 3;
+            _colorBytes = VertexFormat::componentBytes(color->type) == 1 && color->num == 4 &&
+                          color->offset + uint64_t{4} <= vertexBytes;
+        }
+    }
+    checkFit();
+}
+
+const char* Assembler::colourMisfit() const {
+    if (_hasColor && !_colorBytes && !_ignoreOpacity) {
+        return "a_color does not hold the four colour bytes opacity is written into";
+    }
+    return nullptr;
+}
+
+const char* Assembler::misfit() const {
+    if (const char* why = colourMisfit()) {
+        return why;
+    }
+    if ((_posCount == 2 || _posCount == 3) && !_positionFloats && !_ignoreWorldMatrix) {
+        return "a_position cannot be written as floats in the vertex";
+    }
+    return nullptr;
+}
+
+void Assembler::checkFit() {
+    const bool fits = _vfmt != nullptr && _bytesPerVertex > 0 && misfit() == nullptr;
+    if (fits != _fits) {
+        _fits = fits;
+        WalkCopy::changed();
+    }
+}
+
+void Assembler::refuse(const char* format, ...) {
+    if (_refused) {
         return;
     }
-    _bytesPerVertex = format->getBytes();
-    if (const VertexFormat::Element* position = format->getElement(hashName(std::string(ATTR_POSITION)))) {
-        _posOffset = position->offset / 4;
-        _posCount = position->num;
-    }
-    if (const VertexFormat::Element* color = format->getElement(hashName(std::string(ATTR_COLOR)))) {
-        _hasColor = true;
-        _alphaOffset = color->offset + 3;
-    }
+    _refused = true;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    log("%s", line);
 }
 
 void Assembler::ignoreWorldMatrix() {
     _ignoreWorldMatrix = true;
     WalkCopy::changed();
+    checkFit();
 }
 
 void Assembler::ignoreOpacityFlag() {
     _ignoreOpacity = true;
     WalkCopy::changed();
+    checkFit();
 }
 
 void Assembler::updateEffect(size_t index, EffectBase* effect) {
@@ -124,6 +186,7 @@ void Assembler::updateMeshIndex(size_t index, int32_t meshIndex) {
     if (Range* range = rangeAt(index)) {
         range->meshIndex = meshIndex;
         invalidateSources();
+        refusalsChanged();
         WalkCopy::changed();
     }
 }
@@ -134,6 +197,7 @@ void Assembler::updateVerticesRange(size_t index, int32_t start, int32_t count) 
             range->verticesStart = start;
             range->verticesCount = count;
             WalkCopy::changed();
+            refusalsChanged();
         }
         if (uint32_t* word = getDirtyWord()) *word |= ASSEMBLER_OPACITY;
     }
@@ -145,6 +209,7 @@ void Assembler::updateIndicesRange(size_t index, int32_t start, int32_t count) {
             range->indicesStart = start;
             range->indicesCount = count;
             WalkCopy::changed();
+            refusalsChanged();
         }
     }
 }
@@ -190,13 +255,17 @@ void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, 
     if (_datas == nullptr || format == nullptr || bytesPerVertex == 0) {
         return;
     }
+    if (!_fits) {
+        if (_vfmt != nullptr && _bytesPerVertex > 0) refuseFormat(index);
+        return;
+    }
     const Range* range = resolvedRange(index);
     if (range == nullptr || range->sourceVertices == nullptr) {
         return;
     }
     uint32_t vStart, vCount, iStart, iCount;
     if (!window(*range, bytesPerVertex, &vStart, &vCount, &iStart, &iCount)) {
-        log("Assembler: range %zu does not fit its render data; skipped", index);
+        refuse("Assembler: range %zu does not fit its render data; skipped", index);
         return;
     }
     // Script may rewrite indices at any time: each one is checked every
@@ -210,7 +279,7 @@ void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, 
         for (uint32_t i = 0; i < iCount; ++i) {
             const uint16_t v = srcIndices[i];
             if (v < vStart || v >= vStart + vCount) {
-                log("Assembler: range %zu names vertex %u outside it; skipped", index, v);
+                refuse("Assembler: range %zu names vertex %u outside it; skipped", index, v);
                 break;
             }
         }
@@ -257,7 +326,9 @@ void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, 
 }
 
 void Assembler::updateOpacity(size_t index, uint8_t opacity) {
-    if (!_hasColor || _datas == nullptr || _vfmt == nullptr || _bytesPerVertex == 0) {
+    // (The colour bytes fit means a format is set and every vertex holds
+    // them: the writes below stay inside the vertices of the array.)
+    if (!_fits || !_colorBytes || _datas == nullptr) {
         return;
     }
     const Range* range = resolvedRange(index);

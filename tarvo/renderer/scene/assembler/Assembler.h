@@ -6,7 +6,17 @@
 //
 // Every range from script is checked against the render data's byte
 // lengths; a range that does not fit, or whose indices name vertices outside
-// it, is skipped with a log line.
+// it, is skipped.
+//
+// The vertex format must hold what the writers write into each vertex by
+// the element offsets: the opacity writer four colour bytes at a_color, the
+// position writers floats at a_position (a float element at a whole-float
+// offset in a vertex of whole floats). Which writers run depends on the
+// kind (`misfit`); the answer is worked out when the format (or a flag that
+// picks the writers) is set, and every writer reads it as one flag. A
+// format that does not fit draws nothing and writes nothing. Whatever an
+// assembler refuses to draw is logged once, until its format, render data
+// or ranges change.
 //
 // Needs: RenderDataList, ModelBatcher. Threads: main thread only.
 #pragma once
@@ -60,6 +70,9 @@ public:
     void updateIndicesRange(size_t index, int32_t start, int32_t count);
     void ignoreWorldMatrix();
     void ignoreOpacityFlag();
+    // Whether the format holds every write of this assembler (false without
+    // a format).
+    bool formatFits() const { return _fits; }
     bool isIgnoreWorldMatrix() const { return _ignoreWorldMatrix; }
     bool isIgnoreOpacityFlag() const { return _ignoreOpacity; }
 
@@ -94,6 +107,22 @@ protected:
     // The default copy of range `index` laid out by `format`, positions moved
     // to world space when `toWorld`.
     void copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, VertexFormat* format, bool toWorld);
+    // Why the format does not hold the writes of this kind, or null (a
+    // format is set). The default writes the colour bytes unless opacity is
+    // ignored and 2 or 3 position floats unless the world matrix is.
+    virtual const char* misfit() const;
+    const char* colourMisfit() const;
+    // Works out `_fits` again (after the format or a flag it reads changed).
+    void checkFit();
+    // Logs the line (what is not drawn, and why) unless a refusal was logged
+    // since the format, render data or ranges last changed.
+    __attribute__((cold, noinline, format(printf, 2, 3))) void refuse(const char* format, ...);
+    // refuse() for a format that does not fit (a format is set).
+    void refuseFormat(size_t index) {
+        refuse("Assembler: vertex format of %u bytes does not fit the writes (%s); range %zu skipped",
+               _bytesPerVertex, misfit(), index);
+    }
+    void refusalsChanged() { _refused = false; }
 
     RenderDataList* _datas = nullptr;
     std::vector<Range> _ranges;
@@ -103,6 +132,12 @@ protected:
     uint32_t _posCount = 0;
     bool _hasColor = false;
     uint32_t _alphaOffset = 0;  // in bytes
+    // a_position can be written as _posCount floats; a_color holds the four
+    // bytes the opacity writer writes.
+    bool _positionFloats = false;
+    bool _colorBytes = false;
+    // A format is set and holds every write of this kind (misfit() null).
+    bool _fits = false;
     bool _ignoreWorldMatrix = false;
     bool _ignoreOpacity = false;
 
@@ -111,6 +146,8 @@ private:
     void invalidateSources();
     // RenderData::changeCount() when the ranges' arrays were resolved; 0: stale.
     uint64_t _resolvedAt = 0;
+    // A refusal was logged (see refuse).
+    bool _refused = false;
 };
 
 }  // namespace renderer

@@ -18,8 +18,19 @@ void AssemblerSprite::setLocalData(se::Object* array) {
     }
 }
 
+const char* AssemblerSprite::misfit() const {
+    if (const char* why = colourMisfit()) {
+        return why;
+    }
+    if (!_positionFloats || _posCount < positionFloatsWritten()) {
+        return positionFloatsWritten() == 3 ? "a_position cannot take three floats in the vertex"
+                                            : "a_position cannot take two floats in the vertex";
+    }
+    return nullptr;
+}
+
 void AssemblerSprite::calculateWorldVertices(const Mat4& world) {
-    if (_datas == nullptr || _bytesPerVertex == 0 || (_posCount != 2 && _posCount != 3)) {
+    if (!_fits || _datas == nullptr || (_posCount != 2 && _posCount != 3)) {
         return;
     }
     const float* m = world.m;
@@ -44,6 +55,22 @@ void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t
     if (node == nullptr || index >= _ranges.size()) {
         return;
     }
+    if (!_fits) {
+        if (_vfmt != nullptr && _bytesPerVertex > 0) refuseFormat(index);
+        return;
+    }
+    if (const uint32_t written = verticesWritten()) {
+        // generateVertices writes that many vertices of render data 0.
+        const RenderData* data = _datas != nullptr ? _datas->getRenderData(0) : nullptr;
+        if (data == nullptr || data->getVertices() == nullptr) {
+            return;
+        }
+        if (data->getVBytes() < uint64_t{written} * _bytesPerVertex) {
+            refuse("Assembler: %u vertices of %u bytes do not fit a vertex array of %zu bytes; range %zu skipped",
+                   written, _bytesPerVertex, data->getVBytes(), index);
+            return;
+        }
+    }
     if (needsVertices(node->getDirtyFlag())) {
         generateVertices();
         calculateWorldVertices(node->getWorldMatrix());
@@ -61,7 +88,7 @@ void SimpleSprite2D::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t)
 void SlicedSprite2D::generateVertices() {
     const float* local = localData(8);
     RenderData* data = _datas != nullptr ? _datas->getRenderData(0) : nullptr;
-    if (local == nullptr || data == nullptr || _bytesPerVertex == 0 || _posCount < 2 ||
+    if (local == nullptr || data == nullptr || !_fits ||
         data->getVBytes() < 16u * _bytesPerVertex) {
         return;
     }
@@ -79,7 +106,7 @@ void SlicedSprite2D::generateVertices() {
 void SimpleSprite3D::generateVertices() {
     const float* local = localData(4);
     RenderData* data = _datas != nullptr ? _datas->getRenderData(0) : nullptr;
-    if (local == nullptr || data == nullptr || _bytesPerVertex == 0 || _posCount < 3 ||
+    if (local == nullptr || data == nullptr || !_fits ||
         data->getVBytes() < 4u * _bytesPerVertex) {
         return;
     }
@@ -97,7 +124,7 @@ void SimpleSprite3D::generateVertices() {
 void SlicedSprite3D::generateVertices() {
     SlicedSprite2D::generateVertices();
     RenderData* data = _datas != nullptr ? _datas->getRenderData(0) : nullptr;
-    if (localData(8) == nullptr || data == nullptr || _bytesPerVertex == 0 || _posCount < 3 ||
+    if (localData(8) == nullptr || data == nullptr || !_fits ||
         data->getVBytes() < 16u * _bytesPerVertex) {
         return;
     }

@@ -6,6 +6,9 @@
 // Local data: simple kinds 4 values (left, bottom, right, top), vertices
 // (l,b), (r,b), (l,t), (r,t); sliced kinds 8 values (x0..x3, y0..y3), 16
 // vertices row by row. Too short local data or render data draws nothing.
+// Every sprite writes its corners as floats at a_position (two components,
+// three for the 3D kinds): a format whose a_position cannot take them draws
+// nothing (see Assembler).
 //
 // MaskAssembler: a simple sprite that opens a stencil mask around its
 // node's children (clear, then write the mask, then test against it) and
@@ -49,6 +52,11 @@ public:
     virtual void generateVertices() {}
 
 protected:
+    const char* misfit() const override;
+    // Position floats the kind writes per vertex, and the vertices of render
+    // data 0 its generateVertices writes (0: none).
+    virtual uint32_t positionFloatsWritten() const { return 2; }
+    virtual uint32_t verticesWritten() const { return 0; }
     // Whether the world vertices must be made again; `nodeFlags`: the
     // node's dirty word.
     bool needsVertices(uint32_t nodeFlags) const {
@@ -81,16 +89,26 @@ public:
 class SlicedSprite2D : public AssemblerSprite {
 public:
     void generateVertices() override;
+
+protected:
+    uint32_t verticesWritten() const override { return 16; }
 };
 
 class SimpleSprite3D : public AssemblerSprite {
 public:
     void generateVertices() override;
+
+protected:
+    uint32_t positionFloatsWritten() const override { return 3; }
+    uint32_t verticesWritten() const override { return 4; }
 };
 
 class SlicedSprite3D : public SlicedSprite2D {
 public:
     void generateVertices() override;
+
+protected:
+    uint32_t positionFloatsWritten() const override { return 3; }
 };
 
 class MaskAssembler : public SimpleSprite2D {

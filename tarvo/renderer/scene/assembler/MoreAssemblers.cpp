@@ -86,7 +86,12 @@ void MeshAssembler::updateIAData(size_t index, VertexFormat* format, se::Object*
     if (ia == nullptr || format == nullptr || format->getBytes() == 0) {
         return;
     }
-    const size_t vertexCount = data->getVBytes() / format->getBytes();
+    // The vertices the GPU reads: a vertex buffer made earlier keeps the
+    // format it was made with, and the indices are checked against that.
+    const VertexFormat* readFormat = ia->getVertexBuffer() != nullptr && ia->getVertexBuffer()->getFormat() != nullptr
+                                         ? ia->getVertexBuffer()->getFormat()
+                                         : format;
+    const size_t vertexCount = readFormat->getBytes() > 0 ? data->getVBytes() / readFormat->getBytes() : 0;
     const uint16_t* indices16 = data->getIndices();
     for (size_t i = 0; i < data->getIBytes() / 2; ++i) {
         if (indices16[i] >= vertexCount) {

@@ -42,6 +42,10 @@ public:
     void setTrailModuleEnable(bool enable) { _trailEnabled = enable; }
     void setTrailVertexFormat(VertexFormat* format);
 
+protected:
+    // Only the colour is written (the copies take no world transform).
+    const char* misfit() const override { return colourMisfit(); }
+
 private:
     uint8_t _particleSpace = 1;
     uint8_t _trailSpace = 1;
