@@ -147,6 +147,13 @@ TEST_F(AtlasRemovalTest, SlotsOfARemovedAtlasDrawNothingAndTheOthersDrawAsBefore
              BaseObject::clearPool();
          },
          true},
+        {"the atlas made a copy of another one",
+         [this] {
+             TextureAtlasData* atlas = factory->atlasRegistry["knight"][0];
+             atlas->copyFrom(*factory->atlasRegistry["sword"][0]);
+             BaseObject::clearPool();
+         },
+         true},
         {"the factory cleared with dispose",
          [this] {
              factory->clear(true);
@@ -228,8 +235,10 @@ TEST_F(AtlasRemovalTest, AtlasRemovedByAnEventListenerDuringTheAdvance) {
         frame();
     }
     ASSERT_EQ(calls, 1);
-    EXPECT_EQ(slotOf(armature, "body")->getTexture(), nullptr);
-    EXPECT_EQ(slotOf(armature, "shield")->getTexture(), nullptr);
+    for (const char* name : {"body", "cape", "arm", "shield"}) {
+        EXPECT_EQ(slotOf(armature, name)->_textureData, nullptr) << name;
+        EXPECT_EQ(slotOf(armature, name)->getTexture(), nullptr) << name;
+    }
     for (int i = 0; i < 3; ++i) {
         frame();
         ASSERT_EQ(vertices().size(), 4u) << "only the blade, frame " << i;
