@@ -520,7 +520,11 @@ test('[Atlas] texture atlas data and texture data members', function () {
   var other = dbtest.parseAtlas(dbtest.fixture('hero_tex.json'));
   assertLogs(function () { other.addTexture(body); }, 'Error processing arguments', 'a texture of another atlas');
   assertLogs(function () { body.setParent(other); }, 'Error processing arguments');
+  assertLogs(function () { body.setParent(null); }, 'Error processing arguments', 'it does not leave its atlas');
+  assertLogs(function () { body.returnToPool(); }, 'Error processing arguments', 'so it stays out of the pool');
+  body.setParent(atlas);
   assertEqual(body.getParent(), atlas);
+  assertEqual(atlas.getTexture('body'), body);
   var made = atlas.createTexture();
   assert(made instanceof db.QZTextureData);
   atlas.addTexture(made);

@@ -179,6 +179,41 @@ test('[Displays] create gives new displays; collected displays are released', fu
   step(0);
 });
 
+test('[Armature] a replaced texture with no script reference left survives a collection', function () {
+  var factory = db.QZFactory.getInstance();
+  loadKnight(factory);
+  var display = factory.buildArmatureDisplay('knight', 'knight');
+  var armature = display.armature();
+  var child = armature.getSlot('weapon').getChildArmature();
+  (function () {
+    var t = texture();
+    t.setPixelsWide(48);
+    armature.setReplacedTexture(t);
+    var c = texture();
+    c.setPixelsHigh(24);
+    child.setReplacedTexture(c);
+  })();
+  collectGarbage();
+  var held = armature.getReplacedTexture();
+  assert(held instanceof middleware.Texture2D, 'the texture that was set');
+  assertEqual(held.getPixelsWide(), 48, 'still whole after the collection');
+  assertEqual(child.getReplacedTexture().getPixelsHigh(), 24, 'a child armature holds its own');
+  // Replaced by another one: the new one is held in turn.
+  (function () {
+    var t = texture();
+    t.setPixelsWide(32);
+    armature.setReplacedTexture(t);
+  })();
+  held = null;
+  collectGarbage();
+  assertEqual(armature.getReplacedTexture().getPixelsWide(), 32, 'the replacement');
+  armature.setReplacedTexture(null);
+  assertEqual(armature.getReplacedTexture(), null);
+  display.dispose();
+  step(1 / 60);
+  collectGarbage();
+});
+
 test('[Cache] manager singleton, caches with a class of their own, cached displays', function () {
   var factory = db.QZFactory.getInstance();
   loadKnight(factory);

@@ -330,6 +330,7 @@ void Armature::onClear() {
     if (_replaceTextureAtlasData != nullptr) {
         _replaceTextureAtlasData->returnToPool();
     }
+    releaseReplacedTexture();
     inheritAnimation = true;
     _cacheFrameIndex = -1;
     _armatureData = nullptr;
@@ -350,7 +351,6 @@ void Armature::onClear() {
     _renderHint = nullptr;
     _display = nullptr;
     _clock = nullptr;
-    _replacedTexture = nullptr;
     markLayoutChanged();
     DragonBonesData* dataFile = _dataFile;
     _dataFile = nullptr;
@@ -691,6 +691,18 @@ void Armature::setCacheFrameRate(unsigned value) {
     }
 }
 
+void (*Armature::replacedTextureHold)(void*, bool) = nullptr;
+
+void Armature::releaseReplacedTexture() {
+    void* texture = _replacedTexture;
+    auto* const hold = _replacedTextureHold;
+    _replacedTexture = nullptr;
+    _replacedTextureHold = nullptr;
+    if (texture != nullptr && hold != nullptr) {
+        hold(texture, false);
+    }
+}
+
 void Armature::setReplacedTexture(void* value) {
     if (_replacedTexture == value) {
         return;
@@ -699,7 +711,15 @@ void Armature::setReplacedTexture(void* value) {
         _replaceTextureAtlasData->returnToPool();
         _replaceTextureAtlasData = nullptr;
     }
+    // The new texture is held before the old one goes: giving the old one
+    // back may free objects the new one shares.
+    auto* const hold = value != nullptr ? replacedTextureHold : nullptr;
+    if (hold != nullptr) {
+        hold(value, true);
+    }
+    releaseReplacedTexture();
     _replacedTexture = value;
+    _replacedTextureHold = hold;
     for (Slot* slot : _slots) {
         slot->invalidUpdate();
         slot->update(-1);

@@ -143,7 +143,13 @@ public:
     IArmatureProxy* _proxy = nullptr;
     void* _display = nullptr;
     WorldClock* _clock = nullptr;
+    // A texture meant to replace the atlas texture of the slots (the slots
+    // do not draw with it; `getReplacedTexture` hands it out). Held with
+    // `_replacedTextureHold` while set.
     void* _replacedTexture = nullptr;
+    // The hold the replaced texture was taken with; null when it is only
+    // borrowed (no hold was installed when it was set).
+    void (*_replacedTextureHold)(void* texture, bool hold) = nullptr;
     // The data file this armature was built from, kept alive until it goes.
     DragonBonesData* _dataFile = nullptr;
     // The vertex and index arrays of this armature's engine slots; released
@@ -190,7 +196,15 @@ public:
         invalidUpdate();
     }
     void* getReplacedTexture() const { return _replacedTexture; }
+    // Sets the replaced texture: the armature holds `value` (through
+    // `replacedTextureHold`) until it is replaced, or the armature is
+    // cleared or goes back to its pool.
     void setReplacedTexture(void* value);
+
+    // Takes (hold true) or gives back (false) one reference to a texture
+    // handed to `setReplacedTexture`. Installed by the engine side, whose
+    // texture type it knows; without one a replaced texture is borrowed.
+    static void (*replacedTextureHold)(void* texture, bool hold);
 
     const std::string& getName() const { return _armatureData->name; }
     const ArmatureData* getArmatureData() const { return _armatureData; }
@@ -205,6 +219,10 @@ public:
 
 protected:
     void onClear() override;
+
+private:
+    // Gives the replaced texture back (with the hold it was taken with).
+    void releaseReplacedTexture();
 };
 
 }  // namespace dragonBones

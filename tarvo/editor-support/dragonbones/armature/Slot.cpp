@@ -143,6 +143,18 @@ void Slot::replaceDisplayData(DisplayData* value, int displayIndex) {
     _displayDatas[static_cast<std::size_t>(displayIndex)] = value;
 }
 
+void Slot::_forgetTextureData() {
+    _textureData = nullptr;
+    // As the display data step leaves a slot without texture.
+    _pivotX = 0.0f;
+    _pivotY = 0.0f;
+    if (_deformVertices != nullptr) {
+        _deformVertices->verticesDirty = true;
+    }
+    invalidUpdate();
+    markSlotLayoutChanged(this);
+}
+
 void Slot::_updateDisplayData() {
     const DisplayData* prevDisplayData = _displayData;
     const VerticesData* prevVerticesData = _deformVertices != nullptr ? _deformVertices->verticesData : nullptr;

@@ -108,6 +108,10 @@ public:
     void setDisplay(void* value, DisplayType displayType);
     void setChildArmature(Armature* value);
     void replaceDisplayData(DisplayData* value, int displayIndex = -1);
+    // Lets go of the texture data, which is going back to its pool with its
+    // atlas: the slot shows no texture (and draws nothing) until a display
+    // change gives it another, and its armature's layout is marked changed.
+    void _forgetTextureData();
     void setRawDisplayDatas(const std::vector<DisplayData*>* value);
     bool containsPoint(float x, float y);
     int intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA = nullptr,

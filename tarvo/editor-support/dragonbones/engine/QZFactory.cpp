@@ -35,6 +35,17 @@ void releaseEventManagerDisplay(IEventDispatcher* eventManager) {
     }
 }
 
+// The engine hands armatures middleware textures as replaced textures
+// (the script binding checks the class): one reference each.
+void holdReplacedTexture(void* texture, bool hold) {
+    auto* value = static_cast<tarvo2d::middleware::Texture2D*>(texture);
+    if (hold) {
+        value->retain();
+    } else {
+        value->release();
+    }
+}
+
 bool deferClearWhileInPass(std::size_t classTypeIndex) {
     if (!QZFactory::isInPass()) {
         return false;
@@ -132,6 +143,7 @@ float QZFactory::getSharedTimeScale() {
 
 QZFactory::QZFactory() : BaseFactory(nullptr) {
     DragonBones::releaseEventManager = &releaseEventManagerDisplay;
+    Armature::replacedTextureHold = &holdReplacedTexture;
     BaseObject::setClearGuard(&deferClearWhileInPass);
     if (sharedInstance() == nullptr) {
         QZArmatureDisplay* eventManager = QZArmatureDisplay::create();

@@ -2,8 +2,11 @@
 // untrimmed frame). The engine's atlas and sub-texture classes are in
 // engine/QZTextureAtlasData.h.
 //
-// Ownership: an atlas owns its sub-textures (returned with it). Threads: main
-// thread only.
+// Ownership: an atlas owns its sub-textures (returned with it). Display
+// records and slots borrow them; when an atlas gives its sub-textures back
+// (it is cleared, or copies another atlas), every display record and slot
+// that points at one of them lets go of it first, so nothing outside the
+// pools points into a pool. Threads: main thread only.
 #pragma once
 
 #include <map>
@@ -36,6 +39,10 @@ public:
 
 protected:
     void onClear() override;
+
+private:
+    // Returns the sub-textures to their pool once nothing shows them.
+    void releaseSubTextures();
 };
 
 class TextureData : public BaseObject {

@@ -251,8 +251,14 @@ Check textureDataSetFrame(TextureData* self, Rectangle* value) {
     self->setFrame(value != nullptr ? new Rectangle(*value) : nullptr);
     return {true};
 }
+// A texture an atlas holds keeps that atlas as its parent: without one a
+// script could return it to its pool while the atlas (and the slots that
+// show it) still point at it.
 Check textureDataSetParent(TextureData* self, TextureAtlasData* value) {
     if (value != nullptr && value->getTexture(self->name) != self) {
+        return {false};
+    }
+    if (self->parent != nullptr && self->parent != value && self->parent->getTexture(self->name) == self) {
         return {false};
     }
     self->setParent(value);
