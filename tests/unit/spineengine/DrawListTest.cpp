@@ -7,6 +7,7 @@
 #include "editor-support/middleware/SegmentWriter.h"
 #include "editor-support/spine/engine/SlotMeshWalk.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -255,7 +256,7 @@ public:
         spine::Skeleton& s = skeleton();
         spine::Vector<spine::Slot*>& slots = s.getSlots();
         spine::Slot& slot = *slots[below(slots.size())];
-        switch (below(32)) {
+        switch (below(36)) {
             case 0:
             case 1:
                 slot.setAttachment(_pool[below(_pool.size())]);
@@ -349,7 +350,15 @@ public:
             }
             case 18:
             case 19:
+            case 30:
+            case 31:
+            case 32:
                 return renderDataChange();
+            case 33:
+            case 34:
+                // The attachments whose render data this run makes, shown more often.
+                slot.setAttachment(below(2) == 0 ? static_cast<spine::Attachment*>(_ownRegion) : _ownMesh);
+                return "own attachment shown";
             case 20:
                 slot.setAttachment(_mask);
                 return "clipping shown";
@@ -417,7 +426,7 @@ private:
         const bool mesh = below(2) == 0;
         spine::HasRendererObject& owner = mesh ? static_cast<spine::HasRendererObject&>(*_ownMesh)
                                                : static_cast<spine::HasRendererObject&>(*_ownRegion);
-        switch (below(3)) {
+        switch (below(4)) {
             case 0: {
                 // Render data on either page, or none; a mesh's of its size or of another.
                 middleware::Texture2D* texture = below(4) == 0 ? nullptr : _pages[below(_pages.size())];
@@ -432,14 +441,39 @@ private:
                     vertices->setUV(i, value(0, 1), value(0, 1));
                 }
                 _renderData.push_back(vertices);
+                _vertexCounts.push_back(vertices->_triangles->vertCount);
                 owner.setRendererObject(vertices);
                 return "render data replaced";
             }
-            case 1:
+            case 1: {
+                // Render data edited in place: another page, fewer triangles or vertices.
+                // The render data the region or the mesh shows, when this run made it.
+                const auto found = std::find(_renderData.begin(), _renderData.end(), owner.getRendererObject());
+                if (found == _renderData.end()) return "nothing changed";
+                const size_t i = static_cast<size_t>(found - _renderData.begin());
+                spine::AttachmentVertices& vertices = *_renderData[i];
+                switch (below(3)) {
+                    case 0: {
+                        middleware::Texture2D* texture = below(4) == 0 ? nullptr : _pages[below(_pages.size())];
+                        if (texture != nullptr) texture->retain();
+                        if (vertices._texture != nullptr) vertices._texture->release();
+                        vertices._texture = texture;
+                        return "render data texture";
+                    }
+                    case 1:
+                        vertices._triangles->indexCount = below(2) == 0 ? 3 : 6;
+                        return "render data index count";
+                    default:
+                        vertices._triangles->vertCount = _vertexCounts[i] - static_cast<int>(below(2));
+                        return "render data vertex count";
+                }
+            }
+            case 2:
                 if (!_renderData.empty()) {
                     const size_t i = below(_renderData.size());
                     delete _renderData[i];
                     _renderData.erase(_renderData.begin() + static_cast<std::ptrdiff_t>(i));
+                    _vertexCounts.erase(_vertexCounts.begin() + static_cast<std::ptrdiff_t>(i));
                 }
                 return "render data destroyed";
             default:
@@ -497,6 +531,7 @@ private:
     spine::MeshAttachment* _ownMesh = nullptr;
     spine::AttachmentVertices* _shared = nullptr;
     std::vector<spine::AttachmentVertices*> _renderData;
+    std::vector<int> _vertexCounts;  // as each was made
     std::vector<middleware::Texture2D*> _pages;
     std::vector<renderer::Texture2D*> _natives;
     std::vector<spine::String> _setupNames;
