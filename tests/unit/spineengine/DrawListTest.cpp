@@ -168,6 +168,19 @@ TEST_F(SpineDrawListTest, EveryChangeReachesTheNextWalk) {
         {"render data destroyed", [&] { delete second; }, true},
         {"render data brought back", [&] { copy->setRendererObject(first); }, true},
         {"region shown again", [&] { tail->setAttachment(tailRegion); }, true},
+        // The setup pose of a slot whose setup attachment no skin has clears it.
+        {"setup pose without its attachment",
+         [&] {
+             tail->getData().setAttachmentName("missing");
+             tail->setToSetupPose();
+         },
+         true},
+        {"setup pose with its attachment",
+         [&] {
+             tail->getData().setAttachmentName("tail");
+             tail->setToSetupPose();
+         },
+         true},
         {"clipping shown", [&] { clip->setAttachment(mask); }, false},
         {"clipping cleared", [&] { clip->setAttachment(nullptr); }, true},
     };
@@ -551,6 +564,7 @@ TEST_F(SpineDrawListTest, RandomChangesDrawAsWithoutAList) {
         spine::SlotDrawList kept;
         std::vector<std::string> changes;
         int streamed = 0;
+        bool same = true;
         for (int step = 0; step < kSteps; ++step) {
             changes.push_back(run.change());
             const Fill withList = fill(run.skeleton(), &kept, run.options());
@@ -562,11 +576,14 @@ TEST_F(SpineDrawListTest, RandomChangesDrawAsWithoutAList) {
                     last += "\n  " + std::to_string(i) + ": " + changes[i];
                 }
                 ADD_FAILURE() << "step " << step << ": the kept list draws otherwise than no list after" << last;
+                same = false;
                 break;
             }
         }
         // The runs stream through the list often enough to test it.
-        EXPECT_GT(streamed, kSteps / 10);
+        if (same) {
+            EXPECT_GT(streamed, kSteps / 10);
+        }
     }
 }
 
