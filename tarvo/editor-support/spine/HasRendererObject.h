@@ -18,13 +18,16 @@ public:
 
     /// Stores the object; an old object with a dispose function is disposed first when it differs.
     void setRendererObject(void* rendererObject, DisposeRendererObject dispose = nullptr) {
-        if (_dispose && _rendererObject && _rendererObject != rendererObject) _dispose(_rendererObject);
+        if (_rendererObject != rendererObject) {
+            if (_dispose && _rendererObject) _dispose(_rendererObject);
+            ++s_changes;
+        }
         _rendererObject = rendererObject;
         _dispose = dispose;
-        ++s_changes;
     }
 
-    /// Moves on whenever any attachment is given a renderer object.
+    /// Moves on whenever any holder is given another renderer object (the
+    /// field's only writer is setRendererObject).
     static uint64_t changes() { return s_changes; }
 
     /// Whether the renderer noted that the current object is of its kind

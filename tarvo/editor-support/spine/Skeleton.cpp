@@ -266,17 +266,16 @@ void Slot::setToSetupPose() {
     if (name.length() == 0) {
         setAttachment(nullptr);
     } else {
-        _attachment = nullptr;
+        // Shown afresh even when it stays: the time restarts, the deform is cleared.
+        _attachment.set(nullptr, _skeleton);
         setAttachment(_skeleton.getAttachment(_data.getIndex(), name));
     }
 }
 
 void Slot::setAttachment(Attachment* attachment) {
-    if (_attachment == attachment) return;
-    _attachment = attachment;
+    if (!_attachment.set(attachment, _skeleton)) return;
     _attachmentTime = _skeleton.getTime();
     _deform.clear();
-    _skeleton.markDrawChanged();
 }
 
 float Slot::getAttachmentTime() { return _skeleton.getTime() - _attachmentTime; }

@@ -112,6 +112,27 @@ private:
     Vector<Bone*> _children;
 };
 
+class Skeleton;
+
+// A slot value what a renderer keeps of the slots depends on. It has no
+// plain assignment: every change goes through `set`, which moves the draw
+// version of the skeleton it is given when the value differs, so no writer
+// can change it and forget the mark.
+template <typename T>
+class DrawField {
+public:
+    explicit DrawField(T value) : _value(value) {}
+    DrawField(const DrawField&) = delete;
+    DrawField& operator=(const DrawField&) = delete;
+    operator T() const { return _value; }
+    T get() const { return _value; }
+    // Answers whether the value changed.
+    inline bool set(T value, Skeleton& skeleton);
+
+private:
+    T _value;
+};
+
 class Slot : public SpineObject {
     friend class Skeleton;
 
@@ -136,7 +157,7 @@ private:
     // What the renderer reads every frame leads: the colour, the attachment,
     // whether there is a dark colour, the deform.
     Color _color;
-    Attachment* _attachment;
+    DrawField<Attachment*> _attachment;
     bool _hasDarkColor;
     Vector<float> _deform;
     SlotData& _data;
@@ -187,10 +208,10 @@ public:
     Vector<TransformConstraint*>& getTransformConstraints() { return _transformConstraints; }
     Skin* getSkin() { return _skin; }
     Color& getColor() { return _color; }
-    /// Changes whenever a slot shows another attachment (Slot::setAttachment,
-    /// which skins and the setup pose go through too): what a renderer keeps
-    /// of the slots is then stale. Each value comes from one program-wide
-    /// counter, so no two skeletons share one.
+    /// Changes whenever a slot shows another attachment (its DrawField moves
+    /// it, whatever path the change takes): what a renderer keeps of the
+    /// slots is then stale. Each value comes from one program-wide counter,
+    /// so no two skeletons share one.
     uint64_t getDrawVersion() const { return _drawVersion; }
     void markDrawChanged();
     SP_PROPERTY(float, Time, _time)
@@ -242,5 +263,15 @@ private:
     NameIndex<TransformConstraint, DataName> _transformConstraintIndex;
     NameIndex<PathConstraint, DataName> _pathConstraintIndex;
 };
+
+template <typename T>
+bool DrawField<T>::set(T value, Skeleton& skeleton) {
+    if (_value == value) {
+        return false;
+    }
+    _value = value;
+    skeleton.markDrawChanged();
+    return true;
+}
 
 }  // namespace spine

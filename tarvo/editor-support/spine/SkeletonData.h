@@ -79,10 +79,13 @@ public:
     void setAttachmentName(const String& name) { _attachmentName = name; }
     BlendMode getBlendMode() const { return _blendMode; }
     void setBlendMode(BlendMode value) {
-        _blendMode = value;
-        ++s_blendModeChanges;
+        if (_blendMode != value) {
+            _blendMode = value;
+            ++s_blendModeChanges;
+        }
     }
-    /// Moves on whenever any slot data's blend mode is set.
+    /// Moves on whenever any slot data's blend mode changes (the field's
+    /// only writer is setBlendMode).
     static uint64_t blendModeChanges() { return s_blendModeChanges; }
 
 private:

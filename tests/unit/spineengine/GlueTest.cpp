@@ -65,7 +65,7 @@ TEST_F(SpineEngineTest, RegionAndMeshRenderData) {
     EXPECT_EQ(quad->_texture, PageTextures::map()["kite.png"]);
     ASSERT_EQ(quad->_triangles->vertCount, 4);
     ASSERT_EQ(quad->_triangles->indexCount, 6);
-    EXPECT_EQ(std::vector<unsigned short>(quad->_triangles->indices, quad->_triangles->indices + 6),
+    EXPECT_EQ(std::vector<unsigned short>(quad->_triangles->indices.get(), quad->_triangles->indices + 6),
               (std::vector<unsigned short>{0, 1, 2, 2, 3, 0}));
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(quad->_triangles->verts[i].u, back->getUVs()[i * 2]) << i;

@@ -219,7 +219,8 @@ private:
     bool _debugOverflow = false;
     tarvo2d::middleware::SegmentWriter _writer;
     tarvo2d::middleware::AssemblerSegments _segments;
-    // What the last frame found the skeleton's slots to draw.
+    // What the last frame found the skeleton's slots to draw (its rule of
+    // what is kept, marked and compared: SlotMeshWalk.h).
     SlotDrawList _drawList;
 };
 

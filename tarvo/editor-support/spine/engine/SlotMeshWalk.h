@@ -95,19 +95,46 @@ inline void commitSlot(tarvo2d::middleware::SegmentWriter& writer, const SlotMes
 void walkSlotMeshes(Skeleton& skeleton, SkeletonClipping& clipper, tarvo2d::middleware::SegmentWriter& writer,
                     const SlotMeshWalkOptions& options, SlotMeshSink& sink);
 
-// What a walk keeps of one skeleton's slots between frames, in draw order:
-// per slot the slot, the attachment it showed and, when that can be drawn,
-// its render data's texture, uvs, indices and counts and the blend mode. A
-// walk given a list streams through it and reads per slot only what a frame
-// changes (the bone's matrix, the colours, the deform, the attachment's
-// vertices), instead of finding again what each slot draws.
+// What a walk keeps of one skeleton's slots between frames, in draw order.
+// A walk given a list streams through it and reads per slot only what a
+// frame may change, instead of finding again what each slot draws. It must
+// draw exactly what the same state draws without a list; the rule:
 //
-// The list is built again when the skeleton's draw version moved (a slot
-// shows another attachment: set, cleared, by a skin or the setup pose), when
-// any render data was destroyed or any renderer object or blend mode set,
-// or when a slot no longer stands at its place in the draw order.
-// A skeleton with a clipping attachment, a vertex effect or a slot range is
-// walked slot by slot as without a list.
+// Kept, per draw-order place: the slot and its bone, the attachment it
+// shows, whether that is a region or a mesh and, when it can be drawn, its
+// render data, the render data's texture, uvs, indices and counts, and the
+// slot data's blend mode. Nothing else is kept (in particular none of the
+// walk's options).
+//
+// Marked by the inputs themselves, so no setter has to remember; each mark
+// drops the whole list:
+// - the attachment a slot shows: a DrawField (Skeleton.h) whose every
+//   change, by any path (set, by name, skins, timelines, the setup pose),
+//   moves the skeleton's draw version; versions are unique program-wide, so
+//   another skeleton (also one rebuilt at the same address) never matches;
+// - an attachment's renderer object (its render data): its only writer,
+//   setRendererObject, moves HasRendererObject::changes when it differs;
+// - render data destroyed, or its texture, triangles, indices or counts
+//   changed: RenderDataFields (Tarvo2dExtension.h) move
+//   attachmentVerticesEpoch;
+// - a slot data's blend mode: its only writer, setBlendMode, moves
+//   SlotData::blendModeChanges when it differs.
+// A slot's bone and data are fixed when the skeleton is built.
+//
+// Compared when read, every frame: the skeleton and the draw order's size
+// (with the marks, before streaming); per place the slot standing there
+// (another one: the list is dropped and the walk goes on slot by slot from
+// there); the bone's activity, the slot's, attachment's and skeleton's
+// colours, the page texture's GL texture (none: the slot is skipped), a
+// mesh's world vertex length against its render data, the bone matrix, the
+// deform and the attachment's vertices and offsets.
+//
+// Not used: a frame with a slot range or a vertex effect, or when the
+// skeleton shows a clipping attachment, is walked slot by slot as without a
+// list (the list is kept, and checked again when next used). The walk's
+// other options (vertex format, node colour, premultiplied alpha) and the
+// renderer's settings (batching, tint, debug data, effect) are read each
+// frame and never kept.
 class SlotDrawList {
 public:
     // Forgets what was kept; the next walk builds the list again.

@@ -61,12 +61,11 @@ bool onCallbackThread() {
 }  // namespace
 
 AttachmentVertices::AttachmentVertices(tarvo2d::middleware::Texture2D* texture, int verticesCount,
-                                       unsigned short* triangles, int trianglesCount) {
-    _texture = texture;
-    if (_texture != nullptr) {
-        _texture->retain();
+                                       unsigned short* triangles, int trianglesCount)
+    : _texture(texture), _triangles(new Triangles()) {
+    if (texture != nullptr) {
+        texture->retain();
     }
-    _triangles = new Triangles();
     if (verticesCount < 0) {
         verticesCount = 0;
     }
@@ -84,12 +83,14 @@ bool isAttachmentVertices(const void* object) {
 
 uint64_t attachmentVerticesEpoch() { return s_verticesEpoch; }
 
+void markAttachmentVerticesChanged() { ++s_verticesEpoch; }
+
 AttachmentVertices::~AttachmentVertices() {
     liveVertices().remove(this);
-    ++s_verticesEpoch;
+    markAttachmentVerticesChanged();
     delete[] _triangles->verts;
     delete[] _uvs;
-    delete _triangles;
+    delete _triangles.get();
     if (_texture != nullptr) {
         _texture->release();
     }

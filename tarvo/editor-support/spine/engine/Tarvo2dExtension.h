@@ -49,11 +49,39 @@ struct TwoColorTexturedVertex {
 };
 static_assert(sizeof(TwoColorTexturedVertex) == 24, "two-colour vertex is 24 bytes");
 
+// Moves the render-data epoch on (attachmentVerticesEpoch).
+void markAttachmentVerticesChanged();
+
+// A field of render data that a renderer keeps a copy of between frames.
+// Assigning a different value moves the render-data epoch on, so every
+// copy kept is dropped; no writer has to remember it.
+template <typename T>
+class RenderDataField {
+public:
+    RenderDataField(T value = T()) : _value(value) {}  // NOLINT: implicit, as the plain field was
+    RenderDataField(const RenderDataField&) = default;
+    RenderDataField& operator=(const RenderDataField& other) { return *this = other._value; }
+    RenderDataField& operator=(T value) {
+        if (!(_value == value)) {
+            _value = value;
+            markAttachmentVerticesChanged();
+        }
+        return *this;
+    }
+    operator T() const { return _value; }
+    T get() const { return _value; }
+    // Pointer fields only.
+    T operator->() const { return _value; }
+
+private:
+    T _value;
+};
+
 struct Triangles {
     TexturedVertex* verts = nullptr;  // owned by the holder
-    unsigned short* indices = nullptr;  // not owned
-    int vertCount = 0;
-    int indexCount = 0;
+    RenderDataField<unsigned short*> indices = nullptr;  // not owned
+    RenderDataField<int> vertCount = 0;
+    RenderDataField<int> indexCount = 0;
 };
 
 // Render data of one region or mesh attachment (its renderer object).
@@ -77,8 +105,10 @@ public:
     // reads each frame (a third of the bytes of the vertices).
     const float* uvs() const { return _uvs; }
 
-    tarvo2d::middleware::Texture2D* _texture = nullptr;
-    Triangles* _triangles = nullptr;
+    // A renderer keeps both (and the triangles' indices and counts) between
+    // frames: a change moves the render-data epoch on.
+    RenderDataField<tarvo2d::middleware::Texture2D*> _texture = nullptr;
+    RenderDataField<Triangles*> _triangles = nullptr;
 
 private:
     float* _uvs = nullptr;
@@ -87,8 +117,10 @@ private:
 // Whether `object` is live render data made by the attachment loader (a
 // renderer object of another kind is never read as such).
 bool isAttachmentVertices(const void* object);
-// Moves on (never 0) whenever render data is destroyed: an address found to
-// be live render data while this is unchanged still is.
+// Moves on (never 0) whenever render data is destroyed or one of its kept
+// fields (RenderDataField) changes: an address found to be live render data
+// while this is unchanged still is, with the same texture, triangles,
+// indices and counts.
 uint64_t attachmentVerticesEpoch();
 
 using TextureLookupCallback = tarvo2d::middleware::Texture2D* (*)(const char* path);
