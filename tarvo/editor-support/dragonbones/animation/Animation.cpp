@@ -710,6 +710,7 @@ void Animation::onClear() {
     animationNames.clear();
     animationStates.clear();
     animations.clear();
+    dataFileHolds.releaseAll();
     armature = nullptr;
     animationConfig = nullptr;
     lastAnimationState = nullptr;
@@ -729,10 +730,17 @@ void Animation::setAnimations(const std::map<std::string, AnimationData*>& value
     }
     animationNames.clear();
     animations.clear();
+    std::vector<DragonBonesData*> files;
     for (const auto& pair : value) {
         animationNames.push_back(pair.first);
         animations[pair.first] = pair.second;
+        files.push_back(dataFileOf(pair.second));
     }
+    // States still playing keep the file of their animation too.
+    for (const AnimationState* state : animationStates) {
+        files.push_back(dataFileOf(state->animationData));
+    }
+    dataFileHolds.assign(files);
 }
 
 void Animation::advanceTime(float passedTime) {

@@ -152,6 +152,9 @@ public:
     std::vector<std::string> animationNames;
     std::vector<AnimationState*> animationStates;
     std::map<std::string, AnimationData*> animations;
+    // The data files of those animations and of the playing states' ones
+    // (an armature may be given the animations of another file).
+    DataFileHolds dataFileHolds;
     Armature* armature = nullptr;
     AnimationConfig* animationConfig = nullptr;
     AnimationState* lastAnimationState = nullptr;

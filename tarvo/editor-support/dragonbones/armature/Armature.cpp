@@ -354,11 +354,8 @@ void Armature::onClear() {
     markLayoutChanged();
     DragonBonesData* dataFile = _dataFile;
     _dataFile = nullptr;
-    if (dataFile != nullptr && dataFile->liveArmatures > 0) {
-        dataFile->liveArmatures--;
-        if (dataFile->liveArmatures == 0 && dataFile->disposePending) {
-            dataFile->returnToPool();  // disposed while this armature lived
-        }
+    if (dataFile != nullptr) {
+        dataFile->releaseArmature();
     }
 }
 

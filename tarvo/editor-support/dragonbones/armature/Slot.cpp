@@ -66,6 +66,10 @@ void Slot::onClear() {
     _displayDatas.clear();
     _displayList.clear();
     _rawDisplayDatas = nullptr;
+    _rawDisplayDataList.clear();
+    _rawDisplayDatasSource = nullptr;
+    _dataFileHolds.releaseAll();
+    _dataFileHoldsStale = false;
     _boundingBoxData = nullptr;
     _textureData = nullptr;
     _display = nullptr;
@@ -114,11 +118,19 @@ DisplayData* Slot::_getDefaultRawDisplayData(unsigned displayIndex) const {
 }
 
 void Slot::setRawDisplayDatas(const std::vector<DisplayData*>* value) {
-    if (_rawDisplayDatas == value) {
+    if (_rawDisplayDatasSource == value) {
         return;
     }
     _displayDirty = true;
-    _rawDisplayDatas = value;
+    _rawDisplayDatasSource = value;
+    if (value != nullptr) {
+        _rawDisplayDataList = *value;
+        _rawDisplayDatas = &_rawDisplayDataList;
+        value = _rawDisplayDatas;
+    } else {
+        _rawDisplayDataList.clear();
+        _rawDisplayDatas = nullptr;
+    }
     if (value != nullptr) {
         _displayDatas.resize(value->size());
         for (std::size_t i = 0; i < value->size(); ++i) {
@@ -131,6 +143,22 @@ void Slot::setRawDisplayDatas(const std::vector<DisplayData*>* value) {
     } else {
         _displayDatas.clear();
     }
+    _holdDataFiles();
+    _dataFileHoldsStale = true;
+}
+
+void Slot::_holdDataFiles() {
+    std::vector<DragonBonesData*> files;
+    files.reserve(_displayDatas.size() + _rawDisplayDataList.size() + 1);
+    for (const DisplayData* display : _displayDatas) {
+        files.push_back(dataFileOf(display));
+    }
+    for (const DisplayData* display : _rawDisplayDataList) {
+        files.push_back(dataFileOf(display));
+    }
+    // The shown display until the next display update picks it again.
+    files.push_back(dataFileOf(_displayData));
+    _dataFileHolds.assign(files);
 }
 
 void Slot::replaceDisplayData(DisplayData* value, int displayIndex) {
@@ -141,6 +169,8 @@ void Slot::replaceDisplayData(DisplayData* value, int displayIndex) {
         _displayDatas.resize(static_cast<std::size_t>(displayIndex) + 1, nullptr);
     }
     _displayDatas[static_cast<std::size_t>(displayIndex)] = value;
+    _holdDataFiles();
+    _dataFileHoldsStale = true;
 }
 
 void Slot::_forgetTextureData() {
@@ -257,6 +287,10 @@ void Slot::_updateDisplayData() {
         }
         _displayDirty = true;
         _transformDirty = true;
+    }
+    if (_dataFileHoldsStale && _displayData != prevDisplayData) {
+        _dataFileHoldsStale = false;
+        _holdDataFiles();
     }
 }
 

@@ -88,7 +88,16 @@ public:
     int _animationDisplayIndex = -1;
     std::vector<DisplayData*> _displayDatas;
     std::vector<DisplayEntry> _displayList;
+    // The slot's own copy of the raw display list it was given (or null for
+    // none): the list it was copied from may go with its data file.
     const std::vector<DisplayData*>* _rawDisplayDatas = nullptr;
+    std::vector<DisplayData*> _rawDisplayDataList;
+    const void* _rawDisplayDatasSource = nullptr;
+    // The data files of the display definitions this slot shows or may show
+    // (its display list, raw list and current display): kept alive until the
+    // slot lets go of them, whichever file its armature was built from.
+    DataFileHolds _dataFileHolds;
+    bool _dataFileHoldsStale = false;
     BoundingBoxData* _boundingBoxData = nullptr;
     TextureData* _textureData = nullptr;
     LayoutField<Armature*> _childArmature{this, nullptr};
@@ -151,6 +160,7 @@ protected:
     void _updateDisplayData();
     void _updateDisplay();
     void _updateGlobalTransformMatrix(bool isCache);
+    void _holdDataFiles();
 };
 
 }  // namespace dragonBones

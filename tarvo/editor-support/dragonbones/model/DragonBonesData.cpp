@@ -535,6 +535,7 @@ void DragonBonesData::onClear() {
     // would return it to the pool, still registered, when its next armature
     // goes.
     liveArmatures = 0;
+    liveHolds = 0;
     disposePending = false;
     searchable = false;
     frameRate = 0;
@@ -565,11 +566,64 @@ void DragonBonesData::dispose() {
     if (isInPool) {
         return;
     }
-    if (liveArmatures > 0) {
+    if (inUse()) {
         disposePending = true;
         return;
     }
     returnToPool();
+}
+
+// A data file already in its pool (returned with everything else at a full
+// clean-up) has no uses left to count.
+void DragonBonesData::releaseHold() {
+    if (isInPool || liveHolds == 0) {
+        return;
+    }
+    liveHolds--;
+    if (!inUse() && disposePending) {
+        returnToPool();  // disposed while held
+    }
+}
+
+void DragonBonesData::releaseArmature() {
+    if (isInPool || liveArmatures == 0) {
+        return;
+    }
+    liveArmatures--;
+    if (!inUse() && disposePending) {
+        returnToPool();  // disposed while this armature lived
+    }
+}
+
+DragonBonesData* dataFileOf(const DisplayData* display) {
+    if (display == nullptr || display->parent == nullptr || display->parent->parent == nullptr) {
+        return nullptr;
+    }
+    return display->parent->parent->parent;
+}
+
+DragonBonesData* dataFileOf(const AnimationData* animation) {
+    if (animation == nullptr || animation->parent == nullptr) {
+        return nullptr;
+    }
+    return animation->parent->parent;
+}
+
+void DataFileHolds::assign(const std::vector<DragonBonesData*>& files) {
+    std::vector<DragonBonesData*> next;
+    next.reserve(files.size());
+    for (DragonBonesData* file : files) {
+        if (file != nullptr && std::find(next.begin(), next.end(), file) == next.end()) {
+            next.push_back(file);
+            file->hold();
+        }
+    }
+    // Swapped in before the old holds go: a release that returns a file to
+    // its pool must find this list already without it.
+    next.swap(_files);
+    for (DragonBonesData* file : next) {
+        file->releaseHold();
+    }
 }
 
 bool DragonBonesData::addArmature(ArmatureData* value) {

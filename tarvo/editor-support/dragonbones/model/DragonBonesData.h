@@ -479,11 +479,22 @@ public:
 
     // Armatures built from this data and not yet cleared (kept by them).
     unsigned liveArmatures = 0;
+    // Holds of runtime objects that show or play definitions of this data
+    // (a slot's displays, a skin put on a slot, an armature's animations),
+    // whichever data their armature was built from: each keeps the data as
+    // an armature built from it does.
+    unsigned liveHolds = 0;
     bool disposePending = false;
 
-    // Returns the data to its pool now, or, while armatures built from it
-    // live, when the last of them is cleared.
+    // Whether an armature or a hold still uses the data.
+    bool inUse() const { return liveArmatures != 0 || liveHolds != 0; }
+    // Returns the data to its pool now, or, while it is in use, when the
+    // last armature or hold lets go of it.
     void dispose();
+    void hold() { ++liveHolds; }
+    void releaseHold();
+    // Called by an armature built from the data when it is cleared.
+    void releaseArmature();
 
     bool addArmature(ArmatureData* value);
     ArmatureData* getArmature(const std::string& armatureName) const { return findInMap(armatures, armatureName); }
@@ -494,6 +505,27 @@ public:
 
 protected:
     void onClear() override;
+};
+
+// The data file a definition belongs to (null for one outside any file).
+DragonBonesData* dataFileOf(const DisplayData* display);
+DragonBonesData* dataFileOf(const AnimationData* animation);
+
+// The data files one runtime object holds (see DragonBonesData::hold).
+class DataFileHolds {
+public:
+    DataFileHolds() = default;
+    DataFileHolds(const DataFileHolds&) = delete;
+    DataFileHolds& operator=(const DataFileHolds&) = delete;
+
+    // Holds exactly the distinct non-null files of `files`: the new holds
+    // are taken before the old ones are let go of.
+    void assign(const std::vector<DragonBonesData*>& files);
+    void releaseAll() { assign({}); }
+    const std::vector<DragonBonesData*>& files() const { return _files; }
+
+private:
+    std::vector<DragonBonesData*> _files;
 };
 
 }  // namespace dragonBones

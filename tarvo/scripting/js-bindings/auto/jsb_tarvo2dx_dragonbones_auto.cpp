@@ -96,7 +96,7 @@ using dbjs::Owned;
 // ---- glue -------------------------------------------------------------------
 
 // returnToPool only for objects no other runtime object owns: script-made
-// shapes, top-level armatures, events, data files without live armatures and
+// shapes, top-level armatures, events, data files no armature or slot uses and
 // data or textures outside any owner.
 bool ownedElsewhere(BaseObject* object) {
     if (auto* armature = dynamic_cast<Armature*>(object)) {
@@ -109,7 +109,7 @@ bool ownedElsewhere(BaseObject* object) {
         return se::NonRefObjectMap::find(shape) == se::NonRefObjectMap::end();
     }
     if (auto* data = dynamic_cast<DragonBonesData*>(object)) {
-        return data->liveArmatures != 0 || dbjs::heldByFactory(data);
+        return data->inUse() || dbjs::heldByFactory(data);
     }
     if (auto* data = dynamic_cast<ArmatureData*>(object)) {
         return data->parent != nullptr;

@@ -1,0 +1,161 @@
+// How long a data file stays alive while an armature built from another file
+// shows its definitions: a display, a skin or the animations of a second
+// file put into an armature keep that file (removed from the factory and
+// disposed, with the pools emptied) until nothing of the armature uses it
+// any more; the armature goes on drawing and playing what it was given.
+#include "EngineFixture.h"
+
+namespace dbengine {
+namespace {
+
+std::size_t pooledDataFiles() { return BaseObject::pooledCount(DragonBonesData::getTypeIndex()); }
+
+const DragonBonesData* fileOf(const DisplayData* display) {
+    if (display == nullptr || display->parent == nullptr || display->parent->parent == nullptr) {
+        return nullptr;
+    }
+    return display->parent->parent->parent;
+}
+
+// The knight with a second copy of its data file (and atlases) under
+// "other": the two files hold the same definitions, so what the knight
+// shows from "other" is told apart only by the file it points into.
+class DataFileLifetimeTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        loadOther();
+        auto* atlas = static_cast<QZTextureAtlasData*>(factory->parseTextureAtlasFile(fixturePath("knight_tex.json"),
+                                                                                      "other"));
+        ASSERT_NE(atlas, nullptr);
+        atlas->setRenderTexture(knightTexture);
+        drainPool();
+    }
+
+    void loadOther() {
+        other = factory->parseDragonBonesFile(fixturePath("knight_ske.json"), "other");
+        ASSERT_NE(other, nullptr);
+    }
+
+    // Removes "other" with its data disposed and empties every pool, as a
+    // script does with removeDragonBonesData(name, true) and clearPool().
+    void removeOtherAndClearPools() {
+        const std::size_t pooledBefore = pooledDataFiles();
+        factory->removeDragonBonesData("other", true);
+        otherPooledAtRemoval = pooledDataFiles() - pooledBefore;
+        BaseObject::clearPool();
+    }
+
+    DragonBonesData* other = nullptr;
+    std::size_t otherPooledAtRemoval = 0;
+};
+
+struct ReplacedDisplayCase {
+    const char* sourceSlot;
+    const char* displayName;
+    const char* targetSlot;
+};
+
+TEST_F(DataFileLifetimeTest, ReplacedDisplayKeepsItsFileUntilTheSlotLetsGo) {
+    const ReplacedDisplayCase cases[] = {
+        {"arm", "arm", "body"},          // an image
+        {"shield", "shield", "shield"},  // a mesh (vertices in the other file's block)
+        {"weapon", "sword", "weapon"},   // a child armature's display definition
+    };
+    for (const ReplacedDisplayCase& c : cases) {
+        SCOPED_TRACE(c.displayName);
+        if (other == nullptr) {
+            loadOther();
+        }
+        QZArmatureDisplay* display = knight();
+        Armature* armature = display->getArmature();
+        Slot* slot = armature->getSlot(c.targetSlot);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_TRUE(factory->replaceSlotDisplay("other", "knight", c.sourceSlot, c.displayName, slot));
+        frame();
+        ASSERT_EQ(fileOf(slot->_displayData), other);
+        const std::size_t drawn = vertices().size();
+
+        removeOtherAndClearPools();
+        EXPECT_EQ(otherPooledAtRemoval, 0u) << "the file is kept while a slot shows its display";
+        frame();
+        slot->setDisplayIndex(-1);
+        slot->setDisplayIndex(0);  // an animation hides and shows the display again
+        frame();
+        EXPECT_EQ(vertices().size(), drawn) << "the replaced display goes on drawing";
+        EXPECT_EQ(fileOf(slot->_displayData), other);
+        EXPECT_FALSE(other->isInPool);
+
+        // The slot shows its own file's display again: the other file goes.
+        const std::size_t pooledBefore = pooledDataFiles();
+        ASSERT_TRUE(factory->replaceSlotDisplay("knight", "knight", c.targetSlot,
+                                                armature->getArmatureData()
+                                                    ->defaultSkin->getDisplays(c.targetSlot)
+                                                    ->front()
+                                                    ->name,
+                                                slot));
+        EXPECT_EQ(pooledDataFiles(), pooledBefore + 1) << "given back once no slot uses it";
+        frame();
+        BaseObject::clearPool();
+        frame();
+        other = nullptr;
+    }
+}
+
+TEST_F(DataFileLifetimeTest, DisposedArmatureGivesBackTheFileOfItsReplacedDisplay) {
+    QZArmatureDisplay* display = knight();
+    Slot* slot = display->getArmature()->getSlot("shield");
+    ASSERT_TRUE(factory->replaceSlotDisplay("other", "knight", "shield", "shield", slot));
+    removeOtherAndClearPools();
+    EXPECT_EQ(otherPooledAtRemoval, 0u);
+    frame();
+    const std::size_t pooledBefore = pooledDataFiles();
+    display->dispose();
+    frame();
+    EXPECT_EQ(pooledDataFiles(), pooledBefore + 1) << "the file goes with the last armature that used it";
+    BaseObject::clearPool();
+}
+
+TEST_F(DataFileLifetimeTest, ReplacedSkinKeepsItsFile) {
+    QZArmatureDisplay* display = knight();
+    Armature* armature = display->getArmature();
+    ASSERT_TRUE(factory->replaceSkin(armature, other->getArmature("knight")->defaultSkin));
+    frame();
+    const std::size_t drawn = vertices().size();
+    removeOtherAndClearPools();
+    EXPECT_EQ(otherPooledAtRemoval, 0u) << "the file is kept while slots show its skin";
+    for (Slot* slot : armature->getSlots()) {
+        slot->setDisplayIndex(-1);
+        slot->setDisplayIndex(0);  // reads the raw display list of the skin again
+    }
+    frame();
+    frame();
+    EXPECT_EQ(vertices().size(), drawn);
+    const std::size_t pooledBefore = pooledDataFiles();
+    ASSERT_TRUE(factory->replaceSkin(armature, armature->getArmatureData()->defaultSkin));
+    EXPECT_EQ(pooledDataFiles(), pooledBefore + 1) << "given back when the own skin is shown again";
+    frame();
+}
+
+TEST_F(DataFileLifetimeTest, ReplacedAnimationsKeepTheirFile) {
+    QZArmatureDisplay* display = knight();
+    Armature* armature = display->getArmature();
+    ASSERT_TRUE(factory->replaceAnimation(armature, other->getArmature("knight")));
+    ASSERT_NE(armature->getAnimation()->play("walk"), nullptr);
+    frame();
+    removeOtherAndClearPools();
+    EXPECT_EQ(otherPooledAtRemoval, 0u) << "the file is kept while the armature plays its animations";
+    for (int i = 0; i < 10; ++i) {
+        frame(0.1f);
+    }
+    EXPECT_TRUE(armature->getAnimation()->isPlaying());
+    ASSERT_NE(armature->getAnimation()->play("idle"), nullptr);
+    frame(0.1f);
+    const std::size_t pooledBefore = pooledDataFiles();
+    display->dispose();
+    frame();
+    EXPECT_EQ(pooledDataFiles(), pooledBefore + 1);
+}
+
+}  // namespace
+}  // namespace dbengine
