@@ -215,6 +215,11 @@ MeshAttachment::MeshAttachment(const String& name)
 MeshAttachment::~MeshAttachment() = default;
 
 void MeshAttachment::updateUVs() {
+    computeUVs();
+    rendererObjectSourceChanged();
+}
+
+void MeshAttachment::computeUVs() {
     if (_uvs.size() != _regionUVs.size()) _uvs.setSize(_regionUVs.size(), 0);
     size_t n = _regionUVs.size();
     float u = _regionU, v = _regionV;
@@ -286,6 +291,7 @@ void MeshAttachment::setParentMesh(MeshAttachment* parentMesh) {
         _edges.clearAndAddAll(parentMesh->_edges);
         _width = parentMesh->_width;
         _height = parentMesh->_height;
+        rendererObjectSourceChanged();
     }
 }
 

@@ -131,6 +131,8 @@ public:
     explicit MeshAttachment(const String& name);
     ~MeshAttachment() override;
 
+    /// Works out the UVs from the region UVs and the region, then refreshes
+    /// the render data made from the mesh.
     void updateUVs();
     SP_PROPERTY(float, RegionU, _regionU)
     SP_PROPERTY(float, RegionV, _regionV)
@@ -155,13 +157,16 @@ public:
     Vector<unsigned short>& getTriangles() { return _triangles; }
     Vector<unsigned short>& getEdges() { return _edges; }
     MeshAttachment* getParentMesh() const { return _parentMesh; }
-    /// Stores the parent (not owned) and takes copies of its shared data.
+    /// Stores the parent (not owned) and takes copies of its shared data
+    /// (its lists may move); the render data made from the mesh is refreshed.
     void setParentMesh(MeshAttachment* parentMesh);
     /// A new mesh (owned by the caller) sharing this mesh's region and parent.
     MeshAttachment* newLinkedMesh();
     Attachment* copy() override;
 
 private:
+    void computeUVs();
+
     float _regionOffsetX, _regionOffsetY, _regionWidth, _regionHeight, _regionOriginalWidth, _regionOriginalHeight;
     MeshAttachment* _parentMesh;
     Vector<float> _uvs;

@@ -6,10 +6,13 @@
 namespace spine {
 
 typedef void (*DisposeRendererObject)(void* rendererObject);
+class HasRendererObject;
+/// Brings a renderer object up to date with what its holder now holds.
+typedef void (*RefreshRendererObject)(void* rendererObject, HasRendererObject& holder);
 
 class HasRendererObject {
 public:
-    HasRendererObject() : _rendererObject(nullptr), _dispose(nullptr) {}
+    HasRendererObject() : _rendererObject(nullptr), _dispose(nullptr), _refresh(nullptr) {}
     virtual ~HasRendererObject() {
         if (_dispose && _rendererObject) _dispose(_rendererObject);
     }
@@ -17,13 +20,24 @@ public:
     void* getRendererObject() const { return _rendererObject; }
 
     /// Stores the object; an old object with a dispose function is disposed first when it differs.
-    void setRendererObject(void* rendererObject, DisposeRendererObject dispose = nullptr) {
+    /// An object made from the holder's own data (one that may point into
+    /// its lists) comes with `refresh`, which the holder calls whenever that
+    /// data changes (rendererObjectSourceChanged).
+    void setRendererObject(void* rendererObject, DisposeRendererObject dispose = nullptr,
+                           RefreshRendererObject refresh = nullptr) {
         if (_rendererObject != rendererObject) {
             if (_dispose && _rendererObject) _dispose(_rendererObject);
             ++s_changes;
         }
         _rendererObject = rendererObject;
         _dispose = dispose;
+        _refresh = refresh;
+    }
+
+    /// The holder's data the object was made from changed (its lists may
+    /// have moved): the object refreshes itself, when it was given a way to.
+    void rendererObjectSourceChanged() {
+        if (_refresh && _rendererObject) _refresh(_rendererObject, *this);
     }
 
     /// Moves on whenever any holder is given another renderer object (the
@@ -45,6 +59,7 @@ private:
     static inline uint64_t s_changes = 0;
     void* _rendererObject;
     DisposeRendererObject _dispose;
+    RefreshRendererObject _refresh;
     // The renderer's last check (0: none): a cache, not part of the state.
     mutable const void* _checkedObject = nullptr;
     mutable uint64_t _checkedEpoch = 0;

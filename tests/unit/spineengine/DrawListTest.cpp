@@ -210,6 +210,87 @@ TEST_F(SpineDrawListTest, EveryChangeReachesTheNextWalk) {
 }
 
 
+// A mesh's render data reads the mesh's own triangle list. Each way a script
+// can give a shown mesh other lists (a parent with more or fewer triangles
+// or vertices, UVs worked out again) reaches the render data before the
+// next walk, which then draws the mesh's lists as they are now, with the
+// kept list and without.
+TEST_F(SpineDrawListTest, AMeshGivenOtherListsDrawsThem) {
+    ASSERT_NE(loadKite(), nullptr);
+    spine::Skeleton skeleton(data);
+    skeleton.updateWorldTransform();
+    skeleton.findSlot("clip")->setAttachment(nullptr);
+    auto* body = static_cast<spine::MeshAttachment*>(skeleton.findSlot("body")->getAttachment());
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->getWorldVerticesLength(), 8u);
+    ASSERT_EQ(body->getTriangles().size(), 6u);
+    auto* renderData = static_cast<spine::AttachmentVertices*>(body->getRendererObject());
+    ASSERT_TRUE(spine::isAttachmentVertices(renderData));
+
+    // Parents drawn over the body's four vertices (or the first three).
+    auto parentOf = [&](size_t vertexCount, std::vector<unsigned short> triangles) {
+        auto parent = std::make_unique<spine::MeshAttachment>("parent");
+        for (size_t i = 0; i < vertexCount * 2; ++i) {
+            parent->getVertices().add(body->getVertices()[i] * 1.5f);
+            parent->getRegionUVs().add(body->getRegionUVs()[i]);
+        }
+        parent->setWorldVerticesLength(vertexCount * 2);
+        for (unsigned short index : triangles) parent->getTriangles().add(index);
+        return parent;
+    };
+    std::vector<std::unique_ptr<spine::MeshAttachment>> parents;
+    parents.push_back(parentOf(4, {0, 1, 2, 2, 3, 0, 0, 2, 1, 1, 3, 2, 3, 1, 0, 0, 3, 2}));
+    parents.push_back(parentOf(4, {3, 2, 1}));
+    parents.push_back(parentOf(3, {0, 1, 2, 2, 1, 0}));
+    parents.push_back(parentOf(4, {0, 1, 9}));  // names a vertex the mesh does not have
+
+    struct Row {
+        const char* change;
+        std::function<void()> apply;
+        uint32_t indexCount;  // of the body's render data after it
+    };
+    const std::vector<Row> rows = {
+        {"a parent with more triangles", [&] { body->setParentMesh(parents[0].get()); }, 18},
+        {"a parent with fewer triangles", [&] { body->setParentMesh(parents[1].get()); }, 3},
+        {"a parent with fewer vertices", [&] { body->setParentMesh(parents[2].get()); }, 6},
+        {"a parent whose triangles leave it", [&] { body->setParentMesh(parents[3].get()); }, 0},
+        {"the first parent again", [&] { body->setParentMesh(parents[0].get()); }, 18},
+        {"UVs worked out again",
+         [&] {
+             body->setRegionU(0.5f);
+             body->setRegionU2(0.75f);
+             body->updateUVs();
+         },
+         18},
+    };
+
+    spine::SlotDrawList kept;
+    Fill before = fill(skeleton, &kept);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        fill(skeleton, &kept);
+        row.apply();
+        ASSERT_EQ(body->getRendererObject(), renderData) << "the mesh keeps its render data";
+        const spine::Triangles& triangles = *renderData->_triangles;
+        EXPECT_EQ(static_cast<size_t>(triangles.vertCount) * 2, body->getWorldVerticesLength());
+        EXPECT_EQ(static_cast<uint32_t>(triangles.indexCount), row.indexCount);
+        EXPECT_EQ(triangles.indices, body->getTriangles().buffer()) << "the mesh's own list, not a copy";
+        for (int i = 0; i < triangles.vertCount * 2; ++i) {
+            EXPECT_EQ(renderData->uvs()[i], body->getUVs()[static_cast<size_t>(i)]) << i;
+        }
+        const Fill after = fill(skeleton, &kept);
+        EXPECT_TRUE(kept.streamed());
+        spine::SlotDrawList fresh;
+        EXPECT_TRUE(after == fill(skeleton, nullptr)) << "differs from a walk without a list";
+        EXPECT_TRUE(after == fill(skeleton, &fresh)) << "differs from a walk with a new list";
+        EXPECT_TRUE(after != before);
+        before = after;
+    }
+    // The body's render data goes with it; the parents stay until here.
+    body->setParentMesh(nullptr);
+}
+
+
 // One seeded run of random changes on two skeletons of the kite, drawn
 // through one kept list: every change a script or the runtime can make to
 // what a slot draws, and the renderer's own settings.

@@ -77,6 +77,22 @@ AttachmentVertices::AttachmentVertices(tarvo2d::middleware::Texture2D* texture, 
     liveVertices().add(this);
 }
 
+void AttachmentVertices::setVertexCount(int verticesCount) {
+    if (verticesCount < 0) {
+        verticesCount = 0;
+    }
+    if (verticesCount == _triangles->vertCount) {
+        return;
+    }
+    delete[] _triangles->verts;
+    delete[] _uvs;
+    _triangles->verts = new TexturedVertex[static_cast<size_t>(verticesCount)];
+    _uvs = new float[static_cast<size_t>(verticesCount) * 2]();
+    // The uvs moved: a renderer's kept copy of their address is dropped
+    // along with the count.
+    _triangles->vertCount = verticesCount;
+}
+
 bool isAttachmentVertices(const void* object) {
     return object != nullptr && liveVertices().contains(object);
 }
@@ -257,6 +273,38 @@ tarvo2d::middleware::Texture2D* pageTexture(AtlasRegion* region) {
     return static_cast<tarvo2d::middleware::Texture2D*>(region->page->getRendererObject());
 }
 
+// Makes a mesh's render data what the mesh's lists are now: a vertex per
+// world vertex pair, the mesh's own triangle list (where it is now) and the
+// mesh's UVs.
+void fillMeshVertices(AttachmentVertices& vertices, MeshAttachment& mesh) {
+    const int count = static_cast<int>(mesh.getWorldVerticesLength() / 2);
+    vertices.setVertexCount(count);
+    Vector<unsigned short>& triangles = mesh.getTriangles();
+    vertices._triangles->indices = triangles.buffer();
+    // Triangles that name a vertex the mesh does not have would make the
+    // renderer read past the vertices: such a mesh draws nothing.
+    int indexCount = static_cast<int>(triangles.size());
+    if (triangles.size() % 3 != 0) {
+        indexCount = 0;
+    }
+    for (size_t i = 0; i < triangles.size() && indexCount > 0; ++i) {
+        if (static_cast<int>(triangles[i]) >= count) {
+            indexCount = 0;
+        }
+    }
+    vertices._triangles->indexCount = indexCount;
+    Vector<float>& uvs = mesh.getUVs();
+    for (int i = 0; i < count; ++i) {
+        const size_t ui = static_cast<size_t>(i) * 2;
+        vertices.setUV(i, ui + 1 < uvs.size() ? uvs[ui] : 0.f, ui + 1 < uvs.size() ? uvs[ui + 1] : 0.f);
+    }
+}
+
+// The mesh's lists changed (they may have moved): its render data follows.
+void refreshMeshVertices(void* object, HasRendererObject& holder) {
+    fillMeshVertices(*static_cast<AttachmentVertices*>(object), static_cast<MeshAttachment&>(holder));
+}
+
 }  // namespace
 
 void Tarvo2dAtlasAttachmentLoader::configureAttachment(Attachment* attachment) {
@@ -282,27 +330,10 @@ void Tarvo2dAtlasAttachmentLoader::configureAttachment(Attachment* attachment) {
         if (atlasRegion == nullptr) {
             return;
         }
-        const int count = static_cast<int>(mesh->getWorldVerticesLength() / 2);
-        Vector<unsigned short>& triangles = mesh->getTriangles();
-        auto* vertices = new AttachmentVertices(pageTexture(atlasRegion), count, triangles.buffer(),
-                                                static_cast<int>(triangles.size()));
-        // Triangles that name a vertex the mesh does not have would make the
-        // renderer read past the vertices: such a mesh draws nothing.
-        for (size_t i = 0; i < triangles.size(); ++i) {
-            if (static_cast<int>(triangles[i]) >= count) {
-                vertices->_triangles->indexCount = 0;
-                break;
-            }
-        }
-        if (triangles.size() % 3 != 0) {
-            vertices->_triangles->indexCount = 0;
-        }
-        Vector<float>& uvs = mesh->getUVs();
-        for (int i = 0; i < count; ++i) {
-            const size_t ui = static_cast<size_t>(i) * 2;
-            vertices->setUV(i, ui + 1 < uvs.size() ? uvs[ui] : 0.f, ui + 1 < uvs.size() ? uvs[ui + 1] : 0.f);
-        }
-        mesh->setRendererObject(vertices, disposeAttachmentVertices);
+        auto* vertices = new AttachmentVertices(pageTexture(atlasRegion),
+                                                static_cast<int>(mesh->getWorldVerticesLength() / 2), nullptr, 0);
+        fillMeshVertices(*vertices, *mesh);
+        mesh->setRendererObject(vertices, disposeAttachmentVertices, refreshMeshVertices);
     }
 }
 

@@ -84,7 +84,11 @@ struct Triangles {
     RenderDataField<int> indexCount = 0;
 };
 
-// Render data of one region or mesh attachment (its renderer object).
+// Render data of one region or mesh attachment (its renderer object). A
+// mesh's reads the mesh's own triangle list; the attachment loader gives it
+// to the mesh with a refresh, so whenever the mesh's lists change (another
+// parent, UVs worked out again) it takes them up again before the next
+// frame and never reads a list that has moved.
 class AttachmentVertices {
 public:
     // Retains `texture` when not null; allocates `verticesCount` vertices.
@@ -104,6 +108,9 @@ public:
     // The u, v pairs of the vertices, one after another: what the renderer
     // reads each frame (a third of the bytes of the vertices).
     const float* uvs() const { return _uvs; }
+    // Makes room for `verticesCount` vertices (their texture coordinates 0)
+    // when the count differs; the old vertices and uvs are freed.
+    void setVertexCount(int verticesCount);
 
     // A renderer keeps both (and the triangles' indices and counts) between
     // frames: a change moves the render-data epoch on.
