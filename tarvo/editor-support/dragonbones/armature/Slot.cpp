@@ -6,8 +6,8 @@
 #include "editor-support/dragonbones/animation/Animation.h"
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/armature/Constraint.h"
+#include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
-#include "platform/Log.h"
 
 namespace dragonBones {
 
@@ -139,8 +139,8 @@ bool Slot::allowsDisplayIndex(int displayIndex, const char* operation) const {
                                             static_cast<std::size_t>(displayIndex) < _displayList.size())) {
         return true;
     }
-    tarvo2d::log("dragonBones: slot \"%s\": %s at display index %d refused (a slot holds at most %d displays)",
-                 _slotData != nullptr ? _slotData->name.c_str() : "", operation, displayIndex, kMaxDisplayCount);
+    warn("dragonBones: slot \"%s\": %s at display index %d refused (a slot holds at most %d displays)",
+         _slotData != nullptr ? _slotData->name.c_str() : "", operation, displayIndex, kMaxDisplayCount);
     return false;
 }
 
