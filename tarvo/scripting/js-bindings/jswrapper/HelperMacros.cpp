@@ -39,6 +39,15 @@ void logNativeException(const char* name, const char* file, int line) noexcept {
     }
 }
 
+void logNativeFailure(const char* name, const char* file, int line) noexcept {
+    logNativeException(name, file, line);
+    try {
+        logFailedInvoke(name, file, line);
+    } catch (...) {
+        // As above: the log itself failed.
+    }
+}
+
 bool callBinding(BindingFunc func, CallState& state, const char* name, const char* file, int line) {
     try {
         return func(state);

@@ -59,6 +59,8 @@ void logFailedInvoke(const char* name, const char* file, int line);
 // Logs the native-exception line for the exception being handled (call
 // only inside a catch block). Never throws.
 void logNativeException(const char* name, const char* file, int line) noexcept;
+// logNativeException, then the binding's failure line. Never throws.
+void logNativeFailure(const char* name, const char* file, int line) noexcept;
 
 // `func(state)`; an exception that leaves it is logged (logNativeException)
 // and makes the result undefined and the answer false.
@@ -72,8 +74,7 @@ void guardNativeCall(const char* name, const char* file, int line, Body&& body) 
     try {
         body();
     } catch (...) {
-        logNativeException(name, file, line);
-        logFailedInvoke(name, file, line);
+        logNativeFailure(name, file, line);
     }
 }
 
