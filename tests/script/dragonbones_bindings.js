@@ -352,6 +352,41 @@ test('[Slots] displays, child armatures and refused displays', function () {
   assertEqual(a.getCacheFrameRate(), 30);
 });
 
+test('[Slots] a display index past the most displays a slot holds is refused once and changes nothing', function () {
+  var a = hero().armature;
+  var slot = a.getSlot('body');
+  var before = dbtest.slotLists(slot);
+  var cases = [
+    {name: 'replaceDisplayData at 2^31 - 1', index: 2147483647,
+      call: function () { slot.replaceDisplayData(null, 2147483647); }},
+    {name: 'replaceDisplayData at 65536', index: 65536, call: function () { slot.replaceDisplayData(null, 65536); }},
+    {name: 'setDisplay at display index 2^31 - 1', index: 2147483647, call: function () {
+      slot.displayIndex = 2147483647;
+      slot.setDisplay(slot, 0);
+    }},
+    {name: 'setChildArmature at display index 65536', index: 65536, call: function () {
+      slot.displayIndex = 65536;
+      slot.setChildArmature(dbtest.build(dbtest.parse(dbtest.fixture('hero_ske.json')), 'sword'));
+    }},
+  ];
+  cases.forEach(function (c) {
+    var text = logOf(c.call).text;
+    var lines = text.split('\n').filter(function (line) { return line.indexOf('refused') >= 0; });
+    assertEqual(lines.length, 1, c.name + ': one line, log was ' + JSON.stringify(text));
+    assert(lines[0].indexOf('display index ' + c.index + ' refused') >= 0, c.name + ': ' + lines[0]);
+    assertEqual(dbtest.slotLists(slot), before, c.name + ': lists unchanged');
+  });
+  // The last index a slot may hold still works.
+  assertEqual(logOf(function () { slot.replaceDisplayData(null, 65535); }).text, '');
+  assertEqual(dbtest.slotLists(slot).split(',')[0], '65536');
+  slot.displayIndex = 65535;
+  assertEqual(logOf(function () { slot.setDisplay(slot, 0); }).text, '');
+  assertEqual(dbtest.slotLists(slot), '65536,65536');
+  assertEqual(slot.getDisplay(), slot, 'shown at the last index');
+  slot.displayIndex = 0;
+  a.advanceTime(1 / 24);
+});
+
 test('[Hit tests] point out-arguments: a plain object receives the point, wrappers are refused', function () {
   var a = hero().armature;
   var box = new db.RectangleBoundingBoxData();

@@ -27,6 +27,7 @@
 //   dbtest.clock()                   the runtime's clock
 //   dbtest.hasRuntime()              whether the runner's own runtime exists
 //   dbtest.fixturePath(name)         the path of tests/fixtures/dragonbones/<name>
+//   dbtest.slotLists(slot)           "<display data count>,<display list length>" of a slot
 #include "harness/ScriptHarness.h"
 
 #include "editor-support/dragonbones/engine/QZTextureAtlasData.h"
@@ -217,6 +218,16 @@ bool js_dbtest_hasRuntime(se::CallState& s) {
     return true;
 }
 
+bool js_dbtest_slotLists(se::CallState& s) {
+    Slot* slot = nullptr;
+    if (s.args().size() != 1 || !scriptValueToNativePtr(s.args()[0], &slot) || slot == nullptr) {
+        return false;
+    }
+    s.rval().setString(std::to_string(slot->_displayDatas.size()) + "," +
+                       std::to_string(slot->getDisplayList().size()));
+    return true;
+}
+
 const se::bind::Member kDbTestFunctions[] = {
     SE_ROW_FUNC("parse", js_dbtest_parse),
     SE_ROW_FUNC("fixture", js_dbtest_fixture),
@@ -228,6 +239,7 @@ const se::bind::Member kDbTestFunctions[] = {
     SE_ROW_FUNC("clock", js_dbtest_clock),
     SE_ROW_FUNC("hasRuntime", js_dbtest_hasRuntime),
     SE_ROW_FUNC("fixturePath", js_dbtest_fixturePath),
+    SE_ROW_FUNC("slotLists", js_dbtest_slotLists),
 };
 
 bool registerDbTest(se::Object* global) {

@@ -6,6 +6,7 @@
 #include "editor-support/dragonbones/animation/Animation.h"
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/armature/Constraint.h"
+#include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
 
 namespace dragonBones {
@@ -161,9 +162,22 @@ void Slot::_holdDataFiles() {
     _dataFileHolds.assign(files);
 }
 
+bool Slot::allowsDisplayIndex(int displayIndex, const char* operation) const {
+    if (displayIndex < kMaxDisplayCount || (static_cast<std::size_t>(displayIndex) < _displayDatas.size() &&
+                                            static_cast<std::size_t>(displayIndex) < _displayList.size())) {
+        return true;
+    }
+    warn("dragonBones: slot \"%s\": %s at display index %d refused (a slot holds at most %d displays)",
+         _slotData != nullptr ? _slotData->name.c_str() : "", operation, displayIndex, kMaxDisplayCount);
+    return false;
+}
+
 void Slot::replaceDisplayData(DisplayData* value, int displayIndex) {
     if (displayIndex < 0) {
         displayIndex = _displayIndex < 0 ? 0 : _displayIndex;
+    }
+    if (!allowsDisplayIndex(displayIndex, "replaceDisplayData")) {
+        return;
     }
     if (_displayDatas.size() <= static_cast<std::size_t>(displayIndex)) {
         _displayDatas.resize(static_cast<std::size_t>(displayIndex) + 1, nullptr);
@@ -465,7 +479,7 @@ void Slot::setDisplay(void* value, DisplayType displayType) {
     if (_displayIndex < 0 && _displayList.empty()) {
         _displayIndex = 0;
     }
-    if (_displayIndex < 0) {
+    if (_displayIndex < 0 || !allowsDisplayIndex(_displayIndex, "setDisplay")) {
         return;
     }
     std::vector<DisplayEntry> list = _displayList;

@@ -25,6 +25,14 @@ class TextureData;
 // One display-list entry: the engine object (or child armature) and its kind.
 using DisplayEntry = std::pair<void*, DisplayType>;
 
+// The most display entries (and display data entries) a slot holds: indices
+// 0 to kMaxDisplayCount - 1. Real armatures use a handful per slot; a caller
+// index that would grow a slot's lists past this (`replaceDisplayData`,
+// `setDisplay` at such a display index, the factory's display replacement)
+// is refused with a log line and changes nothing, so a script number can
+// never size a runaway allocation.
+constexpr int kMaxDisplayCount = 65536;
+
 class Slot;
 // Marks the layout of the armature that holds `slot` changed (nothing while
 // the slot belongs to none).
@@ -114,14 +122,23 @@ public:
     bool _setColor(const ColorTransform& value);
     bool _setDisplayList(const std::vector<DisplayEntry>& value);
     void setDisplayList(const std::vector<DisplayEntry>& value);
+    // Refused (logged, nothing changes) when the display index is not
+    // allowed (allowsDisplayIndex).
     void setDisplay(void* value, DisplayType displayType);
     void setChildArmature(Armature* value);
+    // A negative index means the shown index (0 when none is shown). Refused
+    // (logged, nothing changes) when the index is not allowed
+    // (allowsDisplayIndex).
     void replaceDisplayData(DisplayData* value, int displayIndex = -1);
     // Lets go of the texture data, which is going back to its pool with its
     // atlas: the slot shows no texture (and draws nothing) until a display
     // change gives it another, and its armature's layout is marked changed.
     void _forgetTextureData();
     void setRawDisplayDatas(const std::vector<DisplayData*>* value);
+    // Whether a caller may put a display at `displayIndex` (>= 0): true below
+    // kMaxDisplayCount or inside both lists already; otherwise logs that
+    // `operation` is refused and answers false.
+    bool allowsDisplayIndex(int displayIndex, const char* operation) const;
     bool containsPoint(float x, float y);
     int intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA = nullptr,
                           Point* intersectionPointB = nullptr, Point* normalRadians = nullptr);

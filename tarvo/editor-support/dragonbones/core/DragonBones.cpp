@@ -2,8 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 namespace dragonBones {
+
+namespace {
+WarningHandler s_warningHandler = nullptr;
+}  // namespace
+
+void setWarningHandler(WarningHandler handler) { s_warningHandler = handler; }
+
+void warn(const char* format, ...) {
+    const WarningHandler handler = s_warningHandler;
+    if (handler == nullptr) {
+        return;
+    }
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    handler(text);
+}
 
 const char* const DragonBones::VERSION = "5.6.300";
 bool DragonBones::yDown = false;

@@ -25,6 +25,15 @@ class UserData;
 class EventObject;
 class IEventDispatcher;
 
+// Where the runtime writes a line about a request it refuses (the text
+// without a newline). The runtime links nothing of the engine: the handler
+// is null until the engine installs its log (the script bindings do at
+// every engine start); without one the lines are dropped.
+using WarningHandler = void (*)(const char* text);
+void setWarningHandler(WarningHandler handler);
+// Formats one line (at most 511 bytes kept) and hands it to the handler.
+void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 class IAnimatable {
 public:
     virtual ~IAnimatable() = default;

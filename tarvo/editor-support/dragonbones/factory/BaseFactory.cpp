@@ -11,10 +11,6 @@ namespace dragonBones {
 
 namespace {
 
-// A display index from a caller beyond this is refused: a display list that
-// long would be a runaway allocation, never a real armature.
-constexpr int kMaxDisplayIndex = 65535;
-
 const DisplayEntry kEmptyDisplay(nullptr, DisplayType::Image);
 
 // Restores the build chain when a build ends, however it ends.
@@ -431,7 +427,7 @@ void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displ
     if (displayIndex < 0) {
         displayIndex = 0;
     }
-    if (displayIndex > kMaxDisplayIndex) {
+    if (!slot->allowsDisplayIndex(displayIndex, "replaceDisplay")) {
         return;
     }
     slot->replaceDisplayData(displayData, displayIndex);
@@ -477,7 +473,7 @@ bool BaseFactory::replaceSlotDisplays(const std::string& dragonBonesName, const 
         return false;
     }
     const std::vector<DisplayData*> list = *displays;
-    for (std::size_t i = 0; i < list.size() && i <= static_cast<std::size_t>(kMaxDisplayIndex); ++i) {
+    for (std::size_t i = 0; i < list.size() && i < static_cast<std::size_t>(kMaxDisplayCount); ++i) {
         replaceDisplay(slot, list[i], static_cast<int>(i));
     }
     return true;

@@ -165,7 +165,7 @@ bool js_engine_CanvasRenderingContext2D_constructor(se::CallState& s) {
 
 // ctor on an object: the constructor's steps; an object that holds a
 // renderer already gets a new one in place of the old, which is released.
-void js_engine_LabelRenderer_ctor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+void renewLabelRenderer(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
     v8::HandleScope scope(isolate);
     void* held = info.This()->IsObject() ? se::getPrivate(isolate, info.This()) : nullptr;
@@ -195,6 +195,11 @@ void js_engine_LabelRenderer_ctor(const v8::FunctionCallbackInfo<v8::Value>& inf
         ctorVal.toObject()->call(args, self);
     }
     self->decRef();
+}
+
+void js_engine_LabelRenderer_ctor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    se::detail::guardNativeCall("js_engine_LabelRenderer_ctor", __FILE__, __LINE__,
+                                [&] { renewLabelRenderer(info); });
 }
 
 // ---- member tables --------------------------------------------------------------

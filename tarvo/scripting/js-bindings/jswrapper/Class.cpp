@@ -1,5 +1,6 @@
 #include "scripting/js-bindings/jswrapper/Class.h"
 
+#include "scripting/js-bindings/jswrapper/HelperMacros.h"
 #include "scripting/js-bindings/jswrapper/Object.h"
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 
@@ -277,10 +278,12 @@ bool ScriptClass::installLazily() {
 void ScriptClass::lazyConstructorGetter(v8::Local<v8::Name> /*name*/,
                                         const v8::PropertyCallbackInfo<v8::Value>& info) {
     auto* cls = static_cast<ScriptClass*>(info.Data().As<v8::External>()->Value());
-    v8::Local<v8::Function> ctor;
-    if (cls->instantiate(info.GetIsolate()->GetCurrentContext(), &ctor)) {
-        info.GetReturnValue().Set(ctor);
-    }
+    detail::guardNativeCall("se::ScriptClass::lazyConstructorGetter", __FILE__, __LINE__, [&] {
+        v8::Local<v8::Function> ctor;
+        if (cls->instantiate(info.GetIsolate()->GetCurrentContext(), &ctor)) {
+            info.GetReturnValue().Set(ctor);
+        }
+    });
 }
 
 bool ScriptClass::instantiate(v8::Local<v8::Context> context, v8::Local<v8::Function>* ctor) {

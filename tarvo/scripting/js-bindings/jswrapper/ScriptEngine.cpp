@@ -246,10 +246,23 @@ bool ScriptEngine::init() {
         static_cast<v8::StackTrace::StackTraceOptions>(v8::StackTrace::kLineNumber | v8::StackTrace::kColumnOffset |
                                                        v8::StackTrace::kScriptName |
                                                        v8::StackTrace::kFunctionName));
-    _isolate->SetFatalErrorHandler(onFatalError);
-    _isolate->SetOOMErrorHandler(onOutOfMemory);
-    _isolate->AddMessageListener(onMessage);
-    _isolate->SetPromiseRejectCallback(onPromiseRejected);
+    // V8 calls these with script on the stack: an exception that left them
+    // would end the game (see HelperMacros.h).
+    _isolate->SetFatalErrorHandler([](const char* location, const char* message) {
+        detail::guardNativeCall("se::ScriptEngine::onFatalError", __FILE__, __LINE__,
+                                [&] { onFatalError(location, message); });
+    });
+    _isolate->SetOOMErrorHandler([](const char* location, bool isHeapOom) {
+        detail::guardNativeCall("se::ScriptEngine::onOutOfMemory", __FILE__, __LINE__,
+                                [&] { onOutOfMemory(location, isHeapOom); });
+    });
+    _isolate->AddMessageListener([](v8::Local<v8::Message> message, v8::Local<v8::Value> data) {
+        detail::guardNativeCall("se::ScriptEngine::onMessage", __FILE__, __LINE__, [&] { onMessage(message, data); });
+    });
+    _isolate->SetPromiseRejectCallback([](v8::PromiseRejectMessage msg) {
+        detail::guardNativeCall("se::ScriptEngine::onPromiseRejected", __FILE__, __LINE__,
+                                [&] { onPromiseRejected(msg); });
+    });
     // Maps move or die only in a collection: the remembered field shapes
     // (Utils.h) hold until the next one starts.
     _isolate->AddGCPrologueCallback(

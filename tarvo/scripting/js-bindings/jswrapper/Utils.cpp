@@ -131,11 +131,14 @@ void CallArguments::acquireSlow(size_t count) {
         s_lists.push_back(std::make_unique<ValueList>());
         s_lists.back()->reserve(kReservedArgs);
     }
-    _list = s_lists[s_depth++].get();
-    // Reserved up front: the values never move once made.
-    if (_list->capacity() < count) {
-        _list->reserve(count);
+    // Reserved up front: the values never move once made. The list is
+    // taken only once that has succeeded.
+    ValueList* list = s_lists[s_depth].get();
+    if (list->capacity() < count) {
+        list->reserve(count);
     }
+    _list = list;
+    ++s_depth;
 }
 
 // Everything but a number and an ordinary object: texts, null and

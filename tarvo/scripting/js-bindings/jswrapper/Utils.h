@@ -59,33 +59,52 @@ inline bool numberOf(v8::Local<v8::Value> value, double* out) {
 // Numbers and ordinary objects (plain or wrapped) are converted inline.
 class [[nodiscard]] CallArguments final {
 public:
+    // A conversion that throws (a text too long for memory) gives the list
+    // back before the exception leaves, as the destructor would.
     explicit CallArguments(const v8::FunctionCallbackInfo<v8::Value>& info) {
         const int count = info.Length();
         if (count > 0) {
             acquire(static_cast<size_t>(count));
             v8::Isolate* isolate = info.GetIsolate();
-            for (int i = 0; i < count; ++i) {
-                const v8::Local<v8::Value> value = info[i];
-                if (isSmallInteger(value)) {
-                    _list->emplace_back(smallIntegerOf(value));
-                } else {
-                    pushHeapValue(isolate, value);
+            try {
+                for (int i = 0; i < count; ++i) {
+                    const v8::Local<v8::Value> value = info[i];
+                    if (isSmallInteger(value)) {
+                        _list->emplace_back(smallIntegerOf(value));
+                    } else {
+                        pushHeapValue(isolate, value);
+                    }
                 }
+            } catch (...) {
+                release();
+                throw;
             }
         }
     }
     // One value (a property setter's new value).
     CallArguments(v8::Isolate* isolate, v8::Local<v8::Value> value) {
         acquire(1);
-        if (value.IsEmpty()) {
-            add(isolate, value);
-        } else if (isSmallInteger(value)) {
-            _list->emplace_back(smallIntegerOf(value));
-        } else {
-            pushHeapValue(isolate, value);
+        try {
+            if (value.IsEmpty()) {
+                add(isolate, value);
+            } else if (isSmallInteger(value)) {
+                _list->emplace_back(smallIntegerOf(value));
+            } else {
+                pushHeapValue(isolate, value);
+            }
+        } catch (...) {
+            release();
+            throw;
         }
     }
-    ~CallArguments() {
+    ~CallArguments() { release(); }
+    CallArguments(const CallArguments&) = delete;
+    CallArguments& operator=(const CallArguments&) = delete;
+
+    const ValueList& list() const { return _list != nullptr ? *_list : emptyList(); }
+
+private:
+    void release() {
         if (_list == nullptr) {
             return;
         }
@@ -96,13 +115,8 @@ public:
         }
         _list->clear();
         --s_depth;
+        _list = nullptr;
     }
-    CallArguments(const CallArguments&) = delete;
-    CallArguments& operator=(const CallArguments&) = delete;
-
-    const ValueList& list() const { return _list != nullptr ? *_list : emptyList(); }
-
-private:
     void acquire(size_t count) {
         if (s_depth < s_lists.size()) {
             _list = s_lists[s_depth].get();

@@ -86,8 +86,10 @@ void detachObjectsOfClass(ScriptClass* cls) {
     }
 }
 
-void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::BindingFunc func, ScriptClass* cls,
-                      detail::FinalizeFunc finalize, const char* name, const char* file, int line) {
+namespace {
+
+void constructOnReceiver(const v8::FunctionCallbackInfo<v8::Value>& info, detail::BindingFunc func, ScriptClass* cls,
+                         detail::FinalizeFunc finalize, const char* name, const char* file, int line) {
     v8::Isolate* isolate = info.GetIsolate();
     v8::HandleScope scope(isolate);
     if (!info.This()->IsObject()) {
@@ -111,7 +113,7 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
     thisObject->setFinalizeCallback(finalize);
     {
         CallState state(thisObject, args);
-        if (!func(state)) {
+        if (!detail::callBinding(func, state, name, file, line)) {
             detail::logFailedInvoke(name, file, line);
         }
         Value ctorVal;
@@ -124,6 +126,14 @@ void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::B
     if (it == NativeObjectMap::end() || it->second != thisObject) {
         thisObject->decRef();
     }
+}
+
+}  // namespace
+
+void invokeCtorMethod(const v8::FunctionCallbackInfo<v8::Value>& info, detail::BindingFunc func, ScriptClass* cls,
+                      detail::FinalizeFunc finalize, const char* name, const char* file, int line) {
+    detail::guardNativeCall(name, file, line,
+                            [&] { constructOnReceiver(info, func, cls, finalize, name, file, line); });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_dragonbones_auto.h"
 #include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
+#include "base/Log.h"
 #include "editor-support/dragonbones/engine/ArmatureCache.h"
 #include "editor-support/dragonbones/engine/QZFactory.h"
 
@@ -384,6 +385,8 @@ const se::bind::Member kSlotRows[] = {
 dbjs::RuntimeOwner dbjs::engineRuntimeOwner() { return engineOwner(); }
 
 bool register_all_dragonbones_manual(se::Object*) {
+    // The runtime's lines about refused requests go to the engine log.
+    setWarningHandler([](const char* text) { tarvo2d::log("%s", text); });
     // Added to each prototype when its class is first reached.
     se::bind::extendPrototype(js_tarvo2dx_dragonbones_Slot_class, kSlotMatrix);
     se::bind::extendPrototype(js_tarvo2dx_dragonbones_Animation_class, kAnimationRows);

@@ -87,16 +87,19 @@ bool directNumberCall(const v8::FunctionCallbackInfo<v8::Value>& info, R (*f)(T.
     }
 }
 
+// The direct paths run under the same exception guard as the full path.
 template <typename R, typename... T>
 void directCall(const v8::FunctionCallbackInfo<v8::Value>& info, R (*f)(T...), se::detail::BindingFunc full,
                 const char* name, const char* file, int line) {
-    GLStateCache::noteOutsideCalls();
-    if constexpr ((std::is_arithmetic<std::decay_t<T>>::value && ...)) {
-        if (directNumberCall(info, f, std::index_sequence_for<T...>{})) {
-            return;
+    se::detail::guardNativeCall(name, file, line, [&] {
+        GLStateCache::noteOutsideCalls();
+        if constexpr ((std::is_arithmetic<std::decay_t<T>>::value && ...)) {
+            if (directNumberCall(info, f, std::index_sequence_for<T...>{})) {
+                return;
+            }
         }
-    }
-    se::detail::invokeFunction(info, full, name, file, line);
+        se::detail::invokeFunction(info, full, name, file, line);
+    });
 }
 
 #define WEBGL_SIMPLE(Name, ...)                                                                \
@@ -691,15 +694,17 @@ bool directUniformValues(const v8::FunctionCallbackInfo<v8::Value>& info, int va
 template <typename Element, int N, void (*Call)(GLint, GLsizei, const Element*)>
 void directUniformVector(const v8::FunctionCallbackInfo<v8::Value>& info, se::detail::BindingFunc full,
                          const char* name, const char* file, int line) {
-    GLStateCache::noteOutsideCalls();
-    GLint location = 0;
-    Element values[kDirectUniformBytes / sizeof(Element)];
-    uint32_t count = 0;
-    if (info.Length() == 2 && directUniformValues(info, 1, &location, values, &count)) {
-        Call(location, static_cast<GLsizei>(N == 1 ? count : count / N), values);
-        return;
-    }
-    se::detail::invokeFunction(info, full, name, file, line);
+    se::detail::guardNativeCall(name, file, line, [&] {
+        GLStateCache::noteOutsideCalls();
+        GLint location = 0;
+        Element values[kDirectUniformBytes / sizeof(Element)];
+        uint32_t count = 0;
+        if (info.Length() == 2 && directUniformValues(info, 1, &location, values, &count)) {
+            Call(location, static_cast<GLsizei>(N == 1 ? count : count / N), values);
+            return;
+        }
+        se::detail::invokeFunction(info, full, name, file, line);
+    });
 }
 
 template <int N>
@@ -739,23 +744,25 @@ bool JSB_glUniformMatrix4fv(se::CallState& s) { return uniformMatrix<4>(s, __fun
 template <int N>
 void directUniformMatrix(const v8::FunctionCallbackInfo<v8::Value>& info, se::detail::BindingFunc full,
                          const char* name, const char* file, int line) {
-    GLStateCache::noteOutsideCalls();
-    GLint location = 0;
-    GLfloat values[kDirectUniformBytes / sizeof(GLfloat)];
-    uint32_t count = 0;
-    if (info.Length() == 3 && info[1]->IsFalse() && directUniformValues(info, 2, &location, values, &count) &&
-        count % (N * N) == 0) {
-        const GLsizei matrices = static_cast<GLsizei>(count / (N * N));
-        if (N == 2) {
-            gl().UniformMatrix2fv(location, matrices, GL_FALSE, values);
-        } else if (N == 3) {
-            gl().UniformMatrix3fv(location, matrices, GL_FALSE, values);
-        } else {
-            gl().UniformMatrix4fv(location, matrices, GL_FALSE, values);
+    se::detail::guardNativeCall(name, file, line, [&] {
+        GLStateCache::noteOutsideCalls();
+        GLint location = 0;
+        GLfloat values[kDirectUniformBytes / sizeof(GLfloat)];
+        uint32_t count = 0;
+        if (info.Length() == 3 && info[1]->IsFalse() && directUniformValues(info, 2, &location, values, &count) &&
+            count % (N * N) == 0) {
+            const GLsizei matrices = static_cast<GLsizei>(count / (N * N));
+            if (N == 2) {
+                gl().UniformMatrix2fv(location, matrices, GL_FALSE, values);
+            } else if (N == 3) {
+                gl().UniformMatrix3fv(location, matrices, GL_FALSE, values);
+            } else {
+                gl().UniformMatrix4fv(location, matrices, GL_FALSE, values);
+            }
+            return;
         }
-        return;
-    }
-    se::detail::invokeFunction(info, full, name, file, line);
+        se::detail::invokeFunction(info, full, name, file, line);
+    });
 }
 
 // ---- vertex attributes -----------------------------------------------------------------
