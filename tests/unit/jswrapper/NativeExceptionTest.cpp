@@ -1,11 +1,12 @@
 // [Native exceptions] a C++ exception that leaves native code under a script
 // call (a library's bad_alloc, length_error or out_of_range, or anything
 // else) is that call's failure: the native-exception line and the binding's
-// failure line are logged, the call answers undefined, nothing throws into
-// the script, and the script and the engine go on. Every kind of row (method,
-// static, hand-written function, getter, setter, constructor, ctor method,
-// finalizer) and a lazy class's installer are driven with every kind of
-// exception, through the same rows the engine's bindings use.
+// failure line are logged, the call throws a script Error naming the binding
+// and the exception, and the script (which may catch it) and the engine go
+// on; uncaught, it reaches the game's error handler. Every kind of row
+// (method, static, hand-written function, getter, setter, constructor, ctor
+// method, finalizer) and a lazy class's installer are driven with every
+// kind of exception, through the same rows the engine's bindings use.
 #include "EngineFixture.h"
 
 #include "scripting/js-bindings/manual/jsb_binding.h"
@@ -128,7 +129,7 @@ bool registerThrowers(se::Object* global) {
 
 struct ExceptionKind {
     int kind;
-    const char* what;  // part of the logged text naming the exception
+    const char* what;  // how the log line and the script Error name it
 };
 
 const ExceptionKind kExceptionKinds[] = {
@@ -149,18 +150,24 @@ protected:
         EngineTest::TearDown();
     }
 
-    // Runs `code` (which leaves its answer in `r`) and then one more
-    // statement; checks nothing reached the script, the answer and both lines.
-    void expectFailure(const std::string& code, const ExceptionKind& e, const std::string& binding,
-                       const char* expectedResult) {
-        const std::string script = "(function () { var r = 'unset'; " + code +
-                                   "; var after = 'next'; return String(r) + ',' + after; })()";
+    // Runs `code` (which would leave its answer in `r`) in a try block and
+    // then one more statement; checks the script caught the call's Error,
+    // `r` was never assigned, and both lines were logged once.
+    void expectFailure(const std::string& code, const ExceptionKind& e, const std::string& binding) {
+        const std::string script = "(function () { var r = 'unset', caught = 'nothing'; try { " + code +
+                                   "; } catch (error) { caught = (error instanceof Error) + ':' + error.message; }"
+                                   " var after = 'next'; return String(r) + '|' + caught + '|' + after; })()";
         tarvo2d::ScopedLogCapture capture;
         bool ok = false;
         const se::Value result = eval(script, &ok);
         const std::string where = code + " / " + e.what;
-        EXPECT_TRUE(ok) << where << ": nothing may throw into the script";
-        EXPECT_EQ(std::string(expectedResult) + ",next", result.isString() ? result.toString() : "?") << where;
+        EXPECT_TRUE(ok) << where;
+        // r|the caught Error|next; the Error's message is the binding's name
+        // and the exception's text (the logged one begins the same way).
+        const std::string answer = result.isString() ? result.toString() : "?";
+        const std::string prefix = "unset|true:" + binding + ": " + e.what;
+        EXPECT_EQ(prefix, answer.substr(0, prefix.size())) << where;
+        EXPECT_EQ("|next", answer.substr(answer.size() - 5)) << where << ": " << answer;
         const std::string line = binding + " : " + e.what;
         const std::string err = capture.err();
         EXPECT_NE(std::string::npos, err.find(line)) << where << "\n" << err;
@@ -173,25 +180,24 @@ TEST_F(NativeExceptions, EveryKindOfRowTurnsEveryExceptionIntoTheCallsFailure) {
     struct Row {
         const char* code;  // `$K` is replaced by the exception's kind number
         const char* binding;
-        const char* result;  // r afterwards
     };
     const Row rows[] = {
-        {"r = new throwers.Thrower(0).fail($K)", "js_test_Thrower_fail", "undefined"},
-        {"r = throwers.Thrower.failStatic($K)", "js_test_Thrower_failStatic", "undefined"},
+        {"r = new throwers.Thrower(0).fail($K)", "js_test_Thrower_fail"},
+        {"r = throwers.Thrower.failStatic($K)", "js_test_Thrower_failStatic"},
         {"throwers.Thrower.setNextKind($K); r = new throwers.Thrower(0).failHandWritten()",
-         "js_test_Thrower_failHandWritten", "undefined"},
-        {"var t = new throwers.Thrower(0); t.armed = $K; r = t.armed", "js_test_Thrower_set_armed", "0"},
-        {"var t = new throwers.Thrower(0); t.arm($K); r = t.armed", "js_test_Thrower_get_armed", "undefined"},
-        {"r = typeof new throwers.Thrower($K)", "js_test_Thrower_constructor", "object"},
+         "js_test_Thrower_failHandWritten"},
+        {"var t = new throwers.Thrower(0); t.armed = $K; r = t.armed", "js_test_Thrower_set_armed"},
+        {"var t = new throwers.Thrower(0); t.arm($K); r = t.armed", "js_test_Thrower_get_armed"},
+        {"r = typeof new throwers.Thrower($K)", "js_test_Thrower_constructor"},
         {"var t = Object.create(throwers.Thrower.prototype); t.ctor($K); r = typeof t",
-         "js_test_Thrower_constructor", "object"},
+         "js_test_Thrower_constructor"},
     };
     for (const Row& row : rows) {
         for (const ExceptionKind& e : kExceptionKinds) {
             std::string code = row.code;
             const std::size_t at = code.find("$K");
             code.replace(at, 2, std::to_string(e.kind));
-            expectFailure(code, e, row.binding, row.result);
+            expectFailure(code, e, row.binding);
         }
     }
     // The engine still runs bindings and script as before.
@@ -215,13 +221,30 @@ TEST_F(NativeExceptions, AFinalizerThatThrowsLeavesTheCollectionStateAndTheEngin
     }
 }
 
-TEST_F(NativeExceptions, ALazyClassWhoseInstallerThrowsReadsUndefinedAndTheScriptGoesOn) {
+TEST_F(NativeExceptions, AnUncaughtOneReachesTheErrorHandlerAndTheNextCallRuns) {
+    eval("var seen = []; globalThis.__errorHandler = function (file, line, message) { seen.push(message); };");
+    tarvo2d::ScopedLogCapture capture;
+    bool ok = true;
+    eval("throwers.Thrower.failStatic(1); seen.push('not reached');", &ok);
+    EXPECT_FALSE(ok);
+    const se::Value seen = eval("seen.join('/')");
+    EXPECT_NE(std::string::npos,
+              (seen.isString() ? seen.toString() : "").find("js_test_Thrower_failStatic: native exception: std::bad_alloc"))
+        << (seen.isString() ? seen.toString() : "?");
+    EXPECT_EQ(std::string::npos, (seen.isString() ? seen.toString() : "").find("not reached"));
+    EXPECT_EQ(8, eval("throwers.Thrower.failStatic(0)").toInt32());
+}
+
+TEST_F(NativeExceptions, ALazyClassWhoseInstallerThrowsFailsItsReadAndTheScriptGoesOn) {
     s_lazyKind = 2;
     tarvo2d::ScopedLogCapture capture;
     bool ok = false;
-    const se::Value result = eval("String(typeof throwers.Lazy) + ',next'", &ok);
+    const se::Value result = eval(
+        "var caught = 'nothing'; try { throwers.Lazy; } catch (error) { caught = error.message; } caught + ',next'",
+        &ok);
     EXPECT_TRUE(ok);
-    EXPECT_EQ("undefined,next", result.isString() ? result.toString() : "?");
+    EXPECT_EQ("se::ScriptClass::lazyConstructorGetter: native exception: vector::reserve,next",
+              result.isString() ? result.toString() : "?");
     EXPECT_NE(std::string::npos,
               capture.err().find("se::ScriptClass::lazyConstructorGetter : native exception: vector::reserve"))
         << capture.err();

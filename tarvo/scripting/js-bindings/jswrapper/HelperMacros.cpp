@@ -7,6 +7,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -18,41 +19,83 @@ void logFailedInvoke(const char* name, const char* file, int line) {
     logError("E/jswrapper (%d): [ERROR] Failed to invoke %s, location: %s:%d\n", line, name, file, line);
 }
 
-void logNativeException(const char* name, const char* file, int line) noexcept {
-    (void)file;
+namespace {
+
+// The exception being handled (inside a catch block), as text: what() of a
+// std::exception, else its type. Writes into `out` (no allocation but the
+// demangled name's); never throws.
+void describeCurrentException(char* out, std::size_t size) noexcept {
+    out[0] = '\0';
     try {
         try {
             throw;
         } catch (const std::exception& e) {
-            logError("E/jswrapper (%d): %s : native exception: %s\n", line, name, e.what());
+            std::snprintf(out, size, "%s", e.what());
         } catch (...) {
             const std::type_info* type = abi::__cxa_current_exception_type();
             int status = -1;
             char* readable = type != nullptr ? abi::__cxa_demangle(type->name(), nullptr, nullptr, &status) : nullptr;
-            logError("E/jswrapper (%d): %s : native exception: an exception of type %s\n", line, name,
-                     readable != nullptr ? readable : (type != nullptr ? type->name() : "unknown"));
-            free(readable);
+            std::snprintf(out, size, "an exception of type %s",
+                          readable != nullptr ? readable : (type != nullptr ? type->name() : "unknown"));
+            std::free(readable);
         }
+    } catch (...) {
+        // what() itself failed: the text stays as far as it got.
+    }
+}
+
+void logExceptionLine(const char* name, int line, const char* text) noexcept {
+    try {
+        logError("E/jswrapper (%d): %s : native exception: %s\n", line, name, text);
     } catch (...) {
         // The log itself failed (no memory left for the text): nothing more
         // can be said.
     }
 }
 
-void logNativeFailure(const char* name, const char* file, int line) noexcept {
-    logNativeException(name, file, line);
+}  // namespace
+
+void NativeFailure::take(const char* name, int line) noexcept {
+    happened = true;
+    describeCurrentException(text, sizeof text);
+    logExceptionLine(name, line, text);
+}
+
+void NativeFailure::throwIntoScript(const char* name) const noexcept {
+    if (!happened) {
+        return;
+    }
+    v8::Isolate* isolate = v8::Isolate::TryGetCurrent();
+    ScriptEngine* engine = ScriptEngine::getInstance();
+    if (isolate == nullptr || !isolate->InContext() || engine == nullptr || engine->isInGarbageCollection()) {
+        return;  // no script is waiting for this call
+    }
+    char message[sizeof text + 128];
+    std::snprintf(message, sizeof message, "%s: native exception: %s", name, text);
+    v8::Local<v8::String> string;
+    if (v8::String::NewFromUtf8(isolate, message).ToLocal(&string)) {
+        isolate->ThrowException(v8::Exception::Error(string));
+    }
+}
+
+void failNativeCall(const char* name, const char* file, int line, bool intoScript) noexcept {
+    NativeFailure failure;
+    failure.take(name, line);
     try {
         logFailedInvoke(name, file, line);
     } catch (...) {
         // As above: the log itself failed.
     }
+    if (intoScript) {
+        failure.throwIntoScript(name);
+    }
 }
 
-bool callBinding(BindingFunc func, CallState& state, const char* name, const char* file, int line) {
+bool callBinding(BindingFunc func, CallState& state, const char* name, int line, NativeFailure* failure) {
     try {
         return func(state);
     } catch (...) {
-        logNativeException(name, file, line);
+        failure->take(name, line);
         state.rval().setUndefined();
         return false;
     }
@@ -60,7 +103,7 @@ bool callBinding(BindingFunc func, CallState& state, const char* name, const cha
 
 void invokeFunction(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFunc func, const char* name,
                     const char* file, int line) {
-    // An exception skips the result: the call answers undefined.
+    // An exception skips the result: the call throws instead.
     guardNativeCall(name, file, line, [&] {
         // The engine opens a handle scope around every function callback, so
         // the handles made here are released when the call returns.
@@ -105,13 +148,17 @@ void constructObject(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFun
         return;
     }
     thisObject->setFinalizeCallback(finalize);
+    NativeFailure failure;
     {
         CallState state(thisObject, args);
-        if (!callBinding(func, state, name, file, line)) {
+        if (!callBinding(func, state, name, line, &failure)) {
             logFailedInvoke(name, file, line);
         }
+        // A native exception: the script's `_ctor` does not run on an object
+        // its native part failed to make.
         Value ctorVal;
-        if (thisObject->getProperty("_ctor", &ctorVal) && ctorVal.isObject() && ctorVal.toObject()->isFunction()) {
+        if (!failure.happened && thisObject->getProperty("_ctor", &ctorVal) && ctorVal.isObject() &&
+            ctorVal.toObject()->isFunction()) {
             ctorVal.toObject()->call(args, thisObject);
         }
     }
@@ -122,6 +169,7 @@ void constructObject(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFun
     if (it == NativeObjectMap::end() || it->second != thisObject) {
         thisObject->decRef();
     }
+    failure.throwIntoScript(name);
 }
 
 }  // namespace
@@ -165,9 +213,11 @@ void invokeFinalize(void* nativeThisObject, BindingFunc func, const char* name, 
     }
     ScriptEngine* engine = ScriptEngine::getInstance();
     engine->setInGarbageCollection(true);
-    guardNativeCall(name, file, line, [&] {
+    // A collection has no script caller: the failure is logged only.
+    guardEngineHook(name, file, line, [&] {
         CallState state(nativeThisObject);
-        if (!callBinding(func, state, name, file, line)) {
+        NativeFailure failure;
+        if (!callBinding(func, state, name, line, &failure)) {
             logFailedInvoke(name, file, line);
         }
     });

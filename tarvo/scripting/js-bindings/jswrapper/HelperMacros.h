@@ -3,23 +3,27 @@
 // setter, finalizer. Each converts the arguments, finds the native object
 // behind `this`, runs the binding, logs
 // "[ERROR] Failed to invoke <name>, location: <file>:<line>" when it returns
-// false, and hands the return value back. Nothing throws into script.
+// false, and hands the return value back. A binding's failure throws
+// nothing into script; a native exception does (below).
 //
 // Native exceptions. A C++ exception that leaves native code run for a
 // script call (a binding and the wrapper's own conversions, and every other
-// callback the engine makes into native code: direct fast paths, lazy class
-// installers, the engine's message and promise listeners) never reaches the
-// engine, which cannot unwind it and would end the game. It is that call's
-// failure, handled like a binding that returned false:
+// callback the engine makes into native code for a script: direct fast
+// paths, lazy class installers) never reaches the engine, which cannot
+// unwind it and would end the game. It is that call's failure:
 //   - the wrapper logs "E/jswrapper (<line>): <name> : native exception: <what>"
 //     (what() of a std::exception, else the exception's type) and then the
 //     binding's "[ERROR] Failed to invoke ..." line;
-//   - the call's result is undefined (a getter reads undefined);
-//   - nothing throws into script: the script goes on with its next
-//     statement, as after every other binding failure;
+//   - the call throws a script Error, "<name>: native exception: <what>":
+//     unlike a binding that answers false (a refused argument, a missing
+//     native object), the native code stopped part way, and the script
+//     must not go on as if the call had done its work. A script may catch
+//     it; uncaught, it is reported as every uncaught script error is
+//     (log, exception callbacks, __errorHandler), and the engine goes on;
 //   - the wrapper's own steps after the binding still run (a constructor
-//     still calls `_ctor` and settles the new object's reference, a
-//     finalizer still leaves the collection state).
+//     settles the new object's reference and skips the script's `_ctor`);
+//   - with no script caller (a finalizer during a collection, the engine's
+//     message and error listeners) it is logged only.
 // What the native code had done before it threw stays done.
 //
 //   static bool js_engine_Foo_bar(se::CallState& s) { ... }
@@ -56,25 +60,47 @@ void invokeSetter(v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<voi
 void invokeFinalize(void* nativeThisObject, BindingFunc func, const char* name, const char* file, int line);
 void logFailedInvoke(const char* name, const char* file, int line);
 
-// Logs the native-exception line for the exception being handled (call
-// only inside a catch block). Never throws.
-void logNativeException(const char* name, const char* file, int line) noexcept;
-// logNativeException, then the binding's failure line. Never throws.
-void logNativeFailure(const char* name, const char* file, int line) noexcept;
+// A native exception caught for a call: `take` (inside the catch block)
+// keeps its text and logs the native-exception line; `throwIntoScript`
+// throws the script Error when there was one and a script is waiting for
+// the call. Neither throws.
+struct NativeFailure {
+    bool happened = false;
+    char text[384] = {};
 
-// `func(state)`; an exception that leaves it is logged (logNativeException)
-// and makes the result undefined and the answer false.
-bool callBinding(BindingFunc func, CallState& state, const char* name, const char* file, int line);
+    void take(const char* name, int line) noexcept;
+    void throwIntoScript(const char* name) const noexcept;
+};
 
-// Runs `body`, native code called from the engine for a script call that
-// does not go through the wrappers above; an exception that leaves it is
-// the call's failure (both lines logged, see the top of this file).
+// Both lines for the exception being handled (call only inside a catch
+// block), and the script Error when `intoScript`. Never throws.
+void failNativeCall(const char* name, const char* file, int line, bool intoScript) noexcept;
+
+// `func(state)`; an exception that leaves it is taken into `failure`, the
+// result made undefined and the answer false (the caller finishes its own
+// steps, then throws `failure` into the script).
+bool callBinding(BindingFunc func, CallState& state, const char* name, int line, NativeFailure* failure);
+
+// Runs `body`, native code called from the engine for a script call; an
+// exception that leaves it is the call's failure (both lines logged and the
+// script Error thrown, see the top of this file).
 template <typename Body>
 void guardNativeCall(const char* name, const char* file, int line, Body&& body) noexcept {
     try {
         body();
     } catch (...) {
-        logNativeFailure(name, file, line);
+        failNativeCall(name, file, line, true);
+    }
+}
+
+// The same for native code the engine calls with no script waiting for it
+// (its message and error listeners, finalizers): logged only.
+template <typename Body>
+void guardEngineHook(const char* name, const char* file, int line, Body&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        failNativeCall(name, file, line, false);
     }
 }
 

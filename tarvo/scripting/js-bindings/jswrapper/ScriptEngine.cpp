@@ -247,20 +247,21 @@ bool ScriptEngine::init() {
                                                        v8::StackTrace::kScriptName |
                                                        v8::StackTrace::kFunctionName));
     // V8 calls these with script on the stack: an exception that left them
-    // would end the game (see HelperMacros.h).
+    // would end the game (see HelperMacros.h). Nothing waits for their
+    // answer, so a failure is logged only.
     _isolate->SetFatalErrorHandler([](const char* location, const char* message) {
-        detail::guardNativeCall("se::ScriptEngine::onFatalError", __FILE__, __LINE__,
+        detail::guardEngineHook("se::ScriptEngine::onFatalError", __FILE__, __LINE__,
                                 [&] { onFatalError(location, message); });
     });
     _isolate->SetOOMErrorHandler([](const char* location, bool isHeapOom) {
-        detail::guardNativeCall("se::ScriptEngine::onOutOfMemory", __FILE__, __LINE__,
+        detail::guardEngineHook("se::ScriptEngine::onOutOfMemory", __FILE__, __LINE__,
                                 [&] { onOutOfMemory(location, isHeapOom); });
     });
     _isolate->AddMessageListener([](v8::Local<v8::Message> message, v8::Local<v8::Value> data) {
-        detail::guardNativeCall("se::ScriptEngine::onMessage", __FILE__, __LINE__, [&] { onMessage(message, data); });
+        detail::guardEngineHook("se::ScriptEngine::onMessage", __FILE__, __LINE__, [&] { onMessage(message, data); });
     });
     _isolate->SetPromiseRejectCallback([](v8::PromiseRejectMessage msg) {
-        detail::guardNativeCall("se::ScriptEngine::onPromiseRejected", __FILE__, __LINE__,
+        detail::guardEngineHook("se::ScriptEngine::onPromiseRejected", __FILE__, __LINE__,
                                 [&] { onPromiseRejected(msg); });
     });
     // Maps move or die only in a collection: the remembered field shapes

@@ -111,13 +111,15 @@ void constructOnReceiver(const v8::FunctionCallbackInfo<v8::Value>& info, detail
         return;
     }
     thisObject->setFinalizeCallback(finalize);
+    detail::NativeFailure failure;
     {
         CallState state(thisObject, args);
-        if (!detail::callBinding(func, state, name, file, line)) {
+        if (!detail::callBinding(func, state, name, line, &failure)) {
             detail::logFailedInvoke(name, file, line);
         }
         Value ctorVal;
-        if (thisObject->getProperty("_ctor", &ctorVal) && ctorVal.isObject() && ctorVal.toObject()->isFunction()) {
+        if (!failure.happened && thisObject->getProperty("_ctor", &ctorVal) && ctorVal.isObject() &&
+            ctorVal.toObject()->isFunction()) {
             ctorVal.toObject()->call(args, thisObject);
         }
     }
@@ -126,6 +128,7 @@ void constructOnReceiver(const v8::FunctionCallbackInfo<v8::Value>& info, detail
     if (it == NativeObjectMap::end() || it->second != thisObject) {
         thisObject->decRef();
     }
+    failure.throwIntoScript(name);
 }
 
 }  // namespace
