@@ -206,17 +206,14 @@ inline void SimpleSprite2D::fillQuadFrom(const QuadSource& quad, uint32_t nodeFl
     if (bytesPerVertex == kVertexBytes) {
         // The usual format: five 16-byte moves, all loads first (left to
         // itself the compiler may pick a block-move instruction, which costs
-        // more than the copy at this size).
-        typedef uint8_t Bytes16 __attribute__((vector_size(16), aligned(1), may_alias));
+        // more than the copy at this size). Neither end is 16-byte aligned
+        // (the buffer holds vertices of any count before), so each move is
+        // a 16-byte memcpy, which the compiler makes an unaligned move.
+        typedef uint8_t Bytes16 __attribute__((vector_size(16)));
         static_assert(4 * kVertexBytes == 5 * sizeof(Bytes16), "a quad is five 16-byte blocks");
-        const auto* from = reinterpret_cast<const Bytes16*>(vertices);
-        auto* to = reinterpret_cast<Bytes16*>(dstVertices);
-        const Bytes16 b0 = from[0], b1 = from[1], b2 = from[2], b3 = from[3], b4 = from[4];
-        to[0] = b0;
-        to[1] = b1;
-        to[2] = b2;
-        to[3] = b3;
-        to[4] = b4;
+        Bytes16 blocks[5];
+        for (int b = 0; b < 5; ++b) memcpy(&blocks[b], vertices + 16 * b, 16);
+        for (int b = 0; b < 5; ++b) memcpy(dstVertices + 16 * b, &blocks[b], 16);
     } else {
         memcpy(dstVertices, vertices, 4u * bytesPerVertex);
     }
