@@ -114,6 +114,9 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
 
 inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
     QuadSource quad;
+    // The opacity request is read and cleared through it also when the
+    // quad cannot be drawn.
+    quad.dirtyWord = getDirtyWord();
     // (A vertex size above 0 means a format is set.)
     if (_datas == nullptr || _bytesPerVertex == 0 || _posCount < 2) {
         return quad;
@@ -142,7 +145,6 @@ inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
     quad.indices = srcIndices;
     quad.format = _vfmt;
     quad.local = localData(4);
-    quad.dirtyWord = getDirtyWord();
     quad.bytesPerVertex = _bytesPerVertex;
     quad.posOffset = _posOffset;
     quad.usable = true;

@@ -18,6 +18,7 @@ static_assert(sizeof(Mat4) == 64, "node matrices are read in place as Mat4");
 namespace {
 int32_t s_renderOrder = 0;
 uint64_t s_keptChildrenMade = 0;
+bool s_childrenKept = true;
 const Mat4 kIdentity;
 
 const Mat4& asMat4(const float* data) {
@@ -238,6 +239,8 @@ void NodeProxy::leaveLevels() {
 void NodeProxy::resetRenderOrderCounter() { s_renderOrder = 0; }
 
 uint64_t NodeProxy::keptChildrenMade() { return s_keptChildrenMade; }
+
+void NodeProxy::setChildrenKept(bool kept) { s_childrenKept = kept; }
 
 bool NodeProxy::isSelfOrAncestor(const NodeProxy* node) const {
     for (const NodeProxy* p = this; p != nullptr; p = p->_parent) {
@@ -683,7 +686,7 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
     }
     node->reorderChildren();
     size_t first = 0;
-    if (!visitChildren && batcher != nullptr && node->_children.size() >= kKeptChildren) {
+    if (!visitChildren && batcher != nullptr && s_childrenKept && node->_children.size() >= kKeptChildren) {
         first = renderKeptChildren(node, batcher, scene);
     }
     // A handle may change the child list: the size is read every step and

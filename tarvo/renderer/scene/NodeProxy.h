@@ -66,6 +66,10 @@ public:
     // How many times a render traversal made a parent's kept children
     // (see WalkCopy.h) since the start.
     static uint64_t keptChildrenMade();
+    // Whether render traversals keep the children of parents with many
+    // (on from the start). Off, every parent takes the general walk, which
+    // draws the same frames: for tests that compare the two.
+    static void setChildrenKept(bool kept);
 
     // Tree.
     void addChild(NodeProxy* child);

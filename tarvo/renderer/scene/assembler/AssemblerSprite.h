@@ -23,7 +23,8 @@ namespace renderer {
 // What a simple sprite's quad fill reads of it, resolved: mesh 0's arrays,
 // the vertex layout, the local data and the dirty word. `usable` false:
 // the fill draws nothing (no list, no format, no position, or arrays too
-// short). It stays right while no setter of this assembler ran
+// short); the dirty word is set all the same (the commit still reads and
+// clears its opacity request). It stays right while no setter of this assembler ran
 // (WalkCopy::version) and no render data changed
 // (RenderData::changeCount); the array contents are read at each fill.
 struct SpriteQuadSource {
