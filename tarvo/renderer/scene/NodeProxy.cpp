@@ -147,11 +147,11 @@ NodeProxy::~NodeProxy() {
     }
     if (!_children.empty()) {
         RenderFlow::levelsChanged();
-        WalkCopy::changed();
     }
     _children.clear();
-    safeRelease(_assembler);
+    AssemblerBase* assembler = _assembler;
     _assembler = nullptr;
+    safeRelease(assembler);
 }
 
 void NodeProxy::pointAt(uint8_t* const slots[NODE_SLOT_COUNT]) {
@@ -173,7 +173,6 @@ void NodeProxy::pointAt(uint8_t* const slots[NODE_SLOT_COUNT]) {
     _nodeEntry = slots[SLOT_NODE];
     _skew = reinterpret_cast<float*>(slots[SLOT_SKEW]);
     RenderFlow::levelsChanged();
-    WalkCopy::changed();
 }
 
 void NodeProxy::bindArrays(const UnitNode* unit) {
@@ -216,7 +215,6 @@ void NodeProxy::unbindArrays() {
     _nodeEntry = nullptr;
     _skew = nullptr;
     RenderFlow::levelsChanged();
-    WalkCopy::changed();
 }
 
 void NodeProxy::writeNodeEntry() {
@@ -260,7 +258,6 @@ void NodeProxy::addChild(NodeProxy* child) {
     _children.push_back(child);
     child->_parent = this;
     RenderFlow::levelsChanged();
-    WalkCopy::changed();
 }
 
 void NodeProxy::removeChild(NodeProxy* child) {
@@ -272,7 +269,6 @@ void NodeProxy::removeChild(NodeProxy* child) {
     _children.erase(found);
     child->release();
     RenderFlow::levelsChanged();
-    WalkCopy::changed();
 }
 
 NodeProxy* NodeProxy::getChildByName(const std::string& name) const {
@@ -345,30 +341,18 @@ void NodeProxy::updateLevel() {
 }
 
 void NodeProxy::sortChildren() {
-    std::stable_sort(_children.begin(), _children.end(),
-                     [](const NodeProxy* a, const NodeProxy* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
+    _children.stableSort(
+        [](const NodeProxy* a, const NodeProxy* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
     *_dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
-    WalkCopy::changed();
 }
 
-void NodeProxy::enableVisit(bool visit) {
-    if (visit != _needVisit) {
-        _needVisit = visit;
-        WalkCopy::changed();
-    }
-}
+void NodeProxy::enableVisit(bool visit) { _needVisit = visit; }
 
-void NodeProxy::setTraverseHandle(TraverseHandle handle) {
-    if (handle != _traverseHandle) {
-        _traverseHandle = handle;
-        WalkCopy::changed();
-    }
-}
+void NodeProxy::setTraverseHandle(TraverseHandle handle) { _traverseHandle = handle; }
 
 void NodeProxy::setAssembler(AssemblerBase* assembler) {
     if (assembler != _assembler) {
         assignRetained(_assembler, assembler);
-        WalkCopy::changed();
     }
     if (_dirty != nullptr) {
         if (assembler != nullptr && assembler->isSpriteAssembler()) {
@@ -380,9 +364,7 @@ void NodeProxy::setAssembler(AssemblerBase* assembler) {
 }
 
 void NodeProxy::clearAssembler() {
-    safeRelease(_assembler);
-    _assembler = nullptr;
-    WalkCopy::changed();
+    assignRetained(_assembler, static_cast<AssemblerBase*>(nullptr));
     if (_dirty != nullptr) {
         *_dirty &= ~static_cast<uint32_t>(NODE_SPRITE_ASSEMBLER);
     }
@@ -395,9 +377,7 @@ void NodeProxy::destroyImmediately() {
         _parent->removeChild(this);
     }
     leaveLevels();
-    safeRelease(_assembler);
-    _assembler = nullptr;
-    WalkCopy::changed();
+    assignRetained(_assembler, static_cast<AssemblerBase*>(nullptr));
     if (_inUnit) {
         if (UnitNode* unit = _pool->getNodeUnit(_unitID)) {
             unit->clearProxy(_index, this);

@@ -6,7 +6,6 @@
 #include "renderer/gfx/NameHash.h"
 #include "renderer/scene/ModelBatcher.h"
 #include "renderer/scene/NodeProxy.h"
-#include "renderer/scene/WalkCopy.h"
 
 #include <cstring>
 
@@ -31,7 +30,6 @@ void Assembler::reset() {
     }
     _ranges.clear();
     invalidateSources();
-    WalkCopy::changed();
 }
 
 void Assembler::invalidateSources() {
@@ -49,7 +47,6 @@ Assembler::Range* Assembler::rangeAt(size_t index) {
     if (index >= _ranges.size()) {
         _ranges.resize(index + 1);
         invalidateSources();
-        WalkCopy::changed();
     }
     return &_ranges[index];
 }
@@ -57,7 +54,6 @@ Assembler::Range* Assembler::rangeAt(size_t index) {
 void Assembler::setRenderDataList(RenderDataList* list) {
     if (list != _datas) {
         assignRetained(_datas, list);
-        WalkCopy::changed();
     }
     invalidateSources();
 }
@@ -82,40 +78,34 @@ void Assembler::resolveSources() {
 void Assembler::setVertexFormat(VertexFormat* format) {
     if (format != _vfmt) {
         assignRetained(_vfmt, format);
-        WalkCopy::changed();
     }
-    _bytesPerVertex = 0;
-    _posOffset = _posCount = 0;
+    // Each kept field is assigned once: the same format again changes none.
+    uint32_t bytesPerVertex = 0, posOffset = 0, posCount = 0;
     _hasColor = false;
-    if (format == nullptr) {
-        return;
+    if (format != nullptr) {
+        bytesPerVertex = format->getBytes();
+        if (const VertexFormat::Element* position = format->getElement(hashName(std::string(ATTR_POSITION)))) {
+            posOffset = position->offset / 4;
+            posCount = position->num;
+        }
+        if (const VertexFormat::Element* color = format->getElement(hashName(std::string(ATTR_COLOR)))) {
+            _hasColor = true;
+            _alphaOffset = color->offset + 3;
+        }
     }
-    _bytesPerVertex = format->getBytes();
-    if (const VertexFormat::Element* position = format->getElement(hashName(std::string(ATTR_POSITION)))) {
-        _posOffset = position->offset / 4;
-        _posCount = position->num;
-    }
-    if (const VertexFormat::Element* color = format->getElement(hashName(std::string(ATTR_COLOR)))) {
-        _hasColor = true;
-        _alphaOffset = color->offset + 3;
-    }
+    _bytesPerVertex = bytesPerVertex;
+    _posOffset = posOffset;
+    _posCount = posCount;
 }
 
-void Assembler::ignoreWorldMatrix() {
-    _ignoreWorldMatrix = true;
-    WalkCopy::changed();
-}
+void Assembler::ignoreWorldMatrix() { _ignoreWorldMatrix = true; }
 
-void Assembler::ignoreOpacityFlag() {
-    _ignoreOpacity = true;
-    WalkCopy::changed();
-}
+void Assembler::ignoreOpacityFlag() { _ignoreOpacity = true; }
 
 void Assembler::updateEffect(size_t index, EffectBase* effect) {
     if (Range* range = rangeAt(index)) {
         if (range->effect != effect) {
             assignRetained(range->effect, effect);
-            WalkCopy::changed();
         }
     }
 }
@@ -124,28 +114,21 @@ void Assembler::updateMeshIndex(size_t index, int32_t meshIndex) {
     if (Range* range = rangeAt(index)) {
         range->meshIndex = meshIndex;
         invalidateSources();
-        WalkCopy::changed();
     }
 }
 
 void Assembler::updateVerticesRange(size_t index, int32_t start, int32_t count) {
     if (Range* range = rangeAt(index)) {
-        if (range->verticesStart != start || range->verticesCount != count) {
-            range->verticesStart = start;
-            range->verticesCount = count;
-            WalkCopy::changed();
-        }
+        range->verticesStart = start;
+        range->verticesCount = count;
         if (uint32_t* word = getDirtyWord()) *word |= ASSEMBLER_OPACITY;
     }
 }
 
 void Assembler::updateIndicesRange(size_t index, int32_t start, int32_t count) {
     if (Range* range = rangeAt(index)) {
-        if (range->indicesStart != start || range->indicesCount != count) {
-            range->indicesStart = start;
-            range->indicesCount = count;
-            WalkCopy::changed();
-        }
+        range->indicesStart = start;
+        range->indicesCount = count;
     }
 }
 

@@ -27,8 +27,8 @@ class EffectBase;
 class Assembler : public AssemblerBase {
 public:
     struct Range {
-        EffectBase* effect = nullptr;
-        int32_t meshIndex = -1;
+        WalkField<EffectBase*> effect = nullptr;
+        WalkField<int32_t> meshIndex = -1;
         int32_t verticesStart = 0;
         int32_t verticesCount = -1;
         int32_t indicesStart = 0;
@@ -95,16 +95,18 @@ protected:
     // to world space when `toWorld`.
     void copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, VertexFormat* format, bool toWorld);
 
-    RenderDataList* _datas = nullptr;
-    std::vector<Range> _ranges;
-    VertexFormat* _vfmt = nullptr;
-    uint32_t _bytesPerVertex = 0;
-    uint32_t _posOffset = 0;  // in floats
-    uint32_t _posCount = 0;
+    // The WalkFields and the range list are kept by the render traversal's
+    // kept children (WalkCopy.h).
+    WalkField<RenderDataList*> _datas = nullptr;
+    WalkList<Range> _ranges;
+    WalkField<VertexFormat*> _vfmt = nullptr;
+    WalkField<uint32_t> _bytesPerVertex = 0;
+    WalkField<uint32_t> _posOffset = 0;  // in floats
+    WalkField<uint32_t> _posCount = 0;
     bool _hasColor = false;
     uint32_t _alphaOffset = 0;  // in bytes
     bool _ignoreWorldMatrix = false;
-    bool _ignoreOpacity = false;
+    WalkField<bool> _ignoreOpacity = false;
 
 private:
     void resolveSources();
