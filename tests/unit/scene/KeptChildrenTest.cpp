@@ -339,6 +339,8 @@ TEST_F(KeptChildrenTest, SettingWhatIsAlreadySetKeepsTheCopy) {
         {"the same local data", [&] { sprite->setLocalData(eval("locals[9]").toObject()); }},
         {"use-model already off", [&] { sprite->setUseModel(false); }},
         {"no custom matrix to clear", [&] { sprite->clearCustomWorldMatrix(); }},
+        {"a re-sort of children already in order", [&] { nodes[0]->addDirtyFlag(NODE_REORDER_CHILDREN); }},
+        {"a custom matrix (read only with use-model)", [&] { sprite->setCustomWorldMatrix(Mat4()); }},
     };
     frame();
     for (const Case& c : cases) {
