@@ -122,7 +122,11 @@ protected:
         }
         return list;
     }
-    std::string someQuad() { return "quad(" + std::to_string(int(pick(120)) - 60) + ", " + std::to_string(int(pick(80)) - 40) + ")"; }
+    std::string someQuad() {
+        const int x = static_cast<int>(pick(120)) - 60;
+        const int y = static_cast<int>(pick(80)) - 40;
+        return "quad(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
     void giveArrays(Assembler* a) {
         a->setDirty(keep("new Uint32Array([2])").toObject());
         listFor[a] = makeList(someQuad(), pick(3) == 0);
@@ -253,10 +257,13 @@ protected:
             case 6:
                 node->clearAssembler();
                 return "assembler cleared on " + s;
-            case 7:
+            case 7: {
                 if (a == nullptr) break;
-                a->updateEffect(pick(5) == 0 ? 1 : 0, pick(6) == 0 ? nullptr : effects[pick(3)]);
+                const size_t range = pick(5) == 0 ? 1 : 0;
+                Effect* effect = pick(6) == 0 ? nullptr : effects[pick(3)];
+                a->updateEffect(range, effect);
                 return "effect on " + s;
+            }
             case 8:
                 if (a == nullptr) break;
                 a->setVertexFormat(pick(6) == 0 ? nullptr : formats[pick(3)]);
@@ -274,7 +281,7 @@ protected:
                 q.toObject()->getProperty("i", &i);
                 list->updateMesh(0, v.toObject(), i.toObject());
                 meshOf[list] = name;
-                return std::string(shrink ? "render data shrunk to a triangle on " : "render data a quad again on ") + s;
+                return (shrink ? "render data shrunk to a triangle on " : "render data a quad again on ") + s;
             }
             case 12:
                 if (a == nullptr || a->getDirtyWord() == nullptr) break;
@@ -302,14 +309,20 @@ protected:
                 a->ignoreOpacityFlag();
                 eval(u + ".opacity[" + s + "] ^= 0x55; " + u + ".dirty[" + s + "] |= 0x20");
                 return "opacity ignored on " + s + ", then its opacity written";
-            case 16:
+            case 16: {
                 if (a == nullptr) break;
-                switch (pick(3)) {
-                    case 0: a->updateVerticesRange(pick(4) == 0 ? 1 : 0, 0, coin() ? -1 : 4); break;
-                    case 1: a->updateIndicesRange(pick(4) == 0 ? 1 : 0, 0, coin() ? -1 : 6); break;
-                    default: a->updateMeshIndex(pick(4) == 0 ? 1 : 0, static_cast<int32_t>(pick(3)) - 1); break;
+                const uint32_t which = pick(3);
+                const size_t range = pick(4) == 0 ? 1 : 0;
+                const bool all = coin();
+                if (which == 0) {
+                    a->updateVerticesRange(range, 0, all ? -1 : 4);
+                } else if (which == 1) {
+                    a->updateIndicesRange(range, 0, all ? -1 : 6);
+                } else {
+                    a->updateMeshIndex(range, static_cast<int32_t>(pick(3)) - 1);
                 }
                 return "range on " + s;
+            }
             case 17: {
                 if (node->getParent() != nullptr) {
                     placeUnder(slot, -1);
