@@ -114,6 +114,9 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
 
 inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
     QuadSource quad;
+    // The opacity request is read and cleared through it also when the
+    // quad cannot be drawn.
+    quad.dirtyWord = getDirtyWord();
     // (Fits: a format is set and holds the two position floats and the
     // colour bytes written into each vertex.)
     if (_datas == nullptr || !_fits) {
@@ -149,7 +152,6 @@ inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
     quad.indices = srcIndices;
     quad.format = _vfmt;
     quad.local = localData(4);
-    quad.dirtyWord = getDirtyWord();
     quad.bytesPerVertex = _bytesPerVertex;
     quad.posOffset = _posOffset;
     quad.usable = true;
@@ -213,17 +215,14 @@ inline void SimpleSprite2D::fillQuadFrom(const QuadSource& quad, uint32_t nodeFl
     if (bytesPerVertex == kVertexBytes) {
         // The usual format: five 16-byte moves, all loads first (left to
         // itself the compiler may pick a block-move instruction, which costs
-        // more than the copy at this size).
-        typedef uint8_t Bytes16 __attribute__((vector_size(16), aligned(1), may_alias));
+        // more than the copy at this size). Neither end is 16-byte aligned
+        // (the buffer holds vertices of any count before), so each move is
+        // a 16-byte memcpy, which the compiler makes an unaligned move.
+        typedef uint8_t Bytes16 __attribute__((vector_size(16)));
         static_assert(4 * kVertexBytes == 5 * sizeof(Bytes16), "a quad is five 16-byte blocks");
-        const auto* from = reinterpret_cast<const Bytes16*>(vertices);
-        auto* to = reinterpret_cast<Bytes16*>(dstVertices);
-        const Bytes16 b0 = from[0], b1 = from[1], b2 = from[2], b3 = from[3], b4 = from[4];
-        to[0] = b0;
-        to[1] = b1;
-        to[2] = b2;
-        to[3] = b3;
-        to[4] = b4;
+        Bytes16 blocks[5];
+        for (int b = 0; b < 5; ++b) memcpy(&blocks[b], vertices + 16 * b, 16);
+        for (int b = 0; b < 5; ++b) memcpy(dstVertices + 16 * b, &blocks[b], 16);
     } else {
         memcpy(dstVertices, vertices, 4u * bytesPerVertex);
     }

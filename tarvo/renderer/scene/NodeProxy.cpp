@@ -18,6 +18,7 @@ static_assert(sizeof(Mat4) == 64, "node matrices are read in place as Mat4");
 namespace {
 int32_t s_renderOrder = 0;
 uint64_t s_keptChildrenMade = 0;
+bool s_childrenKept = true;
 const Mat4 kIdentity;
 
 const Mat4& asMat4(const float* data) {
@@ -146,11 +147,11 @@ NodeProxy::~NodeProxy() {
     }
     if (!_children.empty()) {
         RenderFlow::levelsChanged();
-        WalkCopy::changed();
     }
     _children.clear();
-    safeRelease(_assembler);
+    AssemblerBase* assembler = _assembler;
     _assembler = nullptr;
+    safeRelease(assembler);
 }
 
 void NodeProxy::pointAt(uint8_t* const slots[NODE_SLOT_COUNT]) {
@@ -172,7 +173,6 @@ void NodeProxy::pointAt(uint8_t* const slots[NODE_SLOT_COUNT]) {
     _nodeEntry = slots[SLOT_NODE];
     _skew = reinterpret_cast<float*>(slots[SLOT_SKEW]);
     RenderFlow::levelsChanged();
-    WalkCopy::changed();
 }
 
 void NodeProxy::bindArrays(const UnitNode* unit) {
@@ -215,7 +215,6 @@ void NodeProxy::unbindArrays() {
     _nodeEntry = nullptr;
     _skew = nullptr;
     RenderFlow::levelsChanged();
-    WalkCopy::changed();
 }
 
 void NodeProxy::writeNodeEntry() {
@@ -239,6 +238,8 @@ void NodeProxy::resetRenderOrderCounter() { s_renderOrder = 0; }
 
 uint64_t NodeProxy::keptChildrenMade() { return s_keptChildrenMade; }
 
+void NodeProxy::setChildrenKept(bool kept) { s_childrenKept = kept; }
+
 bool NodeProxy::isSelfOrAncestor(const NodeProxy* node) const {
     for (const NodeProxy* p = this; p != nullptr; p = p->_parent) {
         if (p == node) return true;
@@ -257,7 +258,6 @@ void NodeProxy::addChild(NodeProxy* child) {
     _children.push_back(child);
     child->_parent = this;
     RenderFlow::levelsChanged();
-    WalkCopy::changed();
 }
 
 void NodeProxy::removeChild(NodeProxy* child) {
@@ -269,7 +269,6 @@ void NodeProxy::removeChild(NodeProxy* child) {
     _children.erase(found);
     child->release();
     RenderFlow::levelsChanged();
-    WalkCopy::changed();
 }
 
 NodeProxy* NodeProxy::getChildByName(const std::string& name) const {
@@ -342,30 +341,18 @@ void NodeProxy::updateLevel() {
 }
 
 void NodeProxy::sortChildren() {
-    std::stable_sort(_children.begin(), _children.end(),
-                     [](const NodeProxy* a, const NodeProxy* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
+    _children.stableSort(
+        [](const NodeProxy* a, const NodeProxy* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
     *_dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
-    WalkCopy::changed();
 }
 
-void NodeProxy::enableVisit(bool visit) {
-    if (visit != _needVisit) {
-        _needVisit = visit;
-        WalkCopy::changed();
-    }
-}
+void NodeProxy::enableVisit(bool visit) { _needVisit = visit; }
 
-void NodeProxy::setTraverseHandle(TraverseHandle handle) {
-    if (handle != _traverseHandle) {
-        _traverseHandle = handle;
-        WalkCopy::changed();
-    }
-}
+void NodeProxy::setTraverseHandle(TraverseHandle handle) { _traverseHandle = handle; }
 
 void NodeProxy::setAssembler(AssemblerBase* assembler) {
     if (assembler != _assembler) {
         assignRetained(_assembler, assembler);
-        WalkCopy::changed();
     }
     if (_dirty != nullptr) {
         if (assembler != nullptr && assembler->isSpriteAssembler()) {
@@ -377,9 +364,7 @@ void NodeProxy::setAssembler(AssemblerBase* assembler) {
 }
 
 void NodeProxy::clearAssembler() {
-    safeRelease(_assembler);
-    _assembler = nullptr;
-    WalkCopy::changed();
+    assignRetained(_assembler, static_cast<AssemblerBase*>(nullptr));
     if (_dirty != nullptr) {
         *_dirty &= ~static_cast<uint32_t>(NODE_SPRITE_ASSEMBLER);
     }
@@ -392,9 +377,7 @@ void NodeProxy::destroyImmediately() {
         _parent->removeChild(this);
     }
     leaveLevels();
-    safeRelease(_assembler);
-    _assembler = nullptr;
-    WalkCopy::changed();
+    assignRetained(_assembler, static_cast<AssemblerBase*>(nullptr));
     if (_inUnit) {
         if (UnitNode* unit = _pool->getNodeUnit(_unitID)) {
             unit->clearProxy(_index, this);
@@ -683,7 +666,7 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
     }
     node->reorderChildren();
     size_t first = 0;
-    if (!visitChildren && batcher != nullptr && node->_children.size() >= kKeptChildren) {
+    if (!visitChildren && batcher != nullptr && s_childrenKept && node->_children.size() >= kKeptChildren) {
         first = renderKeptChildren(node, batcher, scene);
     }
     // A handle may change the child list: the size is read every step and

@@ -30,6 +30,7 @@
 #include "math/Quaternion.h"
 #include "math/Vec3.h"
 #include "renderer/scene/MemPool.h"
+#include "renderer/scene/WalkCopy.h"
 
 #include <cstdint>
 #include <memory>
@@ -66,12 +67,16 @@ public:
     // How many times a render traversal made a parent's kept children
     // (see WalkCopy.h) since the start.
     static uint64_t keptChildrenMade();
+    // Whether render traversals keep the children of parents with many
+    // (on from the start). Off, every parent takes the general walk, which
+    // draws the same frames: for tests that compare the two.
+    static void setChildrenKept(bool kept);
 
     // Tree.
     void addChild(NodeProxy* child);
     void removeChild(NodeProxy* child);
     NodeProxy* getParent() const { return _parent; }
-    const std::vector<NodeProxy*>& getChildren() const { return _children; }
+    const std::vector<NodeProxy*>& getChildren() const { return _children.items(); }
     NodeProxy* getChildByName(const std::string& name) const;
     NodeProxy* getChildByID(const std::string& id) const;
     // Follows the parent pair the script wrote (unit id, index; -1 = none).
@@ -187,19 +192,21 @@ private:
     bool isSelfOrAncestor(const NodeProxy* node) const;
 
     // What the render traversal reads of every node comes first, within
-    // the object's first two cache lines (after Ref's own 16 bytes).
-    TraverseHandle _traverseHandle = &NodeProxy::render;
-    bool _needVisit = true;
+    // the object's first two cache lines (after Ref's own 16 bytes). The
+    // fields kept children are made from mark them when they change
+    // (WalkCopy.h).
+    WalkField<TraverseHandle> _traverseHandle = &NodeProxy::render;
+    WalkField<bool> _needVisit = true;
     bool _updateWorldMatrix = true;
     bool _needRender = false;
     uint8_t _realOpacity = 255;
     int32_t _renderOrder = 0;
-    uint32_t* _dirty = nullptr;
-    float* _trs = nullptr;
-    AssemblerBase* _assembler = nullptr;
-    int32_t* _cullingMask = nullptr;
-    std::vector<NodeProxy*> _children;
-    float* _worldMatrix = nullptr;
+    WalkField<uint32_t*> _dirty = nullptr;
+    WalkField<float*> _trs = nullptr;
+    WalkField<AssemblerBase*> _assembler = nullptr;
+    WalkField<int32_t*> _cullingMask = nullptr;
+    WalkList<NodeProxy*> _children;
+    WalkField<float*> _worldMatrix = nullptr;
     uint8_t* _opacity = nullptr;
 
     std::string _id;

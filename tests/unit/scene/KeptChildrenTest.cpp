@@ -2,8 +2,9 @@
 // traversal reads of each child. Every change a script or native code can
 // make to a kept field, right after a frame drawn from the kept copy, must
 // reach the next frame: that frame has to equal, byte for byte, the same
-// frame drawn with every kept copy made again (vertex and index buffers of
-// both vertex formats, the draw list, the render order).
+// frame drawn by the general walk, which keeps nothing (vertex and index
+// buffers of both vertex formats, the draw list, the render order, the
+// assemblers' dirty words left behind).
 #include "SceneFixture.h"
 
 #include "../gfx/GLRecorder.h"
@@ -13,7 +14,6 @@
 #include "renderer/scene/Model.h"
 #include "renderer/scene/ModelBatcher.h"
 #include "renderer/scene/Scene.h"
-#include "renderer/scene/WalkCopy.h"
 #include "renderer/scene/assembler/Assembler.h"
 #include "renderer/scene/assembler/AssemblerSprite.h"
 
@@ -127,6 +127,8 @@ protected:
             appendValue(out, ia.getCount());
         }
         for (NodeProxy* n : nodes) appendValue(out, n->getRenderOrder());
+        // What the frame left for the next one.
+        for (Assembler* a : assemblers) appendValue(out, a->getDirtyWord() != nullptr ? *a->getDirtyWord() : 0);
         return out;
     }
 
@@ -259,13 +261,57 @@ TEST_F(KeptChildrenTest, EveryChangeOfAKeptFieldReachesTheNextFrame) {
         const Words words = saveWords();
         const std::string kept = frame();
         restoreWords(words);
-        WalkCopy::changed();
+        NodeProxy::setChildrenKept(false);
         const std::string scratch = frame();
+        NodeProxy::setChildrenKept(true);
         EXPECT_TRUE(kept == scratch) << c.what;
         if (c.drawsOtherwise) {
             EXPECT_FALSE(kept == before) << c.what << ": the change must show in the frame";
         }
     }
+}
+
+// A sprite whose render data falls below a quad draws nothing, but the
+// opacity asked for is still written into its vertices and the request
+// cleared, as the general walk does: the quad that arrives next, opaque and
+// with no request, is drawn opaque.
+TEST_F(KeptChildrenTest, AQuadThatCannotBeDrawnStillTakesTheOpacityWrite) {
+    eval(R"(
+        function tri() {
+            var v = new Float32Array(15), c = new Uint32Array(v.buffer);
+            for (var i = 0; i < 3; ++i) c[i * 5 + 4] = 0xffc86432;
+            return {v: v, i: new Uint16Array([0, 1, 2])};
+        })");
+    struct Case {
+        const char* walk;
+        bool kept;
+        uint32_t node;
+    };
+    const Case cases[] = {{"the general walk", false, 22}, {"kept children", true, 23}};
+    for (const Case& c : cases) {
+        NodeProxy::setChildrenKept(c.kept);
+        const std::string n = std::to_string(c.node);
+        eval("units[0].opacity[" + n + "] = 128; units[0].dirty[" + n + "] |= 0x20");
+        frame();
+        frame();
+        se::Value small = eval("tri()");
+        se::Value v, i;
+        small.toObject()->getProperty("v", &v);
+        small.toObject()->getProperty("i", &i);
+        lists[c.node]->updateMesh(0, v.toObject(), i.toObject());
+        *spriteOf(c.node)->getDirtyWord() |= ASSEMBLER_OPACITY;
+        frame();
+        EXPECT_EQ(*spriteOf(c.node)->getDirtyWord() & ASSEMBLER_OPACITY, 0u) << c.walk << ": the request is done";
+        se::Value opaque = eval("var opaque = quad(0, 0); opaque");
+        opaque.toObject()->getProperty("v", &v);
+        opaque.toObject()->getProperty("i", &i);
+        lists[c.node]->updateMesh(0, v.toObject(), i.toObject());
+        frame();
+        EXPECT_EQ(eval("var b = new Uint8Array(opaque.v.buffer); [b[19], b[39], b[59], b[79]].join()").toString(),
+                  "255,255,255,255")
+            << c.walk << ": the opaque quad is drawn opaque";
+    }
+    NodeProxy::setChildrenKept(true);
 }
 
 // Scripts and the skeleton runtimes hand the same values to these setters
@@ -293,6 +339,8 @@ TEST_F(KeptChildrenTest, SettingWhatIsAlreadySetKeepsTheCopy) {
         {"the same local data", [&] { sprite->setLocalData(eval("locals[9]").toObject()); }},
         {"use-model already off", [&] { sprite->setUseModel(false); }},
         {"no custom matrix to clear", [&] { sprite->clearCustomWorldMatrix(); }},
+        {"a re-sort of children already in order", [&] { nodes[0]->addDirtyFlag(NODE_REORDER_CHILDREN); }},
+        {"a custom matrix (read only with use-model)", [&] { sprite->setCustomWorldMatrix(Mat4()); }},
     };
     frame();
     for (const Case& c : cases) {

@@ -441,6 +441,34 @@ TEST_F(BatcherTest, SimpleSpriteWritesWorldCornersFromLocalData) {
     EXPECT_EQ(scene->getModelCount(), 0u);
 }
 
+// A quad written after a range of three vertices starts at byte 60 of the
+// buffer, no 16-byte boundary: it is copied whole all the same.
+TEST_F(BatcherTest, SimpleSpriteQuadAfterAnOddVertexCountIsCopiedWhole) {
+    std::vector<NodeProxy*> nodes = sprites(2, [&](uint32_t) { return effectA; });
+    RenderDataList* tri = quadList(R"((function () {
+        var v = new Float32Array(15), c = new Uint32Array(v.buffer);
+        for (var i = 0; i < 3; ++i) { v[i * 5] = i; c[i * 5 + 4] = 0xff0000ff; }
+        return {v: v, i: new Uint16Array([0, 1, 2])};
+    })())");
+    static_cast<Assembler*>(nodes[1]->getAssembler())->setRenderDataList(tri);
+    auto* quad = new SimpleSprite2D();
+    owned.push_back(quad);
+    quad->setRenderDataList(quadList("var q = quad(30, 40); q"));
+    quad->setVertexFormat(format);
+    quad->updateEffect(0, effectA);
+    nodes[2]->setAssembler(quad);
+    eval("units[0].dirty.fill(0x80)");
+    flow->render(nodes[0], 0.016f);
+    MeshBuffer* buffer = flow->getBatcher()->getBuffer(format);
+    ASSERT_EQ(buffer->getByteOffset(), 7u * SimpleSprite2D::kVertexBytes);
+    se::Value expected = eval("Array.from(new Uint8Array(q.v.buffer)).join()");
+    std::string drawn;
+    for (uint32_t b = 3 * SimpleSprite2D::kVertexBytes; b < 7 * SimpleSprite2D::kVertexBytes; ++b) {
+        drawn += (drawn.empty() ? "" : ",") + std::to_string(buffer->getVertexData()[b]);
+    }
+    EXPECT_EQ(drawn, expected.toString());
+}
+
 // A mask with image stencil: the clear quad, the mask quad and the masked
 // child each get the stencil state of their stage.
 TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {

@@ -6,7 +6,6 @@
 #include "renderer/gfx/NameHash.h"
 #include "renderer/scene/ModelBatcher.h"
 #include "renderer/scene/NodeProxy.h"
-#include "renderer/scene/WalkCopy.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -33,7 +32,6 @@ void Assembler::reset() {
     }
     _ranges.clear();
     invalidateSources();
-    WalkCopy::changed();
 }
 
 void Assembler::invalidateSources() {
@@ -51,7 +49,6 @@ Assembler::Range* Assembler::rangeAt(size_t index) {
     if (index >= _ranges.size()) {
         _ranges.resize(index + 1);
         invalidateSources();
-        WalkCopy::changed();
     }
     return &_ranges[index];
 }
@@ -59,7 +56,6 @@ Assembler::Range* Assembler::rangeAt(size_t index) {
 void Assembler::setRenderDataList(RenderDataList* list) {
     if (list != _datas) {
         assignRetained(_datas, list);
-        WalkCopy::changed();
         refusalsChanged();
     }
     invalidateSources();
@@ -93,23 +89,22 @@ void Assembler::resolveSources() {
 void Assembler::setVertexFormat(VertexFormat* format) {
     if (format != _vfmt) {
         assignRetained(_vfmt, format);
-        WalkCopy::changed();
         refusalsChanged();
     }
-    _bytesPerVertex = 0;
-    _posOffset = _posCount = 0;
+    // Each kept field is assigned once: the same format again changes none.
+    uint32_t bytesPerVertex = 0, posOffset = 0, posCount = 0;
     _hasColor = false;
     _alphaOffset = 0;
     _positionFloats = _colorBytes = false;
     if (format != nullptr) {
-        _bytesPerVertex = format->getBytes();
+        bytesPerVertex = format->getBytes();
         // The writers step through a vertex in floats (positions) and bytes
         // (colour): each element they write must hold what they write, in
         // the type they write it.
-        const uint64_t vertexBytes = _bytesPerVertex;
+        const uint64_t vertexBytes = bytesPerVertex;
         if (const VertexFormat::Element* position = format->getElement(ATTR_POSITION_HASH)) {
-            _posOffset = position->offset / 4;
-            _posCount = position->num;
+            posOffset = position->offset / 4;
+            posCount = position->num;
             _positionFloats = position->type == GL_FLOAT && position->offset % 4 == 0 && vertexBytes % 4 == 0 &&
                               position->offset + uint64_t{4} * position->num <= vertexBytes;
         }
@@ -120,6 +115,9 @@ void Assembler::setVertexFormat(VertexFormat* format) {
                           color->offset + uint64_t{4} <= vertexBytes;
         }
     }
+    _bytesPerVertex = bytesPerVertex;
+    _posOffset = posOffset;
+    _posCount = posCount;
     checkFit();
 }
 
@@ -141,11 +139,8 @@ const char* Assembler::misfit() const {
 }
 
 void Assembler::checkFit() {
-    const bool fits = _vfmt != nullptr && _bytesPerVertex > 0 && misfit() == nullptr;
-    if (fits != _fits) {
-        _fits = fits;
-        WalkCopy::changed();
-    }
+    // A kept field: a change marks the kept children.
+    _fits = _vfmt != nullptr && _bytesPerVertex > 0 && misfit() == nullptr;
 }
 
 void Assembler::refuse(const char* format, ...) {
@@ -163,13 +158,11 @@ void Assembler::refuse(const char* format, ...) {
 
 void Assembler::ignoreWorldMatrix() {
     _ignoreWorldMatrix = true;
-    WalkCopy::changed();
     checkFit();
 }
 
 void Assembler::ignoreOpacityFlag() {
     _ignoreOpacity = true;
-    WalkCopy::changed();
     checkFit();
 }
 
@@ -177,7 +170,6 @@ void Assembler::updateEffect(size_t index, EffectBase* effect) {
     if (Range* range = rangeAt(index)) {
         if (range->effect != effect) {
             assignRetained(range->effect, effect);
-            WalkCopy::changed();
         }
     }
 }
@@ -187,7 +179,6 @@ void Assembler::updateMeshIndex(size_t index, int32_t meshIndex) {
         range->meshIndex = meshIndex;
         invalidateSources();
         refusalsChanged();
-        WalkCopy::changed();
     }
 }
 
@@ -196,7 +187,6 @@ void Assembler::updateVerticesRange(size_t index, int32_t start, int32_t count) 
         if (range->verticesStart != start || range->verticesCount != count) {
             range->verticesStart = start;
             range->verticesCount = count;
-            WalkCopy::changed();
             refusalsChanged();
         }
         if (uint32_t* word = getDirtyWord()) *word |= ASSEMBLER_OPACITY;
@@ -208,7 +198,6 @@ void Assembler::updateIndicesRange(size_t index, int32_t start, int32_t count) {
         if (range->indicesStart != start || range->indicesCount != count) {
             range->indicesStart = start;
             range->indicesCount = count;
-            WalkCopy::changed();
             refusalsChanged();
         }
     }

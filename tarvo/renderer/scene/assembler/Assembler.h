@@ -37,8 +37,8 @@ class EffectBase;
 class Assembler : public AssemblerBase {
 public:
     struct Range {
-        EffectBase* effect = nullptr;
-        int32_t meshIndex = -1;
+        WalkField<EffectBase*> effect = nullptr;
+        WalkField<int32_t> meshIndex = -1;
         int32_t verticesStart = 0;
         int32_t verticesCount = -1;
         int32_t indicesStart = 0;
@@ -124,22 +124,25 @@ protected:
     }
     void refusalsChanged() { _refused = false; }
 
-    RenderDataList* _datas = nullptr;
-    std::vector<Range> _ranges;
-    VertexFormat* _vfmt = nullptr;
-    uint32_t _bytesPerVertex = 0;
-    uint32_t _posOffset = 0;  // in floats
-    uint32_t _posCount = 0;
+    // The WalkFields and the range list are kept by the render traversal's
+    // kept children (WalkCopy.h).
+    WalkField<RenderDataList*> _datas = nullptr;
+    WalkList<Range> _ranges;
+    WalkField<VertexFormat*> _vfmt = nullptr;
+    WalkField<uint32_t> _bytesPerVertex = 0;
+    WalkField<uint32_t> _posOffset = 0;  // in floats
+    WalkField<uint32_t> _posCount = 0;
     bool _hasColor = false;
     uint32_t _alphaOffset = 0;  // in bytes
     // a_position can be written as _posCount floats; a_color holds the four
     // bytes the opacity writer writes.
     bool _positionFloats = false;
     bool _colorBytes = false;
-    // A format is set and holds every write of this kind (misfit() null).
-    bool _fits = false;
+    // A format is set and holds every write of this kind (misfit() null);
+    // kept, since the kept quads are only taken from assemblers that fit.
+    WalkField<bool> _fits = false;
     bool _ignoreWorldMatrix = false;
-    bool _ignoreOpacity = false;
+    WalkField<bool> _ignoreOpacity = false;
 
 private:
     void resolveSources();

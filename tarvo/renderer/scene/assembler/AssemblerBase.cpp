@@ -1,6 +1,5 @@
 #include "renderer/scene/assembler/AssemblerBase.h"
 
-#include "renderer/scene/WalkCopy.h"
 #include "renderer/scene/assembler/AssemblerSprite.h"
 
 #include <typeinfo>
@@ -23,30 +22,15 @@ AssemblerBase::CommitPath AssemblerBase::classifyCommitPath() const {
     return CommitPath::Virtual;
 }
 
-void AssemblerBase::setDirty(se::Object* array) {
-    if (_dirty.set(array, 4, "assembler dirty array")) {
-        WalkCopy::changed();
-    }
-}
+void AssemblerBase::setDirty(se::Object* array) { _dirty.set(array, 4, "assembler dirty array"); }
 
-void AssemblerBase::setUseModel(bool useModel) {
-    if (useModel != _useModel) {
-        _useModel = useModel;
-        WalkCopy::changed();
-    }
-}
+void AssemblerBase::setUseModel(bool useModel) { _useModel = useModel; }
 
-void AssemblerBase::clearCustomWorldMatrix() {
-    if (_customWorldMatrix) {
-        _customWorldMatrix.reset();
-        WalkCopy::changed();
-    }
-}
+void AssemblerBase::clearCustomWorldMatrix() { _customWorldMatrix.reset(); }
 
 void AssemblerBase::setCustomWorldMatrix(const Mat4& matrix) {
     if (!_customWorldMatrix) {
         _customWorldMatrix = std::make_unique<Mat4>();
-        WalkCopy::changed();
     }
     *_customWorldMatrix = matrix;
 }

@@ -8,7 +8,7 @@
 
 #include "base/Ref.h"
 #include "math/Mat4.h"
-#include "renderer/scene/TypedArraySlot.h"
+#include "renderer/scene/WalkCopy.h"
 
 #include <cstdint>
 #include <memory>
@@ -87,8 +87,9 @@ protected:
     // Addresses for prefetchSources (subclasses keep them current; a stale
     // one costs a useless load, never a read).
     const void* _hot[4] = {nullptr, nullptr, nullptr, nullptr};
-    TypedArraySlot _dirty;
-    bool _useModel = false;
+    // Kept by the render traversal's kept children (WalkCopy.h).
+    WalkSlot _dirty;
+    WalkField<bool> _useModel = false;
     std::unique_ptr<Mat4> _customWorldMatrix;
 
 private:

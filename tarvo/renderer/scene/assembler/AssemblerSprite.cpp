@@ -5,18 +5,13 @@
 #include "renderer/scene/ModelBatcherCommit.h"
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/StencilManager.h"
-#include "renderer/scene/WalkCopy.h"
 
 #include <cstring>
 
 namespace tarvo2d {
 namespace renderer {
 
-void AssemblerSprite::setLocalData(se::Object* array) {
-    if (_localData.set(array, 4, "local data array")) {
-        WalkCopy::changed();
-    }
-}
+void AssemblerSprite::setLocalData(se::Object* array) { _localData.set(array, 4, "local data array"); }
 
 const char* AssemblerSprite::misfit() const {
     if (const char* why = colourMisfit()) {

@@ -26,8 +26,9 @@ namespace renderer {
 // What a simple sprite's quad fill reads of it, resolved: mesh 0's arrays,
 // the vertex layout, the local data and the dirty word. `usable` false:
 // the fill draws nothing (no list, no format, no position, or arrays too
-// short). It stays right while no setter of this assembler ran
-// (WalkCopy::version) and no render data changed
+// short); the dirty word is set all the same (the commit still reads and
+// clears its opacity request). It stays right while the kept fields it is
+// made from stay (WalkCopy.h) and no render data changed
 // (RenderData::changeCount); the array contents are read at each fill.
 struct SpriteQuadSource {
     uint8_t* vertices = nullptr;
@@ -65,7 +66,7 @@ protected:
     const float* localData(size_t floats) const {
         return _localData.bytes() >= floats * 4 ? reinterpret_cast<const float*>(_localData.data()) : nullptr;
     }
-    TypedArraySlot _localData;
+    WalkSlot _localData;  // kept by the kept children (WalkCopy.h)
 };
 
 class SimpleSprite2D : public AssemblerSprite {

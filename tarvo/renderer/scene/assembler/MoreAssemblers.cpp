@@ -48,7 +48,7 @@ void Particle3DAssembler::setTrailVertexFormat(VertexFormat* format) {
 }
 
 void Particle3DAssembler::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) {
-    VertexFormat* format = index == 0 ? _vfmt : _trailFormat;
+    VertexFormat* format = index == 0 ? _vfmt.get() : _trailFormat;
     if (format != nullptr) {
         copyRange(node, batcher, index, format, false);
     }
