@@ -144,7 +144,7 @@ inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
         if (vertices != nullptr) {
             refuse("Assembler: a quad of %u-byte vertices does not fit vertex and index arrays of %zu and %zu "
                    "bytes; skipped",
-                   _bytesPerVertex, vBytes, iBytes);
+                   _bytesPerVertex.get(), vBytes, iBytes);
         }
         return quad;
     }

@@ -120,7 +120,7 @@ protected:
     // refuse() for a format that does not fit (a format is set).
     void refuseFormat(size_t index) {
         refuse("Assembler: vertex format of %u bytes does not fit the writes (%s); range %zu skipped",
-               _bytesPerVertex, misfit(), index);
+               _bytesPerVertex.get(), misfit(), index);
     }
     void refusalsChanged() { _refused = false; }
 

@@ -62,7 +62,7 @@ void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t
         }
         if (data->getVBytes() < uint64_t{written} * _bytesPerVertex) {
             refuse("Assembler: %u vertices of %u bytes do not fit a vertex array of %zu bytes; range %zu skipped",
-                   written, _bytesPerVertex, data->getVBytes(), index);
+                   written, _bytesPerVertex.get(), data->getVBytes(), index);
             return;
         }
     }
