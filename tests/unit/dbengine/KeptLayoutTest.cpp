@@ -311,7 +311,11 @@ protected:
 
 TEST_P(KeptLayoutDifferentialTest, KeptFramesEqualFramesWrittenFromScratch) {
     std::string log;
+    const uint64_t keptBefore = QZArmatureDisplay::keptFramesDrawn();
     EXPECT_EQ(run(GetParam(), 400, log), -1) << log;
+    // The keeping display drew many of its frames (about 250 of 400) from
+    // its kept layout.
+    EXPECT_GT(QZArmatureDisplay::keptFramesDrawn() - keptBefore, 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KeptLayoutDifferentialTest, ::testing::Values(1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u));

@@ -41,6 +41,7 @@ constexpr int kSteps = 300;
 struct Play {
     std::vector<std::string> frames;
     std::vector<std::string> changes;
+    uint64_t keptMade = 0;  // kept children made during the play
 };
 
 class KeptChildrenMatchTest : public SpriteSceneTest {
@@ -81,6 +82,7 @@ protected:
         random.seed(seed);
         build();
         Play out;
+        const uint64_t keptBefore = NodeProxy::keptChildrenMade();
         for (int step = 0; step < kSteps; ++step) {
             // Half the steps change the scene; the others only write what
             // script writes every frame (which makes frames rewrite
@@ -90,6 +92,7 @@ protected:
             out.changes.push_back(what);
             out.frames.push_back(frame());
         }
+        out.keptMade = NodeProxy::keptChildrenMade() - keptBefore;
         finish();
         return out;
     }
@@ -442,6 +445,10 @@ TEST_F(KeptChildrenMatchTest, KeptChildrenDrawWhatTheGeneralWalkDraws) {
         const Play general = play(seed, false);
         const Play kept = play(seed, true);
         ASSERT_EQ(general.changes, kept.changes) << "seed " << seed << ": the two plays made other changes";
+        // Only the second play kept children, and it made them again and
+        // again as the changes came.
+        EXPECT_EQ(general.keptMade, 0u) << "seed " << seed;
+        EXPECT_GT(kept.keptMade, 10u) << "seed " << seed;
         for (size_t step = 0; step < general.frames.size(); ++step) {
             if (general.frames[step] != kept.frames[step]) {
                 std::string recent;

@@ -262,6 +262,12 @@ tarvo2d::Vec2 QZArmatureDisplay::convertToRootSpace(const tarvo2d::Vec2& point) 
     return tarvo2d::Vec2(m[0] * point.x + m[4] * point.y + m[12], m[1] * point.x + m[5] * point.y + m[13]);
 }
 
+namespace {
+uint64_t s_keptFramesDrawn = 0;
+}  // namespace
+
+uint64_t QZArmatureDisplay::keptFramesDrawn() { return s_keptFramesDrawn; }
+
 void QZArmatureDisplay::dbRender() {
     if (nodeProxy == nullptr || effect == nullptr) {
         return;
@@ -287,7 +293,10 @@ void QZArmatureDisplay::dbRender() {
     retain();
     // The kept layout sets every input assembler itself (a subclass's reset
     // may do more, so it serves the exact class only).
-    if (!exact || !_keepLayout || !renderKeptLayout(mb)) {
+    const bool kept = exact && _keepLayout && renderKeptLayout(mb);
+    if (kept) {
+        ++s_keptFramesDrawn;
+    } else {
         assembler->reset();
         tarvo2d::middleware::IOBuffer& vb = mb->getVertexIO();
         tarvo2d::middleware::IOBuffer& ib = mb->getIndexIO();

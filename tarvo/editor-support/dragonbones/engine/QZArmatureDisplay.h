@@ -119,6 +119,8 @@ public:
     // again, keeping nothing from earlier frames (what a kept frame must
     // equal). On by default.
     void setLayoutKeeping(bool enabled) { _keepLayout = enabled; }
+    // How many frames, program-wide, were drawn from a kept layout.
+    static uint64_t keptFramesDrawn();
     // The bone debug array, or null before the first debug drawing.
     se::Object* getDebugData() const;
     // The display of the outermost armature (this one when not nested).
