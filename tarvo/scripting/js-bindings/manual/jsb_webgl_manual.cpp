@@ -87,19 +87,24 @@ bool directNumberCall(const v8::FunctionCallbackInfo<v8::Value>& info, R (*f)(T.
     }
 }
 
-// The direct paths run under the same exception guard as the full path.
+// A native exception on the direct path is the call's failure, as on the
+// full path (whose wrapper guards it): only the direct call itself is in the
+// try block, so the full path stays a tail call.
 template <typename R, typename... T>
 void directCall(const v8::FunctionCallbackInfo<v8::Value>& info, R (*f)(T...), se::detail::BindingFunc full,
                 const char* name, const char* file, int line) {
-    se::detail::guardNativeCall(name, file, line, [&] {
-        GLStateCache::noteOutsideCalls();
-        if constexpr ((std::is_arithmetic<std::decay_t<T>>::value && ...)) {
+    GLStateCache::noteOutsideCalls();
+    if constexpr ((std::is_arithmetic<std::decay_t<T>>::value && ...)) {
+        try {
             if (directNumberCall(info, f, std::index_sequence_for<T...>{})) {
                 return;
             }
+        } catch (...) {
+            se::detail::failNativeCall(name, file, line, true);
+            return;
         }
-        se::detail::invokeFunction(info, full, name, file, line);
-    });
+    }
+    se::detail::invokeFunction(info, full, name, file, line);
 }
 
 #define WEBGL_SIMPLE(Name, ...)                                                                \
@@ -690,21 +695,21 @@ bool directUniformValues(const v8::FunctionCallbackInfo<v8::Value>& info, int va
     return true;
 }
 
-// `uniform{1,2,3,4}{f,i}v`: `Call(location, count, values)`.
+// `uniform{1,2,3,4}{f,i}v`: `Call(location, count, values)`. The direct path
+// reads numbers and calls GL (C functions), which throws nothing; the full
+// path runs under its wrapper's exception guard.
 template <typename Element, int N, void (*Call)(GLint, GLsizei, const Element*)>
 void directUniformVector(const v8::FunctionCallbackInfo<v8::Value>& info, se::detail::BindingFunc full,
                          const char* name, const char* file, int line) {
-    se::detail::guardNativeCall(name, file, line, [&] {
-        GLStateCache::noteOutsideCalls();
-        GLint location = 0;
-        Element values[kDirectUniformBytes / sizeof(Element)];
-        uint32_t count = 0;
-        if (info.Length() == 2 && directUniformValues(info, 1, &location, values, &count)) {
-            Call(location, static_cast<GLsizei>(N == 1 ? count : count / N), values);
-            return;
-        }
-        se::detail::invokeFunction(info, full, name, file, line);
-    });
+    GLStateCache::noteOutsideCalls();
+    GLint location = 0;
+    Element values[kDirectUniformBytes / sizeof(Element)];
+    uint32_t count = 0;
+    if (info.Length() == 2 && directUniformValues(info, 1, &location, values, &count)) {
+        Call(location, static_cast<GLsizei>(N == 1 ? count : count / N), values);
+        return;
+    }
+    se::detail::invokeFunction(info, full, name, file, line);
 }
 
 template <int N>
@@ -740,29 +745,28 @@ bool JSB_glUniformMatrix2fv(se::CallState& s) { return uniformMatrix<2>(s, __fun
 bool JSB_glUniformMatrix3fv(se::CallState& s) { return uniformMatrix<3>(s, __func__); }
 bool JSB_glUniformMatrix4fv(se::CallState& s) { return uniformMatrix<4>(s, __func__); }
 
-// `uniformMatrix{2,3,4}fv` with `transpose` false and whole matrices.
+// `uniformMatrix{2,3,4}fv` with `transpose` false and whole matrices (the
+// direct path calls only GL, as above).
 template <int N>
 void directUniformMatrix(const v8::FunctionCallbackInfo<v8::Value>& info, se::detail::BindingFunc full,
                          const char* name, const char* file, int line) {
-    se::detail::guardNativeCall(name, file, line, [&] {
-        GLStateCache::noteOutsideCalls();
-        GLint location = 0;
-        GLfloat values[kDirectUniformBytes / sizeof(GLfloat)];
-        uint32_t count = 0;
-        if (info.Length() == 3 && info[1]->IsFalse() && directUniformValues(info, 2, &location, values, &count) &&
-            count % (N * N) == 0) {
-            const GLsizei matrices = static_cast<GLsizei>(count / (N * N));
-            if (N == 2) {
-                gl().UniformMatrix2fv(location, matrices, GL_FALSE, values);
-            } else if (N == 3) {
-                gl().UniformMatrix3fv(location, matrices, GL_FALSE, values);
-            } else {
-                gl().UniformMatrix4fv(location, matrices, GL_FALSE, values);
-            }
-            return;
+    GLStateCache::noteOutsideCalls();
+    GLint location = 0;
+    GLfloat values[kDirectUniformBytes / sizeof(GLfloat)];
+    uint32_t count = 0;
+    if (info.Length() == 3 && info[1]->IsFalse() && directUniformValues(info, 2, &location, values, &count) &&
+        count % (N * N) == 0) {
+        const GLsizei matrices = static_cast<GLsizei>(count / (N * N));
+        if (N == 2) {
+            gl().UniformMatrix2fv(location, matrices, GL_FALSE, values);
+        } else if (N == 3) {
+            gl().UniformMatrix3fv(location, matrices, GL_FALSE, values);
+        } else {
+            gl().UniformMatrix4fv(location, matrices, GL_FALSE, values);
         }
-        se::detail::invokeFunction(info, full, name, file, line);
-    });
+        return;
+    }
+    se::detail::invokeFunction(info, full, name, file, line);
 }
 
 // ---- vertex attributes -----------------------------------------------------------------
