@@ -67,14 +67,22 @@ protected:
         ASSERT_NE(factory->parseTextureAtlasData(sword.c_str(), swordTexture, "knight"), nullptr);
 
         node = makeNode();
-        Pass* pass = new Pass("sprite", nullptr);
+        useEffectOf(new Pass("sprite", nullptr));
+        drainPool();
+    }
+
+    // `baseEffect` becomes an effect of one technique holding `pass` (its
+    // reference is taken), `effect` a variant of it; the earlier ones are
+    // released.
+    void useEffectOf(Pass* pass) {
         auto* technique = new tarvo2d::renderer::Technique("t", {pass});
         pass->release();
+        if (effect != nullptr) effect->release();
+        if (baseEffect != nullptr) baseEffect->release();
         baseEffect = new Effect();
         baseEffect->init({technique});
         technique->release();
         effect = new EffectVariant(baseEffect);
-        drainPool();
     }
 
     void TearDown() override {

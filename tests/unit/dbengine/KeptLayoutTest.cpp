@@ -66,19 +66,11 @@ class TexturedEffectTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        effect->release();
-        baseEffect->release();
         Pass::Properties properties;
         properties.emplace(tarvo2d::renderer::hashString("texture"),
                            tarvo2d::renderer::TechniqueParameter("texture",
                                                                  tarvo2d::renderer::TechniqueParameter::TEXTURE_2D));
-        auto* pass = new Pass("sprite", properties, {});
-        auto* technique = new tarvo2d::renderer::Technique("t", {pass});
-        pass->release();
-        baseEffect = new Effect();
-        baseEffect->init({technique});
-        technique->release();
-        effect = new EffectVariant(baseEffect);
+        useEffectOf(new Pass("sprite", properties, {}));
         knightNative = knightTexture->getNativeTexture();
         swordNative = swordTexture->getNativeTexture();
         knightNative->retain();

@@ -64,6 +64,13 @@ protected:
         options.nodeR = 0.75f;
         return fill(skeleton, list, options);
     }
+    // `drawn` (a walk with a kept list) equals a walk without a list and one
+    // with a new list.
+    void expectDrawnAsWithoutTheList(spine::Skeleton& skeleton, const Fill& drawn) {
+        spine::SlotDrawList fresh;
+        EXPECT_TRUE(drawn == fill(skeleton, nullptr)) << "differs from a walk without a list";
+        EXPECT_TRUE(drawn == fill(skeleton, &fresh)) << "differs from a walk with a new list";
+    }
     // A walk with `options` (its list replaced by `list`); a vertex effect
     // is begun and ended around it.
     Fill fill(spine::Skeleton& skeleton, spine::SlotDrawList* list, spine::SlotMeshWalkOptions options) {
@@ -194,9 +201,7 @@ TEST_F(SpineDrawListTest, EveryChangeReachesTheNextWalk) {
         row.apply();
         const Fill after = fill(skeleton, &kept);
         EXPECT_EQ(kept.streamed(), row.streamedAfter);
-        spine::SlotDrawList fresh;
-        EXPECT_TRUE(after == fill(skeleton, nullptr)) << "differs from a walk without a list";
-        EXPECT_TRUE(after == fill(skeleton, &fresh)) << "differs from a walk with a new list";
+        expectDrawnAsWithoutTheList(skeleton, after);
         // Each change shows in the bytes, so a stale list could not pass.
         EXPECT_TRUE(after != before);
         before = after;
@@ -280,9 +285,7 @@ TEST_F(SpineDrawListTest, AMeshGivenOtherListsDrawsThem) {
         }
         const Fill after = fill(skeleton, &kept);
         EXPECT_TRUE(kept.streamed());
-        spine::SlotDrawList fresh;
-        EXPECT_TRUE(after == fill(skeleton, nullptr)) << "differs from a walk without a list";
-        EXPECT_TRUE(after == fill(skeleton, &fresh)) << "differs from a walk with a new list";
+        expectDrawnAsWithoutTheList(skeleton, after);
         EXPECT_TRUE(after != before);
         before = after;
     }

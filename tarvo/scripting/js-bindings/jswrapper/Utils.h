@@ -68,12 +68,7 @@ public:
             v8::Isolate* isolate = info.GetIsolate();
             try {
                 for (int i = 0; i < count; ++i) {
-                    const v8::Local<v8::Value> value = info[i];
-                    if (isSmallInteger(value)) {
-                        _list->emplace_back(smallIntegerOf(value));
-                    } else {
-                        pushHeapValue(isolate, value);
-                    }
+                    push(isolate, info[i]);
                 }
             } catch (...) {
                 release();
@@ -87,10 +82,8 @@ public:
         try {
             if (value.IsEmpty()) {
                 add(isolate, value);
-            } else if (isSmallInteger(value)) {
-                _list->emplace_back(smallIntegerOf(value));
             } else {
-                pushHeapValue(isolate, value);
+                push(isolate, value);
             }
         } catch (...) {
             release();
@@ -136,6 +129,14 @@ private:
     }
     static double smallIntegerOf(v8::Local<v8::Value> value) {
         return static_cast<double>(v8::internal::Internals::SmiValue(rawOf(value)));
+    }
+    // One argument (not empty): a small integer inline, else pushHeapValue.
+    void push(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+        if (isSmallInteger(value)) {
+            _list->emplace_back(smallIntegerOf(value));
+        } else {
+            pushHeapValue(isolate, value);
+        }
     }
     // A value that is not a small integer.
     void pushHeapValue(v8::Isolate* isolate, v8::Local<v8::Value> value) {
