@@ -300,7 +300,12 @@ void Bone::updateByConstraint() {
 
 // ---- Armature ----------------------------------------------------------------
 
+void (*Armature::onClearing)(const Armature*) = nullptr;
+
 void Armature::onClear() {
+    if (onClearing != nullptr) {
+        onClearing(this);
+    }
     if (_clock != nullptr) {
         _clock->remove(this);
     }
@@ -336,6 +341,7 @@ void Armature::onClear() {
     _armatureData = nullptr;
     _dragonBones = nullptr;
     _parent = nullptr;
+    _ownerSlot = nullptr;
     _replaceTextureAtlasData = nullptr;
     _constraints.clear();
     _lockUpdate = false;
@@ -455,6 +461,11 @@ uint32_t Armature::getRenderOrder() const {
 void Armature::dispose() {
     if (_armatureData == nullptr) {
         return;
+    }
+    if (_ownerSlot != nullptr) {
+        // The slot that owns it lets go first: it must not show, advance or
+        // return an armature that goes back to its pool without it.
+        _ownerSlot->_letGoOfChildArmature(this);
     }
     _lockUpdate = true;
     if (_dragonBones != nullptr) {

@@ -3,8 +3,14 @@
 // world clock every frame.
 //
 // Ownership: an armature owns its bones, slots, constraints, queued actions
-// and animation; child armatures belong to the slots that show them. Bone
-// parents come from the data; bones are updated parents first.
+// and animation; a child armature belongs to the slot whose display list
+// holds it (`_ownerSlot`), shown or not, and that slot alone returns it to
+// its pool. Disposing a child armature makes its slot let go of it first,
+// as `setChildArmature(null)` would (the slot shows nothing, the parent's
+// layout version moves); it then goes back to its pool at the next step as
+// a top-level armature. So nothing that reaches a child through its parent
+// (the parent's slots, animation or kept layout) ever meets a pooled one.
+// Bone parents come from the data; bones are updated parents first.
 // Threads: main thread only.
 #pragma once
 
@@ -120,7 +126,11 @@ public:
     int _cacheFrameIndex = -1;
     const ArmatureData* _armatureData = nullptr;
     DragonBones* _dragonBones = nullptr;
+    // The slot showing this armature (null when not shown).
     Slot* _parent = nullptr;
+    // The slot whose display list holds this armature, shown or not (null
+    // for a top-level armature). Kept by `Slot::_setDisplayList`.
+    Slot* _ownerSlot = nullptr;
     // A number given out afresh whenever what the engine side draws from
     // this armature's slots may have changed: their order, and each slot's
     // visibility, blend mode, child armature and vertex and index counts
@@ -165,6 +175,7 @@ public:
     uint32_t renderInOrder() override;
 
     // Stops the armature now and returns it to its pool at the next step.
+    // A child armature is first let go of by its slot (see Ownership).
     void dispose();
     void invalidUpdate(const std::string& boneName = "", bool updateSlot = false);
     Slot* containsPoint(float x, float y) const;
@@ -200,6 +211,12 @@ public:
     // `replacedTextureHold`) until it is replaced, or the armature is
     // cleared or goes back to its pool.
     void setReplacedTexture(void* value);
+
+    // Called at the start of every armature's clear hook (it goes back to
+    // its pool, or is made or destroyed), while its bones and slots still
+    // stand: the engine side drops its own links into it. Installed by the
+    // engine side (the attach utilities); null by default.
+    static void (*onClearing)(const Armature* armature);
 
     // Takes (hold true) or gives back (false) one reference to a texture
     // handed to `setReplacedTexture`. Installed by the engine side, whose

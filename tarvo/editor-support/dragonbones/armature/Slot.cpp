@@ -425,6 +425,19 @@ bool Slot::_setColor(const ColorTransform& value) {
 }
 
 bool Slot::_setDisplayList(const std::vector<DisplayEntry>& value) {
+    // Child armatures leaving the list are no longer this slot's; those in
+    // the new list are (the caller returns the ones that left).
+    for (const DisplayEntry& entry : _displayList) {
+        if (entry.first != nullptr && entry.second == DisplayType::Armature &&
+            static_cast<Armature*>(entry.first)->_ownerSlot == this) {
+            static_cast<Armature*>(entry.first)->_ownerSlot = nullptr;
+        }
+    }
+    for (const DisplayEntry& entry : value) {
+        if (entry.first != nullptr && entry.second == DisplayType::Armature) {
+            static_cast<Armature*>(entry.first)->_ownerSlot = this;
+        }
+    }
     if (!value.empty()) {
         if (_displayList.size() != value.size()) {
             _displayList.resize(value.size(), DisplayEntry(nullptr, DisplayType::Image));
@@ -495,6 +508,28 @@ void Slot::setChildArmature(Armature* value) {
         return;
     }
     setDisplay(value, DisplayType::Armature);
+}
+
+void Slot::_letGoOfChildArmature(Armature* child) {
+    if (child == nullptr || child->_ownerSlot != this) {
+        return;
+    }
+    const bool shown = _childArmature == child;
+    std::vector<DisplayEntry> list = _displayList;
+    for (DisplayEntry& entry : list) {
+        if (entry.first == child) {
+            entry = DisplayEntry(nullptr, DisplayType::Armature);
+        }
+    }
+    _setDisplayList(list);
+    // A child without a display object of its own leaves `_display` as it
+    // was: the shown child is let go of all the same.
+    if (shown) {
+        _displayDirty = true;
+    }
+    if (_displayDirty) {
+        update(-1);
+    }
 }
 
 void Slot::setDisplayIndex(int value) {

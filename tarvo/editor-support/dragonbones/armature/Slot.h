@@ -4,8 +4,10 @@
 // vertices of its mesh, and tells the engine side what changed through the
 // hooks below (the engine slot implements them).
 //
-// Ownership: child armatures in the display list belong to the slot; other
-// display objects are handed to `_disposeDisplay` when they leave.
+// Ownership: child armatures in the display list belong to the slot (their
+// `_ownerSlot`): one leaving the list goes back to its pool, except through
+// `_letGoOfChildArmature`; other display objects are handed to
+// `_disposeDisplay` when they leave.
 // Threads: main thread only.
 #pragma once
 
@@ -126,6 +128,11 @@ public:
     // allowed (allowsDisplayIndex).
     void setDisplay(void* value, DisplayType displayType);
     void setChildArmature(Armature* value);
+    // Lets go of a child armature this slot owns without returning it to
+    // its pool: every display list entry holding it becomes empty, as
+    // `setChildArmature(null)` leaves the shown one, and the slot updates.
+    // The armature is top-level afterwards (its caller disposes it).
+    void _letGoOfChildArmature(Armature* child);
     // A negative index means the shown index (0 when none is shown). Refused
     // (logged, nothing changes) when the index is not allowed
     // (allowsDisplayIndex).

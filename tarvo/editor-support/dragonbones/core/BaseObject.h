@@ -6,6 +6,13 @@
 // by calling the clear hook and every destructor calls it first, so the field
 // defaults live in one place.
 //
+// Who may free: an object is returned only by its owner (an armature its
+// bones, slots and animation, a slot the child armatures of its display
+// list, the runtime its queued objects, a cache display its event object).
+// A script call that would free an object owned elsewhere either makes the
+// owner let go first (Armature.dispose on a child armature; returnToPool of
+// a delivered event, which the runtime's queues forget) or is refused.
+//
 // Needs: nothing beyond the standard library.
 // Threads: main thread only; the pools, counters and lists are unsynchronised
 // (only the one-time computation of a class's type index is thread-safe).

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/LiveSet.h"
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/armature/Slot.h"
 #include "editor-support/dragonbones/engine/ArmatureCache.h"
@@ -28,9 +29,37 @@ NodeProxy* nodeOf(const Bone* bone) {
     return found != boneNodeMap().end() ? found->second : nullptr;
 }
 
+// Every utility between its construction and its destruction; on the heap
+// and never destroyed, so a utility a static destructor releases still
+// finds it.
+tarvo2d::LiveSet<AttachUtilBase>& liveUtils() {
+    static auto* utils = new tarvo2d::LiveSet<AttachUtilBase>();
+    return *utils;
+}
+
 }  // namespace
 
-AttachUtilBase::~AttachUtilBase() { releaseAttachedNode(); }
+AttachUtilBase::AttachUtilBase() {
+    liveUtils().add(this);
+    Armature::onClearing = &AttachUtilBase::forgetBonesOf;
+}
+
+AttachUtilBase::~AttachUtilBase() {
+    releaseAttachedNode();
+    liveUtils().remove(this);
+}
+
+void AttachUtilBase::forgetBonesOf(const Armature* armature) {
+    // Every bone still listed belongs to a live armature: the bones of each
+    // cleared one were forgotten here before they went.
+    liveUtils().forEach([armature](AttachUtilBase* util) {
+        for (Bone*& bone : util->bones) {
+            if (bone != nullptr && bone->getArmature() == armature) {
+                bone = nullptr;
+            }
+        }
+    });
+}
 
 void AttachUtilBase::boneMatrixOf(const Matrix& matrix, Mat4* out) {
     *out = Mat4::kIdentity;

@@ -7,8 +7,10 @@
 //
 // Ownership: reference counted; the found nodes, the nodes standing for
 // each bone's armature and the tree root are retained until
-// `releaseAttachedNode`; bones are borrowed (a bone that went back to its
-// pool hides its node at the next sync).
+// `releaseAttachedNode`; bones are borrowed: when their armature (the bound
+// one or a child armature of it) is cleared, every utility forgets them
+// (`Armature::onClearing`), and their nodes hide at the next sync, so a
+// sync never reads a bone its pool may have freed.
 // Threads: main thread only.
 #pragma once
 
@@ -35,7 +37,7 @@ public:
     static constexpr const char* kAttachedRootName = "ATTACHED_NODE_TREE";
     static constexpr const char* kAttachedNodePrefix = "ATTACHED_NODE:";
 
-    AttachUtilBase() = default;
+    AttachUtilBase();
     ~AttachUtilBase() override;
 
     // Finds the nodes of `armature`'s bones under `node` (the display's node
@@ -60,6 +62,8 @@ protected:
 
 private:
     void bindArmature(Armature* armature, int depth);
+    // Forgets, in every live utility, the bones of an armature being cleared.
+    static void forgetBonesOf(const Armature* armature);
 };
 
 class RealTimeAttachUtil : public AttachUtilBase {

@@ -546,6 +546,11 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
     if (_layoutArmatures.empty() || _layoutArmatures.front().armature != armature) {
         return false;
     }
+    // Outermost first, and each child armature only after the armature whose
+    // slot showed it was found unchanged: a child cannot leave that slot
+    // (disposed, replaced or returned with it), and so cannot reach its
+    // pool, without that armature's version moving (see Armature.h), so no
+    // armature read here has gone back to its pool.
     for (const LayoutArmature& kept : _layoutArmatures) {
         if (kept.armature->getLayoutVersion() != kept.version || kept.armature->getParent() != kept.parent) {
             return false;
