@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/AutoreleasePool.h"
+#include "base/LiveSet.h"
 #include "editor-support/dragonbones/animation/Animation.h"
 #include "editor-support/dragonbones/engine/AttachUtil.h"
 #include "editor-support/dragonbones/engine/QZFactory.h"
@@ -33,6 +34,18 @@ constexpr int32_t kMaxSegmentVertices = 65535;
 void boneMatrix(const Bone* bone, Mat4* out) { AttachUtilBase::boneMatrixOf(bone->globalTransformMatrix, out); }
 
 ArmatureCacheMgr* s_cacheMgr = nullptr;
+
+// Every cache and cache display between its construction and its
+// destruction; on the heap and never destroyed, so one a static destructor
+// releases still finds them.
+tarvo2d::LiveSet<QZArmatureCacheDisplay>& liveCacheDisplays() {
+    static auto* displays = new tarvo2d::LiveSet<QZArmatureCacheDisplay>();
+    return *displays;
+}
+tarvo2d::LiveSet<ArmatureCache>& liveCaches() {
+    static auto* caches = new tarvo2d::LiveSet<ArmatureCache>();
+    return *caches;
+}
 
 }  // namespace
 
@@ -119,9 +132,22 @@ ArmatureCache::ArmatureCache(const std::string& armatureName, const std::string&
     if (armatureDisplay != nullptr && armatureDisplay->getArmature() != nullptr) {
         _clock.add(armatureDisplay->getArmature());
     }
+    liveCaches().add(this);
+}
+
+bool ArmatureCache::ownsArmature(const Armature* armature) {
+    if (armature == nullptr) {
+        return false;
+    }
+    bool owned = false;
+    liveCaches().forEach([armature, &owned](ArmatureCache* cache) {
+        owned = owned || (cache->armatureDisplay != nullptr && cache->armatureDisplay->getArmature() == armature);
+    });
+    return owned;
 }
 
 ArmatureCache::~ArmatureCache() {
+    liveCaches().remove(this);
     if (armatureDisplay != nullptr) {
         // The armature plays for this cache only: it goes with it.
         if (armatureDisplay->getArmature() != nullptr) {
@@ -399,10 +425,25 @@ QZArmatureCacheDisplay::QZArmatureCacheDisplay(const std::string& armatureName, 
         armatureCache = new ArmatureCache(armatureName, dragonBonesName, textureAtlasName);
     }
     eventObject = BaseObject::borrowObject<EventObject>();
+    liveCacheDisplays().add(this);
     beginSchedule();
 }
 
-QZArmatureCacheDisplay::~QZArmatureCacheDisplay() { dispose(); }
+QZArmatureCacheDisplay::~QZArmatureCacheDisplay() {
+    dispose();
+    liveCacheDisplays().remove(this);
+}
+
+bool QZArmatureCacheDisplay::ownsEventObject(const EventObject* event) {
+    if (event == nullptr) {
+        return false;
+    }
+    bool owned = false;
+    liveCacheDisplays().forEach([event, &owned](QZArmatureCacheDisplay* display) {
+        owned = owned || display->eventObject == event;
+    });
+    return owned;
+}
 
 void QZArmatureCacheDisplay::beginSchedule() {
     if (armatureCache == nullptr) {

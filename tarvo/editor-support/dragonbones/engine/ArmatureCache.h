@@ -9,7 +9,10 @@
 // Ownership: caches and cache displays are reference counted. A cache
 // retains the display of the armature it plays (and disposes that armature
 // when it dies); the manager's map holds one reference per shared cache; a
-// cache display retains its cache, node proxy, effect and attach utility.
+// cache display retains its cache, node proxy, effect and attach utility,
+// and owns the one event object it sends every event with: that object
+// goes back to its pool only with the display (`ownsEventObject` lets the
+// script bindings refuse to return it earlier).
 // Needs: the engine factory singleton (to build the armature), the
 // middleware manager and mesh buffers, the renderer's node proxy, custom
 // assembler and effect variants.
@@ -113,6 +116,9 @@ public:
     void cacheToFrame(const std::string& name, int frameIndex);
     void resetAllAnimations();
     void resetAnimation(const std::string& name);
+    // Whether `armature` is the one some live cache plays (the cache owns
+    // it: script frees of it are refused).
+    static bool ownsArmature(const Armature* armature);
 
     CachedFrame* frameInProgress = nullptr;
     QZArmatureDisplay* armatureDisplay = nullptr;
@@ -191,6 +197,8 @@ public:
     bool isFinished() const { return finished; }
     int32_t getCurrentFrameIndex() const { return currentFrameIndex; }
     ArmatureCache* getArmatureCache() const { return armatureCache; }
+    // Whether some live cache display sends its events with `event`.
+    static bool ownsEventObject(const EventObject* event);
 
     float timeScale = 1.0f;
     int32_t currentFrameIndex = -1;

@@ -95,15 +95,27 @@ using dbjs::Owned;
 
 // ---- glue -------------------------------------------------------------------
 
-// returnToPool only for objects no other runtime object owns: script-made
-// shapes, top-level armatures, events, data files no armature or slot uses and
-// data or textures outside any owner.
+// What a script may free (returnToPool, dispose), in one rule: never an
+// object another runtime object still uses. returnToPool is refused for
+// anything owned elsewhere (bones, slots, animations and their states,
+// child armatures shown or kept in a slot's display list, the armature a
+// cache plays, a cache display's own event object, definitions inside a
+// data file, registered data and atlases, textures of an atlas); it frees
+// script-made shapes, top-level armatures, delivered events, data files no
+// armature or slot uses and data or textures outside any owner. Whatever
+// the runtime's queues still hold of such an object (a delivered event, a
+// disposed armature waiting for its return) is forgotten first, so a queue
+// never returns the object again once it serves a new owner. dispose (of
+// an armature or its display) makes the slot that owns a child armature
+// let go of it first (see Armature.h), and is refused for the armature a
+// cache plays.
 bool ownedElsewhere(BaseObject* object) {
     if (auto* armature = dynamic_cast<Armature*>(object)) {
-        return armature->_parent != nullptr;
+        return armature->_parent != nullptr || armature->_ownerSlot != nullptr ||
+               ArmatureCache::ownsArmature(armature);
     }
-    if (dynamic_cast<EventObject*>(object) != nullptr) {
-        return false;
+    if (auto* event = dynamic_cast<EventObject*>(object)) {
+        return QZArmatureCacheDisplay::ownsEventObject(event);
     }
     if (auto* shape = dynamic_cast<BoundingBoxData*>(object)) {
         return se::NonRefObjectMap::find(shape) == se::NonRefObjectMap::end();
@@ -134,7 +146,16 @@ Check baseObjectReturnToPool(BaseObject* self) {
     if (auto* shape = dynamic_cast<BoundingBoxData*>(self)) {
         se::NonRefObjectMap::erase(se::NonRefObjectMap::find(shape));
     }
+    DragonBones::forgetObject(self);
     self->returnToPool();
+    return {true};
+}
+
+Check armatureDispose(Armature* self) {
+    if (ArmatureCache::ownsArmature(self)) {
+        return {false};
+    }
+    self->dispose();
     return {true};
 }
 
@@ -147,11 +168,11 @@ Inside<Matrix> transformObjectGetGlobalTransformMatrix(TransformObject* self) {
     return {&self->globalTransformMatrix, self};
 }
 
-// A child armature must be free (top level, not this slot's armature or one
-// of its ancestors).
+// A child armature must be free (top level: no slot shows it or keeps it in
+// its display list; not this slot's armature or one of its ancestors).
 Check slotSetChildArmature(Slot* self, Armature* value) {
     if (value != nullptr) {
-        if (value->_parent != nullptr || value->getArmatureData() == nullptr) {
+        if (value->_parent != nullptr || value->_ownerSlot != nullptr || value->getArmatureData() == nullptr) {
             return {false};
         }
         for (Armature* up = self->_armature; up != nullptr; up = up->_parent != nullptr ? up->_parent->_armature : nullptr) {
@@ -729,7 +750,7 @@ const se::bind::Member kArmatureMembers[] = {
     SE_ROW_CALL("_addBone", js_tarvo2dx_dragonbones_Armature__addBone, ::dbjs::Glue<&armatureAddBone>),
     SE_ROW_CALL("getAnimatable", js_tarvo2dx_dragonbones_Armature_getAnimatable, ::dbjs::Glue<&armatureGetAnimatable>),
     SE_ROW_CALL("getName", js_tarvo2dx_dragonbones_Armature_getName, ::dbjs::Glue<&armatureGetName>),
-    SE_ROW_CALL("dispose", js_tarvo2dx_dragonbones_Armature_dispose, ::dbjs::Method<&Armature::dispose>),
+    SE_ROW_CALL("dispose", js_tarvo2dx_dragonbones_Armature_dispose, ::dbjs::Glue<&armatureDispose>),
     SE_ROW_CALL_DEFAULTS("invalidUpdate", js_tarvo2dx_dragonbones_Armature_invalidUpdate,
                          ::dbjs::Method<&Armature::invalidUpdate>, std::string(), false),
     SE_ROW_CALL("getCacheFrameRate", js_tarvo2dx_dragonbones_Armature_getCacheFrameRate,
@@ -961,7 +982,7 @@ bool registryHolds(const BaseFactory* factory, const void* object) {
 // A free armature may join the shared clock (a child armature moves with
 // its parent).
 Check qzFactoryAdd(QZFactory* self, Armature* armature) {
-    if (armature != nullptr && armature->_parent != nullptr) {
+    if (armature != nullptr && (armature->_parent != nullptr || armature->_ownerSlot != nullptr)) {
         return {false};
     }
     self->add(armature);
@@ -1111,7 +1132,14 @@ bool js_tarvo2dx_dragonbones_QZArmatureDisplay_getDebugData(se::CallState& s) {
     return true;
 }
 
-void displayDispose(QZArmatureDisplay* self, bool disposeProxy) { self->dispose(disposeProxy); }
+// The display of the armature a cache plays goes with the cache.
+Check displayDispose(QZArmatureDisplay* self, bool disposeProxy) {
+    if (ArmatureCache::ownsArmature(self->getArmature())) {
+        return {false};
+    }
+    self->dispose(disposeProxy);
+    return {true};
+}
 void displayDbInit(QZArmatureDisplay* self, Armature* value) { self->dbInit(value); }
 void displayDbClear(QZArmatureDisplay* self) { self->dbClear(); }
 void displayDbUpdate(QZArmatureDisplay* self) { self->dbUpdate(); }

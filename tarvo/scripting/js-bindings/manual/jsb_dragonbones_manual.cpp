@@ -269,7 +269,8 @@ bool js_tarvo2dx_dragonbones_Slot_setDisplay(se::CallState& s) {
         Slot* other = nullptr;
         if (type == static_cast<int>(DisplayType::Armature) && scriptValueToNativePtr(value, &armature) &&
             armature != nullptr) {
-            bool free = armature->_parent == nullptr && armature->getArmatureData() != nullptr;
+            bool free = armature->_parent == nullptr && armature->_ownerSlot == nullptr &&
+                        armature->getArmatureData() != nullptr;
             for (Armature* up = slot->_armature; up != nullptr && free;
                  up = up->_parent != nullptr ? up->_parent->_armature : nullptr) {
                 free = up != armature;
