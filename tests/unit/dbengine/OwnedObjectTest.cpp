@@ -18,14 +18,15 @@ struct DisposeCase {
     const char* name;
     bool throughDisplay;  // the child's own display disposes it
     bool shown;           // the slot shows the child when it is disposed
+    bool emptyPoolFirst;  // the pools are emptied before the parent renders and plays
 };
 
 TEST_F(EngineTest, ChildArmatureDisposedInPlaceIsLetGoOfByItsSlot) {
     const DisposeCase cases[] = {
-        {"armature dispose, shown", false, true},
-        {"display dispose, shown", true, true},
-        {"armature dispose, kept in the display list", false, false},
-        {"display dispose, kept in the display list", true, false},
+        {"armature dispose, shown, pools emptied, render, fadeIn", false, true, true},
+        {"display dispose, shown, fadeIn, pools emptied, render", true, true, false},
+        {"armature dispose, kept in the display list, fadeIn first", false, false, false},
+        {"display dispose, kept in the display list, pools emptied first", true, false, true},
     };
     for (const DisposeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,10 +70,17 @@ TEST_F(EngineTest, ChildArmatureDisposedInPlaceIsLetGoOfByItsSlot) {
 
         frame();  // the runtime returns the sword to its pool
         EXPECT_TRUE(sword->isInPool);
-        // The parent's animation walks its slots' child armatures.
-        armature->getAnimation()->fadeIn("idle", 0.0f);
-        BaseObject::clearPool();  // the sword's memory is gone
-        frame();
+        // The parent's kept layout listed the sword; the parent's animation
+        // walks its slots' child armatures.
+        if (c.emptyPoolFirst) {
+            BaseObject::clearPool();  // the sword's memory is gone
+            frame();
+            armature->getAnimation()->fadeIn("idle", 0.0f);
+        } else {
+            armature->getAnimation()->fadeIn("idle", 0.0f);
+            BaseObject::clearPool();
+            frame();
+        }
         frame();
         EXPECT_EQ(drawnVertices(mesh()), c.shown ? before - swordVertices : before);
         // Showing the emptied entry again shows nothing.
