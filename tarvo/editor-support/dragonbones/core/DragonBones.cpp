@@ -206,7 +206,6 @@ const char* const EventObject::FADE_OUT_COMPLETE = "fadeOutComplete";
 const char* const EventObject::FRAME_EVENT = "frameEvent";
 const char* const EventObject::SOUND_EVENT = "soundEvent";
 
-
 // ---- DragonBones -----------------------------------------------------------
 
 DragonBones::DragonBones(IEventDispatcher* eventManager) : _clock(new WorldClock()), _eventManager(eventManager) {
