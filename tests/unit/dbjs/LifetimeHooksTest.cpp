@@ -96,6 +96,36 @@ TEST_F(DragonBonesBindingsTest, DestroyCallbackInsideAFinalizerWaitsForThePoolDr
     EXPECT_FALSE(wrapper->isRooted());
 }
 
+// A display collected just before the engine closes returns its event
+// object inside the finalizer; the release of the event's script object
+// waits for the pool drain, which comes only after the clean-up.
+TEST_F(DragonBonesBindingsTest, AScriptSideWaitingForThePoolDrainGoesWithTheEngine) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    auto* event = BaseObject::borrowObject<EventObject>();
+    se::Object* wrapper = nullptr;
+    {
+        v8::HandleScope scope(engine->getIsolate());
+        se::Value wrapped;
+        ASSERT_TRUE(dbjs::nativePtrToRootedScriptValue(event, &wrapped));
+        ASSERT_TRUE(wrapped.isObject());
+        wrapper = wrapped.toObject();
+        wrapper->incRef();  // the test's own, to read the count after the clean-up
+    }
+    const uint32_t held = wrapper->getRefCount();
+    engine->setInGarbageCollection(true);
+    event->returnToPool();
+    engine->setInGarbageCollection(false);
+    EXPECT_EQ(wrapper->getRefCount(), held) << "the script side waits for the drain";
+
+    engine->cleanup();
+    EXPECT_EQ(wrapper->getRefCount(), held - 1) << "the clean-up released it";
+    tarvo2d::AutoreleasePoolStack::instance()->currentPool()->clear();
+    EXPECT_EQ(wrapper->getRefCount(), held - 1) << "the drain after the clean-up changes nothing";
+    EXPECT_EQ(wrapper->getPrivateData(), nullptr);
+    wrapper->decRef();
+    BaseObject::clearPool(0);
+}
+
 TEST_F(DragonBonesBindingsTest, AnObjectFreedInsideAFinalizerIsCutLooseAtOnceWithItsRecords) {
     v8::HandleScope scope(se::ScriptEngine::getInstance()->getIsolate());
     auto* bone = BaseObject::borrowObject<Bone>();

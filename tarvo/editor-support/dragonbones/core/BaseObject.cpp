@@ -25,6 +25,11 @@ std::map<std::size_t, std::vector<BaseObject*>>& BaseObject::poolMap() {
     return *pools;
 }
 
+tarvo2d::LiveSet<BaseObject>& BaseObject::inUse() {
+    static auto* objects = new tarvo2d::LiveSet<BaseObject>();
+    return *objects;
+}
+
 std::vector<BaseObject*>& BaseObject::getAllObjects() {
     static auto* allObjects = new std::vector<BaseObject*>();
     return *allObjects;
@@ -48,11 +53,13 @@ BaseObject::BaseObject() : hashCode(_nextHashCode++) {
     std::vector<BaseObject*>& all = getAllObjects();
     _allObjectsIndex = all.size();
     all.push_back(this);
+    inUse().add(this);
 }
 
 BaseObject::~BaseObject() {
     // A queued return or event must never reach a destroyed object.
     DragonBones::forgetObject(this);
+    inUse().remove(this);
     std::vector<BaseObject*>& all = getAllObjects();
     std::size_t index = _allObjectsIndex;
     if (index >= all.size() || all[index] != this) {
@@ -98,6 +105,7 @@ void BaseObject::putIntoPool(BaseObject* object) {
         return;
     }
     object->isInPool = true;
+    inUse().remove(object);
     pool.push_back(object);
     if (destroyCallback()) {
         destroyCallback()(object, kEnteredPool);
@@ -128,6 +136,9 @@ void BaseObject::clearPool(std::size_t classTypeIndex) {
     if (s_clearGuard != nullptr && s_clearGuard(classTypeIndex)) {
         return;
     }
+    // What waits in the runtime's return queues goes back first: an object
+    // that a queued one names is never freed under it.
+    DragonBones::returnQueuedObjects();
     if (classTypeIndex != 0) {
         auto it = poolMap().find(classTypeIndex);
         if (it != poolMap().end()) {

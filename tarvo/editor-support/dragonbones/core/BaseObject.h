@@ -6,14 +6,23 @@
 // by calling the clear hook and every destructor calls it first, so the field
 // defaults live in one place.
 //
-// Who may free: an object is returned only by its owner (an armature its
-// bones, slots and animation, a slot the child armatures of its display
-// list, the runtime its queued objects, a cache display its event object).
-// A script call that would free an object owned elsewhere either makes the
-// owner let go first (Armature.dispose on a child armature; returnToPool of
-// a delivered event, which the runtime's queues forget) or is refused.
+// Ownership: an object out of its pool has one owner (an armature its bones,
+// slots, constraints and animation; an animation its states; a slot the
+// child armatures of its display list; a data file its definitions; a cache
+// display its event object; the runtime the events it queues and every
+// object queued for its pool; script or native code what it borrowed
+// itself). Only the owner returns it. A script call that would free an
+// object owned elsewhere either makes the owner let go first
+// (Armature.dispose on a child armature; returnToPool of a delivered event,
+// which the runtime's queues forget) or is refused. Any other object that
+// keeps a pointer to it keeps an `ObjectLink`, which reads null once the
+// object went back to its pool or was destroyed: it is never followed into a
+// pool or freed memory, and never to a later object borrowed at the same
+// address. The runtime's return queues are part of the pools: they are
+// emptied into them before the pools are emptied and when the runtime goes
+// (DragonBones.h).
 //
-// Needs: nothing beyond the standard library.
+// Needs: base/LiveSet.h (header only) and the standard library.
 // Threads: main thread only; the pools, counters and lists are unsynchronised
 // (only the one-time computation of a class's type index is thread-safe).
 #pragma once
@@ -25,6 +34,8 @@
 #include <new>
 #include <typeinfo>
 #include <vector>
+
+#include "base/LiveSet.h"
 
 namespace dragonBones {
 
@@ -106,10 +117,18 @@ public:
             BaseObject* object = it->second.back();
             it->second.pop_back();
             object->isInPool = false;
+            inUse().add(object);  // a new serial: links to its last use stay dead
             return static_cast<T*>(object);
         }
         return new (std::nothrow) T();
     }
+
+    // A link to `object` as it is now (empty for null or a pooled object),
+    // and the object it names while that object stays out of its pool.
+    static tarvo2d::LiveRef<BaseObject> linkTo(const BaseObject* object) {
+        return object != nullptr ? inUse().refTo(const_cast<BaseObject*>(object)) : tarvo2d::LiveRef<BaseObject>{};
+    }
+    static BaseObject* follow(const tarvo2d::LiveRef<BaseObject>& link) { return inUse().get(link); }
 
     // Destroys the pooled objects of one class, or of all classes for 0.
     // When a clear guard is installed and answers true, the guard has taken
@@ -137,6 +156,8 @@ protected:
 
 private:
     static void putIntoPool(BaseObject* object);
+    // Every object out of its pool, each with the serial of its present use.
+    static tarvo2d::LiveSet<BaseObject>& inUse();
 
     // This object's place in `getAllObjects()`, kept so that leaving the list
     // is a swap with its last entry instead of a search.
@@ -149,6 +170,27 @@ private:
 
     static uint32_t _nextHashCode;
     static uint32_t _defaultMaxCount;
+};
+
+// A pointer to a pooled object that its holder does not own (see
+// "Ownership" above). It reads as the object while that object is out of its
+// pool, and as null once it went back or was destroyed. T must be complete
+// wherever a link is set or read.
+template <class T>
+class ObjectLink {
+public:
+    ObjectLink() = default;
+    ObjectLink(T* object) : _link(BaseObject::linkTo(object)) {}  // NOLINT: set as a pointer is
+    ObjectLink& operator=(T* object) {
+        _link = BaseObject::linkTo(object);
+        return *this;
+    }
+    T* get() const { return static_cast<T*>(BaseObject::follow(_link)); }
+    operator T*() const { return get(); }  // NOLINT: read as a pointer is
+    T* operator->() const { return get(); }
+
+private:
+    tarvo2d::LiveRef<BaseObject> _link;
 };
 
 }  // namespace dragonBones

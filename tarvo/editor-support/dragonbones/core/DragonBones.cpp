@@ -206,18 +206,6 @@ const char* const EventObject::FADE_OUT_COMPLETE = "fadeOutComplete";
 const char* const EventObject::FRAME_EVENT = "frameEvent";
 const char* const EventObject::SOUND_EVENT = "soundEvent";
 
-void EventObject::onClear() {
-    time = 0.0f;
-    type.clear();
-    name.clear();
-    armature = nullptr;
-    bone = nullptr;
-    slot = nullptr;
-    animationState = nullptr;
-    actionData = nullptr;
-    data = nullptr;
-}
-
 // ---- DragonBones -----------------------------------------------------------
 
 DragonBones::DragonBones(IEventDispatcher* eventManager) : _clock(new WorldClock()), _eventManager(eventManager) {

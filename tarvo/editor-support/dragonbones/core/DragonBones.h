@@ -112,24 +112,35 @@ public:
     float time;
     std::string type;
     std::string name;
-    Armature* armature;
-    Bone* bone;
-    Slot* slot;
-    AnimationState* animationState;
-    const ActionData* actionData;
-    UserData* data;
+    // What the event names, none of it owned by the event: each reads null
+    // once its object went back to its pool or was destroyed (an event may
+    // be kept by script, or wait in a queue, longer than they live).
+    ObjectLink<Armature> armature;
+    ObjectLink<Bone> bone;
+    ObjectLink<Slot> slot;
+    ObjectLink<AnimationState> animationState;
+    ObjectLink<const ActionData> actionData;
+    ObjectLink<UserData> data;
 
-    Armature* getArmature() const { return armature; }
-    Bone* getBone() const { return bone; }
-    Slot* getSlot() const { return slot; }
-    AnimationState* getAnimationState() const { return animationState; }
-    UserData* getData() const { return data; }
+    Armature* getArmature() const;
+    Bone* getBone() const;
+    Slot* getSlot() const;
+    AnimationState* getAnimationState() const;
+    UserData* getData() const;
 
 protected:
     void onClear() override;
 };
 
 // The one runtime instance of the process.
+//
+// Its queues own what they hold: the events waiting for their dispatch and
+// the objects waiting to go back to their pools (delivered events, disposed
+// armatures, faded-out states). Every queued object goes back to its pool
+// at the next step, before the pools are emptied (`BaseObject::clearPool`)
+// and when the runtime is destroyed; an animation state a waiting event
+// names goes back only after that event's dispatch. So a queued object never
+// outlives the runtime, and its script object is detached with it.
 class DragonBones {
 public:
     static const char* const VERSION;
@@ -161,6 +172,10 @@ public:
     // queued reference to it (it is being destroyed). Called by BaseObject's
     // destructor.
     static void forgetObject(const BaseObject* object);
+    // Every live instance returns the objects queued for their pools now,
+    // keeping the states that waiting events name. Called by
+    // BaseObject::clearPool before it empties the pools.
+    static void returnQueuedObjects();
 
     // Releases the event manager's engine reference, when it holds one.
     // Installed by the engine side; empty by default.
@@ -171,6 +186,11 @@ public:
 
 private:
     static tarvo2d::LiveSet<DragonBones>& instances();
+    // Whether an event waiting for its dispatch names `object`.
+    bool namedByQueuedEvent(const BaseObject* object) const;
+    // Returns the objects queued for their pools; those a waiting event
+    // names are kept in `kept` (the queue itself when null).
+    void returnQueued(std::vector<BaseObject*>* kept);
     std::map<BaseObject*, bool> _objectsToReturn;
     std::vector<EventObject*> _events;
     std::vector<BaseObject*> _returnAfterDispatch;

@@ -11,6 +11,24 @@
 
 namespace dragonBones {
 
+void EventObject::onClear() {
+    time = 0.0f;
+    type.clear();
+    name.clear();
+    armature = nullptr;
+    bone = nullptr;
+    slot = nullptr;
+    animationState = nullptr;
+    actionData = nullptr;
+    data = nullptr;
+}
+
+Armature* EventObject::getArmature() const { return armature; }
+Bone* EventObject::getBone() const { return bone; }
+Slot* EventObject::getSlot() const { return slot; }
+AnimationState* EventObject::getAnimationState() const { return animationState; }
+UserData* EventObject::getData() const { return data; }
+
 void EventObject::actionDataToInstance(const ActionData* data, EventObject* instance, Armature* armature) {
     if (data == nullptr || instance == nullptr) {
         return;
@@ -35,6 +53,22 @@ void EventObject::actionDataToInstance(const ActionData* data, EventObject* inst
 }
 
 DragonBones::~DragonBones() {
+    // What the queues hold goes back to the pools while the instance is
+    // whole (a returned armature scrubs the queues): the events that will
+    // never be dispatched, then every object waiting for its return.
+    do {
+        std::vector<EventObject*> events;
+        events.swap(_events);
+        for (EventObject* event : events) {
+            bufferObject(event);
+        }
+        std::vector<BaseObject*> late;
+        late.swap(_returnAfterDispatch);
+        for (BaseObject* object : late) {
+            bufferObject(object);
+        }
+        returnQueued(nullptr);
+    } while (!_events.empty() || !_returnAfterDispatch.empty() || !_objectsToReturn.empty());
     instances().remove(this);
     // Armatures that outlive the instance must not reach it when cleared.
     for (BaseObject* object : BaseObject::getAllObjects()) {
@@ -77,6 +111,45 @@ void DragonBones::forgetObject(const BaseObject* object) {
             events.erase(std::remove(events.begin(), events.end(), nullptr), events.end());
         }
     });
+}
+
+bool DragonBones::namedByQueuedEvent(const BaseObject* object) const {
+    for (const EventObject* event : _events) {
+        if (event != nullptr && static_cast<const BaseObject*>(event->animationState) == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DragonBones::returnQueued(std::vector<BaseObject*>* kept) {
+    // One at a time: a clear hook may queue returns or destroy queued objects.
+    std::vector<BaseObject*> waiting;
+    while (!_objectsToReturn.empty()) {
+        auto first = _objectsToReturn.begin();
+        BaseObject* object = first->first;
+        _objectsToReturn.erase(first);
+        if (object->isInPool) {
+            continue;
+        }
+        if (namedByQueuedEvent(object)) {
+            (kept != nullptr ? *kept : waiting).push_back(object);
+        } else {
+            object->returnToPool();
+        }
+    }
+    for (BaseObject* object : waiting) {
+        _objectsToReturn[object] = true;
+    }
+}
+
+void DragonBones::returnQueuedObjects() {
+    for (DragonBones* instance : instances().objects()) {
+        // An instance destroyed by an earlier one's returns is skipped.
+        if (instances().contains(instance)) {
+            instance->returnQueued(nullptr);
+        }
+    }
 }
 
 void DragonBones::scrubArmature(const Armature* armature) {
@@ -150,30 +223,9 @@ void DragonBones::advanceTime(float passedTime) {
     // queued meanwhile (by listeners or by the inner step) are delivered in
     // this step, in order, once each.
     const bool nested = _dispatching;
-    // Deferred returns: one at a time, so that returns queued or objects
-    // destroyed by an earlier clear hook are seen. An animation state that a
-    // queued event names goes back after the dispatch, so listeners still
-    // see it.
-    while (!_objectsToReturn.empty()) {
-        auto first = _objectsToReturn.begin();
-        BaseObject* object = first->first;
-        _objectsToReturn.erase(first);
-        if (object->isInPool) {
-            continue;
-        }
-        bool named = false;
-        for (const EventObject* event : _events) {
-            if (event != nullptr && static_cast<const BaseObject*>(event->animationState) == object) {
-                named = true;
-                break;
-            }
-        }
-        if (named) {
-            _returnAfterDispatch.push_back(object);
-        } else {
-            object->returnToPool();
-        }
-    }
+    // Deferred returns. An animation state that a queued event names goes
+    // back after the dispatch, so listeners still see it.
+    returnQueued(&_returnAfterDispatch);
     if (nested) {
         _clock->advanceTime(passedTime);
         return;

@@ -366,6 +366,19 @@ struct Static<F> {
     }
 };
 
+// What a field holds as script reads and sets it: the value itself, or the
+// pointer a link field names now (null once its object is gone).
+template <typename T>
+struct FieldValue {
+    using type = T;
+    static const T& read(const T& value) { return value; }
+};
+template <typename T>
+struct FieldValue<dragonBones::ObjectLink<T>> {
+    using type = T*;
+    static T* read(const dragonBones::ObjectLink<T>& link) { return link.get(); }
+};
+
 // A plain field: the getter ignores arguments, the setter stores the
 // converted value and nothing else.
 template <auto F>
@@ -378,7 +391,7 @@ struct Field<F> {
         if (self == nullptr) {
             return false;
         }
-        if (!toScript(self->*F, &s.rval())) {
+        if (!toScript(FieldValue<T>::read(self->*F), &s.rval())) {
             se::bind::reportBadArguments(site);
             return false;
         }
@@ -389,7 +402,7 @@ struct Field<F> {
         if (self == nullptr) {
             return false;
         }
-        return se::bind::invoke<void, se::bind::Stored<T>>(
+        return se::bind::invoke<void, se::bind::Stored<typename FieldValue<T>::type>>(
             s, site, [self](auto& value) { self->*F = value; }, std::tuple<>{}, se::bind::reportBadNewValue);
     }
 };

@@ -29,6 +29,23 @@ void releaseScriptSide(Object* wrapper) {
     wrapper->decRef();
 }
 
+// Script sides of objects pooled inside a finalizer, waiting for the pool's
+// drain; all of the present engine run (the clean-up empties the list).
+std::vector<Object*>& waitingForDrain() {
+    static auto* waiting = new std::vector<Object*>();
+    return *waiting;
+}
+// The engine run whose clean-up releases them (its hook is installed).
+uint32_t s_releaseHookRun = 0;
+
+void releaseAllWaiting() {
+    std::vector<Object*> waiting;
+    waiting.swap(waitingForDrain());
+    for (Object* wrapper : waiting) {
+        releaseScriptSide(wrapper);
+    }
+}
+
 void detachOne(void* native, NativeGone gone) {
     if (!NativeObjectMap::isValid()) {
         return;
@@ -47,18 +64,24 @@ void detachOne(void* native, NativeGone gone) {
     NativeObjectMap::erase(it);
     ++s_detachStamp;
     ScriptEngine* engine = ScriptEngine::getInstance();
-    if (!engine->isInGarbageCollection() || gone == NativeGone::kFreed) {
+    if (!engine->isInGarbageCollection() || gone == NativeGone::kFreed || engine->isInCleanup()) {
         // A freed object's memory is gone: nothing may wait.
         releaseScriptSide(wrapper);
         return;
     }
     // A pooled object inside a finalizer: its memory stays valid until the
-    // pool's drain, where the script side follows if this engine run still
-    // lasts then.
-    const uint32_t vmId = engine->getVMId();
-    tarvo2d::CleanupTask::deferUntilPoolDrain([wrapper, vmId] {
-        ScriptEngine* now = ScriptEngine::getInstance();
-        if (now->isValid() && !now->isInCleanup() && now->getVMId() == vmId) {
+    // pool's drain, where the script side follows, or until the engine's
+    // clean-up when that comes first.
+    waitingForDrain().push_back(wrapper);
+    if (s_releaseHookRun != engine->getVMId()) {
+        s_releaseHookRun = engine->getVMId();
+        engine->addBeforeCleanupHook(&releaseAllWaiting);
+    }
+    tarvo2d::CleanupTask::deferUntilPoolDrain([wrapper] {
+        auto& waiting = waitingForDrain();
+        auto found = std::find(waiting.begin(), waiting.end(), wrapper);
+        if (found != waiting.end()) {  // else the clean-up released it
+            waiting.erase(found);
             releaseScriptSide(wrapper);
         }
     });

@@ -12,7 +12,9 @@
 // the map's reference), so a later call through one of their script objects
 // reports "Invalid Native Object". Only when a finalizer pools an object
 // (garbage collection under way, the memory still valid) does the script
-// side wait for the autorelease pool's drain at the end of the frame.
+// side wait for the autorelease pool's drain at the end of the frame, or for
+// the engine's clean-up when that comes first: no script side outlives the
+// engine run that made it.
 //
 // Threads: the engine thread only.
 #pragma once
