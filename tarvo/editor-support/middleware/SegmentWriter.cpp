@@ -4,21 +4,102 @@
 #include "renderer/core/Effect.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
 
-#include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace tarvo2d {
 namespace middleware {
 
 namespace {
+
 constexpr uint16_t kFuncAdd = 0x8006;
+
+// The table of looks and their keys (main thread only).
+class LookKeys {
+public:
+    double keyOf(const SegmentLook& look) {
+        Fields fields = fieldsOf(look);
+        auto found = _keys.find(fields);
+        if (found != _keys.end()) {
+            return found->second;
+        }
+        if (_keys.size() >= kMostLooks) {
+            _keys.clear();  // keys are not reused: their copies are set up again
+        }
+        _next -= 1.0;
+        _keys.emplace(fields, _next);
+        return _next;
+    }
+
+private:
+    static constexpr std::size_t kMostLooks = 4096;
+
+    // Every field of a look, held whole.
+    struct Fields {
+        int64_t texture;
+        uint64_t effectHash;
+        uintptr_t nativeTexture;
+        int32_t blendMode;
+        uint32_t blendColor;
+        uint16_t blendSrc;
+        uint16_t blendDst;
+        bool batched;
+        bool tinted;
+        bool premultiplied;
+        bool operator==(const Fields& other) const {
+            return texture == other.texture && effectHash == other.effectHash &&
+                   nativeTexture == other.nativeTexture && blendMode == other.blendMode &&
+                   blendColor == other.blendColor && blendSrc == other.blendSrc && blendDst == other.blendDst &&
+                   batched == other.batched && tinted == other.tinted && premultiplied == other.premultiplied;
+        }
+    };
+    struct FieldsHash {
+        std::size_t operator()(const Fields& f) const {
+            uint64_t h = 14695981039346656037ull;
+            auto mix = [&h](uint64_t value) { h = (h ^ value) * 1099511628211ull; h ^= h >> 29; };
+            mix(static_cast<uint64_t>(f.texture));
+            mix(f.effectHash);
+            mix(f.nativeTexture);
+            mix(static_cast<uint32_t>(f.blendMode) | static_cast<uint64_t>(f.blendColor) << 32);
+            mix(f.blendSrc | static_cast<uint64_t>(f.blendDst) << 16 | static_cast<uint64_t>(f.batched) << 32 |
+                static_cast<uint64_t>(f.tinted) << 33 | static_cast<uint64_t>(f.premultiplied) << 34);
+            return static_cast<std::size_t>(h);
+        }
+    };
+
+    static Fields fieldsOf(const SegmentLook& look) {
+        Fields fields;
+        fields.texture = look.texture;
+        std::memcpy(&fields.effectHash, &look.effectHash, sizeof fields.effectHash);
+        fields.nativeTexture = reinterpret_cast<uintptr_t>(look.nativeTexture);
+        fields.blendMode = look.blendMode;
+        fields.blendColor = look.blendColor;
+        fields.blendSrc = look.blendSrc;
+        fields.blendDst = look.blendDst;
+        fields.batched = look.batched;
+        fields.tinted = look.tinted;
+        fields.premultiplied = look.premultiplied;
+        return fields;
+    }
+
+    std::unordered_map<Fields, double, FieldsHash> _keys;
+    double _next = 0.0;
+};
+
+LookKeys& lookKeys() {
+    static LookKeys keys;
+    return keys;
+}
+
 }  // namespace
+
+double lookKey(const SegmentLook& look) { return lookKeys().keyOf(look); }
 
 // ---- AssemblerSegments --------------------------------------------------------
 
 AssemblerSegments::~AssemblerSegments() {
-    for (renderer::EffectVariant* variant : _known) {
-        safeRelease(variant);
+    for (Known& known : _known) {
+        safeRelease(known.copy);
     }
 }
 
@@ -33,12 +114,19 @@ void AssemblerSegments::applyEffect(std::size_t index, const SegmentLook& look) 
     using renderer::EffectVariant;
     renderer::EffectBase* current = _assembler->getEffect(index);
     if (index >= _known.size()) {
-        _known.resize(index + 1, nullptr);
+        _known.resize(index + 1);
     }
+    Known& known = _known[index];
     // A copy this sink already checked is known by identity (it is held, so
     // its address cannot come back as another object).
-    EffectVariant* variant = current != nullptr && current == _known[index] ? _known[index]
-                                                                             : dynamic_cast<EffectVariant*>(current);
+    EffectVariant* variant = current != nullptr && current == known.copy ? known.copy
+                                                                          : dynamic_cast<EffectVariant*>(current);
+    // The look applied here last time needs no look-up.
+    if (known.key == 0.0 || !known.look.sameLook(look)) {
+        known.look = look;
+        known.key = lookKey(look);
+    }
+    const double key = known.key;
     bool setUp = look.force;
     bool made = false;
     if (variant == nullptr) {
@@ -47,13 +135,13 @@ void AssemblerSegments::applyEffect(std::size_t index, const SegmentLook& look) 
         _assembler->updateEffect(index, variant);
         made = true;
         setUp = true;
-    } else if (std::fabs(variant->getHash() - look.key) >= 0.01) {
+    } else if (!(variant->getHash() == key)) {
         setUp = true;
     }
-    if (variant != _known[index]) {
+    if (variant != known.copy) {
         variant->retain();
-        safeRelease(_known[index]);
-        _known[index] = variant;
+        safeRelease(known.copy);
+        known.copy = variant;
     }
     if (made) {
         variant->release();  // the assembler and this sink hold it
@@ -63,7 +151,7 @@ void AssemblerSegments::applyEffect(std::size_t index, const SegmentLook& look) 
         variant->setBlend(true, kFuncAdd, look.blendSrc, look.blendDst, kFuncAdd, look.blendSrc, look.blendDst,
                           look.blendColor, -1);
     }
-    variant->updateHash(look.key);
+    variant->updateHash(key);
 }
 
 void AssemblerSegments::openSegment(std::size_t index, const SegmentLook& look, uint32_t) {

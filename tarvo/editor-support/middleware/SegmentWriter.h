@@ -8,9 +8,18 @@
 // an effect copy per segment), a frame cache keeps its own list.
 //
 // The writer compares the texture and blend of each slot with the open
-// segment by value; the key and blend factors of a segment's effect copy are
-// worked out only when a segment opens, and the effect copy is recognised by
-// identity, so an unchanged frame costs no type checks or hashing per slot.
+// segment by value; the look of a segment's effect copy is worked out only
+// when a segment opens, and the effect copy is recognised by identity, so an
+// unchanged frame costs no type checks or hashing per slot.
+//
+// Effect copies. A copy is set up for one whole look (`SegmentLook`: the
+// bound effect's hash, texture handle and GL texture, blend mode and
+// factors, blend colour, batching, tint and premultiplied flags) and carries
+// that look's key (`lookKey`) as its hash. Keys are handed out by one table
+// that compares looks field by field: equal looks get the same key, a look
+// never gets the key of another (keys are never reused). So a copy is reused
+// only for the look it was set up for, and the batcher, which joins draws of
+// equal effect hashes, joins only segments of the same look.
 //
 // Needs: middleware IOBuffer/MeshBuffer, renderer Effect and CustomAssembler.
 // Threads: main (GL) thread only.
@@ -36,17 +45,38 @@ class MeshBuffer;
 struct SegmentLook {
     int64_t texture = -1;
     int blendMode = -1;
-    // The effect copy's key; a copy whose key differs (by 0.01 or more) gets
-    // the texture and blend below, as does every copy when `force` is set.
-    double key = 0.0;
+    // The hash of the effect the copies are made from (compared by its bits)
+    // and the drawing flags a copy's look depends on.
+    double effectHash = 0.0;
+    bool batched = false;
+    bool tinted = false;
+    bool premultiplied = false;
     void* nativeTexture = nullptr;  // renderer::Texture2D*
     uint16_t blendSrc = 0;
     uint16_t blendDst = 0;
     uint32_t blendColor = 0;
+    // Every copy is set up again, whatever look it carries.
     bool force = false;
     // Passed through to frame-cache sinks (their segment keeps it). Borrowed.
     void* source = nullptr;
+
+    // True when every field of the look is equal (`force` and `source`
+    // aside; the effect hash by its bits).
+    bool sameLook(const SegmentLook& other) const {
+        return texture == other.texture && blendMode == other.blendMode &&
+               std::memcmp(&effectHash, &other.effectHash, sizeof effectHash) == 0 && batched == other.batched &&
+               tinted == other.tinted && premultiplied == other.premultiplied &&
+               nativeTexture == other.nativeTexture && blendSrc == other.blendSrc && blendDst == other.blendDst &&
+               blendColor == other.blendColor;
+    }
 };
+
+// The key of `look`: the hash an effect copy set up for it carries. The same
+// number for looks equal in every field (`sameLook`), never for two looks
+// that differ. Keys are negative whole numbers, apart from the hashes
+// materials are given. The table forgets its looks when it grows large; a
+// look met again then gets a new key (its copies are set up once more).
+double lookKey(const SegmentLook& look);
 
 class SegmentSink {
 public:
@@ -78,24 +108,37 @@ public:
     void closeSegment(std::size_t index, uint32_t indexStart, uint32_t indexCount, uint32_t vertexCount) override;
 
     // Makes or refreshes the effect copy at `index` for `look` (what
-    // openSegment does besides the buffers).
+    // openSegment does besides the buffers): a copy whose hash is not the
+    // look's key is set up for the look and given the key.
     void applyEffect(std::size_t index, const SegmentLook& look);
+    // The key of the look the copy at `index` was last given by this sink
+    // (0 when none).
+    double keyAt(std::size_t index) const { return index < _known.size() ? _known[index].key : 0.0; }
     // True when applyEffect at `index` for a look of `key` without `force`
     // would change nothing: the assembler still holds the copy this sink
-    // last set up there, and its key is `key`.
+    // last set up there, and its hash is `key`.
     bool keepsEffect(std::size_t index, double key) const {
-        if (index >= _known.size() || _known[index] == nullptr) {
+        if (index >= _known.size() || _known[index].copy == nullptr) {
             return false;
         }
-        const renderer::EffectVariant* known = _known[index];
+        const renderer::EffectVariant* known = _known[index].copy;
         return _assembler->getEffect(index) == known && known->getHash() == key;
     }
 
 private:
+    // Per index: the copy last set up or checked there (retained), and the
+    // look last applied there with its key (an unchanged look needs no
+    // look-up in the key table).
+    struct Known {
+        renderer::EffectVariant* copy = nullptr;
+        double key = 0.0;
+        SegmentLook look;
+    };
+
     renderer::CustomAssembler* _assembler = nullptr;
     MeshBuffer* _meshBuffer = nullptr;
     renderer::EffectVariant* _bound = nullptr;
-    std::vector<renderer::EffectVariant*> _known;  // retained
+    std::vector<Known> _known;
 };
 
 class SegmentWriter {

@@ -85,7 +85,9 @@ protected:
                 digest.add(copy != nullptr && copy == before[k]);
                 before[k] = copy;
                 if (copy == nullptr) continue;
-                digest.add(copy->getHash());
+                // A copy's hash is the key of its look, numbered program-wide:
+                // folded as which key it is, in the order keys were first seen.
+                digest.add(keyNumber(copy->getHash()));
                 digest.add(idOf(copy->getEffect()));
                 for (size_t state : {Pass::BLEND_SRC, Pass::BLEND_DST, Pass::BLEND_SRC_ALPHA, Pass::BLEND_DST_ALPHA,
                                      Pass::BLEND_EQ, Pass::BLEND_COLOR}) {
@@ -98,7 +100,10 @@ protected:
         return digest.value();
     }
 
+    int keyNumber(double key) { return keys.emplace(key, static_cast<int>(keys.size())).first->second; }
+
     std::map<const void*, int> ids;
+    std::map<double, int> keys;
     std::map<NodeProxy*, std::vector<EffectVariant*>> copies;
 };
 
@@ -128,33 +133,33 @@ TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
         uint64_t digest;
     };
     const std::vector<Step> steps = {
-        {"first frame", [] {}, 0x2b423ebb066eef1full},
-        {"nothing changed", [] {}, 0x9642ec399ba28434ull},
-        {"arm blended normally", [&] { arm->_blendMode = 0; }, 0x107427fb6f7fbff7ull},
-        {"nothing changed", [] {}, 0x2773be86472a58e5ull},
-        {"arm blended by add again", [&] { arm->_blendMode = 1; }, 0x36334f4a4c2ebcafull},
-        {"cape hidden", [&] { cape->_visible = false; }, 0x3660c949efd9c2f1ull},
-        {"cape shown", [&] { cape->_visible = true; }, 0x7979e095631c754bull},
-        {"shield without display", [&] { shield->setDisplayIndex(-1); }, 0xe09ea8e96ff6c5feull},
-        {"shield display back", [&] { shield->setDisplayIndex(0); }, 0x2b295d05ac821402ull},
-        {"draw order reversed", [&] { armature->_sortZOrder(reversed, 0); }, 0xe65b0e54689bd681ull},
-        {"nothing changed", [] {}, 0x59aeb1ebb97adb0cull},
-        {"draw order restored", [&] { armature->_sortZOrder(nullptr, 0); }, 0x62887d1f313e3ebbull},
-        {"shield drawn from the sword texture", [&] { shield->_textureData = blade->_textureData; }, 0xd67551fe074adb68ull},
-        {"shield texture back", [&] { shield->_textureData = shieldTexture; }, 0xde4f625966efb1bbull},
-        {"weapon hidden", [&] { weapon->_visible = false; }, 0x9d95238a8b06bda2ull},
-        {"weapon shown", [&] { weapon->_visible = true; }, 0x6f837d6b033bdbf6ull},
-        {"arm bone hidden", [&] { arm->getParent()->setVisible(false); }, 0xe8ad1b1f401f1095ull},
-        {"arm bone shown", [&] { arm->getParent()->setVisible(true); }, 0xc520ace95267290dull},
-        {"blade blended by screen", [&] { blade->_blendMode = 12; }, 0xf1fbbecded67a465ull},
-        {"blade blended normally", [&] { blade->_blendMode = 0; }, 0x93bff5aa10f737dfull},
-        {"shield with fewer vertices", [&] { shield->ensureVertexCapacity(3, 3); }, 0xb540553bd0262f06ull},
-        {"shield with its vertices", [&] { shield->ensureVertexCapacity(4, 6); }, 0x1ae0307afd623dd4ull},
-        {"shield drawing three of its vertices", [&] { shield->vertexCount = 3; }, 0x920e6d04b731eaf5ull},
-        {"shield drawing four again", [&] { shield->vertexCount = 4; }, 0x50d5881445277e1bull},
-        {"shield indices rewritten", [&] { std::swap(shield->indices[0], shield->indices[2]); }, 0xaa746a6dde5983b9ull},
-        {"premultiplied alpha", [&] { a->setOpacityModifyRGB(true); }, 0x808582fc8e090b56ull},
-        {"tinted", [&] { a->setColor(tarvo2d::Color4B(200, 100, 50, 128)); }, 0xa74f80f9214b68dcull},
+        {"first frame", [] {}, 0x133c33cf1e4d5c09ull},
+        {"nothing changed", [] {}, 0x494283efa492bfa6ull},
+        {"arm blended normally", [&] { arm->_blendMode = 0; }, 0x15b0ed3a58b04113ull},
+        {"nothing changed", [] {}, 0x00987658ae7d4705ull},
+        {"arm blended by add again", [&] { arm->_blendMode = 1; }, 0x1db850554a41c259ull},
+        {"cape hidden", [&] { cape->_visible = false; }, 0x3efc0a84d69a1dfbull},
+        {"cape shown", [&] { cape->_visible = true; }, 0x5167c8145f491bc5ull},
+        {"shield without display", [&] { shield->setDisplayIndex(-1); }, 0xf098c47e8d0feb10ull},
+        {"shield display back", [&] { shield->setDisplayIndex(0); }, 0x79d9d5befe8325f4ull},
+        {"draw order reversed", [&] { armature->_sortZOrder(reversed, 0); }, 0xde1cd4b749bc93fdull},
+        {"nothing changed", [] {}, 0x0a3d2b86d5394258ull},
+        {"draw order restored", [&] { armature->_sortZOrder(nullptr, 0); }, 0x59dcbd18f274e8f5ull},
+        {"shield drawn from the sword texture", [&] { shield->_textureData = blade->_textureData; }, 0x64f8252b29696ddaull},
+        {"shield texture back", [&] { shield->_textureData = shieldTexture; }, 0x05d884ee2d6cdbf5ull},
+        {"weapon hidden", [&] { weapon->_visible = false; }, 0xd0027b28bfcdce63ull},
+        {"weapon shown", [&] { weapon->_visible = true; }, 0x9cbcc4fd61fb2728ull},
+        {"arm bone hidden", [&] { arm->getParent()->setVisible(false); }, 0x3ba2f818d83b6405ull},
+        {"arm bone shown", [&] { arm->getParent()->setVisible(true); }, 0x14b3039a046d83bfull},
+        {"blade blended by screen", [&] { blade->_blendMode = 12; }, 0xb99e70450a413f4dull},
+        {"blade blended normally", [&] { blade->_blendMode = 0; }, 0x65da5251288a16c9ull},
+        {"shield with fewer vertices", [&] { shield->ensureVertexCapacity(3, 3); }, 0x73e165482f4dc0a8ull},
+        {"shield with its vertices", [&] { shield->ensureVertexCapacity(4, 6); }, 0xeff1cef4811eb3c6ull},
+        {"shield drawing three of its vertices", [&] { shield->vertexCount = 3; }, 0x77b469b686fb4fe7ull},
+        {"shield drawing four again", [&] { shield->vertexCount = 4; }, 0x4a52ed17c834dc55ull},
+        {"shield indices rewritten", [&] { std::swap(shield->indices[0], shield->indices[2]); }, 0x8cd5209c7b6d431bull},
+        {"premultiplied alpha", [&] { a->setOpacityModifyRGB(true); }, 0xc1b200171cf42ec6ull},
+        {"tinted", [&] { a->setColor(tarvo2d::Color4B(200, 100, 50, 128)); }, 0x75bea59d112cc0dcull},
         {"batched and moved",
          [&] {
              a->setBatchEnabled(true);
@@ -162,28 +167,28 @@ TEST_F(FrameSequenceTest, EveryFrameWritesTheSameBytesAndSegmentsAsBefore) {
              Mat4::createTranslation(30.0f, -20.0f, 0.0f, &moved);
              node->setWorldMatrix(moved);
          },
-         0x8d1bb8d42d08de65ull},
-        {"another effect", [&] { a->setEffect(otherEffect); }, 0x71d51d5f06237313ull},
-        {"effect hash changed", [&] { otherEffect->updateHash(7.0); }, 0xb99caf3f54c55465ull},
-        {"effect copies dropped by a script", [&] { assemblerOf(node)->clearEffect(); }, 0x20c4aa133052259dull},
-        {"input assemblers reset by a script", [&] { assemblerOf(node)->reset(); }, 0x113be92f5eaf9024ull},
+         0xfd7bc476982313cbull},
+        {"another effect", [&] { a->setEffect(otherEffect); }, 0xdf9bfce0bc39604dull},
+        {"effect hash changed", [&] { otherEffect->updateHash(7.0); }, 0xca0f50bd0e9dd55dull},
+        {"effect copies dropped by a script", [&] { assemblerOf(node)->clearEffect(); }, 0x3a3ed5d771f6b511ull},
+        {"input assemblers reset by a script", [&] { assemblerOf(node)->reset(); }, 0x6118875181b27becull},
         {"input assembler added by a script",
          [&] {
              CustomAssembler* assembler = assemblerOf(node);
              assembler->updateIARange(assembler->getIACount(), 3, 9);
          },
-         0x33e2aaf662d77e2dull},
+         0x6527bd2ea22b9ec5ull},
         {"first knight hidden",
          [&] {
              for (Bone* bone : armature->getBones()) bone->setVisible(false);
          },
-         0x6807cf142ffa9f6cull},
-        {"nothing changed", [] {}, 0x6807cf142ffa9f6cull},
+         0x4e039e5ec431489cull},
+        {"nothing changed", [] {}, 0x4e039e5ec431489cull},
         {"first knight shown",
          [&] {
              for (Bone* bone : armature->getBones()) bone->setVisible(true);
          },
-         0xd0b724b00b243e50ull},
+         0x4f5766d6c56671d0ull},
     };
     std::vector<uint64_t> seen;
     for (const Step& step : steps) {

@@ -350,6 +350,114 @@ TEST_F(TexturedEffectTest, ANewDisplayOnTheSameNodeBlendsByItsOwnPremultipliedFl
     }
 }
 
+// Two looks of the first segment (the knight's body) that differ in one
+// field, or in two fields whose bits a key packed into 32 bits would mix: the
+// segment's effect copy must be set up for the look drawn now (its texture
+// and blend factors), and carry a hash of its own (the batcher joins draws
+// of equal hashes); the first look drawn again gets its hash back, so equal
+// looks still batch. Real-time displays and cached displays alike.
+TEST_F(TexturedEffectTest, EachLookOfASegmentHasAnEffectCopySetUpForIt) {
+    // GL textures whose handles lie 2^16 and 2^24 above the knight's.
+    auto nativeAt = [this](GLuint handle) {
+        rec.nextId = handle;
+        auto* native = new tarvo2d::renderer::Texture2D();
+        tarvo2d::renderer::Texture::Options options;
+        options.width = 64;
+        options.height = 64;
+        native->init(device, options);
+        EXPECT_EQ(native->getHandle(), handle);
+        return native;
+    };
+    const GLuint knightHandle = knightNative->getHandle();
+    tarvo2d::renderer::Texture2D* natives[4] = {knightNative, swordNative, nativeAt(knightHandle + 0x10000u),
+                                                 nativeAt(knightHandle + 0x1000000u)};
+    struct Look {
+        double effectHash = 0.0;
+        int blendMode = 0;  // the body slot's
+        bool premultiplied = false;
+        bool batched = false;
+        int texture = 0;  // in `natives`: the knight's, the sword's, 2^16 above, 2^24 above
+    };
+    struct Row {
+        const char* what;
+        Look a;
+        Look b;
+        bool cachedToo;  // the cache records blend modes: only rows that keep the body's
+    };
+    auto hashed = [](double hash) { Look look; look.effectHash = hash; return look; };
+    auto blended = [](int mode, int texture = 0) { Look look; look.blendMode = mode; look.texture = texture; return look; };
+    Look premultiplied;
+    premultiplied.premultiplied = true;
+    Look batched;
+    batched.batched = true;
+    Look batchedKnight = batched;
+    Look spilledIntoBatch;
+    spilledIntoBatch.texture = 3;
+    const Row rows[] = {
+        {"effect hash differing above its seventh bit", hashed(1.0), hashed(129.0), true},
+        {"effect hash differing in its fraction", hashed(4.25), hashed(4.5), true},
+        {"blend mode differing above 0xFF (add)", blended(1), blended(257), false},
+        {"blend mode differing above 0xFF (multiply)", blended(10), blended(266), false},
+        {"premultiplied flag", Look(), premultiplied, true},
+        {"batching", Look(), batched, true},
+        {"texture", Look(), blended(0, 1), true},
+        {"texture 2^16 above, where the blend mode is one more", blended(1, 0), blended(0, 2), false},
+        {"texture 2^24 above, where batching is on", batchedKnight, spilledIntoBatch, true},
+    };
+    auto factorsOf = [](const Look& look) {
+        const int normalSource = look.premultiplied ? 1 : 770;
+        switch (look.blendMode) {
+            case 1: return std::make_pair(normalSource, 1);
+            case 10: return std::make_pair(774, 771);
+            case 12: return std::make_pair(1, 769);
+            default: return std::make_pair(normalSource, 771);
+        }
+    };
+    const double effectHash = effect->getHash();
+    for (bool cachedDisplay : {false, true}) {
+        for (const Row& row : rows) {
+            if (cachedDisplay && !row.cachedToo) continue;
+            SCOPED_TRACE(std::string(cachedDisplay ? "cached display: " : "real-time display: ") + row.what);
+            node = makeNode();
+            QZArmatureDisplay* live = cachedDisplay ? nullptr : knight(node);
+            QZArmatureCacheDisplay* recorded = cachedDisplay ? cached("knight", false, node) : nullptr;
+            if (recorded != nullptr) recorded->playAnimation("idle", 0);
+            auto draw = [&](const Look& look) {
+                effect->updateHash(look.effectHash);
+                knightTexture->setNativeTexture(natives[look.texture]);
+                if (live != nullptr) {
+                    slotOf(live->getArmature(), "body")->_blendMode = look.blendMode;
+                    live->setOpacityModifyRGB(look.premultiplied);
+                    live->setBatchEnabled(look.batched);
+                } else {
+                    recorded->setOpacityModifyRGB(look.premultiplied);
+                    recorded->setBatchEnabled(look.batched);
+                }
+                frame(0.0f);
+                frame(0.0f);  // a second frame, kept where the display keeps
+                EXPECT_EQ(textureOf(node, 0), natives[look.texture]);
+                EXPECT_EQ(blendState(node, 0, Pass::BLEND_SRC), factorsOf(look).first);
+                EXPECT_EQ(blendState(node, 0, Pass::BLEND_DST), factorsOf(look).second);
+                EffectVariant* copy = variant(node, 0);
+                return copy != nullptr ? copy->getHash() : 0.0;
+            };
+            const double first = draw(row.a);
+            const double second = draw(row.b);
+            EXPECT_NE(first, second) << "two looks carry one hash";
+            EXPECT_EQ(draw(row.a), first);
+            if (live != nullptr) {
+                live->dispose();
+            } else {
+                recorded->dispose();
+            }
+            frame(0.0f);
+        }
+    }
+    effect->updateHash(effectHash);
+    natives[2]->release();
+    natives[3]->release();
+}
+
 // Slots whose texture has lost its GL texture draw nothing, in a frame
 // written from scratch and in one that kept its layout, and draw again when
 // it comes back; no range is left with an effect copy without a texture.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -182,9 +183,9 @@ protected:
     int blendSource(std::size_t index) {
         return static_cast<int>(variantAt(index)->getPasses().at(0)->getState(renderer::Pass::BLEND_SRC));
     }
-    SegmentLook look(double key, uint16_t src, bool force = false) {
+    SegmentLook look(uint16_t src, double effectHash = 100.0, bool force = false) {
         SegmentLook l;
-        l.key = key;
+        l.effectHash = effectHash;
         l.blendSrc = src;
         l.blendDst = 0x0303;
         l.nativeTexture = &textureStandIn;
@@ -199,50 +200,102 @@ protected:
     int textureStandIn = 0;
 };
 
-// [AssemblerSegments] one effect copy per segment, set up again only when its key changes or when forced
-TEST_F(AssemblerSegmentsTest, EffectCopiesAreSetUpOnlyWhenTheirKeyChangesOrWhenForced) {
+// [AssemblerSegments] one effect copy per segment, set up again only for another look or when forced
+TEST_F(AssemblerSegmentsTest, EffectCopiesAreSetUpOnlyForAnotherLookOrWhenForced) {
     sink->begin(assembler, nullptr, bound);
-    sink->openSegment(0, look(100, 1), 0);
+    sink->openSegment(0, look(1), 0);
     renderer::EffectVariant* first = variantAt(0);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, bound);
-    EXPECT_EQ(first->getHash(), 100);
+    EXPECT_EQ(first->getHash(), lookKey(look(1)));
     EXPECT_EQ(blendSource(0), 1);
 
+    // Before each step the copy's blend source is changed by hand: a copy
+    // that is set up again loses that change.
+    constexpr uint16_t kByHand = 0x0304;
     struct Step {
-        double key;
-        uint16_t src;
-        bool force;
+        const char* what;
+        SegmentLook look;
         int blendAfter;
     };
     const Step steps[] = {
-        {100, 0x0302, false, 1},       // same key: left as it is
-        {100.005, 0x0302, false, 1},   // within 0.01: the same key
-        {101, 0x0302, false, 0x0302},  // new key: set up again
-        {101, 1, true, 1},             // forced
+        {"the same look: left as it is", look(1), kByHand},
+        {"an effect hash 0.005 apart: another look", look(1, 100.005), 1},
+        {"other blend factors: another look", look(0x0302, 100.005), 0x0302},
+        {"forced", look(0x0302, 100.005, true), 0x0302},
     };
     for (const Step& step : steps) {
-        sink->openSegment(0, look(step.key, step.src, step.force), 0);
-        EXPECT_EQ(variantAt(0), first) << step.key;
-        EXPECT_EQ(blendSource(0), step.blendAfter) << step.key;
-        EXPECT_EQ(first->getHash(), step.key);
+        SCOPED_TRACE(step.what);
+        first->setBlend(true, 0x8006, kByHand, 0x0303, 0x8006, kByHand, 0x0303, 0, -1);
+        sink->openSegment(0, step.look, 0);
+        EXPECT_EQ(variantAt(0), first);
+        EXPECT_EQ(blendSource(0), step.blendAfter);
+        EXPECT_EQ(first->getHash(), lookKey(step.look));
     }
+}
+
+// [lookKey] looks that differ in any one field have keys of their own; equal looks share theirs
+TEST(LookKey, EveryFieldOfALookTellsItsKeyApart) {
+    int textures[2] = {0, 0};
+    SegmentLook base;
+    base.texture = 7;
+    base.blendMode = 1;
+    base.effectHash = 3.0;
+    base.nativeTexture = &textures[0];
+    base.blendSrc = 770;
+    base.blendDst = 1;
+    base.blendColor = 0xFFFFFFFFu;
+    struct Change {
+        const char* what;
+        void (*apply)(SegmentLook&, void*);
+    };
+    const Change changes[] = {
+        {"texture handle 2^16 above", [](SegmentLook& l, void*) { l.texture += 0x10000; }},
+        {"texture handle 2^32 above", [](SegmentLook& l, void*) { l.texture += int64_t(1) << 32; }},
+        {"GL texture", [](SegmentLook& l, void* other) { l.nativeTexture = other; }},
+        {"blend mode 256 above", [](SegmentLook& l, void*) { l.blendMode += 256; }},
+        {"effect hash 128 above", [](SegmentLook& l, void*) { l.effectHash += 128.0; }},
+        {"effect hash 2^32 above", [](SegmentLook& l, void*) { l.effectHash += 4294967296.0; }},
+        {"effect hash by a fraction", [](SegmentLook& l, void*) { l.effectHash += 0.5; }},
+        {"blend source", [](SegmentLook& l, void*) { l.blendSrc = 1; }},
+        {"blend destination", [](SegmentLook& l, void*) { l.blendDst = 771; }},
+        {"blend colour", [](SegmentLook& l, void*) { l.blendColor = 0; }},
+        {"batched", [](SegmentLook& l, void*) { l.batched = true; }},
+        {"tinted", [](SegmentLook& l, void*) { l.tinted = true; }},
+        {"premultiplied", [](SegmentLook& l, void*) { l.premultiplied = true; }},
+    };
+    const double key = lookKey(base);
+    SegmentLook same = base;
+    same.force = true;           // how it is applied, not the look
+    same.source = &textures[1];  // passed through only
+    EXPECT_EQ(lookKey(same), key);
+    std::vector<double> seen = {key};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        SegmentLook other = base;
+        change.apply(other, &textures[1]);
+        const double otherKey = lookKey(other);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), otherKey), 0);
+        EXPECT_EQ(lookKey(other), otherKey);
+        seen.push_back(otherKey);
+    }
+    EXPECT_EQ(lookKey(base), key);
 }
 
 // [AssemblerSegments] an effect put at a segment's index by someone else is replaced by a fresh copy
 TEST_F(AssemblerSegmentsTest, AForeignEffectAtTheIndexIsReplaced) {
     sink->begin(assembler, nullptr, bound);
-    sink->openSegment(0, look(5, 1), 0);
+    sink->openSegment(0, look(1), 0);
     renderer::EffectVariant* known = variantAt(0);
     auto* plain = new renderer::Effect();
     plain->copy(base);
     assembler->updateEffect(0, plain);
     plain->release();
-    sink->openSegment(0, look(5, 1), 0);
+    sink->openSegment(0, look(1), 0);
     renderer::EffectVariant* fresh = variantAt(0);
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, known);
-    EXPECT_EQ(fresh->getHash(), 5);
+    EXPECT_EQ(fresh->getHash(), lookKey(look(1)));
     EXPECT_EQ(blendSource(0), 1);
     // The copy outlives the sink while the assembler holds it.
     fresh->retain();

@@ -34,6 +34,12 @@ protected:
         return renderer;
     }
     const void* nativeOf(const char* page) { return PageTextures::map()[page]->getNativeTexture(); }
+    // The key an effect copy of a straight-alpha, untinted segment carries.
+    double keyOf(bool batch, int blendMode, const char* page) {
+        auto* texture = static_cast<renderer::Texture2D*>(const_cast<void*>(nativeOf(page)));
+        return tarvo2d::middleware::lookKey(
+            spine::SkeletonRenderer::segmentLook(effect, batch, false, blendMode, texture, false));
+    }
     std::vector<float> debugFloats(spine::SkeletonRenderer* renderer, size_t count) {
         const auto* buffer = renderer->getDebugBuffer();
         std::vector<float> out(count);
@@ -67,9 +73,8 @@ TEST_F(SpineRendererTest, OneColourFrameSegmentsByTextureAndBlend) {
     EXPECT_EQ(r.segments[0].texture, nativeOf("kite.png"));
     EXPECT_EQ(r.segments[1].texture, nativeOf("kite.png"));
     EXPECT_EQ(r.segments[2].texture, nativeOf("kite2.png"));
-    const uint32_t handle = static_cast<const renderer::Texture2D*>(nativeOf("kite.png"))->getHandle();
-    EXPECT_EQ(r.segments[0].hash, spine::SkeletonRenderer::segmentKey(0, false, false, 0, handle));
-    EXPECT_EQ(r.segments[1].hash, spine::SkeletonRenderer::segmentKey(0, false, false, 1, handle));
+    EXPECT_EQ(r.segments[0].hash, keyOf(false, 0, "kite.png"));
+    EXPECT_EQ(r.segments[1].hash, keyOf(false, 1, "kite.png"));
     EXPECT_NE(r.segments[0].hash, r.segments[1].hash);
 
     // Indices of each slot are offset to its own vertices.
@@ -193,8 +198,7 @@ TEST_F(SpineRendererTest, BatchingPutsVerticesInWorldSpace) {
     EXPECT_FALSE(r.useModel);
     EXPECT_NEAR(r.vertices[4].x, 110, 1e-4);
     EXPECT_NEAR(r.vertices[4].y, 45, 1e-4);
-    const uint32_t handle = static_cast<const renderer::Texture2D*>(nativeOf("kite.png"))->getHandle();
-    EXPECT_EQ(r.segments[0].hash, spine::SkeletonRenderer::segmentKey(0, true, false, 0, handle));
+    EXPECT_EQ(r.segments[0].hash, keyOf(true, 0, "kite.png"));
 }
 
 // A renderer started on another renderer's skeleton holds that renderer

@@ -114,16 +114,9 @@ tarvo2d::middleware::SegmentLook segmentLookOf(const tarvo2d::renderer::EffectVa
     look.texture = texture->getNativeHandle();
     look.blendMode = blendMode;
     blendFactorsOf(blendMode, premultipliedAlpha, &look.blendSrc, &look.blendDst);
-    const double hash = effect->getHash();
-    const uint32_t e = hash >= 0.0 && hash < 4294967296.0 ? static_cast<uint32_t>(hash) : 0u;
-    const uint32_t b = batchEnabled ? 1u : 0u;
-    const uint32_t key = ((((b + 2u * e) << 8) + (static_cast<uint32_t>(blendMode) & 0xFFu)) << 16) +
-                         static_cast<uint32_t>(look.texture);
-    // The premultiplied flag changes the blend factors, so it is part of the
-    // key (above the 32 bits), and a copy set up for the other flag (by
-    // this display earlier, or by another one on the same node) is set up
-    // again.
-    look.key = static_cast<double>(key) + (premultipliedAlpha ? 4294967296.0 : 0.0);
+    look.effectHash = effect->getHash();
+    look.batched = batchEnabled;
+    look.premultiplied = premultipliedAlpha;
     look.nativeTexture = static_cast<void*>(texture->getNativeTexture());
     look.blendColor = 0xFFFFFFFFu;
     look.force = force;
@@ -413,7 +406,7 @@ void QZArmatureDisplay::writeArmature(Armature* value, QZSlot* shownBy, float pa
             _writer.openSegment(look);
             LayoutSegment segment;
             segment.start = (_writer.indexPosition() - _layoutIndexStart) / 2;
-            segment.key = look.key;
+            segment.key = _segments.keyAt(_layoutSegments.size());
             segment.firstStep = entry;
             _layoutSegments.push_back(segment);
         }
@@ -579,11 +572,12 @@ bool QZArmatureDisplay::renderKeptLayout(MeshBuffer* mb) {
     // changed anywhere since, they still hold.
     if (assembler != _layoutEffectsAssembler || tarvo2d::renderer::EffectLinks::version() != _layoutEffectsVersion) {
         for (std::size_t i = 0; i < _layoutSegments.size(); ++i) {
-            const LayoutSegment& segment = _layoutSegments[i];
+            LayoutSegment& segment = _layoutSegments[i];
             if (!_segments.keepsEffect(i, segment.key)) {
                 const LayoutStep& first = _layoutSteps[segment.firstStep];
                 _segments.applyEffect(i, segmentLookOf(effect, batchEnabled, premultipliedAlpha, first.blendMode,
                                                        first.texture, false));
+                segment.key = _segments.keyAt(i);
             }
         }
         keepEffectsConfirmed();

@@ -34,10 +34,14 @@
 //   down; the display's premultiplied flag, batching and effect hash; the
 //   room in the mesh buffer; and, while the assembler or the program-wide
 //   effect-links count has changed, every effect copy by identity and key.
-// - Effect copies are recognised by key alone, by this display or by a new
-//   one on the same node: the key carries every input of a copy's set-up
-//   (effect hash, batching, blend mode, texture handle and, above the low 32
-//   bits, the premultiplied flag).
+// - Effect copies: a segment's key is the key of its whole look
+//   (`tarvo2d::middleware::lookKey`: effect hash, batching, premultiplied
+//   flag, blend mode and factors, texture handle and GL texture), which
+//   only an equal look shares. A copy is reused, by this display or by a new
+//   one on the same node, only while its hash is that key; the fields the
+//   key came from are the ones compared above (effect hash, batching and
+//   premultiplied flag of the display, blend mode by the layout version,
+//   texture, GL texture and handle per step), never a packed key.
 // - A slot whose texture or GL texture is missing draws nothing, in either
 //   path.
 // Anything else a kept frame would read must join one of these lists.
@@ -186,7 +190,8 @@ private:
         bool operator==(const ColorInputs& other) const;
     };
     // A segment of the kept layout: its first index after the display's
-    // first, its index count, its effect copy's key and its first step.
+    // first, its index count, the key of its look (what its effect copy
+    // carries) and its first step.
     struct LayoutSegment {
         uint32_t start = 0;
         uint32_t count = 0;
@@ -238,10 +243,10 @@ private:
 // The GL blend factors of a slot blend mode.
 void blendFactorsOf(int blendMode, bool premultipliedAlpha, uint16_t* src, uint16_t* dst);
 // The look of a segment of `blendMode` and `texture` for the one segment
-// writer: the effect copy's key (effect hash, batching, blend mode and
-// texture id in the low 32 bits, the premultiplied-alpha flag above them);
-// `force` sets every copy up again whatever its key. Shared by the
-// real-time and the cached display.
+// writer: the effect hash, batching, premultiplied flag, blend mode and
+// factors and the texture, each whole (its copy's key is worked out from
+// all of them); `force` sets every copy up again whatever its key. Shared
+// by the real-time and the cached display.
 tarvo2d::middleware::SegmentLook segmentLookOf(const tarvo2d::renderer::EffectVariant* effect, bool batchEnabled,
                                                bool premultipliedAlpha, int blendMode,
                                                tarvo2d::middleware::Texture2D* texture, bool force);

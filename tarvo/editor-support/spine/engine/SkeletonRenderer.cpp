@@ -446,27 +446,16 @@ void SkeletonRenderer::blendFactors(int blendMode, bool premultipliedAlpha, int&
     }
 }
 
-double SkeletonRenderer::segmentKey(double effectHash, bool batch, bool tint, int blendMode, uint32_t textureHandle,
-                                    bool premultipliedAlpha) {
-    uint32_t hash = 0;
-    if (std::isfinite(effectHash)) {
-        const double truncated = std::trunc(effectHash);
-        // Reduced modulo 2^32 like an unsigned conversion, without the undefined cases.
-        hash = static_cast<uint32_t>(static_cast<int64_t>(std::fmod(truncated, 4294967296.0)));
-    }
-    const uint32_t blendByte = (static_cast<uint32_t>(blendMode) + (premultipliedAlpha ? 4u : 0u)) & 0xffu;
-    uint32_t key = (hash * 4u + (batch ? 2u : 0u) + (tint ? 1u : 0u)) * 256u + blendByte;
-    key = key * 65536u + textureHandle;
-    return static_cast<double>(key);
-}
-
 tarvo2d::middleware::SegmentLook SkeletonRenderer::segmentLook(const EffectVariant* effect, bool batch, bool tint,
                                                               int blendMode, tarvo2d::renderer::Texture2D* texture,
                                                               bool premultipliedAlpha) {
     tarvo2d::middleware::SegmentLook look;
     look.texture = static_cast<int64_t>(texture->getHandle());
     look.blendMode = blendMode;
-    look.key = segmentKey(effect->getHash(), batch, tint, blendMode, texture->getHandle(), premultipliedAlpha);
+    look.effectHash = effect->getHash();
+    look.batched = batch;
+    look.tinted = tint;
+    look.premultiplied = premultipliedAlpha;
     look.nativeTexture = texture;
     int source = 0;
     int destination = 0;

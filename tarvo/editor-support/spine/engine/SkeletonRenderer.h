@@ -157,15 +157,10 @@ public:
 
     // Blend factors (source, destination) of a blend mode.
     static void blendFactors(int blendMode, bool premultipliedAlpha, int& source, int& destination);
-    // The segment key of the bound effect hash, flags, blend mode and texture:
-    // ((hash × 4 + batch × 2 + tint) × 256 + blend byte) × 65536 + texture,
-    // in 32-bit unsigned arithmetic. The blend byte is the blend mode, + 4
-    // with premultiplied alpha (whose blend factors differ), so that a
-    // variant is re-parametrised when premultiplication changes.
-    static double segmentKey(double effectHash, bool batch, bool tint, int blendMode, uint32_t textureHandle,
-                             bool premultipliedAlpha = false);
-    // The look of a segment for the segment writer: its key as above, the
-    // blend factors and the texture.
+    // The look of a segment for the segment writer: the bound effect's hash,
+    // the batch, tint and premultiplied flags, the blend mode and its factors
+    // and the texture, each whole (its copy's key is worked out from all of
+    // them by `tarvo2d::middleware::lookKey`).
     static tarvo2d::middleware::SegmentLook segmentLook(const tarvo2d::renderer::EffectVariant* effect, bool batch,
                                                         bool tint, int blendMode,
                                                         tarvo2d::renderer::Texture2D* texture,
