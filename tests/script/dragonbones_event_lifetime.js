@@ -96,3 +96,23 @@ test('[Queues] a state reset in the frame of a delivery reads as null, and the e
   step(1 / 60);
   db.QZFactory.destroyFactory();
 });
+
+test('[Queues] a delivered event script gave back leaves the queue: borrowed again, it serves its new display', function () {
+  var k = knightWithKeptEvent('walk');
+  k.event.returnToPool();
+  var cached = new db.QZArmatureCacheDisplay('knight', 'knight', 'knight', false);
+  var seen = [];
+  cached.setDBEventCallback(function (event) { seen.push(event.type); });
+  cached.addDBEventListener('start');
+  cached.addDBEventListener('loopComplete');
+  cached.playAnimation('walk', 0);
+  step(1 / 60);
+  db.BaseObject.clearPool();
+  for (var i = 0; i < 240 && seen.indexOf('loopComplete') < 0; ++i) {
+    step(1 / 60);
+  }
+  assertEqual(seen[0], 'start');
+  assert(seen.indexOf('loopComplete') >= 0, 'later loops are delivered: ' + seen.join(','));
+  cached.dispose();
+  db.QZFactory.destroyFactory();
+});

@@ -149,4 +149,31 @@ TEST(DragonBonesRuntimeQueues, EmptyingThePoolsFirstReturnsWhatIsQueued) {
     BaseObject::clearPool(0);
 }
 
+TEST(DragonBonesRuntimeQueues, AnObjectPooledByAnotherRoadLeavesTheQueues) {
+    DragonBones runtime(nullptr);
+    auto* event = BaseObject::borrowObject<EventObject>();
+    auto* state = BaseObject::borrowObject<AnimationState>();
+    auto* undelivered = BaseObject::borrowObject<EventObject>();
+    runtime.bufferObject(event);
+    runtime.bufferObject(state);
+    runtime.bufferEvent(undelivered);
+    undelivered->returnToPool();
+    event->returnToPool();
+    state->returnToPool();
+    EXPECT_EQ(runtime.queuedObjectCount(), 0u);
+    EXPECT_EQ(runtime.queuedEventCount(), 0u);
+
+    // The same objects serve new uses before the runtime's next step.
+    auto* again = BaseObject::borrowObject<EventObject>();
+    auto* stateAgain = BaseObject::borrowObject<AnimationState>();
+    ASSERT_EQ(again, event);
+    ASSERT_EQ(stateAgain, state);
+    runtime.advanceTime(0.0f);
+    EXPECT_FALSE(again->isInPool) << "its new use keeps it";
+    EXPECT_FALSE(stateAgain->isInPool) << "its new use keeps it";
+    again->returnToPool();
+    stateAgain->returnToPool();
+    BaseObject::clearPool(0);
+}
+
 }  // namespace

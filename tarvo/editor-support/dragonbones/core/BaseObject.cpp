@@ -25,9 +25,21 @@ std::map<std::size_t, std::vector<BaseObject*>>& BaseObject::poolMap() {
     return *pools;
 }
 
-tarvo2d::LiveSet<BaseObject>& BaseObject::inUse() {
+tarvo2d::LiveSet<BaseObject>& BaseObject::linkedObjects() {
     static auto* objects = new tarvo2d::LiveSet<BaseObject>();
     return *objects;
+}
+
+tarvo2d::LiveRef<BaseObject> BaseObject::linkTo(const BaseObject* object) {
+    if (object == nullptr || object->isInPool) {
+        return {};
+    }
+    auto* target = const_cast<BaseObject*>(object);
+    if (!target->_linked) {
+        target->_linked = true;
+        linkedObjects().add(target);  // a serial of its own for this use
+    }
+    return linkedObjects().refTo(target);
 }
 
 std::vector<BaseObject*>& BaseObject::getAllObjects() {
@@ -53,13 +65,14 @@ BaseObject::BaseObject() : hashCode(_nextHashCode++) {
     std::vector<BaseObject*>& all = getAllObjects();
     _allObjectsIndex = all.size();
     all.push_back(this);
-    inUse().add(this);
 }
 
 BaseObject::~BaseObject() {
     // A queued return or event must never reach a destroyed object.
     DragonBones::forgetObject(this);
-    inUse().remove(this);
+    if (_linked) {
+        linkedObjects().remove(this);
+    }
     std::vector<BaseObject*>& all = getAllObjects();
     std::size_t index = _allObjectsIndex;
     if (index >= all.size() || all[index] != this) {
@@ -105,7 +118,14 @@ void BaseObject::putIntoPool(BaseObject* object) {
         return;
     }
     object->isInPool = true;
-    inUse().remove(object);
+    // Pooled by whatever road: no queue of the runtime holds it any more
+    // (it may serve another use before the queue's turn comes).
+    DragonBones::forgetQueued(object);
+    if (object->_linked) {
+        // Links to this use read null from now on.
+        object->_linked = false;
+        linkedObjects().remove(object);
+    }
     pool.push_back(object);
     if (destroyCallback()) {
         destroyCallback()(object, kEnteredPool);

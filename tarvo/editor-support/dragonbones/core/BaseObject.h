@@ -117,18 +117,16 @@ public:
             BaseObject* object = it->second.back();
             it->second.pop_back();
             object->isInPool = false;
-            inUse().add(object);  // a new serial: links to its last use stay dead
             return static_cast<T*>(object);
         }
         return new (std::nothrow) T();
     }
 
-    // A link to `object` as it is now (empty for null or a pooled object),
-    // and the object it names while that object stays out of its pool.
-    static tarvo2d::LiveRef<BaseObject> linkTo(const BaseObject* object) {
-        return object != nullptr ? inUse().refTo(const_cast<BaseObject*>(object)) : tarvo2d::LiveRef<BaseObject>{};
-    }
-    static BaseObject* follow(const tarvo2d::LiveRef<BaseObject>& link) { return inUse().get(link); }
+    // A link to `object` in its present use (empty for null or a pooled
+    // object), and the object a link names while that use lasts (null once
+    // the object went back to its pool or was destroyed).
+    static tarvo2d::LiveRef<BaseObject> linkTo(const BaseObject* object);
+    static BaseObject* follow(const tarvo2d::LiveRef<BaseObject>& link) { return linkedObjects().get(link); }
 
     // Destroys the pooled objects of one class, or of all classes for 0.
     // When a clear guard is installed and answers true, the guard has taken
@@ -156,8 +154,11 @@ protected:
 
 private:
     static void putIntoPool(BaseObject* object);
-    // Every object out of its pool, each with the serial of its present use.
-    static tarvo2d::LiveSet<BaseObject>& inUse();
+    // The objects some link names, each with the serial of its present use
+    // (an object joins when first linked and leaves when it is pooled or
+    // destroyed, so objects no link names cost nothing).
+    static tarvo2d::LiveSet<BaseObject>& linkedObjects();
+    bool _linked = false;
 
     // This object's place in `getAllObjects()`, kept so that leaving the list
     // is a swap with its last entry instead of a search.

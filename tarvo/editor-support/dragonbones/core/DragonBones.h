@@ -139,8 +139,11 @@ protected:
 // armatures, faded-out states). Every queued object goes back to its pool
 // at the next step, before the pools are emptied (`BaseObject::clearPool`)
 // and when the runtime is destroyed; an animation state a waiting event
-// names goes back only after that event's dispatch. So a queued object never
-// outlives the runtime, and its script object is detached with it.
+// names goes back only after that event's dispatch; an object that goes
+// back by another road leaves the queues at once (it may be borrowed again
+// for another use). So a queued object never outlives the runtime, its
+// script object is detached with it, and a queue never returns an object
+// that serves someone else.
 class DragonBones {
 public:
     static const char* const VERSION;
@@ -172,6 +175,11 @@ public:
     // queued reference to it (it is being destroyed). Called by BaseObject's
     // destructor.
     static void forgetObject(const BaseObject* object);
+    // Drops `object` from the queues of every live instance (it went back
+    // to its pool by another road, and may be borrowed again for another
+    // use before the queue would have returned it). Called by BaseObject
+    // when an object enters its pool.
+    static void forgetQueued(const BaseObject* object);
     // Every live instance returns the objects queued for their pools now,
     // keeping the states that waiting events name. Called by
     // BaseObject::clearPool before it empties the pools.

@@ -113,6 +113,23 @@ void DragonBones::forgetObject(const BaseObject* object) {
     });
 }
 
+void DragonBones::forgetQueued(const BaseObject* object) {
+    instances().forEach([object](DragonBones* instance) {
+        instance->_objectsToReturn.erase(const_cast<BaseObject*>(object));
+        auto& late = instance->_returnAfterDispatch;
+        late.erase(std::remove(late.begin(), late.end(), object), late.end());
+        auto& events = instance->_events;
+        for (EventObject*& event : events) {
+            if (event == object) {
+                event = nullptr;  // skipped by the dispatch walk
+            }
+        }
+        if (!instance->_dispatching) {
+            events.erase(std::remove(events.begin(), events.end(), nullptr), events.end());
+        }
+    });
+}
+
 bool DragonBones::namedByQueuedEvent(const BaseObject* object) const {
     for (const EventObject* event : _events) {
         if (event != nullptr && static_cast<const BaseObject*>(event->animationState) == object) {
