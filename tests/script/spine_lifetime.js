@@ -202,3 +202,24 @@ test('[lifetime] meshes linked to meshes of other data outlive that data', funct
   assert(copied.getParentMesh() === linked);
   assertEqual(copied.getTriangles().join(), '0,1,2,0,2,3');
 });
+
+test('[lifetime] a slot showing an attachment of other data shows nothing once that data goes', function () {
+  var mine = spineTest.loadData('hero.json', 'hero.atlas');
+  var other = spineTest.loadData('hero.json', 'hero.atlas');
+  var sk = spineTest.newSkeleton(mine);
+  var skin = mine.findSkin('default');
+  var point = other.findSkin('default').getAttachment(5, 'tipPoint');
+  // Shown through a skin of its own data, which then drops it: the other
+  // data's skin still holds it.
+  skin.setAttachment(5, 'borrowed', point);
+  var slot = sk.findSlot('tip');
+  slot.setAttachment(point);
+  assert(slot.getAttachment() === point);
+  skin.removeAttachment(5, 'borrowed');
+  assert(slot.getAttachment() === point);
+  assert(spineTest.free(other));
+  assertEqual(slot.getAttachment(), null);
+  sk.updateWorldTransform();
+  slot.setToSetupPose();
+  assertEqual(slot.getAttachment().getName(), 'tipPoint');
+});

@@ -275,6 +275,24 @@ TEST(SkeletonData, DestroyedDataLeavesNoLinksInOthers) {
     EXPECT_TRUE(mine.bone(0).isActive());
 }
 
+// A slot may show an attachment that something else holds (a skin of other
+// skeleton data): when that attachment is destroyed, every slot showing it
+// shows nothing, and only those.
+TEST(Slot, LetsGoOfAnAttachmentDestroyedWhileShown) {
+    Rig first, second;
+    Skin* other = new Skin(String("other"));
+    PointAttachment* point = new PointAttachment(String("p"));
+    RegionAttachment region(String("kept"));
+    other->setAttachment(0, String("p"), point);
+    first.slot().setAttachment(point);
+    second.slot().setAttachment(&region);
+    delete other;
+    EXPECT_EQ(first.slot().getAttachment(), nullptr);
+    EXPECT_EQ(second.slot().getAttachment(), &region);
+    first.skeleton->updateWorldTransform();
+    second.slot().setAttachment(nullptr);
+}
+
 TEST(PointAttachment, WorldRotationOnReflectedBone) {
     Rig rig;
     rig.bone(0).setA(-1);
