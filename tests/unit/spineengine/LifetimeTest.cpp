@@ -201,6 +201,14 @@ TEST_F(SpineLifetimeTest, RandomOperationsKeepEveryLinkAliveOrNull) {
         ASSERT_TRUE(ok);
         frame();
     }
+    // The runs went where the faults are: listeners ran operations, data
+    // came back after being let go of, and meshes outlived their parents.
+    for (const char* stat : {"inner", "registeredAgain", "parentsGone"}) {
+        bool ok = false;
+        const se::Value value = enginetest::eval(std::string("W.stats.") + stat, &ok);
+        ASSERT_TRUE(ok && value.isNumber()) << stat;
+        EXPECT_GT(value.toNumber(), 0) << stat;
+    }
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(nullptr);
 #endif

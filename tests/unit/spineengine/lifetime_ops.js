@@ -13,7 +13,11 @@
 
 var W = {
   uuids: [], holds: {}, data: [], nodes: [], atts: [], skins: [], entries: [], timelines: [],
-  seq: 0, budget: 0, inner: []
+  seq: 0, budget: 0, inner: [],
+  // What the runs went through: operations run by listeners, data
+  // registered again after the script let go of it, links to a parent
+  // seen alive and later null.
+  stats: {inner: 0, registeredAgain: 0, parentsGone: 0}
 };
 var FIXTURES = [['hero.json', 'hero.atlas'], ['kite.json', 'kite.atlas']];
 var PAGES = lifeTest.pages();
@@ -56,6 +60,8 @@ var O = {
     var data = spine.initSkeletonData(known.uuid, lifeTest.fixture(known.fixture[0]),
                                       lifeTest.fixture(known.fixture[1]), PAGES, 1);
     if (!data) return;
+    if (W.holds[known.uuid] === undefined && known.loaded) W.stats.registeredAgain++;
+    known.loaded = true;
     W.holds[known.uuid] = (W.holds[known.uuid] || 0) + 1;
     keep(W.data, data);
   },
@@ -201,6 +207,7 @@ function inner(next, what) {
   var name = INNER[next() % INNER.length];
   var args = [next(), next(), next()];
   W.inner.push(what + ': O.' + name + '(' + args.join(', ') + ')');
+  W.stats.inner++;
   if (W.inner.length > 64) W.inner.shift();
   O[name].apply(null, args);
 }
@@ -223,6 +230,10 @@ function check() {
       if (p) {
         expectLive(p, 'getParentMesh');
         p.getTriangles();
+        a.hadParent = p;
+      } else if (a.hadParent) {
+        if (a.hadParent.getName() === undefined) W.stats.parentsGone++;  // gone, not unlinked
+        a.hadParent = null;
       }
       a.getTriangles();
       a.getUVs();
