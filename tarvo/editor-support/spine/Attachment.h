@@ -2,6 +2,31 @@
 // (regions, meshes, bounding boxes, clipping polygons, paths, points), the
 // loaders that create them for the skeleton readers, and the pending
 // linked-mesh record. Thread: main thread only.
+//
+// Who owns what in the Spine runtime, and how every other link is kept:
+// - Skeleton data owns its setup records (bones, slots, constraints,
+//   events, animations with their timelines) and its skins. A skeleton
+//   borrows its data, which outlives it (the engine's data registry holds
+//   the data for every node made from it).
+// - Attachments are shared by count: every skin that lists one holds one
+//   count, and so does every script reference; the last to let go deletes
+//   it. A skin may list attachments of other data; they live on with it.
+// - A link to an attachment that is not one of those counts is a checked
+//   handle (AttachmentLink): a mesh's parent, a vertex attachment's deform
+//   attachment, a deform timeline's attachment. It answers null once the
+//   attachment is destroyed; what is made from the linking object (copies,
+//   linked meshes) reads only live lists. Comparing two links needs no
+//   lookup (deform keys apply by link).
+// - A slot shows an attachment without a count; an attachment destroyed
+//   while shown takes itself out of every slot first (the slot shows
+//   nothing).
+// - Setup records of other data that a skin lists (bones, constraints
+//   merged from another data's skin) or a clipping attachment ends at (a
+//   slot) are let go of by the data that owns them when it is destroyed.
+// - An attachment owns its renderer object when it was given a dispose
+//   function; a copy gets one of its own when the object came with a copy
+//   function (render data made from the attachment's lists), else shares
+//   it without owning it.
 #pragma once
 
 #include "editor-support/spine/Color.h"
