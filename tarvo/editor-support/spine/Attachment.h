@@ -70,7 +70,6 @@ public:
 private:
     static tarvo2d::LiveSet<Attachment>& liveAttachments();
 
-private:
     String _name;
     int _refCount;
     // How many slots show it (kept by Slot): a destroyed attachment with
