@@ -21,8 +21,9 @@
 //   while shown takes itself out of every slot first (the slot shows
 //   nothing).
 // - Setup records of other data that a skin lists (bones, constraints
-//   merged from another data's skin) or a clipping attachment ends at (a
-//   slot) are let go of by the data that owns them when it is destroyed.
+//   merged from another data's skin), a constraint targets (a bone, a slot)
+//   or a clipping attachment ends at (a slot) are let go of by the data
+//   that owns them when it is destroyed.
 // - An attachment owns its renderer object when it was given a dispose
 //   function; a copy gets one of its own when the object came with a copy
 //   function (render data made from the attachment's lists), else shares

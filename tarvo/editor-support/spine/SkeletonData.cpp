@@ -11,8 +11,18 @@ namespace spine {
 
 ConstraintData::~ConstraintData() = default;
 
+namespace {
+// Every skeleton data between its construction and its destruction.
+tarvo2d::LiveSet<SkeletonData>& liveData() {
+    static tarvo2d::LiveSet<SkeletonData> s_live;
+    return s_live;
+}
+}  // namespace
+
 SkeletonData::SkeletonData()
-    : _defaultSkin(nullptr), _x(0), _y(0), _width(0), _height(0), _fps(0) {}
+    : _defaultSkin(nullptr), _x(0), _y(0), _width(0), _height(0), _fps(0) {
+    liveData().add(this);
+}
 
 namespace {
 // Every skin between its construction and its destruction.
@@ -30,9 +40,11 @@ void removeListed(Vector<T*>& list, const std::unordered_set<const void*>& gone)
 }  // namespace
 
 SkeletonData::~SkeletonData() {
+    liveData().remove(this);
     // Skins of other data merged from this data's skins list its bones and
-    // constraints, and a clipping attachment anywhere may end at one of its
-    // slots: those links go before what they point at.
+    // constraints, constraints of other data may be given its bones and
+    // slots as targets, and a clipping attachment anywhere may end at one of
+    // its slots: those links go before what they point at.
     std::unordered_set<const void*> gone;
     for (size_t i = 0; i < _bones.size(); ++i) gone.insert(_bones[i]);
     for (size_t i = 0; i < _ikConstraints.size(); ++i) gone.insert(_ikConstraints[i]);
@@ -42,8 +54,19 @@ SkeletonData::~SkeletonData() {
         removeListed(skin->getBones(), gone);
         removeListed(skin->getConstraints(), gone);
     });
-    gone.clear();
-    for (size_t i = 0; i < _slots.size(); ++i) gone.insert(_slots[i]);
+    std::unordered_set<const void*> goneSlots;
+    for (size_t i = 0; i < _slots.size(); ++i) goneSlots.insert(_slots[i]);
+    liveData().forEach([&](SkeletonData* other) {
+        Vector<IkConstraintData*>& ik = other->getIkConstraints();
+        for (size_t i = 0; i < ik.size(); ++i) {
+            if (gone.count(ik[i]->getTarget()) != 0) ik[i]->setTarget(nullptr);
+        }
+        Vector<PathConstraintData*>& path = other->getPathConstraints();
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (goneSlots.count(path[i]->getTarget()) != 0) path[i]->setTarget(nullptr);
+        }
+    });
+    gone.swap(goneSlots);
     Attachment::forEachLive([&](Attachment* attachment) {
         if (attachment->getRTTI().isExactly(ClippingAttachment::rtti)) {
             auto* clipping = static_cast<ClippingAttachment*>(attachment);

@@ -237,9 +237,10 @@ TEST(MeshAttachment, LinksToADestroyedParentAnswerNull) {
     }
 }
 
-// Skins and attachments of one skeleton data may point at another's setup
-// records (a skin merged from the other's, a clipping attachment ending at
-// its slot): when the other data goes, they let go of them.
+// Skins, constraints and attachments of one skeleton data may point at
+// another's setup records (a skin merged from the other's, a constraint
+// targeting its bone or slot, a clipping attachment ending at its slot):
+// when the other data goes, they let go of them.
 TEST(SkeletonData, DestroyedDataLeavesNoLinksInOthers) {
     Rig mine;
     Skin* skin = new Skin(String("mine"));
@@ -261,6 +262,13 @@ TEST(SkeletonData, DestroyedDataLeavesNoLinksInOthers) {
 
     skin->addSkin(otherSkin);
     clip->setEndSlot(other->getSlots()[0]);
+    auto* myIk = new IkConstraintData(String("ik"));
+    myIk->getBones().add(mine.data->getBones()[0]);
+    myIk->setTarget(other->getBones()[0]);
+    mine.data->getIkConstraints().add(myIk);
+    auto* myPath = new PathConstraintData(String("path"));
+    myPath->setTarget(other->getSlots()[0]);
+    mine.data->getPathConstraints().add(myPath);
     ASSERT_EQ(skin->getBones().size(), 2u);
     ASSERT_EQ(skin->getConstraints().size(), 1u);
     delete other;
@@ -269,6 +277,10 @@ TEST(SkeletonData, DestroyedDataLeavesNoLinksInOthers) {
     EXPECT_EQ(skin->getBones()[0], mine.data->getBones()[0]);
     EXPECT_EQ(skin->getConstraints().size(), 0u);
     EXPECT_EQ(clip->getEndSlot(), nullptr);
+    EXPECT_EQ(myIk->getTarget(), nullptr);
+    EXPECT_EQ(myPath->getTarget(), nullptr);
+    Skeleton again(mine.data.get());  // finds its constraints' targets by name
+    again.updateWorldTransform();
     // The skeleton sorts its bones through the skin's list.
     mine.skeleton->setSkin(skin);
     mine.skeleton->updateWorldTransform();

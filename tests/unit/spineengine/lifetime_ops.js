@@ -184,6 +184,15 @@ var O = {
     var t = at(W.timelines, i), a = at(W.atts, j);
     if (t && a instanceof spine.VertexAttachment) t.setAttachment(a);
   },
+  // Constraints of one data given targets of another (or the same).
+  retarget: function (i, j, k) {
+    var mine = at(W.data, i), other = at(W.data, j);
+    if (!mine || !other || mine.getName() === undefined || other.getName() === undefined) return;
+    var ik = at(mine.getIkConstraints(), k), bone = at(other.getBones(), k);
+    if (ik && bone) ik.setTarget(bone);
+    var path = at(mine.getPathConstraints(), k), slot = at(other.getSlots(), k);
+    if (path && slot) path.setTarget(slot);
+  },
   deformLink: function (i, j) {
     var a = at(W.atts, i), b = at(W.atts, j);
     if (a instanceof spine.VertexAttachment && b instanceof spine.VertexAttachment) a.setDeformAttachment(b);
@@ -250,6 +259,11 @@ function check() {
     for (var k = 0; k < 7; ++k) {
       skin.findAttachmentsForSlot(k, []).forEach(function (a) { if (a) expectLive(a, 'findAttachmentsForSlot'); });
     }
+  });
+  W.data.forEach(function (data) {
+    if (data.getName() === undefined) return;
+    data.getIkConstraints().forEach(function (ik) { if (ik.getTarget()) expectLive(ik.getTarget(), 'ik target'); });
+    data.getPathConstraints().forEach(function (p) { if (p.getTarget()) expectLive(p.getTarget(), 'path target'); });
   });
   W.timelines.forEach(function (t) {
     if (t.getSlotIndex() === undefined) return;
