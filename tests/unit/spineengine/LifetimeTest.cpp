@@ -49,7 +49,7 @@ const Op kOps[] = {
     {"load", 3, 1},     {"register", 2, 1}, {"retain", 2, 1},    {"dispose", 5, 1},    {"node", 5, 1},
     {"dropNode", 3, 1}, {"anim", 6, 3},     {"clear", 2, 2},     {"listen", 3, 2},     {"grab", 5, 2},
     {"link", 6, 2},     {"linked", 4, 1},   {"copy", 4, 1},      {"mergeSkin", 4, 3},  {"put", 5, 3},
-    {"take", 2, 2},     {"show", 5, 3},     {"showByName", 2, 3}, {"skin", 3, 2},      {"deform", 3, 2},      {"retarget", 2, 3},
+    {"take", 2, 2},     {"show", 5, 3},     {"showByName", 2, 3}, {"skin", 3, 2},      {"deform", 3, 2},      {"retarget", 4, 3},
     {"deformLink", 2, 2}, {"ref", 1, 2},    {"forget", 4, 2},    {"gc", 3, 0},
 };
 
