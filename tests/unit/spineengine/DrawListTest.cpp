@@ -380,7 +380,7 @@ public:
         _tail = static_cast<spine::RegionAttachment*>(_pool[3]);
         _mask = static_cast<spine::ClippingAttachment*>(skin->getAttachment(data->findSlotIndex("clip"), "mask"));
         _shared = static_cast<spine::AttachmentVertices*>(_tail->getRendererObject());
-        // Copies as scripts make them (sharing the original's render data),
+        // Copies as scripts make them (each with render data of its own),
         // and a region and a mesh drawing from render data this run makes.
         _made.push_back(_pool[0]->copy());
         _made.push_back(_body->copy());
