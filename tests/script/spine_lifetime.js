@@ -170,3 +170,56 @@ test('[lifetime] attachments a script drops from their last skin stay until the 
   assert(altMesh.getParentMesh() === skin.getAttachment(1, 'blob'));
   assertEqual(spineTest.tracked(), before + 3);
 });
+
+test('[lifetime] meshes linked to meshes of other data outlive that data', function () {
+  var mine = spineTest.loadData('hero.json', 'hero.atlas');
+  var other = spineTest.loadData('hero.json', 'hero.atlas');
+  var mesh = mine.findSkin('default').getAttachment(1, 'blob');
+  var parent = other.findSkin('default').getAttachment(1, 'blob');
+  mesh.setParentMesh(parent);
+  mesh.setDeformAttachment(parent);
+  assert(mesh.getParentMesh() === parent && mesh.getDeformAttachment() === parent);
+  // A skin of this data given meshes linked to the other data's.
+  var alt = mine.findSkin('alt');
+  alt.copySkin(other.findSkin('default'));
+  var linked = alt.getAttachment(1, 'blob');
+  assert(linked.getParentMesh() === parent);
+  assert(spineTest.free(other));
+  // The links answer null; what is made from the meshes takes their own lists.
+  assertEqual(mesh.getParentMesh(), null);
+  assertEqual(mesh.getDeformAttachment(), null);
+  assertEqual(linked.getParentMesh(), null);
+  var made = [mesh.newLinkedMesh(), mesh.copy(), linked.newLinkedMesh(), linked.copy()];
+  made.forEach(function (m, i) {
+    assertEqual(m.getTriangles().join(), '0,1,2,0,2,3', 'made ' + i);
+    assertEqual(m.getUVs().length, 8, 'made ' + i);
+  });
+  assert(made[0].getParentMesh() === mesh && made[2].getParentMesh() === linked);
+  assertEqual(made[1].getParentMesh(), null);
+  var skin = mine.findSkin('default');
+  skin.copySkin(alt);
+  var copied = skin.getAttachment(1, 'blob');
+  assert(copied.getParentMesh() === linked);
+  assertEqual(copied.getTriangles().join(), '0,1,2,0,2,3');
+});
+
+test('[lifetime] a slot showing an attachment of other data shows nothing once that data goes', function () {
+  var mine = spineTest.loadData('hero.json', 'hero.atlas');
+  var other = spineTest.loadData('hero.json', 'hero.atlas');
+  var sk = spineTest.newSkeleton(mine);
+  var skin = mine.findSkin('default');
+  var point = other.findSkin('default').getAttachment(5, 'tipPoint');
+  // Shown through a skin of its own data, which then drops it: the other
+  // data's skin still holds it.
+  skin.setAttachment(5, 'borrowed', point);
+  var slot = sk.findSlot('tip');
+  slot.setAttachment(point);
+  assert(slot.getAttachment() === point);
+  skin.removeAttachment(5, 'borrowed');
+  assert(slot.getAttachment() === point);
+  assert(spineTest.free(other));
+  assertEqual(slot.getAttachment(), null);
+  sk.updateWorldTransform();
+  slot.setToSetupPose();
+  assertEqual(slot.getAttachment().getName(), 'tipPoint');
+});

@@ -373,7 +373,7 @@ void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, Vector<Eve
 
 // ---- Deform ----
 
-DeformTimeline::DeformTimeline(int frameCount) : CurveTimeline(frameCount), _slotIndex(0), _attachment(nullptr) {
+DeformTimeline::DeformTimeline(int frameCount) : CurveTimeline(frameCount), _slotIndex(0), _attachmentId(0) {
     _frames.setSize((size_t)frameCount, 0);
     _frameVertices.ensureCapacity((size_t)frameCount);
     for (int i = 0; i < frameCount; ++i) _frameVertices.add(Vector<float>());
@@ -384,9 +384,12 @@ void DeformTimeline::setFrame(int frameIndex, float time, Vector<float>& vertice
     _frameVertices[frameIndex].clearAndAddAll(vertices);
 }
 
-int DeformTimeline::getPropertyId() {
-    return ((int)TimelineType_Deform << 24) + _slotIndex + (_attachment ? _attachment->getId() : 0);
+void DeformTimeline::setAttachment(VertexAttachment* attachment) {
+    _attachment.set(attachment);
+    _attachmentId = attachment != nullptr ? attachment->getId() : 0;
 }
+
+int DeformTimeline::getPropertyId() { return ((int)TimelineType_Deform << 24) + _slotIndex + _attachmentId; }
 
 void DeformTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>*, float alpha, MixBlend blend,
                            MixDirection) {
@@ -395,7 +398,9 @@ void DeformTimeline::apply(Skeleton& skeleton, float, float time, Vector<Event*>
     Attachment* slotAttachment = slot->getAttachment();
     if (!slotAttachment || !slotAttachment->getRTTI().instanceOf(VertexAttachment::rtti)) return;
     VertexAttachment* attachment = static_cast<VertexAttachment*>(slotAttachment);
-    if (attachment->getDeformAttachment() != _attachment) return;
+    // Both links compared as they were set (a destroyed attachment matches
+    // only what was linked to it, never one made at its address later).
+    if (!attachment->getDeformLink().sameAs(_attachment)) return;
 
     Vector<float>& deform = slot->getDeform();
     if (deform.size() == 0) blend = MixBlend_Setup;

@@ -3,6 +3,7 @@
 // direction. Thread: main thread only.
 #pragma once
 
+#include "editor-support/spine/Attachment.h"
 #include "editor-support/spine/HashMap.h"
 #include "editor-support/spine/MathUtil.h"
 #include "editor-support/spine/RTTI.h"
@@ -220,14 +221,18 @@ public:
     SP_PROPERTY(int, SlotIndex, _slotIndex)
     Vector<float>& getFrames() { return _frames; }
     Vector<Vector<float> >& getVertices() { return _frameVertices; }
-    VertexAttachment* getAttachment() { return _attachment; }
-    void setAttachment(VertexAttachment* attachment) { _attachment = attachment; }
+    /// The attachment keyed (a checked handle): null once it is destroyed;
+    /// the timeline then deforms nothing.
+    VertexAttachment* getAttachment() { return _attachment.get(); }
+    void setAttachment(VertexAttachment* attachment);
 
 private:
     int _slotIndex;
     Vector<float> _frames;
     Vector<Vector<float> > _frameVertices;
-    VertexAttachment* _attachment;
+    AttachmentLink<VertexAttachment> _attachment;
+    // The keyed attachment's id, as it was set (part of the property id).
+    int _attachmentId;
 };
 
 class EventTimeline : public Timeline {

@@ -20,15 +20,33 @@ SPINE_RTTI_IMPL(PointAttachment, Attachment)
 SPINE_RTTI_IMPL_ROOT(AttachmentLoader)
 SPINE_RTTI_IMPL(AtlasAttachmentLoader, AttachmentLoader)
 
-Attachment::~Attachment() = default;
+// Every attachment between its construction and its destruction: what the
+// links between attachments are checked against.
+tarvo2d::LiveSet<Attachment>& Attachment::liveAttachments() {
+    static tarvo2d::LiveSet<Attachment> s_live;
+    return s_live;
+}
+
+Attachment::Attachment(const String& name) : _name(name), _refCount(0) { liveAttachments().add(this); }
+
+Attachment::~Attachment() {
+    if (_shownBy > 0) forgetShownAttachment(this);
+    liveAttachments().remove(this);
+}
+
+tarvo2d::LiveRef<Attachment> Attachment::handleOf(Attachment* attachment) {
+    return attachment != nullptr ? liveAttachments().refTo(attachment) : tarvo2d::LiveRef<Attachment>{};
+}
+
+Attachment* Attachment::live(const tarvo2d::LiveRef<Attachment>& handle) { return liveAttachments().get(handle); }
 AttachmentLoader::~AttachmentLoader() = default;
 LinkedMesh::~LinkedMesh() = default;
 
 // ---- VertexAttachment ----
 
 VertexAttachment::VertexAttachment(const String& name)
-    : Attachment(name), _worldVerticesLength(0), _deformAttachment(this),
-      _id((s_nextVertexAttachmentId & 0xFFFF) << 11) {
+    : Attachment(name), _worldVerticesLength(0), _id((s_nextVertexAttachmentId & 0xFFFF) << 11) {
+    _deformAttachment.set(this);
     ++s_nextVertexAttachmentId;
 }
 
@@ -183,7 +201,6 @@ void RegionAttachment::computeWorldVertices(Bone& bone, float* worldVertices, si
 
 Attachment* RegionAttachment::copy() {
     RegionAttachment* copy = new (__FILE__, __LINE__) RegionAttachment(getName());
-    copy->setRendererObject(getRendererObject());
     copy->_regionOffsetX = _regionOffsetX;
     copy->_regionOffsetY = _regionOffsetY;
     copy->_regionWidth = _regionWidth;
@@ -201,6 +218,7 @@ Attachment* RegionAttachment::copy() {
     copy->_uvs.clearAndAddAll(_uvs);
     copy->_offset.clearAndAddAll(_offset);
     copy->_color.set(_color);
+    copyRendererObjectTo(*copy);
     return copy;
 }
 
@@ -208,7 +226,7 @@ Attachment* RegionAttachment::copy() {
 
 MeshAttachment::MeshAttachment(const String& name)
     : VertexAttachment(name), _regionOffsetX(0), _regionOffsetY(0), _regionWidth(0), _regionHeight(0),
-      _regionOriginalWidth(0), _regionOriginalHeight(0), _parentMesh(nullptr), _regionU(0), _regionV(0),
+      _regionOriginalWidth(0), _regionOriginalHeight(0), _regionU(0), _regionV(0),
       _regionU2(0), _regionV2(0), _width(0), _height(0), _color(1, 1, 1, 1), _hullLength(0),
       _regionRotate(false), _regionDegrees(0) {}
 
@@ -280,7 +298,7 @@ void MeshAttachment::computeUVs() {
 }
 
 void MeshAttachment::setParentMesh(MeshAttachment* parentMesh) {
-    _parentMesh = parentMesh;
+    _parentMesh.set(parentMesh);
     if (parentMesh) {
         _bones.clearAndAddAll(parentMesh->_bones);
         _vertices.clearAndAddAll(parentMesh->_vertices);
@@ -297,7 +315,6 @@ void MeshAttachment::setParentMesh(MeshAttachment* parentMesh) {
 
 MeshAttachment* MeshAttachment::newLinkedMesh() {
     MeshAttachment* copy = new (__FILE__, __LINE__) MeshAttachment(getName());
-    copy->setRendererObject(getRendererObject());
     copy->_regionU = _regionU;
     copy->_regionV = _regionV;
     copy->_regionU2 = _regionU2;
@@ -313,15 +330,18 @@ MeshAttachment* MeshAttachment::newLinkedMesh() {
     copy->_path = _path;
     copy->_color.set(_color);
     copy->_deformAttachment = _deformAttachment;
-    copy->setParentMesh(_parentMesh ? _parentMesh : this);
+    // The parent as it is now: a destroyed one is never read.
+    MeshAttachment* parent = getParentMesh();
+    copy->setParentMesh(parent != nullptr ? parent : this);
     copy->updateUVs();
+    // Render data of its own, made from its own lists.
+    copyRendererObjectTo(*copy);
     return copy;
 }
 
 Attachment* MeshAttachment::copy() {
-    if (_parentMesh) return newLinkedMesh();
+    if (getParentMesh() != nullptr) return newLinkedMesh();
     MeshAttachment* copy = new (__FILE__, __LINE__) MeshAttachment(getName());
-    copy->setRendererObject(getRendererObject());
     copy->_regionU = _regionU;
     copy->_regionV = _regionV;
     copy->_regionU2 = _regionU2;
@@ -344,6 +364,7 @@ Attachment* MeshAttachment::copy() {
     copy->_edges.clearAndAddAll(_edges);
     copy->_width = _width;
     copy->_height = _height;
+    copyRendererObjectTo(*copy);
     return copy;
 }
 

@@ -2,12 +2,39 @@
 // (regions, meshes, bounding boxes, clipping polygons, paths, points), the
 // loaders that create them for the skeleton readers, and the pending
 // linked-mesh record. Thread: main thread only.
+//
+// Who owns what in the Spine runtime, and how every other link is kept:
+// - Skeleton data owns its setup records (bones, slots, constraints,
+//   events, animations with their timelines) and its skins. A skeleton
+//   borrows its data, which outlives it (the engine's data registry holds
+//   the data for every node made from it).
+// - Attachments are shared by count: every skin that lists one holds one
+//   count, and so does every script reference; the last to let go deletes
+//   it. A skin may list attachments of other data; they live on with it.
+// - A link to an attachment that is not one of those counts is a checked
+//   handle (AttachmentLink): a mesh's parent, a vertex attachment's deform
+//   attachment, a deform timeline's attachment. It answers null once the
+//   attachment is destroyed; what is made from the linking object (copies,
+//   linked meshes) reads only live lists. Comparing two links needs no
+//   lookup (deform keys apply by link).
+// - A slot shows an attachment without a count; an attachment destroyed
+//   while shown takes itself out of every slot first (the slot shows
+//   nothing).
+// - Setup records of other data that a skin lists (bones, constraints
+//   merged from another data's skin), a constraint targets (a bone, a slot)
+//   or a clipping attachment ends at (a slot) are let go of by the data
+//   that owns them when it is destroyed.
+// - An attachment owns its renderer object when it was given a dispose
+//   function; a copy gets one of its own when the object came with a copy
+//   function (render data made from the attachment's lists), else shares
+//   it without owning it.
 #pragma once
 
 #include "editor-support/spine/Color.h"
 #include "editor-support/spine/HasRendererObject.h"
 #include "editor-support/spine/RTTI.h"
 #include "editor-support/spine/SkeletonData.h"
+#include "base/LiveSet.h"
 
 namespace spine {
 
@@ -18,8 +45,10 @@ class Slot;
 
 class Attachment : public SpineObject {
     SPINE_RTTI_DECL_ROOT
+    friend class Slot;
+
 public:
-    explicit Attachment(const String& name) : _name(name), _refCount(0) {}
+    explicit Attachment(const String& name);
     ~Attachment() override;
     const String& getName() const { return _name; }
     /// A new attachment owned by the caller.
@@ -28,9 +57,46 @@ public:
     void reference() { ++_refCount; }
     void dereference() { --_refCount; }
 
+    /// A handle on `attachment` while it lives (empty for null).
+    static tarvo2d::LiveRef<Attachment> handleOf(Attachment* attachment);
+    /// The attachment `handle` was taken of, or null once it is destroyed.
+    static Attachment* live(const tarvo2d::LiveRef<Attachment>& handle);
+    /// Calls `visit(Attachment*)` for every attachment alive now; `visit`
+    /// neither makes nor destroys attachments.
+    template <typename Visit>
+    static void forEachLive(Visit&& visit) {
+        liveAttachments().forEach(visit);
+    }
+
 private:
+    static tarvo2d::LiveSet<Attachment>& liveAttachments();
+
     String _name;
     int _refCount;
+    // How many slots show it (kept by Slot): a destroyed attachment with
+    // any first takes itself out of them.
+    int _shownBy = 0;
+};
+
+/// A link to an attachment that the linking object does not own (a
+/// checked handle): it answers the attachment while it lives and null
+/// once it is destroyed, whatever is made at its address afterwards.
+template <typename T>
+class AttachmentLink {
+public:
+    AttachmentLink() = default;
+    T* get() const { return static_cast<T*>(Attachment::live(_handle)); }
+    void set(T* attachment) { _handle = Attachment::handleOf(attachment); }
+    /// Whether both links were set to the same attachment (or both to
+    /// none), alive or not; no lookup.
+    template <typename U>
+    bool sameAs(const AttachmentLink<U>& other) const {
+        return _handle.serial == other.handle().serial;
+    }
+    const tarvo2d::LiveRef<Attachment>& handle() const { return _handle; }
+
+private:
+    tarvo2d::LiveRef<Attachment> _handle;
 };
 
 class VertexAttachment : public Attachment {
@@ -63,8 +129,11 @@ public:
     Vector<float>& getVertices() { return _vertices; }
     size_t getWorldVerticesLength() const { return _worldVerticesLength; }
     void setWorldVerticesLength(size_t value) { _worldVerticesLength = value; }
-    VertexAttachment* getDeformAttachment() const { return _deformAttachment; }
-    void setDeformAttachment(VertexAttachment* attachment) { _deformAttachment = attachment; }
+    /// The attachment whose deform keys apply to this one (itself when
+    /// made); null once that attachment is destroyed.
+    VertexAttachment* getDeformAttachment() const { return _deformAttachment.get(); }
+    void setDeformAttachment(VertexAttachment* attachment) { _deformAttachment.set(attachment); }
+    const AttachmentLink<VertexAttachment>& getDeformLink() const { return _deformAttachment; }
     void copyTo(VertexAttachment* other);
 
     /// Restarts the process-wide id counter (tests only).
@@ -74,7 +143,7 @@ protected:
     Vector<size_t> _bones;
     Vector<float> _vertices;
     size_t _worldVerticesLength;
-    VertexAttachment* _deformAttachment;
+    AttachmentLink<VertexAttachment> _deformAttachment;
     int _id;
 };
 
@@ -156,11 +225,15 @@ public:
     Vector<float>& getRegionUVs() { return _regionUVs; }
     Vector<unsigned short>& getTriangles() { return _triangles; }
     Vector<unsigned short>& getEdges() { return _edges; }
-    MeshAttachment* getParentMesh() const { return _parentMesh; }
-    /// Stores the parent (not owned) and takes copies of its shared data
-    /// (its lists may move); the render data made from the mesh is refreshed.
+    /// The parent while it lives: null when there is none or once it is
+    /// destroyed (the mesh keeps the copies it took).
+    MeshAttachment* getParentMesh() const { return _parentMesh.get(); }
+    /// Links the parent (a checked handle, not owned) and takes copies of its
+    /// shared data (its lists may move); the render data made from the mesh
+    /// is refreshed.
     void setParentMesh(MeshAttachment* parentMesh);
-    /// A new mesh (owned by the caller) sharing this mesh's region and parent.
+    /// A new mesh (owned by the caller) sharing this mesh's region and its
+    /// live parent (this mesh when it has none), with render data of its own.
     MeshAttachment* newLinkedMesh();
     Attachment* copy() override;
 
@@ -168,7 +241,7 @@ private:
     void computeUVs();
 
     float _regionOffsetX, _regionOffsetY, _regionWidth, _regionHeight, _regionOriginalWidth, _regionOriginalHeight;
-    MeshAttachment* _parentMesh;
+    AttachmentLink<MeshAttachment> _parentMesh;
     Vector<float> _uvs;
     Vector<float> _regionUVs;
     Vector<unsigned short> _triangles;

@@ -255,7 +255,17 @@ Slot::Slot(SlotData& data, Bone& bone)
     setToSetupPose();
 }
 
-Slot::~Slot() = default;
+Slot::~Slot() {
+    if (Attachment* attachment = _attachment) --attachment->_shownBy;
+}
+
+bool Slot::show(Attachment* attachment) {
+    Attachment* old = _attachment;
+    if (!_attachment.set(attachment, _skeleton)) return false;
+    if (old != nullptr) --old->_shownBy;
+    if (attachment != nullptr) ++attachment->_shownBy;
+    return true;
+}
 
 void Slot::setToSetupPose() {
     _color.set(_data.getColor());
@@ -267,13 +277,13 @@ void Slot::setToSetupPose() {
         setAttachment(nullptr);
     } else {
         // Shown afresh even when it stays: the time restarts, the deform is cleared.
-        _attachment.set(nullptr, _skeleton);
+        show(nullptr);
         setAttachment(_skeleton.getAttachment(_data.getIndex(), name));
     }
 }
 
 void Slot::setAttachment(Attachment* attachment) {
-    if (!_attachment.set(attachment, _skeleton)) return;
+    if (!show(attachment)) return;
     _attachmentTime = _skeleton.getTime();
     _deform.clear();
 }
@@ -285,13 +295,29 @@ void Slot::setAttachmentTime(float time) { _attachmentTime = _skeleton.getTime()
 
 namespace {
 uint64_t s_lastDrawVersion = 0;
+
+// Every skeleton between its construction and its destruction.
+tarvo2d::LiveSet<Skeleton>& liveSkeletons() {
+    static tarvo2d::LiveSet<Skeleton> s_live;
+    return s_live;
+}
 }  // namespace
+
+void forgetShownAttachment(Attachment* attachment) {
+    liveSkeletons().forEach([attachment](Skeleton* skeleton) {
+        Vector<Slot*>& slots = skeleton->getSlots();
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i]->getAttachment() == attachment) slots[i]->setAttachment(nullptr);
+        }
+    });
+}
 
 void Skeleton::markDrawChanged() { _drawVersion = ++s_lastDrawVersion; }
 
 Skeleton::Skeleton(SkeletonData* data)
     : _data(data), _skin(nullptr), _color(1, 1, 1, 1), _drawVersion(++s_lastDrawVersion), _time(0), _scaleX(1),
       _scaleY(1), _x(0), _y(0) {
+    liveSkeletons().add(this);
     Vector<BoneData*>& boneData = _data->getBones();
     _bones.ensureCapacity(boneData.size());
     for (size_t i = 0; i < boneData.size(); ++i) {
@@ -336,6 +362,7 @@ Skeleton::Skeleton(SkeletonData* data)
 }
 
 Skeleton::~Skeleton() {
+    liveSkeletons().remove(this);
     deleteOwned(_bones);
     deleteOwned(_slots);
     deleteOwned(_ikConstraints);

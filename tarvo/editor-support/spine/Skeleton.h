@@ -147,7 +147,9 @@ public:
     Color& getDarkColor() { return _darkColor; }
     bool hasDarkColor() const { return _hasDarkColor; }
     Attachment* getAttachment() { return _attachment; }
-    /// Shows attachment (owned by a skin); a new one restarts the attachment time and clears the deform.
+    /// Shows attachment (owned by a skin); a new one restarts the attachment
+    /// time and clears the deform. An attachment destroyed while shown is
+    /// taken out first (the slot then shows nothing).
     void setAttachment(Attachment* attachment);
     float getAttachmentTime();
     void setAttachmentTime(float time);
@@ -156,6 +158,9 @@ public:
 private:
     // What the renderer reads every frame leads: the colour, the attachment,
     // whether there is a dark colour, the deform.
+    // The only writer of _attachment; answers whether it changed.
+    bool show(Attachment* attachment);
+
     Color _color;
     DrawField<Attachment*> _attachment;
     bool _hasDarkColor;
@@ -166,6 +171,10 @@ private:
     Color _darkColor;
     float _attachmentTime;
 };
+
+/// Takes `attachment`, being destroyed, out of every slot of every
+/// skeleton that shows it.
+void forgetShownAttachment(Attachment* attachment);
 
 class Skeleton : public SpineObject {
 public:

@@ -371,7 +371,7 @@ void SkeletonBinary::readSkeleton(Context& context) {
         if (!parent || !parent->getRTTI().isExactly(MeshAttachment::rtti) || parent == linked->_mesh)
             fail("Parent mesh not found: ", linked->_parent);
         MeshAttachment* parentMesh = static_cast<MeshAttachment*>(parent);
-        linked->_mesh->_deformAttachment = linked->_inheritDeform ? parentMesh : linked->_mesh;
+        linked->_mesh->setDeformAttachment(linked->_inheritDeform ? parentMesh : linked->_mesh);
         linked->_mesh->setParentMesh(parentMesh);
         linked->_mesh->updateUVs();
         _attachmentLoader->configureAttachment(linked->_mesh);

@@ -3,15 +3,76 @@
 #include "editor-support/spine/Animation.h"
 #include "editor-support/spine/Attachment.h"
 #include "editor-support/spine/Skeleton.h"
+#include "base/LiveSet.h"
+
+#include <unordered_set>
 
 namespace spine {
 
 ConstraintData::~ConstraintData() = default;
 
+namespace {
+// Every skeleton data between its construction and its destruction.
+tarvo2d::LiveSet<SkeletonData>& liveData() {
+    static tarvo2d::LiveSet<SkeletonData> s_live;
+    return s_live;
+}
+}  // namespace
+
 SkeletonData::SkeletonData()
-    : _defaultSkin(nullptr), _x(0), _y(0), _width(0), _height(0), _fps(0) {}
+    : _defaultSkin(nullptr), _x(0), _y(0), _width(0), _height(0), _fps(0) {
+    liveData().add(this);
+}
+
+namespace {
+// Every skin between its construction and its destruction.
+tarvo2d::LiveSet<Skin>& liveSkins() {
+    static tarvo2d::LiveSet<Skin> s_live;
+    return s_live;
+}
+
+template <typename T>
+void removeListed(Vector<T*>& list, const std::unordered_set<const void*>& gone) {
+    for (size_t i = list.size(); i-- > 0;) {
+        if (gone.count(list[i]) != 0) list.removeAt(i);
+    }
+}
+}  // namespace
 
 SkeletonData::~SkeletonData() {
+    liveData().remove(this);
+    // Skins of other data merged from this data's skins list its bones and
+    // constraints, constraints of other data may be given its bones and
+    // slots as targets, and a clipping attachment anywhere may end at one of
+    // its slots: those links go before what they point at.
+    std::unordered_set<const void*> gone;
+    for (size_t i = 0; i < _bones.size(); ++i) gone.insert(_bones[i]);
+    for (size_t i = 0; i < _ikConstraints.size(); ++i) gone.insert(_ikConstraints[i]);
+    for (size_t i = 0; i < _transformConstraints.size(); ++i) gone.insert(_transformConstraints[i]);
+    for (size_t i = 0; i < _pathConstraints.size(); ++i) gone.insert(_pathConstraints[i]);
+    liveSkins().forEach([&](Skin* skin) {
+        removeListed(skin->getBones(), gone);
+        removeListed(skin->getConstraints(), gone);
+    });
+    std::unordered_set<const void*> goneSlots;
+    for (size_t i = 0; i < _slots.size(); ++i) goneSlots.insert(_slots[i]);
+    liveData().forEach([&](SkeletonData* other) {
+        Vector<IkConstraintData*>& ik = other->getIkConstraints();
+        for (size_t i = 0; i < ik.size(); ++i) {
+            if (gone.count(ik[i]->getTarget()) != 0) ik[i]->setTarget(nullptr);
+        }
+        Vector<PathConstraintData*>& path = other->getPathConstraints();
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (goneSlots.count(path[i]->getTarget()) != 0) path[i]->setTarget(nullptr);
+        }
+    });
+    gone.swap(goneSlots);
+    Attachment::forEachLive([&](Attachment* attachment) {
+        if (attachment->getRTTI().isExactly(ClippingAttachment::rtti)) {
+            auto* clipping = static_cast<ClippingAttachment*>(attachment);
+            if (gone.count(clipping->getEndSlot()) != 0) clipping->setEndSlot(nullptr);
+        }
+    });
     deleteOwned(_bones);
     deleteOwned(_slots);
     deleteOwned(_skins);
@@ -106,7 +167,9 @@ void Skin::AttachmentMap::remove(size_t slotIndex, const String& name) {
     bucket.removeAt((size_t)i);
 }
 
-Skin::~Skin() = default;
+Skin::Skin(const String& name) : _name(name) { liveSkins().add(this); }
+
+Skin::~Skin() { liveSkins().remove(this); }
 
 bool Skin::setAttachment(size_t slotIndex, const String& name, Attachment* attachment) {
     return _attachments.put(slotIndex, name, attachment);

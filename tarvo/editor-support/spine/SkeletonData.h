@@ -296,7 +296,7 @@ public:
         Vector<Vector<Entry> > _buckets;
     };
 
-    explicit Skin(const String& name) : _name(name) {}
+    explicit Skin(const String& name);
     ~Skin() override;
 
     const String& getName() const { return _name; }

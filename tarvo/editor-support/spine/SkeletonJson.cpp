@@ -496,7 +496,7 @@ void SkeletonJson::readSkeleton(SkeletonData& data, Json* root) {
         Attachment* parent = skin->getAttachment(linked->_slotIndex, linked->_parent);
         if (!parent || !parent->getRTTI().isExactly(MeshAttachment::rtti) || parent == linked->_mesh) continue;
         MeshAttachment* parentMesh = static_cast<MeshAttachment*>(parent);
-        linked->_mesh->_deformAttachment = linked->_inheritDeform ? parentMesh : linked->_mesh;
+        linked->_mesh->setDeformAttachment(linked->_inheritDeform ? parentMesh : linked->_mesh);
         linked->_mesh->setParentMesh(parentMesh);
         linked->_mesh->updateUVs();
         _attachmentLoader->configureAttachment(linked->_mesh);

@@ -3,8 +3,9 @@
 // and vertex effects.
 // Needs: the C library and, through the replaceable spine::SpineExtension,
 // every allocation and file read (DefaultSpineExtension until another is
-// installed). Nothing of the engine: the runtime is the static library
-// tarvo_spine and links alone. The engine glue (extension, renderer,
+// installed). Nothing of the engine but the header-only checked handles of
+// base/LiveSet.h (the ownership rule is in Attachment.h): the runtime is the
+// static library tarvo_spine and links alone. The engine glue (extension, renderer,
 // animation node, caches) lives in engine/ and installs its extension when
 // the engine starts the Spine module.
 // Thread: main thread only; nothing here is synchronised.

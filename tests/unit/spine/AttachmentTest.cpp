@@ -2,8 +2,12 @@
 // copies, linked meshes, ids and the point attachment.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
+#include "editor-support/spine/Animation.h"
 #include "editor-support/spine/Attachment.h"
 #include "editor-support/spine/Skeleton.h"
 
@@ -151,6 +155,154 @@ TEST(Skin, CopySkinLinksMeshesAndCopiesOthers) {
     ASSERT_TRUE(pointCopy);
     EXPECT_NE(pointCopy, point);
     EXPECT_EQ(pointCopy->getX(), 4);
+}
+
+namespace {
+// A mesh of `vertexCount` unweighted vertices whose triangles are `triangles`.
+MeshAttachment* meshOf(const char* name, size_t vertexCount, std::initializer_list<unsigned short> triangles) {
+    MeshAttachment* mesh = new MeshAttachment(String(name));
+    for (size_t i = 0; i < vertexCount * 2; ++i) {
+        mesh->getVertices().add(static_cast<float>(i));
+        mesh->getRegionUVs().add(0.5f);
+    }
+    mesh->setWorldVerticesLength(vertexCount * 2);
+    for (unsigned short index : triangles) mesh->getTriangles().add(index);
+    mesh->setRegionU2(1);
+    mesh->setRegionV2(1);
+    mesh->setRegionWidth(1);
+    mesh->setRegionHeight(1);
+    mesh->setRegionOriginalWidth(1);
+    mesh->setRegionOriginalHeight(1);
+    return mesh;
+}
+}  // namespace
+
+// A mesh linked to a parent held elsewhere (another skeleton data's skin)
+// outlives it: the link then answers null, never the parent's memory nor an
+// attachment made at its address later, and what is made from the mesh
+// takes its live lists (the copies it took of the parent's).
+TEST(MeshAttachment, LinksToADestroyedParentAnswerNull) {
+    struct Row {
+        const char* made;
+        std::function<MeshAttachment*(MeshAttachment& child, Skin& holder)> make;
+        bool linkedToChild;  // else a plain copy
+    };
+    const std::vector<Row> rows = {
+        {"newLinkedMesh", [](MeshAttachment& child, Skin&) { return child.newLinkedMesh(); }, true},
+        {"copy", [](MeshAttachment& child, Skin&) { return static_cast<MeshAttachment*>(child.copy()); }, false},
+        {"copySkin",
+         [](MeshAttachment&, Skin& holder) {
+             Skin* target = new Skin(String("target"));
+             target->copySkin(&holder);
+             MeshAttachment* made = static_cast<MeshAttachment*>(target->getAttachment(0, String("child")));
+             made->reference();  // outlives the target skin
+             delete target;
+             made->dereference();
+             return made;
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.made);
+        Skin* other = new Skin(String("other"));
+        MeshAttachment* parent = meshOf("parent", 4, {0, 1, 2, 2, 3, 0});
+        other->setAttachment(0, String("parent"), parent);
+        Skin holder(String("holder"));
+        MeshAttachment* child = meshOf("child", 3, {0, 1, 2});
+        holder.setAttachment(0, String("child"), child);
+        child->setParentMesh(parent);
+        child->updateUVs();
+        child->setDeformAttachment(parent);
+        DeformTimeline timeline(1);
+        timeline.setAttachment(parent);
+        const int propertyId = timeline.getPropertyId();
+        ASSERT_EQ(child->getParentMesh(), parent);
+        ASSERT_EQ(child->getTriangles().size(), 6u);
+
+        delete other;  // the parent goes with the skin that held it
+        std::unique_ptr<MeshAttachment> newcomer(meshOf("newcomer", 2, {0, 1, 1}));
+        EXPECT_EQ(child->getParentMesh(), nullptr);
+        EXPECT_EQ(child->getDeformAttachment(), nullptr);
+        EXPECT_EQ(timeline.getAttachment(), nullptr);
+        EXPECT_EQ(timeline.getPropertyId(), propertyId);
+
+        std::unique_ptr<MeshAttachment> made(row.make(*child, holder));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getParentMesh(), row.linkedToChild ? child : nullptr);
+        ASSERT_EQ(made->getTriangles().size(), 6u);
+        const unsigned short expected[] = {0, 1, 2, 2, 3, 0};
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(made->getTriangles()[i], expected[i]) << i;
+        EXPECT_EQ(made->getWorldVerticesLength(), 8u);
+        EXPECT_EQ(made->getUVs().size(), 8u);
+    }
+}
+
+// Skins, constraints and attachments of one skeleton data may point at
+// another's setup records (a skin merged from the other's, a constraint
+// targeting its bone or slot, a clipping attachment ending at its slot):
+// when the other data goes, they let go of them.
+TEST(SkeletonData, DestroyedDataLeavesNoLinksInOthers) {
+    Rig mine;
+    Skin* skin = new Skin(String("mine"));
+    mine.data->getSkins().add(skin);
+    ClippingAttachment* clip = new ClippingAttachment(String("clip"));
+    skin->setAttachment(0, String("clip"), clip);
+
+    auto* other = new SkeletonData();
+    other->getBones().add(new BoneData(0, String("o0")));
+    other->getBones().add(new BoneData(1, String("o1"), other->getBones()[0]));
+    other->getSlots().add(new SlotData(0, String("os"), *other->getBones()[1]));
+    auto* ik = new IkConstraintData(String("oik"));
+    other->getIkConstraints().add(ik);
+    Skin* otherSkin = new Skin(String("other"));
+    other->getSkins().add(otherSkin);
+    otherSkin->getBones().add(other->getBones()[1]);
+    otherSkin->getConstraints().add(ik);
+    skin->getBones().add(mine.data->getBones()[0]);
+
+    skin->addSkin(otherSkin);
+    clip->setEndSlot(other->getSlots()[0]);
+    auto* myIk = new IkConstraintData(String("ik"));
+    myIk->getBones().add(mine.data->getBones()[0]);
+    myIk->setTarget(other->getBones()[0]);
+    mine.data->getIkConstraints().add(myIk);
+    auto* myPath = new PathConstraintData(String("path"));
+    myPath->setTarget(other->getSlots()[0]);
+    mine.data->getPathConstraints().add(myPath);
+    ASSERT_EQ(skin->getBones().size(), 2u);
+    ASSERT_EQ(skin->getConstraints().size(), 1u);
+    delete other;
+
+    ASSERT_EQ(skin->getBones().size(), 1u);
+    EXPECT_EQ(skin->getBones()[0], mine.data->getBones()[0]);
+    EXPECT_EQ(skin->getConstraints().size(), 0u);
+    EXPECT_EQ(clip->getEndSlot(), nullptr);
+    EXPECT_EQ(myIk->getTarget(), nullptr);
+    EXPECT_EQ(myPath->getTarget(), nullptr);
+    Skeleton again(mine.data.get());  // finds its constraints' targets by name
+    again.updateWorldTransform();
+    // The skeleton sorts its bones through the skin's list.
+    mine.skeleton->setSkin(skin);
+    mine.skeleton->updateWorldTransform();
+    EXPECT_TRUE(mine.bone(0).isActive());
+}
+
+// A slot may show an attachment that something else holds (a skin of other
+// skeleton data): when that attachment is destroyed, every slot showing it
+// shows nothing, and only those.
+TEST(Slot, LetsGoOfAnAttachmentDestroyedWhileShown) {
+    Rig first, second;
+    Skin* other = new Skin(String("other"));
+    PointAttachment* point = new PointAttachment(String("p"));
+    RegionAttachment region(String("kept"));
+    other->setAttachment(0, String("p"), point);
+    first.slot().setAttachment(point);
+    second.slot().setAttachment(&region);
+    delete other;
+    EXPECT_EQ(first.slot().getAttachment(), nullptr);
+    EXPECT_EQ(second.slot().getAttachment(), &region);
+    first.skeleton->updateWorldTransform();
+    second.slot().setAttachment(nullptr);
 }
 
 TEST(PointAttachment, WorldRotationOnReflectedBone) {

@@ -294,6 +294,74 @@ TEST_F(SpineDrawListTest, AMeshGivenOtherListsDrawsThem) {
 }
 
 
+// Copies and linked meshes draw from render data of their own, made from
+// their own lists: one given another parent of the same vertex count draws
+// that parent's triangles (not the mesh it was copied from), and one keeps
+// drawing after the data it was copied from is gone.
+TEST_F(SpineDrawListTest, ACopyDrawsTheTrianglesOfItsOwnParent) {
+    ASSERT_NE(loadKite(), nullptr);
+    auto skeleton = std::make_unique<spine::Skeleton>(data);
+    skeleton->updateWorldTransform();
+    skeleton->findSlot("clip")->setAttachment(nullptr);
+    spine::Slot* slot = skeleton->findSlot("body");
+    auto* body = static_cast<spine::MeshAttachment*>(slot->getAttachment());
+    ASSERT_TRUE(body != nullptr && body->getTriangles().size() == 6u);
+    auto* bodyData = static_cast<spine::AttachmentVertices*>(body->getRendererObject());
+    const size_t bodyIndexBytes = fill(*skeleton, nullptr).indices.size();
+
+    // The body's four vertices and UVs, drawn as one triangle.
+    std::unique_ptr<spine::MeshAttachment> parent(new spine::MeshAttachment("parent"));
+    parent->getVertices().addAll(body->getVertices());
+    parent->getRegionUVs().addAll(body->getRegionUVs());
+    parent->setWorldVerticesLength(body->getWorldVerticesLength());
+    for (unsigned short index : {3, 2, 1}) parent->getTriangles().add(index);
+
+    struct Row {
+        const char* made;
+        std::function<spine::Attachment*()> make;
+    };
+    const std::vector<Row> rows = {
+        {"copy", [&] { return body->copy(); }},
+        {"newLinkedMesh", [&] { return body->newLinkedMesh(); }},
+        {"copy of a copy", [&] {
+             std::unique_ptr<spine::Attachment> first(body->copy());
+             return first->copy();
+         }},
+    };
+    spine::SlotDrawList kept;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.made);
+        std::unique_ptr<spine::MeshAttachment> copy(static_cast<spine::MeshAttachment*>(row.make()));
+        copy->setParentMesh(parent.get());
+        auto* copyData = static_cast<spine::AttachmentVertices*>(copy->getRendererObject());
+        ASSERT_TRUE(spine::isAttachmentVertices(copyData));
+        EXPECT_NE(copyData, bodyData);
+        EXPECT_EQ(copyData->_triangles->indices, copy->getTriangles().buffer());
+        EXPECT_EQ(copyData->_triangles->indexCount, 3);
+        EXPECT_EQ(copyData->_texture.get(), bodyData->_texture.get());
+        slot->setAttachment(copy.get());
+        const Fill drawn = fill(*skeleton, &kept);
+        EXPECT_EQ(drawn.indices.size(), bodyIndexBytes - 3 * sizeof(uint16_t)) << "the parent's one triangle";
+        expectDrawnAsWithoutTheList(*skeleton, drawn);
+        slot->setAttachment(body);
+        // The body itself still draws its own two triangles.
+        EXPECT_EQ(fill(*skeleton, &kept).indices.size(), bodyIndexBytes);
+    }
+
+    // A copy outlives the data of the mesh it was copied from.
+    std::unique_ptr<spine::MeshAttachment> survivor(static_cast<spine::MeshAttachment*>(body->copy()));
+    skeleton.reset();
+    ASSERT_NE(loadKite(), nullptr);  // the first kite is deleted
+    skeleton = std::make_unique<spine::Skeleton>(data);
+    skeleton->updateWorldTransform();
+    skeleton->findSlot("clip")->setAttachment(nullptr);
+    const Fill again = fill(*skeleton, nullptr);
+    ASSERT_TRUE(spine::isAttachmentVertices(survivor->getRendererObject()));
+    skeleton->findSlot("body")->setAttachment(survivor.get());
+    EXPECT_TRUE(fill(*skeleton, &kept) == again) << "the copy draws as the new kite's body";
+    skeleton->findSlot("body")->setAttachment(nullptr);
+}
+
 // One seeded run of random changes on two skeletons of the kite, drawn
 // through one kept list: every change a script or the runtime can make to
 // what a slot draws, and the renderer's own settings.
@@ -312,7 +380,7 @@ public:
         _tail = static_cast<spine::RegionAttachment*>(_pool[3]);
         _mask = static_cast<spine::ClippingAttachment*>(skin->getAttachment(data->findSlotIndex("clip"), "mask"));
         _shared = static_cast<spine::AttachmentVertices*>(_tail->getRendererObject());
-        // Copies as scripts make them (sharing the original's render data),
+        // Copies as scripts make them (each with render data of its own),
         // and a region and a mesh drawing from render data this run makes.
         _made.push_back(_pool[0]->copy());
         _made.push_back(_body->copy());

@@ -305,6 +305,30 @@ void refreshMeshVertices(void* object, HasRendererObject& holder) {
     fillMeshVertices(*static_cast<AttachmentVertices*>(object), static_cast<MeshAttachment&>(holder));
 }
 
+// A copy of a region draws what the region draws, from render data of its
+// own (the region may go first).
+void* copyRegionVertices(void* object, HasRendererObject&) {
+    auto* source = static_cast<AttachmentVertices*>(object);
+    auto* vertices = new AttachmentVertices(source->_texture, 4, s_quadTriangles, 6);
+    const int sourceCount = source->_triangles->vertCount;
+    const int count = sourceCount < 4 ? sourceCount : 4;
+    for (int i = 0; i < count; ++i) {
+        vertices->setUV(i, source->uvs()[i * 2], source->uvs()[i * 2 + 1]);
+    }
+    return vertices;
+}
+
+// A copy of a mesh draws its own lists (it may be given another parent)
+// from render data of its own, on the same texture.
+void* copyMeshVertices(void* object, HasRendererObject& copy) {
+    auto* source = static_cast<AttachmentVertices*>(object);
+    auto& mesh = static_cast<MeshAttachment&>(copy);
+    auto* vertices =
+        new AttachmentVertices(source->_texture, static_cast<int>(mesh.getWorldVerticesLength() / 2), nullptr, 0);
+    fillMeshVertices(*vertices, mesh);
+    return vertices;
+}
+
 }  // namespace
 
 void Tarvo2dAtlasAttachmentLoader::configureAttachment(Attachment* attachment) {
@@ -323,7 +347,7 @@ void Tarvo2dAtlasAttachmentLoader::configureAttachment(Attachment* attachment) {
             const size_t ui = static_cast<size_t>(i) * 2;
             vertices->setUV(i, ui + 1 < uvs.size() ? uvs[ui] : 0.f, ui + 1 < uvs.size() ? uvs[ui + 1] : 0.f);
         }
-        region->setRendererObject(vertices, disposeAttachmentVertices);
+        region->setRendererObject(vertices, disposeAttachmentVertices, nullptr, copyRegionVertices);
     } else if (attachment->getRTTI().isExactly(MeshAttachment::rtti)) {
         auto* mesh = static_cast<MeshAttachment*>(attachment);
         AtlasRegion* atlasRegion = regionOf(getAtlas(), mesh->getRendererObject());
@@ -333,7 +357,7 @@ void Tarvo2dAtlasAttachmentLoader::configureAttachment(Attachment* attachment) {
         auto* vertices = new AttachmentVertices(pageTexture(atlasRegion),
                                                 static_cast<int>(mesh->getWorldVerticesLength() / 2), nullptr, 0);
         fillMeshVertices(*vertices, *mesh);
-        mesh->setRendererObject(vertices, disposeAttachmentVertices, refreshMeshVertices);
+        mesh->setRendererObject(vertices, disposeAttachmentVertices, refreshMeshVertices, copyMeshVertices);
     }
 }
 

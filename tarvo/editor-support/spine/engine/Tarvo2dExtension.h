@@ -88,7 +88,10 @@ struct Triangles {
 // mesh's reads the mesh's own triangle list; the attachment loader gives it
 // to the mesh with a refresh, so whenever the mesh's lists change (another
 // parent, UVs worked out again) it takes them up again before the next
-// frame and never reads a list that has moved.
+// frame and never reads a list that has moved. Copies and linked meshes
+// made from an attachment get render data of their own (a copy function
+// given with it): a region's copy draws what the region draws, a mesh's
+// copy its own lists, and neither depends on the attachment it came from.
 class AttachmentVertices {
 public:
     // Retains `texture` when not null; allocates `verticesCount` vertices.

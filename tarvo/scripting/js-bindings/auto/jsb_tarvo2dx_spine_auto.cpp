@@ -69,18 +69,12 @@ void releaseScriptAttachments() {
         candidates.insert(entry.first);
     }
     s_scriptRefs.clear();
-    // A mesh kept by a skin must keep the script-made parent it was linked to.
-    std::unordered_set<void*> keep;
-    for (void* ptr : candidates) {
-        auto* attachment = static_cast<spine::Attachment*>(ptr);
-        if (attachment->getRefCount() > 0 && attachment->getRTTI().isExactly(spine::MeshAttachment::rtti)) {
-            keep.insert(static_cast<spine::MeshAttachment*>(attachment)->getParentMesh());
-        }
-    }
+    // A mesh linked to one of these needs nothing of it (links between
+    // attachments are checked handles): every one no skin holds goes.
     std::vector<spine::Attachment*> orphans;
     for (void* ptr : candidates) {
         auto* attachment = static_cast<spine::Attachment*>(ptr);
-        if (attachment->getRefCount() <= 0 && keep.count(ptr) == 0) {
+        if (attachment->getRefCount() <= 0) {
             orphans.push_back(attachment);
         }
     }
