@@ -3,6 +3,8 @@
 // file put into an armature keep that file (removed from the factory and
 // disposed, with the pools emptied) until nothing of the armature uses it
 // any more; the armature goes on drawing and playing what it was given.
+// A file registered under several names (or in several factories) stays
+// until its last registration goes.
 #include "EngineFixture.h"
 
 namespace dbengine {
@@ -155,6 +157,60 @@ TEST_F(DataFileLifetimeTest, ReplacedAnimationsKeepTheirFile) {
     display->dispose();
     frame();
     EXPECT_EQ(pooledDataFiles(), pooledBefore + 1);
+}
+
+// One data file registered under two names (or in two factories) is one
+// file: taking one registration away with disposal leaves it to the other,
+// which still finds and builds it; the file goes with its last registration.
+TEST_F(DataFileLifetimeTest, ADataFileUnderTwoNamesLivesUntilItsLastRegistrationGoes) {
+    struct Case {
+        const char* what;
+        bool secondFactory;  // registered again in a script-made factory, which is then cleared
+        bool lastDisposes;   // the last name removed with disposal too
+    };
+    const Case cases[] = {
+        {"a second name, the last removed with disposal", false, true},
+        {"a second name, the last removed without disposal", false, false},
+        {"a second factory cleared with disposal", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (factory->getDragonBonesData("other") == nullptr) {
+            loadOther();
+        }
+        // Parsing again under the registered name hands back the registered file.
+        const std::string text = tarvo2d::FileUtils::getInstance()->getStringFromFile(fixturePath("knight_ske.json"));
+        ASSERT_EQ(factory->parseDragonBonesDataByPath(text, "other"), other);
+
+        const std::size_t pooledBefore = pooledDataFiles();
+        if (c.secondFactory) {
+            auto* second = new QZFactory();
+            second->addDragonBonesData(other, "twin");
+            second->clear(true);
+            delete second;
+        } else {
+            factory->addDragonBonesData(other, "twin");
+            factory->removeDragonBonesData("twin", true);
+        }
+        ASSERT_EQ(pooledDataFiles(), pooledBefore) << "the file is still registered under \"other\"";
+        BaseObject::clearPool();
+        ASSERT_EQ(factory->getDragonBonesData("other"), other);
+        EXPECT_FALSE(other->isInPool);
+        EXPECT_NE(other->getArmature("knight"), nullptr);
+        Armature* built = factory->buildArmature("knight", "other");
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->getArmatureData(), other->getArmature("knight"));
+        built->returnToPool();
+
+        const std::size_t pooledAtLast = pooledDataFiles();
+        factory->removeDragonBonesData("other", c.lastDisposes);
+        // The disposal asked for under the other name is done now, with the
+        // last registration, whether or not this removal asks again.
+        EXPECT_EQ(pooledDataFiles(), pooledAtLast + 1);
+        EXPECT_TRUE(other->isInPool);
+        BaseObject::clearPool();
+        other = nullptr;
+    }
 }
 
 }  // namespace
