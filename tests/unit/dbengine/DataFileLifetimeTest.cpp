@@ -159,6 +159,74 @@ TEST_F(DataFileLifetimeTest, ReplacedAnimationsKeepTheirFile) {
     EXPECT_EQ(pooledDataFiles(), pooledBefore + 1);
 }
 
+// A slot shows its own file's display over the raw list of another file's
+// skin: its origin (the raw definition's transform) points into the other
+// file. The raw list is then replaced by the armature's own: put back with
+// the own skin, the display step reads the own raw definition at once (the
+// display shown stays the same); given to the slot alone, the origin stays
+// in the other file until the next display step, and that file must stay
+// while it does (removed with disposal, the pools emptied). A replaced
+// texture updates every slot and reads each origin.
+TEST_F(DataFileLifetimeTest, TheRawDefinitionASlotReadsItsOriginFromKeepsItsFile) {
+    enum class Road { ChangeSkinBack, SetRawDisplayDatas };
+    const struct {
+        const char* what;
+        Road road;
+    } cases[] = {
+        {"the armature's own skin put back", Road::ChangeSkinBack},
+        {"the own raw list given to the slot", Road::SetRawDisplayDatas},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (other == nullptr) {
+            loadOther();
+        }
+        QZArmatureDisplay* display = knight();
+        Armature* armature = display->getArmature();
+        Slot* slot = armature->getSlot("body");
+        SkinData* ownSkin = armature->getArmatureData()->defaultSkin;
+        const Transform* ownOrigin = &ownSkin->getDisplay("body", "body")->transform;
+        ASSERT_TRUE(factory->replaceSkin(armature, other->getArmature("knight")->defaultSkin));
+        ASSERT_TRUE(factory->replaceSlotDisplay("knight", "knight", "body", "body", slot));
+        frame();
+        ASSERT_EQ(fileOf(slot->_displayData), factory->getDragonBonesData("knight"));
+        ASSERT_EQ(slot->origin, &other->getArmature("knight")->defaultSkin->getDisplay("body", "body")->transform);
+        const std::size_t drawn = vertices().size();
+
+        if (c.road == Road::ChangeSkinBack) {
+            ASSERT_TRUE(factory->replaceSkin(armature, ownSkin));
+            EXPECT_EQ(slot->origin, ownOrigin) << "the display step read the new raw definition";
+            removeOtherAndClearPools();
+            EXPECT_EQ(otherPooledAtRemoval, 1u) << "nothing points into the other file any more";
+        } else {
+            // The other slots show the own skin again; this slot only gets
+            // its own raw list.
+            ASSERT_TRUE(factory->replaceSkin(armature, ownSkin, false, {"body"}));
+            slot->setRawDisplayDatas(ownSkin->getDisplays("body"));
+            removeOtherAndClearPools();
+            ASSERT_EQ(otherPooledAtRemoval, 0u) << "the slot's origin still points into the file";
+        }
+        const std::size_t pooledAfterRemoval = pooledDataFiles();
+        armature->setReplacedTexture(swordTexture);
+        armature->setReplacedTexture(nullptr);
+        frame();
+        EXPECT_EQ(vertices().size(), drawn);
+
+        // Once a display step has read the own definition, the file goes.
+        slot->setDisplayIndex(-1);
+        slot->setDisplayIndex(0);
+        EXPECT_EQ(slot->origin, ownOrigin);
+        if (c.road == Road::SetRawDisplayDatas) {
+            EXPECT_EQ(pooledDataFiles(), pooledAfterRemoval + 1) << "given back once the slot reads it no more";
+        }
+        frame();
+        BaseObject::clearPool();
+        display->dispose();
+        frame();
+        other = nullptr;
+    }
+}
+
 // One data file registered under two names (or in two factories) is one
 // file: taking one registration away with disposal leaves it to the other,
 // which still finds and builds it; the file goes with its last registration.
