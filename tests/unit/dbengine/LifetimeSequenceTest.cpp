@@ -788,7 +788,9 @@ struct Run {
 
 void PrintTo(const Run& run, std::ostream* out) { *out << "seed " << run.seed << " without [" << run.off << "]"; }
 
-class LifetimeSequenceTest : public EngineTest, public ::testing::WithParamInterface<Run> {
+// The engine fixture with the script engine started: the `dragonBones`,
+// `middleware` and `lifetest` namespaces and the script above.
+class DragonBonesScriptTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -849,6 +851,20 @@ protected:
         spareTexture->release();
     }
 
+    Host host;
+    RenderScript renderScript;
+    tarvo2d::middleware::Texture2D* heroTexture = nullptr;
+    tarvo2d::middleware::Texture2D* spareTexture = nullptr;
+    std::size_t logLines = 0;
+    std::string lastLog;
+
+private:
+    uint32_t _defaultMaxCount = 0;
+    tarvo2d::LogSink _previousSink;
+};
+
+class LifetimeSequenceTest : public DragonBonesScriptTest, public ::testing::WithParamInterface<Run> {
+protected:
     // Runs `steps` steps from `seed`; answers whether every read-back found
     // live objects.
     bool run(uint64_t seed, const std::string& leftOut, int steps) {
@@ -884,17 +900,6 @@ protected:
         }
         return true;
     }
-
-    Host host;
-    RenderScript renderScript;
-    tarvo2d::middleware::Texture2D* heroTexture = nullptr;
-    tarvo2d::middleware::Texture2D* spareTexture = nullptr;
-    std::size_t logLines = 0;
-    std::string lastLog;
-
-private:
-    uint32_t _defaultMaxCount = 0;
-    tarvo2d::LogSink _previousSink;
 };
 
 // Each seed's steps; TARVO_DB_LIFETIME_SEED (added to each seed) and
@@ -921,6 +926,26 @@ TEST_P(LifetimeSequenceTest, EveryObjectTheScriptReadsBackIsAliveOrNull) {
 // between files (files, builds, disposal, child armatures, replaced displays
 // and skins, textures, pools, collections) that meets a slot reading its
 // origin from a definition of a file that went away.
+// A listener that destroys the factory during a pass and asks for the
+// factory again gets the one the pass still uses, which goes when the pass
+// ends: its script object goes with it (later calls report and answer
+// undefined), whichever road deletes a factory.
+TEST_F(DragonBonesScriptTest, AFactoryDestroyedAfterAPassLeavesNoScriptObjectOnIt) {
+    {
+        QZFactory::PassScope pass;
+        enginetest::eval("dragonBones.QZFactory.destroyFactory(); var f = dragonBones.QZFactory.getInstance();");
+        EXPECT_TRUE(QZFactory::isInit()) << "the pass still uses the factory";
+    }
+    factory = nullptr;
+    EXPECT_FALSE(QZFactory::isInit());
+    EXPECT_TRUE(enginetest::eval("f.getDragonBonesData('knight')").isNullOrUndefined());
+    EXPECT_TRUE(enginetest::eval("f.buildArmature('knight', 'knight')").isNullOrUndefined());
+    // A script-made factory deleted with its script object takes nothing else along.
+    enginetest::eval("var g = new dragonBones.QZFactory(); g = null;");
+    enginetest::collectGarbage();
+    EXPECT_TRUE(enginetest::eval("dragonBones.QZFactory.getInstance().getDragonBonesData('x')").isNullOrUndefined());
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, LifetimeSequenceTest,
                          ::testing::Values(Run{1, ""}, Run{2, ""}, Run{3, ""}, Run{4, ""}, Run{5, ""},
                                            Run{6, ""},

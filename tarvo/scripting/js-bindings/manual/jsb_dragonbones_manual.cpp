@@ -407,6 +407,9 @@ bool register_all_dragonbones_manual(se::Object*) {
     }
     BaseObject::setDestroyCallback(&dbjs::onRuntimeObjectDestroyed);
     WorldClock::onDestroy = &dbjs::onWorldClockDestroyed;
+    QZFactory::onDestroy = [](QZFactory* factory) {
+        dbjs::releaseScriptObject(dbjs::mostDerived(factory), se::bind::NativeGone::kFreed);
+    };
     se::ScriptEngine::getInstance()->addAfterCleanupHook(&dbjs::cleanupHook);
     return true;
 }
