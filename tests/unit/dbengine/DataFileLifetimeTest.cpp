@@ -3,6 +3,8 @@
 // file put into an armature keep that file (removed from the factory and
 // disposed, with the pools emptied) until nothing of the armature uses it
 // any more; the armature goes on drawing and playing what it was given.
+// A file registered under several names (or in several factories) stays
+// until its last registration goes.
 #include "EngineFixture.h"
 
 namespace dbengine {
@@ -155,6 +157,128 @@ TEST_F(DataFileLifetimeTest, ReplacedAnimationsKeepTheirFile) {
     display->dispose();
     frame();
     EXPECT_EQ(pooledDataFiles(), pooledBefore + 1);
+}
+
+// A slot shows its own file's display over the raw list of another file's
+// skin: its origin (the raw definition's transform) points into the other
+// file. The raw list is then replaced by the armature's own: put back with
+// the own skin, the display step reads the own raw definition at once (the
+// display shown stays the same); given to the slot alone, the origin stays
+// in the other file until the next display step, and that file must stay
+// while it does (removed with disposal, the pools emptied). A replaced
+// texture updates every slot and reads each origin.
+TEST_F(DataFileLifetimeTest, TheRawDefinitionASlotReadsItsOriginFromKeepsItsFile) {
+    enum class Road { ChangeSkinBack, SetRawDisplayDatas };
+    const struct {
+        const char* what;
+        Road road;
+    } cases[] = {
+        {"the armature's own skin put back", Road::ChangeSkinBack},
+        {"the own raw list given to the slot", Road::SetRawDisplayDatas},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (other == nullptr) {
+            loadOther();
+        }
+        QZArmatureDisplay* display = knight();
+        Armature* armature = display->getArmature();
+        Slot* slot = armature->getSlot("body");
+        SkinData* ownSkin = armature->getArmatureData()->defaultSkin;
+        const Transform* ownOrigin = &ownSkin->getDisplay("body", "body")->transform;
+        ASSERT_TRUE(factory->replaceSkin(armature, other->getArmature("knight")->defaultSkin));
+        ASSERT_TRUE(factory->replaceSlotDisplay("knight", "knight", "body", "body", slot));
+        frame();
+        ASSERT_EQ(fileOf(slot->_displayData), factory->getDragonBonesData("knight"));
+        ASSERT_EQ(slot->origin, &other->getArmature("knight")->defaultSkin->getDisplay("body", "body")->transform);
+        const std::size_t drawn = vertices().size();
+
+        if (c.road == Road::ChangeSkinBack) {
+            ASSERT_TRUE(factory->replaceSkin(armature, ownSkin));
+            EXPECT_EQ(slot->origin, ownOrigin) << "the display step read the new raw definition";
+            removeOtherAndClearPools();
+            EXPECT_EQ(otherPooledAtRemoval, 1u) << "nothing points into the other file any more";
+        } else {
+            // The other slots show the own skin again; this slot only gets
+            // its own raw list.
+            ASSERT_TRUE(factory->replaceSkin(armature, ownSkin, false, {"body"}));
+            slot->setRawDisplayDatas(ownSkin->getDisplays("body"));
+            removeOtherAndClearPools();
+            ASSERT_EQ(otherPooledAtRemoval, 0u) << "the slot's origin still points into the file";
+        }
+        const std::size_t pooledAfterRemoval = pooledDataFiles();
+        armature->setReplacedTexture(swordTexture);
+        armature->setReplacedTexture(nullptr);
+        frame();
+        EXPECT_EQ(vertices().size(), drawn);
+
+        // Once a display step has read the own definition, the file goes.
+        slot->setDisplayIndex(-1);
+        slot->setDisplayIndex(0);
+        EXPECT_EQ(slot->origin, ownOrigin);
+        if (c.road == Road::SetRawDisplayDatas) {
+            EXPECT_EQ(pooledDataFiles(), pooledAfterRemoval + 1) << "given back once the slot reads it no more";
+        }
+        frame();
+        BaseObject::clearPool();
+        display->dispose();
+        frame();
+        other = nullptr;
+    }
+}
+
+// One data file registered under two names (or in two factories) is one
+// file: taking one registration away with disposal leaves it to the other,
+// which still finds and builds it; the file goes with its last registration.
+TEST_F(DataFileLifetimeTest, ADataFileUnderTwoNamesLivesUntilItsLastRegistrationGoes) {
+    struct Case {
+        const char* what;
+        bool secondFactory;  // registered again in a script-made factory, which is then cleared
+        bool lastDisposes;   // the last name removed with disposal too
+    };
+    const Case cases[] = {
+        {"a second name, the last removed with disposal", false, true},
+        {"a second name, the last removed without disposal", false, false},
+        {"a second factory cleared with disposal", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (factory->getDragonBonesData("other") == nullptr) {
+            loadOther();
+        }
+        // Parsing again under the registered name hands back the registered file.
+        const std::string text = tarvo2d::FileUtils::getInstance()->getStringFromFile(fixturePath("knight_ske.json"));
+        ASSERT_EQ(factory->parseDragonBonesDataByPath(text, "other"), other);
+
+        const std::size_t pooledBefore = pooledDataFiles();
+        if (c.secondFactory) {
+            auto* second = new QZFactory();
+            second->addDragonBonesData(other, "twin");
+            second->clear(true);
+            delete second;
+        } else {
+            factory->addDragonBonesData(other, "twin");
+            factory->removeDragonBonesData("twin", true);
+        }
+        ASSERT_EQ(pooledDataFiles(), pooledBefore) << "the file is still registered under \"other\"";
+        BaseObject::clearPool();
+        ASSERT_EQ(factory->getDragonBonesData("other"), other);
+        EXPECT_FALSE(other->isInPool);
+        EXPECT_NE(other->getArmature("knight"), nullptr);
+        Armature* built = factory->buildArmature("knight", "other");
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->getArmatureData(), other->getArmature("knight"));
+        built->returnToPool();
+
+        const std::size_t pooledAtLast = pooledDataFiles();
+        factory->removeDragonBonesData("other", c.lastDisposes);
+        // The disposal asked for under the other name is done now, with the
+        // last registration, whether or not this removal asks again.
+        EXPECT_EQ(pooledDataFiles(), pooledAtLast + 1);
+        EXPECT_TRUE(other->isInPool);
+        BaseObject::clearPool();
+        other = nullptr;
+    }
 }
 
 }  // namespace

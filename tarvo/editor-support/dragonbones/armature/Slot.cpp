@@ -69,6 +69,7 @@ void Slot::onClear() {
     _rawDisplayDatas = nullptr;
     _rawDisplayDataList.clear();
     _rawDisplayDatasSource = nullptr;
+    _rawDisplayData = nullptr;
     _dataFileHolds.releaseAll();
     _dataFileHoldsStale = false;
     _boundingBoxData = nullptr;
@@ -157,8 +158,9 @@ void Slot::_holdDataFiles() {
     for (const DisplayData* display : _rawDisplayDataList) {
         files.push_back(dataFileOf(display));
     }
-    // The shown display until the next display update picks it again.
+    // What the last display update read, until the next one picks again.
     files.push_back(dataFileOf(_displayData));
+    files.push_back(dataFileOf(_rawDisplayData));
     _dataFileHolds.assign(files);
 }
 
@@ -201,6 +203,7 @@ void Slot::_forgetTextureData() {
 
 void Slot::_updateDisplayData() {
     const DisplayData* prevDisplayData = _displayData;
+    const DisplayData* prevRawDisplayData = _rawDisplayData;
     const VerticesData* prevVerticesData = _deformVertices != nullptr ? _deformVertices->verticesData : nullptr;
     const TextureData* prevTextureData = _textureData;
     DisplayData* rawDisplayData = nullptr;
@@ -244,8 +247,12 @@ void Slot::_updateDisplayData() {
         currentVerticesData = nullptr;
     }
 
-    if (_displayData != prevDisplayData || currentVerticesData != prevVerticesData ||
-        _textureData != prevTextureData) {
+    _rawDisplayData = rawDisplayData;
+
+    // A new raw definition is read again too: `origin` must not stay in one
+    // the slot no longer holds.
+    if (_displayData != prevDisplayData || rawDisplayData != prevRawDisplayData ||
+        currentVerticesData != prevVerticesData || _textureData != prevTextureData) {
         if (currentVerticesData == nullptr && _textureData != nullptr) {
             const auto* imageDisplayData = static_cast<const ImageDisplayData*>(_displayData);
             const float scale = _armature->getArmatureData()->scale *
@@ -302,7 +309,7 @@ void Slot::_updateDisplayData() {
         _displayDirty = true;
         _transformDirty = true;
     }
-    if (_dataFileHoldsStale && _displayData != prevDisplayData) {
+    if (_dataFileHoldsStale && (_displayData != prevDisplayData || rawDisplayData != prevRawDisplayData)) {
         _dataFileHoldsStale = false;
         _holdDataFiles();
     }

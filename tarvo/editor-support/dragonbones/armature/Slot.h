@@ -103,9 +103,15 @@ public:
     const std::vector<DisplayData*>* _rawDisplayDatas = nullptr;
     std::vector<DisplayData*> _rawDisplayDataList;
     const void* _rawDisplayDatasSource = nullptr;
+    // The raw definition the last display data step read: `origin`, the
+    // vertices of an image shown over a mesh definition and the bounding box
+    // point into it until the step runs again, also after the raw list it
+    // came from was replaced.
+    const DisplayData* _rawDisplayData = nullptr;
     // The data files of the display definitions this slot shows or may show
-    // (its display list, raw list and current display): kept alive until the
-    // slot lets go of them, whichever file its armature was built from.
+    // (its display list, raw list, current display and the raw definition
+    // above): kept alive until the slot lets go of them, whichever file its
+    // armature was built from.
     DataFileHolds _dataFileHolds;
     bool _dataFileHoldsStale = false;
     BoundingBoxData* _boundingBoxData = nullptr;

@@ -156,7 +156,12 @@ QZFactory::QZFactory() : BaseFactory(nullptr) {
     factorySet().add(this);
 }
 
+void (*QZFactory::onDestroy)(QZFactory* factory) = nullptr;
+
 QZFactory::~QZFactory() {
+    if (onDestroy != nullptr) {
+        onDestroy(this);
+    }
     stopSchedule();
     factorySet().remove(this);
     if (factoryInstance() == this) {

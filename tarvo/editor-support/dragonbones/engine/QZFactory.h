@@ -99,6 +99,12 @@ public:
     // Whether an atlas image path from data may be used (relative, no "..").
     static bool isSafeImagePath(const std::string& path);
 
+    // Called as any factory is destroyed, by whatever road (the script
+    // bindings cut its script object loose: a destroy asked for during a
+    // pass happens when the pass ends, after the script may have asked for
+    // the factory again).
+    static void (*onDestroy)(QZFactory* factory);
+
     std::string lastAtlasPath;
 
 private:

@@ -321,6 +321,7 @@ void BaseFactory::addDragonBonesData(DragonBonesData* data, const std::string& n
         return;
     }
     dataRegistry[key] = data;
+    data->addRegistration();
 }
 
 void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeData) {
@@ -330,10 +331,19 @@ void BaseFactory::removeDragonBonesData(const std::string& name, bool disposeDat
     }
     DragonBonesData* data = found->second;
     dataRegistry.erase(found);
-    if (disposeData && data != nullptr) {
-        // Armatures still built from the data keep it until they go.
+    unregister(data, disposeData);
+}
+
+void BaseFactory::unregister(DragonBonesData* data, bool disposeData) {
+    if (data == nullptr) {
+        return;
+    }
+    // The disposal is asked for first: it waits for the other names the data
+    // is registered under, the armatures built from it and the holds on it.
+    if (disposeData) {
         data->dispose();
     }
+    data->releaseRegistration();
 }
 
 void BaseFactory::addTextureAtlasData(TextureAtlasData* data, const std::string& name) {
@@ -376,13 +386,11 @@ void BaseFactory::clear(bool disposeData) {
     std::map<std::string, std::vector<TextureAtlasData*>> atlases;
     data.swap(dataRegistry);
     atlases.swap(atlasRegistry);
+    for (auto& pair : data) {
+        unregister(pair.second, disposeData);
+    }
     if (!disposeData) {
         return;
-    }
-    for (auto& pair : data) {
-        if (pair.second != nullptr) {
-            pair.second->dispose();
-        }
     }
     for (auto& pair : atlases) {
         for (TextureAtlasData* atlas : pair.second) {

@@ -9,7 +9,10 @@
 //
 // Ownership: the registries hold data and atlases without owning them; they
 // go back to their pools only through the remove operations and `clear` when
-// asked to dispose. Built armatures belong to their armature tree.
+// asked to dispose. Each name a data file is registered under counts among
+// its uses (see DragonBonesData): removing one name with disposal disposes
+// the file once no other name, armature or hold uses it. Built armatures
+// belong to their armature tree.
 // Failures are told by results only (null, false); nothing is logged.
 // Threads: main thread only.
 #pragma once
@@ -115,6 +118,9 @@ public:
 protected:
     // Registers the embedded atlases the parser still holds, then the data.
     DragonBonesData* finishParse(DataParser* dataParser, DragonBonesData* data, const std::string& name, float scale);
+    // Gives back the registration of one name taken out of the registry
+    // (disposing the data first when asked).
+    static void unregister(DragonBonesData* data, bool disposeData);
 
     // Armature data being built on the current chain (cycle guard).
     mutable std::vector<const ArmatureData*> _buildChain;

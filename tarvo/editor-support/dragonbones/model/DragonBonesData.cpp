@@ -536,6 +536,7 @@ void DragonBonesData::onClear() {
     // goes.
     liveArmatures = 0;
     liveHolds = 0;
+    registrations = 0;
     disposePending = false;
     searchable = false;
     frameRate = 0;
@@ -582,6 +583,16 @@ void DragonBonesData::releaseHold() {
     liveHolds--;
     if (!inUse() && disposePending) {
         returnToPool();  // disposed while held
+    }
+}
+
+void DragonBonesData::releaseRegistration() {
+    if (isInPool || registrations == 0) {
+        return;
+    }
+    registrations--;
+    if (!inUse() && disposePending) {
+        returnToPool();  // disposed while registered under another name
     }
 }
 

@@ -447,6 +447,21 @@ protected:
     void onClear() override;
 };
 
+// Who keeps a data file. A file goes back to its pool only once it has been
+// disposed (removeDragonBonesData or clear asked to dispose, dispose()) and
+// nothing counts on it any more. What counts, one each:
+// - a registration: a name in a factory's registry (the same file under two
+//   names, or in two factories, counts twice);
+// - an armature built from the file, until the armature is cleared;
+// - a hold (DataFileHolds) of a runtime object that points into the file
+//   from an armature of any file: a slot holds the files of the display
+//   definitions it can reach (its display list, the raw list of its skin,
+//   the display it shows and the definitions its origin, mesh and bounding
+//   box were taken from), an animation those of the animations it was given.
+// A disposal asked for while any of these stands is remembered and done
+// when the last one lets go; a script's returnToPool of a file in use is
+// refused. No runtime object keeps a pointer into a file without one of
+// these.
 class DragonBonesData : public BaseObject {
     BIND_CLASS_TYPE_A(DragonBonesData);
 
@@ -484,17 +499,22 @@ public:
     // whichever data their armature was built from: each keeps the data as
     // an armature built from it does.
     unsigned liveHolds = 0;
+    // Names this data is registered under, in every factory.
+    unsigned registrations = 0;
     bool disposePending = false;
 
-    // Whether an armature or a hold still uses the data.
-    bool inUse() const { return liveArmatures != 0 || liveHolds != 0; }
+    // Whether a registration, an armature or a hold still uses the data.
+    bool inUse() const { return liveArmatures != 0 || liveHolds != 0 || registrations != 0; }
     // Returns the data to its pool now, or, while it is in use, when the
-    // last armature or hold lets go of it.
+    // last registration, armature or hold lets go of it.
     void dispose();
     void hold() { ++liveHolds; }
     void releaseHold();
     // Called by an armature built from the data when it is cleared.
     void releaseArmature();
+    // Called by a factory registry for each name it adds and removes.
+    void addRegistration() { ++registrations; }
+    void releaseRegistration();
 
     bool addArmature(ArmatureData* value);
     ArmatureData* getArmature(const std::string& armatureName) const { return findInMap(armatures, armatureName); }

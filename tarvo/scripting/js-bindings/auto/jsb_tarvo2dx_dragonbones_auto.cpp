@@ -1052,7 +1052,16 @@ bool js_tarvo2dx_dragonbones_QZFactory_constructor(se::CallState& s) {
     return se::bind::constructDefault<QZFactory>(s, site);
 }
 
-bool js_dragonBones_QZFactory_finalize(se::CallState& s) { return se::bind::finalize<QZFactory>(s); }
+// A script-made factory goes with its script object: the object is being
+// finalized, so the factory's destroy hook must not find it.
+bool js_dragonBones_QZFactory_finalize(se::CallState& s) {
+    auto mapped = se::NativeObjectMap::find(s.nativeThisObject());
+    if (mapped != se::NativeObjectMap::end() && se::NonRefObjectMap::find(s.nativeThisObject()) !=
+                                                    se::NonRefObjectMap::end()) {
+        se::NativeObjectMap::erase(mapped);
+    }
+    return se::bind::finalize<QZFactory>(s);
+}
 
 // setDBEventCallback / addDBEventListener / removeDBEventListener: the
 // function is tied to the display's script object.

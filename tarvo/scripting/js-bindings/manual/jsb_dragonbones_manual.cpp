@@ -330,12 +330,19 @@ bool js_tarvo2dx_dragonbones_BaseFactory_parseTextureAtlasData(se::CallState& s)
 }
 
 // The engine factory owns the script runtime: the clean-up hook stops its
-// schedule, destroys the cache manager (its caches hold armatures) before
-// the live objects go back to their pools, and destroys the factory.
+// schedule, destroys the cache manager (its caches hold armatures) and
+// empties every factory's registries (each name counts as a use of its data
+// file) before the live objects go back to their pools, and destroys the
+// factory.
 dbjs::RuntimeOwner engineOwner() {
     dbjs::RuntimeOwner owner;
     owner.exists = [] { return QZFactory::isInit(); };
-    owner.releaseHolders = [] { ArmatureCacheMgr::destroyInstance(); };
+    owner.releaseHolders = [] {
+        ArmatureCacheMgr::destroyInstance();
+        for (QZFactory* factory : QZFactory::liveFactories()) {
+            factory->clear(false);
+        }
+    };
     owner.stopSchedule = [] {
         if (QZFactory::isInit()) {
             QZFactory::getFactory()->stopSchedule();
@@ -401,6 +408,9 @@ bool register_all_dragonbones_manual(se::Object*) {
     }
     BaseObject::setDestroyCallback(&dbjs::onRuntimeObjectDestroyed);
     WorldClock::onDestroy = &dbjs::onWorldClockDestroyed;
+    QZFactory::onDestroy = [](QZFactory* factory) {
+        dbjs::releaseScriptObject(dbjs::mostDerived(factory), se::bind::NativeGone::kFreed);
+    };
     se::ScriptEngine::getInstance()->addAfterCleanupHook(&dbjs::cleanupHook);
     return true;
 }
