@@ -132,3 +132,38 @@ test('[Owned] the armature a cache plays goes only with its cache', function () 
   cached.dispose();
   step(1 / 60);
 });
+
+test('[Owned] a slot takes no armature that is disposed or that a cache plays', function () {
+  var factory = db.QZFactory.getInstance();
+  loadKnight(factory);
+  var display = knightDisplay(factory);
+  var slot = display.armature().getSlot('body');
+  var cached = new db.QZArmatureCacheDisplay('sword', 'knight', 'knight', false);
+  var cases = [
+    { name: 'disposed, waiting for its return', make: function () {
+      var a = factory.buildArmature('sword', 'knight');
+      a.dispose();
+      return a;
+    } },
+    { name: 'played by a cache', make: function () { return cached.armature(); } },
+  ];
+  cases.forEach(function (c) {
+    [
+      [function (a) { slot.setChildArmature(a); }, 'Error processing arguments'],
+      [function (a) { slot.setDisplay(a, 1); }, 'DBQZSprite failed'],  // 1: the armature type
+    ].forEach(function (row, i) {
+      var give = row[0];
+      var armature = c.make();
+      assert(armature instanceof db.Armature, c.name + ': an armature');
+      assertLogs(function () { give(armature); }, row[1], c.name + ': refused (' + i + ')');
+      assertEqual(slot.getChildArmature(), null, c.name + ': the slot shows no child');
+      step(1 / 60);
+      db.BaseObject.clearPool();
+      assertEqual(slot.getChildArmature(), null, c.name + ': still none after the pools are emptied');
+    });
+  });
+  assertEqual(cached.armature().getName(), 'sword', 'the cache keeps its armature');
+  cached.dispose();
+  display.dispose();
+  step(1 / 60);
+});

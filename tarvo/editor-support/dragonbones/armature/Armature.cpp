@@ -345,6 +345,7 @@ void Armature::onClear() {
     _replaceTextureAtlasData = nullptr;
     _constraints.clear();
     _lockUpdate = false;
+    _disposed = false;
     _slotsDirty = false;
     _zOrderDirty = false;
     _flipX = false;
@@ -468,6 +469,7 @@ void Armature::dispose() {
         _ownerSlot->_letGoOfChildArmature(this);
     }
     _lockUpdate = true;
+    _disposed = true;
     if (_dragonBones != nullptr) {
         _dragonBones->bufferObject(this);
     } else {

@@ -142,6 +142,8 @@ public:
     TextureAtlasData* _replaceTextureAtlasData = nullptr;
     std::vector<Constraint*> _constraints;
     bool _lockUpdate = false;
+    // Set by dispose(): the armature waits for its return to its pool.
+    bool _disposed = false;
     bool _slotsDirty = false;
     bool _zOrderDirty = false;
     bool _flipX = false;
@@ -177,6 +179,8 @@ public:
     // Stops the armature now and returns it to its pool at the next step.
     // A child armature is first let go of by its slot (see Ownership).
     void dispose();
+    // Whether dispose() was called: no slot may take the armature any more.
+    bool isDisposed() const { return _disposed; }
     void invalidUpdate(const std::string& boneName = "", bool updateSlot = false);
     Slot* containsPoint(float x, float y) const;
     Slot* intersectsSegment(float xA, float yA, float xB, float yB, Point* intersectionPointA = nullptr,

@@ -517,6 +517,19 @@ void Slot::setChildArmature(Armature* value) {
     setDisplay(value, DisplayType::Armature);
 }
 
+bool Slot::acceptsChildArmature(const Armature* armature) const {
+    if (armature == nullptr || armature->_parent != nullptr || armature->_ownerSlot != nullptr ||
+        armature->getArmatureData() == nullptr || armature->isDisposed()) {
+        return false;
+    }
+    for (const Armature* up = _armature; up != nullptr; up = up->_parent != nullptr ? up->_parent->_armature : nullptr) {
+        if (up == armature) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Slot::_letGoOfChildArmature(Armature* child) {
     if (child == nullptr || child->_ownerSlot != this) {
         return;

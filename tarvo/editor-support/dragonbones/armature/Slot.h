@@ -134,6 +134,12 @@ public:
     // allowed (allowsDisplayIndex).
     void setDisplay(void* value, DisplayType displayType);
     void setChildArmature(Armature* value);
+    // Whether `armature` may become a child armature of this slot: it is
+    // free (no slot shows it or keeps it in its display list), built from
+    // data and not disposed, and it is neither this slot's armature nor one
+    // of its ancestors. A slot that took any other would show, advance or
+    // return an armature someone else owns or its pool frees.
+    bool acceptsChildArmature(const Armature* armature) const;
     // Lets go of a child armature this slot owns without returning it to
     // its pool: every display list entry holding it becomes empty, as
     // `setChildArmature(null)` leaves the shown one, and the slot updates.

@@ -168,18 +168,17 @@ Inside<Matrix> transformObjectGetGlobalTransformMatrix(TransformObject* self) {
     return {&self->globalTransformMatrix, self};
 }
 
-// A child armature must be free (top level: no slot shows it or keeps it in
-// its display list; not this slot's armature or one of its ancestors).
+}  // namespace
+
+bool dbjs::slotMayTake(const Slot* slot, const Armature* armature) {
+    return slot->acceptsChildArmature(armature) && !ArmatureCache::ownsArmature(armature);
+}
+
+namespace {
+
 Check slotSetChildArmature(Slot* self, Armature* value) {
-    if (value != nullptr) {
-        if (value->_parent != nullptr || value->_ownerSlot != nullptr || value->getArmatureData() == nullptr) {
-            return {false};
-        }
-        for (Armature* up = self->_armature; up != nullptr; up = up->_parent != nullptr ? up->_parent->_armature : nullptr) {
-            if (up == value) {
-                return {false};
-            }
-        }
+    if (value != nullptr && !dbjs::slotMayTake(self, value)) {
+        return {false};
     }
     self->setChildArmature(value);
     return {true};

@@ -15,6 +15,18 @@
 
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
+namespace dragonBones {
+class Armature;
+class Slot;
+}  // namespace dragonBones
+
+namespace dbjs {
+// Whether a script may give `armature` to `slot` as a child armature
+// (setChildArmature, setDisplay of the armature type): the slot accepts it
+// (Slot::acceptsChildArmature) and no armature cache plays it.
+bool slotMayTake(const dragonBones::Slot* slot, const dragonBones::Armature* armature);
+}  // namespace dbjs
+
 // The class record of every class, rewritten at each start (the prototype
 // object is the record's getProto()).
 #define DB_CLASS_GLOBALS_(Class) extern se::ScriptClass* js_tarvo2dx_dragonbones_##Class##_class;

@@ -269,13 +269,7 @@ bool js_tarvo2dx_dragonbones_Slot_setDisplay(se::CallState& s) {
         Slot* other = nullptr;
         if (type == static_cast<int>(DisplayType::Armature) && scriptValueToNativePtr(value, &armature) &&
             armature != nullptr) {
-            bool free = armature->_parent == nullptr && armature->_ownerSlot == nullptr &&
-                        armature->getArmatureData() != nullptr;
-            for (Armature* up = slot->_armature; up != nullptr && free;
-                 up = up->_parent != nullptr ? up->_parent->_armature : nullptr) {
-                free = up != armature;
-            }
-            displayOk = free;
+            displayOk = dbjs::slotMayTake(slot, armature);
             display = armature;
         } else if (type != static_cast<int>(DisplayType::Armature) && scriptValueToNativePtr(value, &other) &&
                    other == slot) {
