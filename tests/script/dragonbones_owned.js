@@ -3,6 +3,8 @@
 // event object a cache display sends its events with cannot be returned to
 // its pool; an object the script returns is forgotten by the runtime's
 // queues first, so they never return it again once it serves a new owner.
+// A slot takes no armature that is disposed or that a cache plays, and a
+// record the script keeps goes with the definition it lies in.
 // The namespace, logOf, assertLogs, loadKnight and step come from
 // dragonbones/helpers.js.
 
@@ -164,6 +166,30 @@ test('[Owned] a slot takes no armature that is disposed or that a cache plays', 
   });
   assertEqual(cached.armature().getName(), 'sword', 'the cache keeps its armature');
   cached.dispose();
+  display.dispose();
+  step(1 / 60);
+});
+
+test('[Owned] a slot origin the script keeps goes with the definition it lies in', function () {
+  var factory = db.QZFactory.getInstance();
+  loadKnight(factory);
+  var other = factory.parseDragonBonesDataByPath(dbtest.fixture('knight_ske.json'), 'other');
+  assert(other instanceof db.DragonBonesData, 'a second file');
+  var display = knightDisplay(factory);
+  var armature = display.armature();
+  var slot = armature.getSlot('body');
+  var ownSkin = armature.getArmatureData().getDefaultSkin();
+  assert(factory.replaceSkin(armature, other.getArmature('knight').getDefaultSkin(), false, []), 'other skin');
+  step(1 / 60);
+  var origin = slot.getOrigin();
+  assert(origin instanceof db.Transform, 'the origin read from the other file');
+  var y = origin.y;
+  assert(factory.replaceSkin(armature, ownSkin, false, []), 'own skin back');
+  step(1 / 60);
+  factory.removeDragonBonesData('other', true);
+  db.BaseObject.clearPool();
+  assertLogs(function () { return origin.y; }, 'Invalid Native Object', 'the record went with its definition');
+  assertEqual(slot.getOrigin().y, y, 'the own definition holds the same setup');
   display.dispose();
   step(1 / 60);
 });

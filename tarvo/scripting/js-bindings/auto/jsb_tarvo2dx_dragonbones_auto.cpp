@@ -161,8 +161,21 @@ Check armatureDispose(Armature* self) {
 
 Inside<Transform> transformObjectGetOffset(TransformObject* self) { return {&self->offset, self}; }
 Inside<Transform> transformObjectGetGlobal(TransformObject* self) { return {&self->global, self}; }
+// A slot's origin lies in the display definition it was read from, which
+// may go back to its pool before the slot (another display shown, its data
+// file disposed): the record is detached with that definition. A bone's lies
+// in its bone data, which outlives the bone.
 Inside<Transform> transformObjectGetOrigin(TransformObject* self) {
-    return {const_cast<Transform*>(self->origin), self};
+    const void* owner = self;
+    if (auto* slot = dynamic_cast<Slot*>(self)) {
+        for (const DisplayData* definition : {slot->_rawDisplayData, static_cast<const DisplayData*>(slot->_displayData)}) {
+            if (definition != nullptr && self->origin == &definition->transform) {
+                owner = dbjs::mostDerived(const_cast<DisplayData*>(definition));
+                break;
+            }
+        }
+    }
+    return {const_cast<Transform*>(self->origin), owner};
 }
 Inside<Matrix> transformObjectGetGlobalTransformMatrix(TransformObject* self) {
     return {&self->globalTransformMatrix, self};
