@@ -784,6 +784,7 @@ var life = (function () {
 struct Run {
     uint64_t seed;
     const char* off;
+    int steps = 400;
 };
 
 void PrintTo(const Run& run, std::ostream* out) { *out << "seed " << run.seed << " without [" << run.off << "]"; }
@@ -912,7 +913,7 @@ uint64_t envNumber(const char* name, uint64_t fallback) {
 
 TEST_P(LifetimeSequenceTest, EveryObjectTheScriptReadsBackIsAliveOrNull) {
     const bool clean = run(GetParam().seed + envNumber("TARVO_DB_LIFETIME_SEED", 0), GetParam().off,
-                           static_cast<int>(envNumber("TARVO_DB_LIFETIME_STEPS", 400)));
+                           static_cast<int>(envNumber("TARVO_DB_LIFETIME_STEPS", GetParam().steps)));
     std::string problems;
     for (const std::string& p : s_problems) problems += p + "\n";
     EXPECT_TRUE(clean) << problems << s_trail.text();
@@ -922,10 +923,6 @@ TEST_P(LifetimeSequenceTest, EveryObjectTheScriptReadsBackIsAliveOrNull) {
     RecordProperty("listenerCalls", static_cast<int>(enginetest::eval("life.listenerCalls()").toNumber()));
 }
 
-// Every kind on, and one run of the kinds that move display definitions
-// between files (files, builds, disposal, child armatures, replaced displays
-// and skins, textures, pools, collections) that meets a slot reading its
-// origin from a definition of a file that went away.
 // A listener that destroys the factory during a pass and asks for the
 // factory again gets the one the pass still uses, which goes when the pass
 // ends: its script object goes with it (later calls report and answer
@@ -946,9 +943,15 @@ TEST_F(DragonBonesScriptTest, AFactoryDestroyedAfterAPassLeavesNoScriptObjectOnI
     EXPECT_TRUE(enginetest::eval("dragonBones.QZFactory.getInstance().getDragonBonesData('x')").isNullOrUndefined());
 }
 
+// Every kind on, and one run of the kinds that move display definitions
+// between files (files, builds, disposal, child armatures, replaced displays
+// and skins, textures, pools, collections) that meets a slot reading its
+// origin from a definition of a file that went away.
+// Seeds 45, 211 and 262 run longer: they met a disposed armature given to a
+// slot, and slot origins kept by the script after their definitions went.
 INSTANTIATE_TEST_SUITE_P(Seeds, LifetimeSequenceTest,
                          ::testing::Values(Run{1, ""}, Run{2, ""}, Run{3, ""}, Run{4, ""}, Run{5, ""},
-                                           Run{6, ""},
+                                           Run{6, ""}, Run{45, "", 800}, Run{211, "", 800}, Run{262, "", 800},
                                            Run{361, "disposeShown,factory,returnEvent,alias,animation,cache,"
                                                     "listeners,cacheListeners,keepEvents,returnToPool,"
                                                     "renderScript"}));
