@@ -19,6 +19,7 @@
 #include "support/EngineSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -184,13 +185,22 @@ protected:
     }
 };
 
+// TARVO_SPINE_LIFETIME_SEED (added to each seed) and TARVO_SPINE_LIFETIME_STEPS
+// try other runs without a build.
+uint32_t envNumber(const char* name, uint32_t fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
 TEST_F(SpineLifetimeTest, RandomOperationsKeepEveryLinkAliveOrNull) {
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(&SpineLifetimeTest::printRun);
 #endif
+    const uint32_t offset = envNumber("TARVO_SPINE_LIFETIME_SEED", 0);
+    const int steps = static_cast<int>(envNumber("TARVO_SPINE_LIFETIME_STEPS", 250));
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(seed);
-        run(seed, 250);
+        SCOPED_TRACE(seed + offset);
+        run(seed + offset, steps);
         if (HasFatalFailure()) break;
         // The next seed starts from nothing the last one left.
         bool ok = false;
