@@ -14,75 +14,49 @@ namespace {
 
 constexpr uint16_t kFuncAdd = 0x8006;
 
-// The table of looks and their keys (main thread only).
+// The table of looks and their keys (main thread only). Looks are told
+// apart by SegmentLook::sameLook; the hash reads the same fields.
 class LookKeys {
 public:
     double keyOf(const SegmentLook& look) {
-        Fields fields = fieldsOf(look);
-        auto found = _keys.find(fields);
+        auto found = _keys.find(look);
         if (found != _keys.end()) {
             return found->second;
         }
         if (_keys.size() >= kMostLooks) {
             _keys.clear();  // keys are not reused: their copies are set up again
         }
+        SegmentLook kept = look;
+        kept.force = false;
+        kept.source = nullptr;  // borrowed: the table keeps no pointer it does not compare
         _next -= 1.0;
-        _keys.emplace(fields, _next);
+        _keys.emplace(kept, _next);
         return _next;
     }
 
 private:
     static constexpr std::size_t kMostLooks = 4096;
 
-    // Every field of a look, held whole.
-    struct Fields {
-        int64_t texture;
-        uint64_t effectHash;
-        uintptr_t nativeTexture;
-        int32_t blendMode;
-        uint32_t blendColor;
-        uint16_t blendSrc;
-        uint16_t blendDst;
-        bool batched;
-        bool tinted;
-        bool premultiplied;
-        bool operator==(const Fields& other) const {
-            return texture == other.texture && effectHash == other.effectHash &&
-                   nativeTexture == other.nativeTexture && blendMode == other.blendMode &&
-                   blendColor == other.blendColor && blendSrc == other.blendSrc && blendDst == other.blendDst &&
-                   batched == other.batched && tinted == other.tinted && premultiplied == other.premultiplied;
-        }
-    };
-    struct FieldsHash {
-        std::size_t operator()(const Fields& f) const {
+    struct LookHash {
+        std::size_t operator()(const SegmentLook& look) const {
+            uint64_t effectBits = 0;
+            std::memcpy(&effectBits, &look.effectHash, sizeof effectBits);
             uint64_t h = 14695981039346656037ull;
             auto mix = [&h](uint64_t value) { h = (h ^ value) * 1099511628211ull; h ^= h >> 29; };
-            mix(static_cast<uint64_t>(f.texture));
-            mix(f.effectHash);
-            mix(f.nativeTexture);
-            mix(static_cast<uint32_t>(f.blendMode) | static_cast<uint64_t>(f.blendColor) << 32);
-            mix(f.blendSrc | static_cast<uint64_t>(f.blendDst) << 16 | static_cast<uint64_t>(f.batched) << 32 |
-                static_cast<uint64_t>(f.tinted) << 33 | static_cast<uint64_t>(f.premultiplied) << 34);
+            mix(static_cast<uint64_t>(look.texture));
+            mix(effectBits);
+            mix(reinterpret_cast<uintptr_t>(look.nativeTexture));
+            mix(static_cast<uint32_t>(look.blendMode) | static_cast<uint64_t>(look.blendColor) << 32);
+            mix(look.blendSrc | static_cast<uint64_t>(look.blendDst) << 16 | static_cast<uint64_t>(look.batched) << 32 |
+                static_cast<uint64_t>(look.tinted) << 33 | static_cast<uint64_t>(look.premultiplied) << 34);
             return static_cast<std::size_t>(h);
         }
     };
+    struct SameLook {
+        bool operator()(const SegmentLook& a, const SegmentLook& b) const { return a.sameLook(b); }
+    };
 
-    static Fields fieldsOf(const SegmentLook& look) {
-        Fields fields;
-        fields.texture = look.texture;
-        std::memcpy(&fields.effectHash, &look.effectHash, sizeof fields.effectHash);
-        fields.nativeTexture = reinterpret_cast<uintptr_t>(look.nativeTexture);
-        fields.blendMode = look.blendMode;
-        fields.blendColor = look.blendColor;
-        fields.blendSrc = look.blendSrc;
-        fields.blendDst = look.blendDst;
-        fields.batched = look.batched;
-        fields.tinted = look.tinted;
-        fields.premultiplied = look.premultiplied;
-        return fields;
-    }
-
-    std::unordered_map<Fields, double, FieldsHash> _keys;
+    std::unordered_map<SegmentLook, double, LookHash, SameLook> _keys;
     double _next = 0.0;
 };
 

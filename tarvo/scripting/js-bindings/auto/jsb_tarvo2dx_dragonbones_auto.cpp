@@ -102,10 +102,9 @@ using dbjs::Owned;
 // cache plays, a cache display's own event object, definitions inside a
 // data file, registered data and atlases, textures of an atlas); it frees
 // script-made shapes, top-level armatures, delivered events, data files no
-// armature or slot uses and data or textures outside any owner. Whatever
-// the runtime's queues still hold of such an object (a delivered event, a
-// disposed armature waiting for its return) is forgotten first, so a queue
-// never returns the object again once it serves a new owner. dispose (of
+// armature or slot uses and data or textures outside any owner. An object
+// entering its pool by any road leaves the runtime's queues (BaseObject.h),
+// so a queue never returns it again once it serves a new owner. dispose (of
 // an armature or its display) makes the slot that owns a child armature
 // let go of it first (see Armature.h), and is refused for the armature a
 // cache plays.
@@ -146,7 +145,6 @@ Check baseObjectReturnToPool(BaseObject* self) {
     if (auto* shape = dynamic_cast<BoundingBoxData*>(self)) {
         se::NonRefObjectMap::erase(se::NonRefObjectMap::find(shape));
     }
-    DragonBones::forgetObject(self);
     self->returnToPool();
     return {true};
 }
