@@ -120,7 +120,10 @@ void BaseObject::putIntoPool(BaseObject* object) {
     object->isInPool = true;
     // Pooled by whatever road: no queue of the runtime holds it any more
     // (it may serve another use before the queue's turn comes).
-    DragonBones::forgetQueued(object);
+    if (object->_queued) {
+        object->_queued = false;
+        DragonBones::forgetQueued(object);
+    }
     if (object->_linked) {
         // Links to this use read null from now on.
         object->_linked = false;

@@ -96,6 +96,9 @@ public:
 
     const uint32_t hashCode;
     bool isInPool = false;
+    // Set when a runtime queue takes the object, cleared when it is pooled:
+    // only such an object needs the queues scrubbed as it is pooled.
+    bool _queued = false;
 
     virtual ~BaseObject();
 

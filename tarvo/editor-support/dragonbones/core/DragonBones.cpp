@@ -218,12 +218,14 @@ void DragonBones::render() {
 
 void DragonBones::bufferEvent(EventObject* value) {
     if (value != nullptr) {
+        value->_queued = true;
         _events.push_back(value);
     }
 }
 
 void DragonBones::bufferObject(BaseObject* object) {
     if (object != nullptr && !object->isInPool) {
+        object->_queued = true;
         _objectsToReturn[object] = true;
     }
 }
