@@ -178,6 +178,87 @@ test('time-out: ontimeout, then loadend only; abort cancels it', function () {
   assert(log.indexOf("args[0] isn't a number") >= 0, log);
 });
 
+// After a time-out or an abort the old transfer never reaches the object:
+// a request opened and sent on it gets its own events and answer only, also
+// when a handler of the ending request opens and sends it (then the ending
+// request's remaining events are not delivered: they would read as the new
+// one's).
+test('a request sent after a time-out or an abort gets only its own answer', function () {
+  var cases = [
+    ['time-out, then open and send', function (xhr) {
+      xhr.timeout = 200;
+      xhr.open('GET', HTTP + '/slow/900');
+      xhr.send();
+      assert(waitFor(function () { return xhr.events.indexOf('timeout@1') >= 0; }, 5000), xhr.events.join(' '));
+      assert(xhr.open('GET', HTTP + '/json'), 'opened again after the time-out');
+      xhr.send();
+    }, 'readystatechange@1 loadstart@1 timeout@1 loadend@0 readystatechange@1 loadstart@1 readystatechange@4 load@4 loadend@4'],
+    ['time-out whose handler opens and sends', function (xhr) {
+      xhr.timeout = 200;
+      xhr.ontimeout = function () {
+        xhr.events.push('timeout@' + xhr.readyState);
+        assert(xhr.open('GET', HTTP + '/json'), 'opened inside ontimeout');
+        xhr.send();
+      };
+      xhr.open('GET', HTTP + '/slow/900');
+      xhr.send();
+    }, 'readystatechange@1 loadstart@1 timeout@1 readystatechange@1 loadstart@1 readystatechange@4 load@4 loadend@4'],
+    ['abort whose handler opens and sends', function (xhr) {
+      xhr.onabort = function () {
+        xhr.events.push('abort@' + xhr.readyState);
+        assert(xhr.open('GET', HTTP + '/json'), 'opened inside onabort');
+        xhr.send();
+      };
+      xhr.open('GET', HTTP + '/slow/900');
+      xhr.send();
+      xhr.abort();
+    }, 'readystatechange@1 loadstart@1 readystatechange@4 abort@4 readystatechange@1 loadstart@1 readystatechange@4 load@4 loadend@4'],
+  ];
+  cases.forEach(function (c) {
+    var xhr = recorded();
+    c[1](xhr);
+    assert(waitFor(function () { return /load@4 loadend@4$/.test(xhr.events.join(' ')); }, 10000),
+           c[0] + ': ' + xhr.events.join(' '));
+    waitFor(function () { return false; }, 1200);  // the old transfer ends meanwhile
+    assertEqual(xhr.events.join(' '), c[2], c[0]);
+    assertEqual(xhr.status, 200, c[0]);
+    assertEqual(xhr.responseText, '{"a":1,"b":[true,null]}', c[0]);
+    assertEqual(xhr.readyState, 4, c[0]);
+    // and abort after the end changes nothing
+    xhr.abort();
+    assertEqual(xhr.events.join(' '), c[2], c[0] + ', aborted after the end');
+  });
+});
+
+// A handler that starts the next request keeps the object alive through it;
+// the last request's end lets it go.
+test('requests chained from their own handlers keep the object, the last end lets it go', function () {
+  var before = aliveWrappers();
+  globalThis.__chain = [];
+  (function () {
+    var xhr = new XMLHttpRequest();
+    var left = 3;
+    xhr.onload = function () {
+      globalThis.__chain.push(xhr.responseText);
+      if (--left > 0) {
+        xhr.open('GET', HTTP + '/small');
+        xhr.send();
+      }
+    };
+    xhr.open('GET', HTTP + '/small');
+    xhr.send();
+  })();
+  for (var i = 0; i < 3; ++i) {
+    collectGarbage();
+    waitFor(function () { return false; }, 30);
+  }
+  assert(waitFor(function () { return globalThis.__chain.length === 3; }, 10000), globalThis.__chain.join());
+  runMainThreadQueue();
+  collectGarbage();
+  collectGarbage();
+  assert(aliveWrappers() <= before, 'the finished object was not collected: ' + aliveWrappers() + ' > ' + before);
+});
+
 test('open and send rules; reuse after completion and after an error', function () {
   var xhr = recorded();
   var log = captureLog(function () { xhr.send(); });

@@ -68,6 +68,22 @@ void XMLHttpRequest::detachRequest() {
     }
 }
 
+void XMLHttpRequest::endTransfer() {
+    cancelTimeout();
+    detachRequest();
+    _sending = false;
+}
+
+void XMLHttpRequest::hold(bool on) {
+    if (_held == on) {
+        return;
+    }
+    _held = on;
+    if (holdScriptObject) {
+        holdScriptObject(on);
+    }
+}
+
 void XMLHttpRequest::cancelTimeout() {
     std::shared_ptr<tarvo2d::Scheduler> scheduler = HttpClient::currentScheduler();
     if (scheduler) {
@@ -83,21 +99,18 @@ void XMLHttpRequest::setReadyState(int state) {
 }
 
 bool XMLHttpRequest::open(const std::string& method, const std::string& url) {
-    const bool inFlight = _sending && !_timedOut;
     const bool reopenable = _readyState == 0 || _readyState == 4 || (_readyState == 1 && _failed);
-    if (inFlight || !reopenable) {
+    if (_sending || !reopenable) {
         return false;
     }
+    ++_request;  // what is left of an earlier request's events is not delivered
     _method = method;
     _url = url;
     _requestType = int(requestTypeOf(method));
     _requestHeaders.clear();
     _requestBody.clear();
     _status = 0;
-    _aborted = false;
-    _timedOut = false;
     _failed = false;
-    _loadStarted = false;
     if (_readyState == 1) {
         fire(onreadystatechange);  // opened again after a failure
     }
@@ -151,10 +164,8 @@ void XMLHttpRequest::sendRequest() {
     if (_sending) {
         return;  // one request at a time
     }
-    _timedOut = false;
-    _aborted = false;
+    const uint64_t request = ++_request;
     _failed = false;
-    _sending = true;
     _responseHeaders.clear();
     _responseText.clear();
     _responseData.clear();
@@ -176,49 +187,62 @@ void XMLHttpRequest::sendRequest() {
     }
     _httpRequest->setHeaders(lines);
 
+    _sending = true;
+    hold(true);
     if (_timeoutMs > 0) {
         std::shared_ptr<tarvo2d::Scheduler> scheduler = HttpClient::currentScheduler();
         if (scheduler) {
-            scheduler->schedule(
-                [this](float) {
-                    fire(ontimeout);
-                    _timedOut = true;
-                    _readyState = 0;
-                },
-                this, float(_timeoutMs) / 1000.0f, 0, 0.0f, false, kTimeoutKey);
+            scheduler->schedule([this, request](float) { onTimeout(request); }, this, float(_timeoutMs) / 1000.0f, 0,
+                                0.0f, false, kTimeoutKey);
         }
     }
-    _httpRequest->setResponseCallback([this](HttpClient*, HttpResponse* response) { onResponse(response); });
+    _httpRequest->setResponseCallback(
+        [this, request](HttpClient*, HttpResponse* response) { onResponse(request, response); });
     HttpClient::getInstance()->sendOnOwnThread(_httpRequest);
-    fire(onloadstart);
-    _loadStarted = true;
+    fire(onloadstart);  // a handler may abort (or end) the request already
+}
+
+void XMLHttpRequest::onTimeout(uint64_t request) {
+    if (request != _request || !_sending) {
+        return;
+    }
+    // Ends the request as abort does: its transfer never reaches the object.
+    endTransfer();
+    _failed = true;
+    fire(ontimeout);
+    if (request != _request) {
+        settle();  // a handler opened a new request
+        return;
+    }
+    _readyState = 0;
+    fire(onloadend);
+    settle();
 }
 
 void XMLHttpRequest::abort() {
-    if (!_loadStarted) {
-        return;
+    if (!_sending) {
+        return;  // nothing in flight: not sent, or ended already
     }
-    cancelTimeout();
-    _aborted = true;
-    _sending = false;
-    _loadStarted = false;
+    const uint64_t request = _request;
+    endTransfer();
     setReadyState(4);
-    fire(onabort);
-    fire(onloadend);
-    _readyState = 0;
-    detachRequest();
+    if (request == _request) {
+        fire(onabort);
+    }
+    if (request == _request) {
+        fire(onloadend);
+    }
+    if (request == _request) {
+        _readyState = 0;
+    }
+    settle();
 }
 
-void XMLHttpRequest::onResponse(HttpResponse* response) {
-    cancelTimeout();
-    _sending = false;
-    if (_timedOut) {
-        fire(onloadend);
-        return;
+void XMLHttpRequest::onResponse(uint64_t request, HttpResponse* response) {
+    if (request != _request || !_sending) {
+        return;  // the transfer of a request that has ended
     }
-    if (_aborted || _readyState == 0) {
-        return;
-    }
+    endTransfer();
     _responseText.clear();
     _responseData.clear();
     if (!response->isSucceed()) {
@@ -229,7 +253,10 @@ void XMLHttpRequest::onResponse(HttpResponse* response) {
             _statusText.clear();
             _failed = true;
             fire(onerror);
-            fire(onloadend);
+            if (request == _request) {
+                fire(onloadend);
+            }
+            settle();
             return;
         }
     }
@@ -251,8 +278,13 @@ void XMLHttpRequest::onResponse(HttpResponse* response) {
     }
     _status = uint16_t(response->getResponseCode());
     setReadyState(4);
-    fire(onload);
-    fire(onloadend);
+    if (request == _request) {
+        fire(onload);
+    }
+    if (request == _request) {
+        fire(onloadend);
+    }
+    settle();
 }
 
 void XMLHttpRequest::parseHeaderLine(const std::string& line) {
@@ -317,10 +349,7 @@ se::ScriptClass* s_xhrClass = nullptr;
 
 // Every event of an XMLHttpRequest reaches script here: the property `name`
 // of its script object, called without arguments when it is a function.
-// `keep` roots the object before the call, `let` unroots it after.
-enum class Keep { None, Root, Unroot };
-
-void dispatchEvent(XMLHttpRequest* native, const char* name, Keep keep, bool* rooted) {
+void dispatchEvent(XMLHttpRequest* native, const char* name) {
     se::ScriptEngine* engine = se::ScriptEngine::getInstance();
     if (!engine->isValid()) {
         return;
@@ -330,24 +359,34 @@ void dispatchEvent(XMLHttpRequest* native, const char* name, Keep keep, bool* ro
     if (object == nullptr) {
         return;
     }
-    if (keep == Keep::Root && !*rooted) {
-        object->root();
-        *rooted = true;
-    }
     se::Value handler;
     if (object->getProperty(name, &handler) && handler.isObject() && handler.toObject()->isFunction()) {
         handler.toObject()->call(se::EmptyValueArray, object);
     }
-    if (keep == Keep::Unroot && *rooted) {
-        *rooted = false;
-        object->unroot();
-    }
     object->decRef();
 }
 
-XMLHttpRequest::Event eventOf(XMLHttpRequest* native, const char* name, Keep keep,
-                              const std::shared_ptr<bool>& rooted) {
-    return [native, name, keep, rooted] { dispatchEvent(native, name, keep, rooted.get()); };
+XMLHttpRequest::Event eventOf(XMLHttpRequest* native, const char* name) {
+    return [native, name] { dispatchEvent(native, name); };
+}
+
+// The script object is rooted while a request of it is in flight (the
+// native object counts, so each root has its unroot).
+void holdScriptObject(XMLHttpRequest* native, bool hold) {
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (!engine->isValid()) {
+        return;
+    }
+    se::Object* object = se::Object::getObjectWithPtr(native);
+    if (object == nullptr) {
+        return;
+    }
+    if (hold) {
+        object->root();
+    } else {
+        object->unroot();
+    }
+    object->decRef();
 }
 
 #define XHR_SELF(bindingName)                                                                        \
@@ -377,14 +416,14 @@ bool XMLHttpRequest_constructor(se::CallState& s) {
     }
     auto* native = new XMLHttpRequest();
     object->setPrivateData(native);
-    auto rooted = std::make_shared<bool>(false);
-    native->onloadstart = eventOf(native, "onloadstart", Keep::Root, rooted);
-    native->onload = eventOf(native, "onload", Keep::None, rooted);
-    native->onloadend = eventOf(native, "onloadend", Keep::Unroot, rooted);
-    native->onreadystatechange = eventOf(native, "onreadystatechange", Keep::None, rooted);
-    native->onabort = eventOf(native, "onabort", Keep::None, rooted);
-    native->onerror = eventOf(native, "onerror", Keep::None, rooted);
-    native->ontimeout = eventOf(native, "ontimeout", Keep::None, rooted);
+    native->onloadstart = eventOf(native, "onloadstart");
+    native->onload = eventOf(native, "onload");
+    native->onloadend = eventOf(native, "onloadend");
+    native->onreadystatechange = eventOf(native, "onreadystatechange");
+    native->onabort = eventOf(native, "onabort");
+    native->onerror = eventOf(native, "onerror");
+    native->ontimeout = eventOf(native, "ontimeout");
+    native->holdScriptObject = [native](bool hold) { holdScriptObject(native, hold); };
     return true;
 }
 

@@ -6,17 +6,34 @@
 // Ready states used: 0 unsent, 1 opened, 4 done. Events reach script as calls
 // of the object's plain properties onloadstart, onload, onloadend,
 // onreadystatechange, onabort, onerror and ontimeout (one place:
-// `dispatchEvent` in the .cpp). The script object is kept from onloadstart
-// until onloadend.
+// `dispatchEvent` in the .cpp).
+//
+// One request at a time. Each `open` and each `send` begins a new request
+// with an identity of its own; a transfer, a time-out timer and the rest of
+// an event sequence carry the identity of the request they belong to and
+// reach the object only while that request is still the current one. So:
+//  - a request ends exactly once, by its response, an error, `abort` or its
+//    time-out; a time-out ends it as `abort` does: its transfer is cut off
+//    and never reaches the object (ontimeout, then onloadend);
+//  - after `abort`, a time-out or an `open`, nothing of the earlier request
+//    is delivered; a request opened and sent after it gets only its own
+//    answer;
+//  - when a handler opens or sends again, the rest of the ending request's
+//    events (load, loadend) are not delivered: what follows belongs to the
+//    new request;
+//  - at most one onloadend per request, and none for a request that never
+//    started (send refused);
+//  - the script object is kept (rooted) from the start of a send until the
+//    request has ended and no other is in flight, whether or not its last
+//    events were delivered.
 //
 // Rules beyond the usual ones: methods are matched without regard to case;
-// `send` before `open` is refused with a log line; after an error or a
-// completed request the object can be opened again; `open` drops the earlier
-// request headers; `send` clears the earlier response; a header whose name is
-// not a token or whose text holds CR, LF or NUL is refused with a log line;
-// `abort` cancels the time-out. Each send uses a fresh HTTP request, so a
-// transfer still running for an aborted or timed-out send never sees the
-// next one's data.
+// `send` before `open` is refused with a log line; after an error, a
+// time-out or a completed request the object can be opened again; `open`
+// drops the earlier request headers; `send` clears the earlier response; a
+// header whose name is not a token or whose text holds CR, LF or NUL is
+// refused with a log line; `abort` cancels the time-out, and does nothing
+// when no request is in flight. Each send uses a fresh HTTP request.
 //
 // Needs: network/HttpClient.h, base/Scheduler.h, the se layer.
 // Threads: the main thread only.
@@ -45,6 +62,8 @@ class XMLHttpRequest : public tarvo2d::Ref {
 public:
     enum class ResponseType : uint8_t { TEXT = 0, ARRAY_BUFFER = 1, DOCUMENT = 3, JSON = 4 };
     using Event = std::function<void()>;
+    // Keeps (true) or lets go of (false) the script object.
+    using Hold = std::function<void(bool)>;
 
     XMLHttpRequest();
     ~XMLHttpRequest() override;
@@ -75,8 +94,9 @@ public:
     const std::string& getResponseText() const { return _responseText; }
     const tarvo2d::Data& getResponseData() const { return _responseData; }
 
-    // The completion of the current request (main thread).
-    void onResponse(tarvo2d::network::HttpResponse* response);
+    // The completion of the transfer of request `request` (main thread);
+    // ignored unless that request is the current one and in flight.
+    void onResponse(uint64_t request, tarvo2d::network::HttpResponse* response);
     // One response header line ("\n" cut off): a status line or a field.
     void parseHeaderLine(const std::string& line);
 
@@ -88,12 +108,24 @@ public:
     Event onabort;
     Event onerror;
     Event ontimeout;
+    Hold holdScriptObject;
 
 private:
     void setReadyState(int state);
     void sendRequest();
+    void onTimeout(uint64_t request);
+    // Cuts the current transfer and its time-out off this object.
+    void endTransfer();
     void detachRequest();
     void cancelTimeout();
+    void hold(bool on);
+    // The request has ended: the script object is let go unless another
+    // request is in flight.
+    void settle() {
+        if (!_sending) {
+            hold(false);
+        }
+    }
     static void fire(const Event& event) {
         if (event) {
             event();
@@ -115,11 +147,10 @@ private:
     ResponseType _responseType = ResponseType::TEXT;
     int _readyState = 0;
     int _requestType = 5;  // HttpRequest::Type
-    bool _aborted = false;
-    bool _loadStarted = false;
-    bool _timedOut = false;
-    bool _sending = false;
-    bool _failed = false;
+    uint64_t _request = 0;  // identity of the current request (open and send begin a new one)
+    bool _sending = false;  // the current request's transfer is in flight
+    bool _failed = false;   // the current request ended without a response (error, time-out)
+    bool _held = false;
 };
 
 // Registers the global class XMLHttpRequest.
