@@ -59,6 +59,10 @@ struct WebSocket::Connection {
     std::vector<std::string> protocols;
     std::string joinedProtocols;
     std::shared_ptr<std::atomic<bool>> destroyed = std::make_shared<std::atomic<bool>>(false);
+    // Main thread only: the user asked to close (closeAsync, close,
+    // closeAllConnections), and the delegate heard onClose.
+    bool closeAsked = false;
+    bool closeHeard = false;
 
     // Guarded by the service mutex.
     WebSocket::State state = WebSocket::State::CONNECTING;
@@ -115,9 +119,16 @@ void wake(Service* service) {
     }
 }
 
+// What an event is to the delegate, for the rule of what may still be
+// delivered: after the user's close only onError and onClose, after onClose
+// nothing.
+enum class Kind { kOpenOrMessage, kError, kClose };
+
 // Hands an event to the main thread; dropped when the socket is destroyed
-// before it runs.
-void post(const std::shared_ptr<Connection>& connection, std::function<void(WebSocket*, WebSocket::Delegate*)> event) {
+// before it runs, and by the rule above (checked when it runs, so an event
+// the service thread posted before the user closed is dropped as well).
+void post(const std::shared_ptr<Connection>& connection, Kind kind,
+          std::function<void(WebSocket*, WebSocket::Delegate*)> event) {
     std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
     if (!scheduler) {
         return;
@@ -125,10 +136,19 @@ void post(const std::shared_ptr<Connection>& connection, std::function<void(WebS
     std::shared_ptr<std::atomic<bool>> destroyed = connection->destroyed;
     WebSocket* owner = connection->owner;
     WebSocket::Delegate* delegate = connection->delegate;
-    scheduler->performFunctionInMainThread([destroyed, owner, delegate, event] {
-        if (!destroyed->load() && delegate != nullptr) {
-            event(owner, delegate);
+    std::weak_ptr<Connection> weak = connection;
+    scheduler->performFunctionInMainThread([destroyed, weak, owner, delegate, kind, event] {
+        std::shared_ptr<Connection> c = weak.lock();
+        if (destroyed->load() || delegate == nullptr || c == nullptr || c->closeHeard) {
+            return;
         }
+        if (kind == Kind::kOpenOrMessage && c->closeAsked) {
+            return;
+        }
+        if (kind == Kind::kClose) {
+            c->closeHeard = true;
+        }
+        event(owner, delegate);
     });
 }
 
@@ -144,7 +164,7 @@ void onClosed(Service* service, const std::shared_ptr<Connection>& c) {
         return;
     }
     c->state = WebSocket::State::CLOSED;
-    post(c, [](WebSocket* ws, WebSocket::Delegate* d) { d->onClose(ws); });
+    post(c, Kind::kClose, [](WebSocket* ws, WebSocket::Delegate* d) { d->onClose(ws); });
 }
 
 void onConnectionError(Service* service, const std::shared_ptr<Connection>& c) {
@@ -152,7 +172,8 @@ void onConnectionError(Service* service, const std::shared_ptr<Connection>& c) {
         return;
     }
     c->state = WebSocket::State::CLOSING;
-    post(c, [](WebSocket* ws, WebSocket::Delegate* d) { d->onError(ws, WebSocket::ErrorCode::CONNECTION_FAILURE); });
+    post(c, Kind::kError,
+         [](WebSocket* ws, WebSocket::Delegate* d) { d->onError(ws, WebSocket::ErrorCode::CONNECTION_FAILURE); });
     onClosed(service, c);
 }
 
@@ -314,12 +335,15 @@ void onReceive(const std::shared_ptr<Connection>& c, lws* wsi, const void* in, s
     auto message = std::make_shared<std::vector<unsigned char>>();
     message->swap(c->receive);
     c->receive.reserve(kReceiveReserve);
+    if (c->state != WebSocket::State::OPEN) {
+        return;  // closing (by the user, or after a write failure): no message is delivered any more
+    }
     const bool binary = lws_frame_is_binary(wsi) != 0;
     const int32_t length = int32_t(message->size());
     if (!binary) {
         message->push_back(0);
     }
-    post(c, [message, length, binary](WebSocket* ws, WebSocket::Delegate* d) {
+    post(c, Kind::kOpenOrMessage, [message, length, binary](WebSocket* ws, WebSocket::Delegate* d) {
         WebSocket::Data data;
         data.bytes = message->empty() ? nullptr : reinterpret_cast<char*>(message->data());
         data.len = length;
@@ -401,7 +425,7 @@ int lwsCallback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* in,
                 return 0;
             }
             c->state = WebSocket::State::OPEN;
-            post(c, [](WebSocket* ws, WebSocket::Delegate* d) { d->onOpen(ws); });
+            post(c, Kind::kOpenOrMessage, [](WebSocket* ws, WebSocket::Delegate* d) { d->onOpen(ws); });
             return 0;
         }
         case LWS_CALLBACK_CLIENT_RECEIVE:
@@ -596,6 +620,7 @@ void WebSocket::send(const unsigned char* bytes, unsigned int length, bool binar
 }
 
 void WebSocket::closeAsync() {
+    _connection->closeAsked = true;
     Service* service = s_service;
     if (service == nullptr) {
         return;
@@ -631,6 +656,7 @@ void WebSocket::closeAsync(int code, const std::string& reason) {
 }
 
 void WebSocket::close() {
+    _connection->closeAsked = true;
     Service* service = s_service;
     if (service == nullptr) {
         return;
@@ -653,7 +679,8 @@ void WebSocket::close() {
         _connection->closeMode = 2;
         _connection->state = State::CLOSED;
     }
-    if (_delegate != nullptr) {
+    if (_delegate != nullptr && !_connection->closeHeard) {
+        _connection->closeHeard = true;
         _delegate->onClose(this);
     }
 }
@@ -676,6 +703,7 @@ void WebSocket::closeAllConnections() {
             }
             c->closeMode = 1;
             c->state = State::CLOSING;
+            c->closeAsked = true;
             c->sends.clear();
             service->wakeIds.push_back(c->id);
             live.push_back(c);
@@ -696,7 +724,8 @@ void WebSocket::closeAllConnections() {
     }
     std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a->id > b->id; });
     for (const auto& c : live) {
-        if (!c->destroyed->load() && c->delegate != nullptr) {
+        if (!c->destroyed->load() && c->delegate != nullptr && !c->closeHeard) {
+            c->closeHeard = true;
             c->delegate->onClose(c->owner);
         }
     }

@@ -8,6 +8,13 @@
 // (`HttpClient::currentScheduler`) and reaches the socket's delegate there.
 // Events of a socket destroyed before they run are dropped.
 //
+// What the delegate hears, whatever the order of calls and events: onOpen
+// at most once and never after onError; once the user has closed the socket
+// (closeAsync, close, closeAllConnections) no onOpen and no onMessage, also
+// none the service thread had received before and not yet handed over, only
+// onError and onClose; onClose exactly once for a socket that was inited
+// and ran until closed, and nothing at all after it.
+//
 // Messages go out in the order sent, in frames of at most 65536 bytes;
 // received fragments are joined into whole messages (a text message is
 // followed by one 0 byte that `len` does not count). No extension is

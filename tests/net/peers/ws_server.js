@@ -12,6 +12,13 @@
 //   /hold          reads nothing until a /release client comes; then answers
 //                  each message with its length in bytes, as text
 //   /release       lets every /hold client's messages in, then closes (1000)
+//   /hold-open/<n> leaves the opening handshake unanswered until a
+//                  /release-open client comes; then answers it and sends
+//                  "m1" .. "m<n>" (n at most 100) in the same write as the
+//                  answer, so the client reads them together with its open
+//   /held-opens    sends the number of /hold-open handshakes waiting, closes
+//   /release-open  answers every waiting /hold-open handshake, sends how many
+//                  it answered, closes
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -30,10 +37,33 @@ execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyo
 
 let lastClose = { code: 0, reason: '' };
 const held = new Set();
+const heldOpens = [];  // {socket, accept} of /hold-open handshakes not yet answered
+
+// Answers every waiting /hold-open handshake; its messages go out corked with
+// the answer (the connection handler sends them while the socket is corked).
+function releaseOpens() {
+  const waiting = heldOpens.splice(0);
+  for (const entry of waiting) {
+    if (entry.socket.destroyed) continue;
+    entry.socket.cork();
+    entry.accept(true);
+    entry.socket.uncork();
+  }
+  return waiting.length;
+}
 
 function attach(server) {
   const wss = new WebSocketServer({
     server,
+    verifyClient: (info, accept) => {
+      if (!info.req.url.startsWith('/hold-open/')) return accept(true);
+      const socket = info.req.socket;
+      heldOpens.push({ socket, accept });
+      socket.on('close', () => {
+        const i = heldOpens.findIndex((entry) => entry.socket === socket);
+        if (i >= 0) heldOpens.splice(i, 1);
+      });
+    },
     perMessageDeflate: true,
     maxPayload: 64 * 1024 * 1024,
     handleProtocols: (protocols) => (protocols.size ? protocols.values().next().value : false),
@@ -58,6 +88,21 @@ function attach(server) {
     if (url === '/release') {
       for (const client of held) client.resume();
       held.clear();
+      ws.close(1000, 'released');
+      return;
+    }
+    if (url.startsWith('/hold-open/')) {
+      const n = Math.min(100, parseInt(url.substring(11), 10) || 0);
+      for (let i = 1; i <= n; ++i) ws.send('m' + i);
+      return;
+    }
+    if (url === '/held-opens') {
+      ws.send(String(heldOpens.length));
+      ws.close(1000, 'counted');
+      return;
+    }
+    if (url === '/release-open') {
+      ws.send(String(releaseOpens()));
       ws.close(1000, 'released');
       return;
     }

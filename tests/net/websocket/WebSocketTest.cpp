@@ -1,7 +1,7 @@
 // [WebSocket] the client against the npm "ws" peer: echo of every message
 // kind, fragments, large messages, bufferedAmount, close codes both ways,
-// refused connections, wss verification, sub-protocols, and the service
-// thread's life.
+// refused connections, wss verification, sub-protocols, nothing but close
+// after a close, and the service thread's life.
 #include "net/LocalPeer.h"
 #include "net/PeerSuite.h"
 
@@ -372,4 +372,73 @@ TEST_F(WebSocketTest, CloseAllConnectionsClosesEveryStateOnceAndTheServiceEnds) 
         ws->release();
     }
     EXPECT_FALSE(WebSocket::isServiceRunning());  // thread joined, context destroyed
+}
+
+namespace {
+
+// The text of the first message the peer sends on `path` (a probe socket,
+// pumped until it closes).
+class PeerProbe {
+public:
+    template <class Pump>
+    static std::string ask(const std::string& url, Pump pump) {
+        Recorder r;
+        WebSocket ws;
+        if (!ws.init(r, url)) {
+            return "";
+        }
+        pump([&r] { return r.has("close"); });
+        return r.messages.empty() ? "" : r.messages.front();
+    }
+};
+
+}  // namespace
+
+// After the user's close a socket delivers no open and no message, only
+// error and close: also for what the service thread had received before the
+// close (delivered later on the main thread), and for what arrives with the
+// opening handshake of a socket closed while it was connecting. The peer
+// holds the handshake until told, then answers it with three messages in
+// the same write.
+TEST_F(WebSocketTest, NothingButCloseIsDeliveredAfterClose) {
+    struct Case {
+        const char* name;
+        bool closeWhileConnecting;  // else: once the service opened it, before its events ran
+    };
+    const Case cases[] = {{"closed while connecting", true}, {"closed with its open and messages queued", false}};
+    auto pump = [this](const std::function<bool()>& done) { return pumpUntil(done); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        WebSocket ws;
+        ASSERT_TRUE(ws.init(r, s_peer->ws("/hold-open/3")));
+        bool held = false;
+        for (int i = 0; i < 200 && !held; ++i) {
+            held = PeerProbe::ask(s_peer->ws("/held-opens"), pump) == "1";
+        }
+        ASSERT_TRUE(held);
+        ASSERT_EQ(ws.getReadyState(), WebSocket::State::CONNECTING);
+        ASSERT_TRUE(r.events.empty());
+        if (c.closeWhileConnecting) {
+            ws.closeAsync(4000, "early");
+        }
+        // Released by a probe the main thread does not pump: the socket's
+        // events wait in the main-thread queue.
+        Recorder releaser;
+        WebSocket release;
+        ASSERT_TRUE(release.init(releaser, s_peer->ws("/release-open")));
+        if (!c.closeWhileConnecting) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (ws.getReadyState() == WebSocket::State::CONNECTING && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(ws.getReadyState(), WebSocket::State::OPEN);
+            ws.closeAsync(4000, "early");
+        }
+        ASSERT_TRUE(pumpUntil([&] { return r.has("close") && releaser.has("close"); }));
+        EXPECT_EQ(releaser.messages, std::vector<std::string>{"1"});
+        EXPECT_EQ(r.events, std::vector<std::string>{"close"});
+        pumpFor(100);
+        EXPECT_EQ(r.events, std::vector<std::string>{"close"});
+    }
 }

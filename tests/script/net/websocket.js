@@ -116,6 +116,36 @@ test('server close, refused connection, unverified wss, sub-protocols', function
   assert(waitFor(function () { return chat.readyState === 3 && single.readyState === 3 && verified.readyState === 3; }, 10000));
 });
 
+// The first message the peer sends on `path` (a probe socket).
+function askPeer(path) {
+  var probe = recorded(WS + path);
+  assert(waitFor(function () { return probe.events.indexOf('close') >= 0; }, 10000), path);
+  return probe.data[0];
+}
+
+// A socket the script closed delivers no open and no message any more, only
+// error and close: the peer holds the opening handshake, the script closes
+// while connecting (or once the socket is open but before its events ran),
+// then the peer answers with three messages in the same write.
+test('after close() only error and close are delivered', function () {
+  [true, false].forEach(function (whileConnecting) {
+    var ws = recorded(WS + '/hold-open/3');
+    for (var i = 0; i < 200 && askPeer('/held-opens') !== '1'; ++i) {}
+    assertEqual(ws.readyState, 0);
+    if (whileConnecting) ws.close(4000, 'early');
+    new WebSocket(WS + '/release-open');  // its answer needs no main-thread turn
+    if (!whileConnecting) {
+      for (var end = Date.now() + 10000; ws.readyState === 0 && Date.now() < end;) {}  // no turn: events wait
+      assertEqual(ws.readyState, 1);
+      ws.close(4000, 'early');
+    }
+    assert(waitFor(function () { return ws.events.indexOf('close') >= 0; }, 10000), ws.events.join(' '));
+    waitFor(function () { return false; }, 100);
+    assertEqual(ws.events.join(' '), 'close', whileConnecting ? 'closed while connecting' : 'closed once open');
+    assertEqual(ws.readyState, 3);
+  });
+});
+
 test('constants and argument errors', function () {
   assertEqual(WebSocket.CLOSED, 3);
   assertEqual(WebSocket.CONNECTING, 0);
