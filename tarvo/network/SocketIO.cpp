@@ -74,9 +74,7 @@ SIOClient* SocketIO::connect(const std::string& uriText, SIODelegate& delegate, 
         if (existing == nullptr) {
             auto* client = new SIOClient(path, connection, delegate);
             connection->addClient(path, client);
-            if (connection->isConnected()) {
-                connection->connectToEndpoint(path);
-            }
+            connection->joinLater(path);
             return client;
         }
         existing->disconnect();
@@ -314,9 +312,18 @@ void SIOClientImpl::onText(const std::string& text) {
     if (client != nullptr) {
         client->retain();  // kept through events that remove it from the table
     }
+    // Messages and events for the namespace before the client's "connect"
+    // were sent to an earlier join of it (the server's own root join, before
+    // this client was added), not to this client.
+    SIOClient* joined = client != nullptr && client->isConnected() ? client : nullptr;
     switch (in.kind) {
         case SocketIOIncoming::Kind::Connect:
-            if (client != nullptr) {
+            if (in.endpoint == "/") {
+                _rootJoined = true;
+            }
+            // One "connect" per join: a client already connected hears no
+            // second one.
+            if (client != nullptr && !client->isConnected()) {
                 client->onConnected();
                 client->fireEvent("connect", in.data);
             }
@@ -329,16 +336,16 @@ void SIOClientImpl::onText(const std::string& text) {
             break;
         case SocketIOIncoming::Kind::Message:
         case SocketIOIncoming::Kind::Json:
-            if (client != nullptr) {
-                client->getDelegate()->onMessage(client, in.data);
-                client->fireEvent(in.kind == SocketIOIncoming::Kind::Message ? "message" : "json", in.data);
+            if (joined != nullptr) {
+                joined->getDelegate()->onMessage(joined, in.data);
+                joined->fireEvent(in.kind == SocketIOIncoming::Kind::Message ? "message" : "json", in.data);
             }
             break;
         case SocketIOIncoming::Kind::Event:
-            if (client != nullptr) {
-                client->fireEvent(in.name, in.data);
+            if (joined != nullptr) {
+                joined->fireEvent(in.name, in.data);
                 if (_version == SocketIOVersion::V10x) {
-                    client->getDelegate()->onMessage(client, in.data);
+                    joined->getDelegate()->onMessage(joined, in.data);
                 }
             }
             break;
@@ -387,6 +394,20 @@ void SIOClientImpl::onError(WebSocket*, const WebSocket::ErrorCode&) {
 
 void SIOClientImpl::connectToEndpoint(const std::string& endpoint) {
     sendText(socketIOConnect(_version, endpoint));
+}
+
+void SIOClientImpl::joinLater(const std::string& endpoint) {
+    if (!_connected) {
+        return;  // joined when the transport opens
+    }
+    if (endpoint == "/" && !_rootJoined) {
+        // The server joins every connection to the root namespace by itself;
+        // its "connect" is on its way and connects this client. A join packet
+        // now would give the client a second "connect" (and the server a
+        // second root socket).
+        return;
+    }
+    connectToEndpoint(endpoint);
 }
 
 void SIOClientImpl::disconnectFromEndpoint(const std::string& endpoint) {

@@ -16,6 +16,14 @@
 // clients of a closed connection: unconnected at once, its delegate's onClose
 // on a later turn, its creation reference given back.
 //
+// A client hears only the packets of the connection it is in and of its own
+// join, and "connect" once per join: a "connect" packet for a client already
+// connected is dropped; messages and events for its namespace that come
+// before its "connect" (sent to the server's own join of the root namespace,
+// before the client was added) are dropped; and a root client added to an
+// open connection whose root namespace the server has not joined yet sends
+// no join of its own (the server's join connects it).
+//
 // Needs: network/HttpClient.h, network/WebSocket.h, network/Uri.h.
 // Threads: the main thread only.
 #pragma once
@@ -117,6 +125,10 @@ public:
 
     void requestHandshake();
     void connectToEndpoint(const std::string& endpoint);
+    // Joins the namespace of a client just added to the table: at once when
+    // the transport is open (the root namespace only once the server's own
+    // join of it has come), else when it opens.
+    void joinLater(const std::string& endpoint);
     void disconnectFromEndpoint(const std::string& endpoint);
     void disconnect();
     void send(const std::string& endpoint, const std::string& payload);
@@ -151,6 +163,7 @@ private:
     std::string _caFile;
     bool _connected = false;
     bool _closed = false;
+    bool _rootJoined = false;  // the server's "connect" of the root namespace came
     SocketIOVersion _version = SocketIOVersion::V09x;
     WebSocket* _ws = nullptr;
     std::vector<std::pair<std::string, SIOClient*>> _clients;  // each retained

@@ -1,6 +1,6 @@
 // [SocketIO] the client against a socket.io 1.7.4 server: connect, events
 // both ways, a namespace on the shared connection, heartbeats, disconnects
-// from either side, a refused handshake. Against a socket.io 0.9.19 server:
+// from either side, a refused handshake, one "connect" per join. Against a socket.io 0.9.19 server:
 // connect, events (one asking for an acknowledgement), messages and JSON
 // messages, namespaces joined, refused, left by either side, heartbeats and
 // disconnects.
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -153,6 +154,47 @@ TEST_F(SocketIOTest, ServerDisconnect) {
     client->emit("bye", "");
     ASSERT_TRUE(pumpUntil([&root] { return root.closes == 1; }));
     EXPECT_TRUE(root.has("disconnect "));
+}
+
+// A root client joining a connection whose transport has just opened (the
+// server's own join of the root namespace not arrived yet), and one joining
+// an open connection whose root namespace was joined long ago, each hear
+// "connect" once and their own packets only.
+TEST_F(SocketIOTest, ARootClientJoiningAnOpenConnectionHearsConnectOnce) {
+    const std::string authority = Uri::parse(s_peer->http("/")).getAuthority();
+    for (bool rootAlreadyJoined : {false, true}) {
+        SCOPED_TRACE(rootAlreadyJoined ? "root namespace joined before" : "transport just opened");
+        Listener chat;
+        SIOClient* chatClient = SocketIO::connect(s_peer->http("/chat"), chat);
+        chatClient->retain();
+        SIOClientImpl* connection = SocketIO::getInstance()->getSocket(authority);
+        ASSERT_NE(connection, nullptr);
+        connection->retain();
+        // Stops in the main-thread turn right after the transport opened.
+        ASSERT_TRUE(pumpUntil([connection] { return connection->isConnected(); }));
+        if (rootAlreadyJoined) {
+            ASSERT_TRUE(pumpUntil([&chat] { return chat.has("connect "); }));
+        }
+        Listener root;
+        SIOClient* rootClient = SocketIO::connect(s_peer->http("/"), root);
+        rootClient->retain();
+        ASSERT_EQ(SocketIO::getInstance()->getSocket(authority), connection);
+        ASSERT_TRUE(pumpUntil([&root] { return root.has("connect "); }));
+        // The server answers in order: once the echo is back, any second
+        // "connect" would be here too.
+        rootClient->emit("echo", "once");
+        ASSERT_TRUE(pumpUntil([&root] { return root.has("echo \"once\""); }));
+        ASSERT_TRUE(pumpUntil([&chat] { return chat.has("connect "); }));
+        EXPECT_EQ(std::count(root.events.begin(), root.events.end(), "connect "), 1);
+        EXPECT_EQ(std::count(root.events.begin(), root.events.end(), "echo \"once\""), 1);
+        EXPECT_EQ(std::count(chat.events.begin(), chat.events.end(), "connect "), 1);
+        EXPECT_FALSE(chat.has("echo \"once\""));
+        rootClient->disconnect();
+        ASSERT_TRUE(pumpUntil([&] { return root.closes == 1 && chat.closes == 1; }));
+        rootClient->release();
+        chatClient->release();
+        connection->release();
+    }
 }
 
 TEST_F(SocketIOTest, RefusedHandshake) {

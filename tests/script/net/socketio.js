@@ -44,6 +44,66 @@ test('connect, events both ways, namespace, disconnect', function () {
   assert(saw(chat, 'disconnect null'), chat.seen.join(' | '));
 });
 
+test('on(name, null) empties the event: the old listener no longer runs', function () {
+  var c = client('/');
+  assert(saw(c, 'connect null'), c.seen.join(' | '));
+  var heard = [];
+  c.on('echo', function (data) { heard.push('f ' + data); });
+  c.on('echo', null);
+  c.emit('echo', 'x');
+  c.send('after');  // answered after the echo
+  assert(saw(c, 'message-back "after"'), c.seen.join(' | '));
+  assertEqual(heard.join(' | '), '');
+  assertEqual(c.seen.indexOf('echo "x"'), -1);
+  // undefined and a number do the same; a function given again is heard
+  c.on('echo', function (data) { heard.push('g ' + data); });
+  c.on('echo', undefined);
+  c.on('echo', 7);
+  c.emit('echo', 'y');
+  c.send('after y');
+  assert(saw(c, 'message-back "after y"'), c.seen.join(' | '));
+  c.on('echo', function (data) { heard.push('h ' + data); });
+  c.emit('echo', 'z');
+  assert(waitFor(function () { return heard.length > 0; }, 10000));
+  assertEqual(heard.join(' | '), 'h "z"');
+  c.disconnect();
+  assert(saw(c, 'disconnect null'), c.seen.join(' | '));
+});
+
+// A /chat client connects; inside its "connect" a second /chat client (the
+// first leaves and a new connection is made) and a third (another new
+// connection); once the second is connected a root client joins whichever
+// connection the table holds. Every client hears "connect" once, and the
+// root client its own welcome and echo once.
+test('clients made inside connect hear connect once per join', function () {
+  for (var round = 0; round < 4; ++round) {
+    var made = {};
+    var a = client('/chat');
+    made.a = a;
+    a.on('connect', function () {
+      a.seen.push('connect');
+      made.b = client('/chat');
+      made.d = client('/chat');
+    });
+    assert(waitFor(function () { return made.b && made.b.seen.indexOf('connect null') >= 0; }, 10000), 'second not connected');
+    var r = client('/');
+    assert(saw(r, 'welcome {"hello":"world"}'), r.seen.join(' | '));
+    r.emit('echo', 'once');
+    assert(saw(r, 'echo "once"'), r.seen.join(' | '));
+    assert(saw(made.d, 'connect null'), made.d.seen.join(' | '));
+    var where = 'round ' + round;
+    assertEqual(r.seen.join(' | '), 'connect null | welcome {"hello":"world"} | echo "once"', where);
+    assertEqual(made.b.seen.filter(function (e) { return e === 'connect null'; }).length, 1, where);
+    assertEqual(made.d.seen.filter(function (e) { return e === 'connect null'; }).length, 1, where);
+    r.disconnect();
+    made.b.disconnect();
+    made.d.disconnect();
+    assert(waitFor(function () {
+      return [r, made.b, made.d].every(function (c) { return c.seen.indexOf('disconnect null') >= 0; });
+    }, 10000), where);
+  }
+});
+
 test('listeners outlive the connection: a late emit reports to "error"', function () {
   var c = client('/');
   assert(saw(c, 'connect null'), c.seen.join(' | '));

@@ -59,12 +59,17 @@ public:
 
     // The client's script object holds the listener (attached), so the two
     // are collected together; the table only names it. A listener replaced
-    // is let go.
+    // is let go. What is not a function (null, undefined, ...) empties the
+    // event's entry: no listener runs for it any more.
     void setListener(se::Object* clientObject, const std::string& name, const se::Value& listener) {
         std::shared_ptr<se::HeldFunction>& slot = _listeners[name];
         se::Object* previous = slot != nullptr ? slot->function() : nullptr;
         if (previous != nullptr && !previous->isReleased()) {
             clientObject->detachObject(previous);
+        }
+        if (!listener.isObject() || !listener.toObject()->isFunction()) {
+            _listeners.erase(name);
+            return;
         }
         clientObject->attachObject(listener.toObject());
         slot = se::HeldFunction::make(listener, se::HeldFunction::Keep::kCounted);
@@ -206,7 +211,7 @@ bool SocketIO_on(se::CallState& s) {
         return false;
     }
     JSB_SocketIODelegate* delegate = delegateOf(self);
-    if (delegate != nullptr && args[1].isObject() && args[1].toObject()->isFunction()) {
+    if (delegate != nullptr) {
         delegate->setListener(s.thisObject(), args[0].toDisplayString(), args[1]);
     }
     return true;
