@@ -227,6 +227,7 @@ void AssetsManagerEx::releaseTempManifest() {
 }
 
 void AssetsManagerEx::setRemoteManifest(Manifest* manifest) {
+    _failedUnits.clear();  // they were files of the manifest being replaced
     if (_remoteManifest != nullptr) {
         if (_tempManifest == _remoteManifest) {
             _tempManifest = nullptr;
@@ -583,18 +584,12 @@ void AssetsManagerEx::prepareUpdate() {
             finishSuccessfulUpdate();
             return;
         }
-        const std::string& packageUrl = _remoteManifest->getPackageUrl();
         for (const auto& entry : diff) {
             if (entry.second.type == AssetDiff::Kind::Deleted) {
                 continue;
             }
             const ManifestAsset& asset = entry.second.asset;
-            DownloadUnit unit;
-            unit.customId = entry.first;
-            unit.srcUrl = packageUrl + asset.path + "?md5=" + asset.md5;
-            unit.storagePath = _tempStoragePath + asset.path;
-            unit.size = asset.size;
-            _downloadUnits.emplace(entry.first, unit);
+            _downloadUnits.emplace(entry.first, unitFor(entry.first, asset));
             setTempAssetState(entry.first, Manifest::DownloadState::NotStarted);
             _totalSize += asset.size;
         }
@@ -865,7 +860,68 @@ bool AssetsManagerEx::installDownloadedFiles(std::string* failure) {
     return true;
 }
 
+DownloadUnit AssetsManagerEx::unitFor(const std::string& key, const ManifestAsset& asset) const {
+    DownloadUnit unit;
+    unit.customId = key;
+    unit.srcUrl = _remoteManifest->getPackageUrl() + asset.path + "?md5=" + asset.md5;
+    unit.storagePath = _tempStoragePath + asset.path;
+    unit.size = asset.size;
+    return unit;
+}
+
+// The added and changed files of the remote version that are not in place:
+// not recorded as done (downloaded and verified, or extracted) by the temp
+// manifest of that very version, or, for a file that is not an archive, not
+// in the temp folder.
+std::vector<std::string> AssetsManagerEx::missingFiles() const {
+    std::vector<std::string> missing;
+    if (_localManifest == nullptr || _remoteManifest == nullptr || !_remoteManifest->isLoaded()) {
+        return missing;
+    }
+    const bool recorded = _tempManifest != nullptr && _tempManifest->isLoaded() &&
+                          (_tempManifest == _remoteManifest || _tempManifest->versionEquals(_remoteManifest));
+    const int done = static_cast<int>(Manifest::DownloadState::Done);
+    for (const auto& entry : _localManifest->diffAgainst(_remoteManifest)) {
+        if (entry.second.type == AssetDiff::Kind::Deleted) {
+            continue;
+        }
+        bool inPlace = false;
+        if (recorded) {
+            auto it = _tempManifest->getAssets().find(entry.first);
+            inPlace = it != _tempManifest->getAssets().end() && it->second.downloadState == done;
+        }
+        if (inPlace && !entry.second.asset.compressed) {
+            inPlace = FileUtils::getInstance()->isFileExist(_tempStoragePath + entry.second.asset.path);
+        }
+        if (!inPlace) {
+            missing.push_back(entry.first);
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    return missing;
+}
+
 void AssetsManagerEx::finishSuccessfulUpdate() {
+    // A version is installed only whole: every added and changed file of it
+    // must be in place. Those missing become the failed units (a retry with
+    // downloadFailedAssets, or update, fetches them).
+    const std::vector<std::string> missing = missingFiles();
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& key : missing) {
+            names += (names.empty() ? "" : ", ") + key;
+            auto asset = _remoteManifest->getAssets().find(key);
+            if (asset != _remoteManifest->getAssets().end()) {
+                _failedUnits.emplace(key, unitFor(key, asset->second));
+            }
+            setTempAssetState(key, Manifest::DownloadState::NotStarted);
+        }
+        saveTempManifest();
+        failBatch(formatString("%d files of version %s are not in place: ", static_cast<int>(missing.size()),
+                               _remoteManifest->getVersion().c_str()) +
+                  names);
+        return;
+    }
     if (_tempManifest != nullptr) {
         _tempManifest->setUpdating(false);
         // The installed manifest must not claim an update in progress.
@@ -1031,6 +1087,13 @@ void AssetsManagerEx::decompressAsync(const std::string& customId, const std::st
 }
 
 void AssetsManagerEx::downloadFailedAssets() {
+    if (_inited && _failedUnits.empty()) {
+        // No file of an earlier batch of this version failed: what a game
+        // asking to retry wants is the version, so the whole update runs
+        // (resuming what an earlier batch finished), as update() would.
+        update();
+        return;
+    }
     updateWithUnits(_failedUnits);
 }
 

@@ -18,6 +18,14 @@
 // NewVersionFound; one in FailedToUpdate prepares the update again when asked
 // to update.
 //
+// A version is installed (its manifest made the local one, UpdateFinished)
+// only when every added and changed file of it is in place: downloaded and
+// verified (or extracted) for that version, as its temp manifest records,
+// and present in the temp folder; otherwise the batch fails with the missing
+// files as its failed units. `downloadFailedAssets` retries the failed files
+// of the last batch of the current remote version; with none, it runs the
+// whole update as `update` does.
+//
 // Everything is reported to one event callback. Events are snapshots: they
 // keep their manager alive and copy its counters when made.
 //
@@ -193,6 +201,8 @@ private:
     void onAllDownloadsDone();
     void failBatch(const std::string& message);
     void finishSuccessfulUpdate();
+    std::vector<std::string> missingFiles() const;
+    DownloadUnit unitFor(const std::string& key, const ManifestAsset& asset) const;
     bool installDownloadedFiles(std::string* failure);
     void decompressAsync(const std::string& customId, const std::string& storagePath);
     void updateWithUnits(const DownloadUnits& units);

@@ -365,6 +365,13 @@ TEST_F(HotUpdateStateTable, EveryRowGivesItsNextStateAndEvents) {
         {"FailedToUpdate | update prepares again and begins", State::FailedToUpdate,
          [](T& t) { return t.failedBatch(); }, [](T&, M& m) { m.update(); }, Wait::kNone, State::Updating,
          {Code::UpdateProgression}},
+        // With nothing of an earlier batch to retry, the whole update runs.
+        {"ReadyToUpdate | downloadFailedAssets, nothing failed, begins the whole update", State::ReadyToUpdate,
+         [](T& t) { return t.ready(); }, [](T&, M& m) { m.downloadFailedAssets(); }, Wait::kNone, State::Updating,
+         {Code::UpdateProgression}},
+        {"NeedUpdate | downloadFailedAssets, nothing failed, prepares and begins", State::NeedUpdate,
+         [](T& t) { return t.givenRemote("1.1", "new a"); }, [](T&, M& m) { m.downloadFailedAssets(); },
+         Wait::kNone, State::Updating, {Code::UpdateProgression}},
         {"Updating | downloadFailedAssets changes nothing", State::Updating,
          [](T& t) {
              t.publish("1.1", "new a", "new a");

@@ -1,7 +1,8 @@
 // The hot-update manager against the local HTTP peer: a whole update
 // (download, verification, extraction, installation), resume from the temp
-// manifest after the manager is gone, retry of failed assets, cancel, a
-// zip-slip archive, and the check paths of the state table.
+// manifest after the manager is gone, retry of failed assets (and a retry
+// with nothing failed), a version installed only whole, cancel, a zip-slip
+// archive, and the check paths of the state table.
 #include "net/download/DownloadTestSupport.h"
 #include "net/hotupdate/HotUpdateTestSupport.h"
 
@@ -251,6 +252,68 @@ TEST_F(HotUpdateTest, WrongDigestFailsVerificationAndARetryAfterTheFixInstalls) 
     ASSERT_TRUE(saw(Code::UpdateFinished));
     EXPECT_EQ(readFile(_dir / "storage" / "a.txt"), "new a");
     EXPECT_EQ(readFile(_dir / "storage" / "sub" / "b.txt"), "bbb");
+    m->release();
+}
+
+// A retry asked for when no file has failed (a check found the new version,
+// no update ran) runs the whole update: the version is installed with every
+// file, never without them.
+TEST_F(HotUpdateTest, RetryingWithNothingFailedRunsTheWholeUpdate) {
+    const std::vector<Asset> assets = {{"a.txt", "new a"}, {"b.txt", "b"}, {"sub/c.txt", "c"}, {"d.txt", "d"}};
+    publish("1.1.0", assets);
+    AssetsManagerEx* m = manager();
+    m->checkUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return saw(Code::NewVersionFound); }));
+    clearEvents();
+    m->downloadFailedAssets();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished));
+    EXPECT_EQ(std::count(_events.begin(), _events.end(), Code::AssetUpdated), 4);
+    EXPECT_EQ(m->getState(), State::UpToDate);
+    for (const Asset& a : assets) {
+        EXPECT_EQ(readFile(_dir / "storage" / a.key), a.bytes) << a.key;
+    }
+    EXPECT_NE(readFile(_dir / "storage" / "project.manifest").find("1.1.0"), std::string::npos);
+    m->release();
+}
+
+// The version is installed only with every file in place: a resumed update
+// whose temp manifest records a file as done that is no longer in the temp
+// folder fails with that file as its failed unit, and the retry installs.
+TEST_F(HotUpdateTest, AVersionIsInstalledOnlyWithEveryFileInPlace) {
+    const std::vector<Asset> assets = {{"a.txt", "new a"}, {"f1.txt", "one"}, {"y.txt", "y"}};
+    publish("1.1", assets);
+    fs::remove(_dir / "remote" / "y.txt");
+    {
+        AssetsManagerEx* m = manager();
+        m->update();
+        ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+        ASSERT_TRUE(saw(Code::UpdateFailed));
+        m->release();
+    }
+    ASSERT_TRUE(fs::exists(_dir / "storage_temp" / "f1.txt"));
+    fs::remove(_dir / "storage_temp" / "f1.txt");  // recorded as done, gone since
+    writeFile(_dir / "remote" / "y.txt", "y");
+    clearEvents();
+    AssetsManagerEx* m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_FALSE(saw(Code::UpdateFinished));
+    ASSERT_TRUE(saw(Code::UpdateFailed));
+    EXPECT_EQ(_messages.back(), "1 files of version 1.1 are not in place: f1.txt");
+    EXPECT_EQ(m->getState(), State::FailedToUpdate);
+    EXPECT_EQ(m->getLocalManifest()->getVersion(), "1.0");
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "project.manifest"));
+    EXPECT_FALSE(fs::exists(_dir / "storage" / "y.txt"));
+
+    clearEvents();
+    m->downloadFailedAssets();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished));
+    for (const Asset& a : assets) {
+        EXPECT_EQ(readFile(_dir / "storage" / a.key), a.bytes) << a.key;
+    }
+    EXPECT_EQ(m->getLocalManifest()->getVersion(), "1.1");
     m->release();
 }
 
