@@ -130,7 +130,9 @@ function askPeer(path) {
 test('after close() only error and close are delivered', function () {
   [true, false].forEach(function (whileConnecting) {
     var ws = recorded(WS + '/hold-open/3');
-    for (var i = 0; i < 200 && askPeer('/held-opens') !== '1'; ++i) {}
+    var held = false;
+    for (var i = 0; i < 200 && !held; ++i) held = askPeer('/held-opens') === '1';
+    assert(held, 'the peer holds the opening handshake');
     assertEqual(ws.readyState, 0);
     if (whileConnecting) ws.close(4000, 'early');
     new WebSocket(WS + '/release-open');  // its answer needs no main-thread turn
