@@ -133,5 +133,14 @@ test('property lists read back what was written through the binding', function()
     assertEqual(canon(fu.getValueMapFromData(text, utf8Length(text))), want, 'getValueMapFromData, case ' + i);
     assertEqual(canon(jsb.PlistParser.getInstance().parse(text)), want, 'PlistParser.parse, case ' + i);
   });
+  // Written by another tool: blanks written raw read as blanks, the layout
+  // between elements is no value.
+  var other = '<?xml version="1.0" encoding="UTF-8"?>\r\n<plist version="1.0">\r\n<dict>\r\n' +
+      '\t<key>space</key>\r\n\t<string> </string>\r\n\t<key> </key>\r\n\t<string>\t\t</string>\r\n' +
+      '\t<key>list</key>\r\n\t<array>\r\n\t\t<dict>\r\n\t\t</dict>\r\n\t\t<string>a\r\nb</string>\r\n\t</array>\r\n' +
+      '</dict>\r\n</plist>\r\n';
+  var want = canon({space: ' ', ' ': '\t\t', list: [{}, 'a\nb']});
+  assertEqual(canon(fu.getValueMapFromData(other, utf8Length(other))), want, 'getValueMapFromData, other tool');
+  assertEqual(canon(jsb.PlistParser.getInstance().parse(other)), want, 'PlistParser.parse, other tool');
   assert(fu.removeDirectory(dir));
 });

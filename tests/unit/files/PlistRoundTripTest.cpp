@@ -314,10 +314,12 @@ TEST_F(PlistRoundTrip, BlankStringsAndCarriageReturnsReadBack) {
     EXPECT_TRUE(array == back) << describe(Value(back));
 }
 
-TEST_F(PlistRoundTrip, FilesOfOtherToolsReadAsBefore) {
+TEST_F(PlistRoundTrip, FilesOfOtherToolsReadTheirBlankStringsAndNoLayout) {
     // Pretty-printed with tabs and CR LF line ends: the layout between
-    // elements is no value, a raw CR LF inside a string reads as LF (the XML
-    // rule), character references read as their characters.
+    // elements is no value (an empty dictionary spread over lines stays
+    // empty), a raw CR LF inside a string reads as LF (the XML rule),
+    // character references read as their characters, and a key or string
+    // written raw as blanks (as other tools write " ") reads as those blanks.
     const std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\r\n"
@@ -336,6 +338,13 @@ TEST_F(PlistRoundTrip, FilesOfOtherToolsReadAsBefore) {
         "\t<string>a&#13;b&#x20;</string>\r\n"
         "\t<key>empty</key>\r\n"
         "\t<string/>\r\n"
+        "\t<key>space</key>\r\n"
+        "\t<string> </string>\r\n"
+        "\t<key>\t</key>\r\n"
+        "\t<string>\r\n</string>\r\n"
+        "\t<key>cdata</key>\r\n"
+        "\t<string><![CDATA[<string> </string>]]></string>\r\n"
+        "\t<!-- <key> </key> -->\r\n"
         "</dict>\r\n"
         "</plist>\r\n";
     const ValueMap expected{
@@ -343,11 +352,20 @@ TEST_F(PlistRoundTrip, FilesOfOtherToolsReadAsBefore) {
         {"list", Value(ValueVector{Value(7), Value(ValueMap()), Value(true)})},
         {"ref", Value("a\rb ")},
         {"empty", Value("")},
+        {"space", Value(" ")},
+        {"\t", Value("\n")},
+        {"cdata", Value("<string> </string>")},
     };
-    EXPECT_EQ(expected, files->getValueMapFromData(text.data(), static_cast<int>(text.size())));
+    const ValueMap fromData = files->getValueMapFromData(text.data(), static_cast<int>(text.size()));
+    EXPECT_TRUE(expected == fromData) << describe(Value(fromData));
     const std::string path = dir / "other.plist";
     filestest::writeFile(path, text);
-    EXPECT_EQ(expected, files->getValueMapFromFile(path));
+    const ValueMap fromFile = files->getValueMapFromFile(path);
+    EXPECT_TRUE(expected == fromFile) << describe(Value(fromFile));
+    ScriptPlistParser script;
+    ASSERT_TRUE(script.started());
+    std::string where;
+    EXPECT_TRUE(script.parsesAs(text, Value(expected), &where)) << where;
 }
 
 TEST_F(PlistRoundTrip, ControlCharactersAreWrittenAsReferences) {
