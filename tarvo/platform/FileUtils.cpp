@@ -124,7 +124,9 @@ std::string FileUtils::lookupFilename(const std::string& filename) const {
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) {
-    if (filename.empty()) {
+    // A name the file system cannot hold resolves nowhere, also for the
+    // callers that open the resolved path themselves (audio decoders, fonts).
+    if (!platform::isSystemPath(filename)) {
         return std::string();
     }
     if (isAbsolutePath(filename)) {

@@ -65,7 +65,7 @@ test('every file call refuses a path the file system cannot name', function() {
   var calls = {
     getStringFromFile: function(p) { return fu.getStringFromFile(p) === ''; },
     getDataFromFile: function(p) { return emptyData(fu.getDataFromFile(p)); },
-    fullPathForFilename: function(p) { return fu.isAbsolutePath(p) || fu.fullPathForFilename(p) === ''; },
+    fullPathForFilename: function(p) { return fu.fullPathForFilename(p) === ''; },
     isFileExist: function(p) { return fu.isFileExist(p) === false; },
     isDirectoryExist: function(p) { return fu.isDirectoryExist(p) === false; },
     getFileSize: function(p) { return fu.getFileSize(p) === 0; },

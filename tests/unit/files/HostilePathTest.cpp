@@ -158,8 +158,7 @@ TEST_F(HostilePathTest, EveryFileCallRefusesAndChangesNothing) {
              free(bytes);
              return bytes == nullptr && size == 0;
          }},
-        {"fullPathForFilename (relative)",
-         [&](const std::string& p) { return files->isAbsolutePath(p) || files->fullPathForFilename(p).empty(); }},
+        {"fullPathForFilename", [&](const std::string& p) { return files->fullPathForFilename(p).empty(); }},
         {"isFileExist", [&](const std::string& p) { return !files->isFileExist(p); }},
         {"isDirectoryExist", [&](const std::string& p) { return p.empty() || !files->isDirectoryExist(p); }},
         {"getFileSize", [&](const std::string& p) { return files->getFileSize(p) == 0; }},
