@@ -60,14 +60,15 @@ test('every file call refuses a path the file system cannot name', function() {
   fu.setSearchPaths([dir]);
   var paths = [
     dir + 'keep.txt\0.bak', dir + 'keep.txt\0', dir + '\0', dir + 'r05/\0x/', dir + 'empty\0/',
-    dir + 'newdir\0/x/', '\0' + dir + 'keep.txt', 'keep.txt\0x', 'r05\0/sub/', 'dict.plist\0',
+    dir + 'newdir\0/x/', '\0' + dir + 'keep.txt', 'keep.txt\0x', 'r05\0/sub/', 'dict.plist\0', '',
   ];
   var calls = {
     getStringFromFile: function(p) { return fu.getStringFromFile(p) === ''; },
     getDataFromFile: function(p) { return emptyData(fu.getDataFromFile(p)); },
     fullPathForFilename: function(p) { return fu.fullPathForFilename(p) === ''; },
     isFileExist: function(p) { return fu.isFileExist(p) === false; },
-    isDirectoryExist: function(p) { return fu.isDirectoryExist(p) === false; },
+    // '' names the search path itself, which exists: only the NUL paths.
+    isDirectoryExist: function(p) { return p === '' || fu.isDirectoryExist(p) === false; },
     getFileSize: function(p) { return fu.getFileSize(p) === 0; },
     getValueMapFromFile: function(p) { return Object.keys(fu.getValueMapFromFile(p)).length === 0; },
     getValueVectorFromFile: function(p) { return fu.getValueVectorFromFile(p).length === 0; },
@@ -82,7 +83,7 @@ test('every file call refuses a path the file system cannot name', function() {
     writeToFile: function(p) { return fu.writeToFile({a: 1}, p) === false; },
     writeValueMapToFile: function(p) { return fu.writeValueMapToFile({a: 1}, p) === false; },
     writeValueVectorToFile: function(p) { return fu.writeValueVectorToFile([1], p) === false; },
-    createDirectory: function(p) { return fu.createDirectory(p) === false; },
+    createDirectory: function(p) { return p === '' || fu.createDirectory(p) === false; },
     removeDirectory: function(p) { return fu.removeDirectory(p) === false; },
     removeFile: function(p) { return fu.removeFile(p) === false; },
     renameFrom: function(p) { return fu.renameFile(p, dir + 'moved.txt') === false; },
@@ -93,7 +94,7 @@ test('every file call refuses a path the file system cannot name', function() {
     renameNewName: function(p) {
       return nameOf(p).indexOf('\0') < 0 || fu.renameFile(dir, 'keep.txt', nameOf(p)) === false;
     },
-    renameInFolder: function(p) { return fu.renameFile(p, 'keep.txt', 'x.txt') === false; },
+    renameInFolder: function(p) { return p.indexOf('\0') < 0 || fu.renameFile(p, 'keep.txt', 'x.txt') === false; },
   };
   var before = snapshot(dir);
   assert(before.indexOf('keep.txt=keep') >= 0, before);
