@@ -44,6 +44,9 @@ void DictMaker::startElement(void* /*ctx*/, const char* name, const char** /*att
         _stateStack.push_back(SAXState::DICT);
         _dictStack.push_back(_curDict);
     } else if (element == "key") {
+        // A key is its whole text, which may come in several pieces or, for
+        // the empty key "", none at all.
+        _curKey.clear();
         _state = SAXState::KEY;
     } else if (element == "integer") {
         _state = SAXState::INT;
@@ -125,7 +128,7 @@ void DictMaker::textHandler(void* /*ctx*/, const char* s, int len) {
     const std::string text(s, static_cast<size_t>(len));
     switch (_state) {
         case SAXState::KEY:
-            _curKey = text;
+            _curKey.append(text);
             break;
         case SAXState::INT:
         case SAXState::REAL:
@@ -190,6 +193,50 @@ tinyxml2::XMLElement* elementForValue(const Value& value, tinyxml2::XMLDocument&
     }
 }
 
+// The printer of property lists: tinyxml2's indented layout, with text
+// written so that every key and string reads back exactly as it was:
+// - "&", "<" and ">" as entities;
+// - CR as "&#13;": a reader turns a raw CR (and CR LF) into LF;
+// - a text made only of blanks (space, tab, LF, CR) with every character as
+//   a character reference: the reader drops a whitespace-only text between
+//   two tags, taking it for layout;
+// - the other control characters below U+0020 as character references:
+//   XML 1.0 allows none of them raw, and the reader turns each reference
+//   back into its character (a strict XML 1.0 reader refuses both forms).
+// Tab and LF elsewhere stay as they are. A NUL cannot be held at all: text
+// ends at the first one.
+class PlistPrinter : public tinyxml2::XMLPrinter {
+public:
+    PlistPrinter() : tinyxml2::XMLPrinter(nullptr, false) {}
+
+    bool Visit(const tinyxml2::XMLText& text) override {
+        // An empty push closes the start tag and marks the element as one
+        // holding text, so its end tag follows on the same line.
+        PushText("");
+        const char* value = text.Value();
+        const bool allBlank = value[strspn(value, " \t\n\r")] == '\0';
+        std::string out;
+        for (const char* c = value; *c != '\0'; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            if (*c == '&') {
+                out += "&amp;";
+            } else if (*c == '<') {
+                out += "&lt;";
+            } else if (*c == '>') {
+                out += "&gt;";
+            } else if (byte < 0x20 && (allBlank || (*c != '\t' && *c != '\n'))) {
+                out += "&#" + std::to_string(byte) + ";";
+            } else if (*c == ' ' && allBlank) {
+                out += "&#32;";
+            } else {
+                out += *c;
+            }
+        }
+        Write(out.c_str(), out.size());
+        return true;
+    }
+};
+
 std::string printPlist(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* root) {
     doc.InsertEndChild(doc.NewDeclaration(R"(xml version="1.0" encoding="UTF-8")"));
     const std::string doctype =
@@ -199,7 +246,7 @@ std::string printPlist(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* root) {
     plist->SetAttribute("version", "1.0");
     doc.InsertEndChild(plist);
     plist->InsertEndChild(root);
-    tinyxml2::XMLPrinter printer(nullptr, false);
+    PlistPrinter printer;
     doc.Print(&printer);
     return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
 }

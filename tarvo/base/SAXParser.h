@@ -39,7 +39,10 @@ public:
     void setDelegator(SAXDelegator* delegator);
 
     // Parses the bytes (entities processed, whitespace preserved) and walks
-    // the document, answering true. The parse result is not consulted:
+    // the document, answering true. Blanks between elements are layout and
+    // not reported; the blank content of an element with nothing else in it
+    // (<string> </string>) is its text and is reported, line ends read as
+    // LF. The parse result is not consulted:
     // malformed XML reports whatever tinyxml2 kept of the document (it drops
     // everything on an error) and still answers true. Only the `dataLength`
     // bytes are read; a null pointer reads nothing.

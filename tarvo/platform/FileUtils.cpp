@@ -124,7 +124,9 @@ std::string FileUtils::lookupFilename(const std::string& filename) const {
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) {
-    if (filename.empty()) {
+    // A name the file system cannot hold resolves nowhere, also for the
+    // callers that open the resolved path themselves (audio decoders, fonts).
+    if (!platform::isSystemPath(filename)) {
         return std::string();
     }
     if (isAbsolutePath(filename)) {
@@ -428,14 +430,85 @@ unsigned char* FileUtils::readFileBytes(const std::string& filename, const char*
     return bytes;
 }
 
+namespace {
+
+// minizip's file callbacks over platform::ReadableFile, so that the archive
+// is opened where every other file is. The "file name" minizip passes to the
+// open callback is the std::string given to unzOpen2_64.
+voidpf ZCALLBACK zipOpen(voidpf /*opaque*/, const void* filename, int mode) {
+    if (filename == nullptr || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
+        return nullptr;
+    }
+    return platform::openFileForReading(*static_cast<const std::string*>(filename)).release();
+}
+
+uLong ZCALLBACK zipRead(voidpf /*opaque*/, voidpf stream, void* buf, uLong size) {
+    return static_cast<uLong>(static_cast<platform::ReadableFile*>(stream)->read(buf, size));
+}
+
+uLong ZCALLBACK zipWrite(voidpf /*opaque*/, voidpf /*stream*/, const void* /*buf*/, uLong /*size*/) {
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK zipTell(voidpf /*opaque*/, voidpf stream) {
+    const int64_t position = static_cast<platform::ReadableFile*>(stream)->tell();
+    return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
+}
+
+long ZCALLBACK zipSeek(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* file = static_cast<platform::ReadableFile*>(stream);
+    int64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        base = file->tell();
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        base = file->size();
+    } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
+        return -1;
+    }
+    if (base < 0 || offset > static_cast<ZPOS64_T>(INT64_MAX - base)) {
+        return -1;
+    }
+    return file->seek(base + static_cast<int64_t>(offset)) ? 0 : -1;
+}
+
+int ZCALLBACK zipClose(voidpf /*opaque*/, voidpf stream) {
+    delete static_cast<platform::ReadableFile*>(stream);
+    return 0;
+}
+
+int ZCALLBACK zipError(voidpf /*opaque*/, voidpf /*stream*/) {
+    return 0;
+}
+
+zlib_filefunc64_def zipReadingThroughPlatform() {
+    zlib_filefunc64_def files{};
+    files.zopen64_file = zipOpen;
+    files.zread_file = zipRead;
+    files.zwrite_file = zipWrite;
+    files.ztell64_file = zipTell;
+    files.zseek64_file = zipSeek;
+    files.zclose_file = zipClose;
+    files.zerror_file = zipError;
+    files.opaque = nullptr;
+    return files;
+}
+
+}  // namespace
+
 unsigned char* FileUtils::readZipEntry(const std::string& zipFilePath, const std::string& filename, int64_t* size) {
     if (size != nullptr) {
         *size = 0;
     }
-    if (zipFilePath.empty()) {
+    // minizip matches the entry name as a C string: a name holding a NUL
+    // would match the entry named by its part before the NUL.
+    if (zipFilePath.empty() || filename.find('\0') != std::string::npos) {
         return nullptr;
     }
-    unzFile zip = unzOpen64(getSuitableFOpen(zipFilePath).c_str());
+    const std::string archivePath = getSuitableFOpen(zipFilePath);
+    zlib_filefunc64_def files = zipReadingThroughPlatform();
+    // The archive is opened through the platform's file reading (the path
+    // goes to the open callback as it is, never as a C string).
+    unzFile zip = unzOpen2_64(&archivePath, &files);
     if (zip == nullptr) {
         return nullptr;
     }
@@ -688,7 +761,8 @@ std::string withoutTrailingSeparators(std::string path) {
 std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const {
     std::vector<std::string> files;
     const std::string fullPath = const_cast<FileUtils*>(this)->fullPathForFilename(dirPath);
-    if (!isDirectoryExist(fullPath)) {
+    // A name that resolves nowhere lists nothing (not the root folder).
+    if (fullPath.empty() || !isDirectoryExist(fullPath)) {
         return files;
     }
     const std::string directory = withoutTrailingSeparators(fullPath);
@@ -709,7 +783,7 @@ void FileUtils::listFilesRecursively(const std::string& dirPath, std::vector<std
         return;
     }
     const std::string fullPath = const_cast<FileUtils*>(this)->fullPathForFilename(dirPath);
-    if (!isDirectoryExist(fullPath)) {
+    if (fullPath.empty() || !isDirectoryExist(fullPath)) {
         return;
     }
     const std::string directory = withoutTrailingSeparators(fullPath);
@@ -848,62 +922,15 @@ bool FileUtilsDesktop::createDirectory(const std::string& dirPath) {
     if (isDirectoryExist(dirPath)) {
         return true;
     }
-    // Split into components, each keeping its trailing separator.
-    std::vector<std::string> components;
-    size_t start = 0;
-    for (size_t i = 0; i < dirPath.size(); ++i) {
-        if (dirPath[i] == '/' || dirPath[i] == '\\') {
-            if (i + 1 > start) {
-                components.push_back(dirPath.substr(start, i + 1 - start));
-            }
-            start = i + 1;
-        }
-    }
-    if (start < dirPath.size()) {
-        components.push_back(dirPath.substr(start));
-    }
-    if (platform::pathKind(dirPath) != platform::PathKind::Missing) {
-        return true;  // something (even a file) is there already
-    }
-    std::string prefix;
-    for (const std::string& component : components) {
-        prefix += component;
-        if (platform::pathKind(prefix) == platform::PathKind::Directory) {
-            continue;
-        }
-        if (platform::makeDirectory(prefix) == platform::MakeDirectoryResult::Failed) {
-            return false;
-        }
-    }
-    return true;
+    return platform::makeDirectoryPath(dirPath);
 }
 
 bool FileUtilsDesktop::removeDirectory(const std::string& dirPath) {
-    // A link is removed itself; what it points to is never touched.
-    if (platform::isSymbolicLink(dirPath)) {
-        return platform::unlinkEntry(dirPath);
-    }
-    std::vector<platform::DirectoryEntry> entries;
-    if (!platform::readDirectory(dirPath, entries) && entries.empty()) {
-        return platform::removeEmptyDirectory(dirPath);
-    }
-    const std::string prefix = endsWithSlash(dirPath) ? dirPath : dirPath + "/";
-    bool failed = false;
-    for (const platform::DirectoryEntry& entry : entries) {
-        if (failed) {
-            break;
-        }
-        if (entry.name == "." || entry.name == "..") {
-            continue;
-        }
-        const std::string path = prefix + entry.name;
-        if (entry.isSymbolicLink || !entry.isDirectory) {
-            failed = !platform::unlinkEntry(path);
-        } else {
-            failed = !removeDirectory(path + "/");
-        }
-    }
-    return !failed && platform::removeEmptyDirectory(dirPath);
+    // The tree is removed by the names its listings gave, relative to the
+    // folder that listed them (see removeDirectoryTree): a path is never
+    // rebuilt and resolved again, so no name can send the walk back into a
+    // folder it is already emptying.
+    return platform::removeDirectoryTree(dirPath);
 }
 
 bool FileUtilsDesktop::removeFile(const std::string& filepath) {

@@ -11,7 +11,10 @@
 //
 // Needs: base/Data.h, base/Value.h, the property-list reader and writer
 // (base/PlistIO.h), minizip, and the file-system calls of
-// platform/FileUtilsPlatform.h. Paths are UTF-8 with "/" separators.
+// platform/FileUtilsPlatform.h, which every operation (zip archives
+// included) goes through. Paths are UTF-8 with "/" separators; a path the
+// file system cannot name (one holding a NUL byte) is refused there, so
+// every operation answers false, empty or null for it and changes nothing.
 //
 // Threads: the search paths, resolution folders, lookup dictionary and the
 // full-path cache are guarded by a shared mutex, so the image loader's worker
@@ -106,7 +109,8 @@ public:
                                         int64_t* size);
 
     // The full path of a resource name, or empty when it is found nowhere.
-    // Absolute names come back normalised and untested. Any thread.
+    // Absolute names come back normalised and untested; a name holding a
+    // NUL byte is empty. Any thread.
     virtual std::string fullPathForFilename(const std::string& filename);
 
     // Loads a filename lookup dictionary (plist with "metadata" {"version": 1}
@@ -167,8 +171,9 @@ public:
     virtual void listFilesRecursively(const std::string& dirPath, std::vector<std::string>* files) const;
 
     virtual bool createDirectory(const std::string& dirPath);
-    // Removes a directory and everything in it; symbolic links inside are
-    // unlinked, never entered.
+    // Removes a directory and everything in it, each entry by the name its
+    // folder's listing gave; symbolic links inside are unlinked, never
+    // entered.
     virtual bool removeDirectory(const std::string& dirPath);
     virtual bool removeFile(const std::string& filepath);
     // Atomically moves `oldfullpath` over `newfullpath`.

@@ -5,6 +5,13 @@
 // operating system needs only its own implementation of this header
 // (platform/linux/FileUtils-linux.cpp here). Paths are UTF-8 with "/".
 //
+// Every path given to these functions passes one check before any call that
+// takes it: a path the file system cannot name (`isSystemPath` false: empty,
+// or holding a NUL byte, which would cut the name short so that the call
+// acted on another file) is refused, with the function's failure answer and
+// nothing touched. A function that makes several calls (creating a path's
+// folders, removing a tree) checks its whole path before the first.
+//
 // Threads: every function may be called from any thread.
 #pragma once
 
@@ -16,6 +23,9 @@
 
 namespace tarvo2d {
 namespace platform {
+
+// Whether the file system can name the path: not empty, and no NUL byte.
+bool isSystemPath(const std::string& path);
 
 // What a path names, following symbolic links. Anything that exists and is
 // not a directory (a device, a pipe) counts as a file.
@@ -46,6 +56,22 @@ enum class MakeDirectoryResult { Created, AlreadyExists, Failed };
 // Creates one directory (its parent must exist).
 MakeDirectoryResult makeDirectory(const std::string& path);
 
+// Creates every missing directory along the path, splitting it at every
+// "/" and backslash. True when the path already names something (even a
+// file) or every missing directory was made; false at the first directory
+// that cannot be made (those made before it stay).
+bool makeDirectoryPath(const std::string& path);
+
+// Removes the directory and everything in it, and answers whether all of it
+// went. A symbolic link at `path` is removed itself. Inside, each entry is
+// removed by the name it was listed under, relative to the open directory
+// that listed it: links are unlinked, never followed, a sub-directory is
+// opened without following links before it is emptied, and "." and ".." are
+// skipped, so no name can lead the walk back to a directory it is already
+// in. It stops at the first failure. When the directory cannot be listed,
+// the answer is whether it can be removed as an empty one.
+bool removeDirectoryTree(const std::string& path);
+
 // Removes an empty directory. A symbolic link is not followed (fails).
 bool removeEmptyDirectory(const std::string& path);
 
@@ -74,6 +100,11 @@ public:
     // Reads up to `count` bytes into `into`; returns the number read, which
     // is below `count` only at the end of the file or on an error.
     virtual size_t read(void* into, size_t count) = 0;
+    // Moves the read position to `offset` bytes from the start; false when
+    // it cannot.
+    virtual bool seek(int64_t offset) = 0;
+    // The read position, or -1 when it cannot be read.
+    virtual int64_t tell() = 0;
 };
 // Opens an existing file (following links) for reading; null on failure.
 std::unique_ptr<ReadableFile> openFileForReading(const std::string& path);

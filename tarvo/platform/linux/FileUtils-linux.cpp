@@ -18,6 +18,14 @@ namespace platform {
 
 namespace {
 
+// The one gate between a path and the kernel: the C string a call may take,
+// or null when the file system cannot name the path. The kernel reads a path
+// up to its first NUL byte, so a name holding one would reach another
+// (shorter) name; every function below takes its paths through here.
+const char* systemPath(const std::string& path) {
+    return isSystemPath(path) ? path.c_str() : nullptr;
+}
+
 std::string withoutTrailingSlashes(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') {
@@ -58,6 +66,12 @@ public:
         return done;
     }
 
+    bool seek(int64_t offset) override {
+        return offset >= 0 && ::lseek(_fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    }
+
+    int64_t tell() override { return static_cast<int64_t>(::lseek(_fd, 0, SEEK_CUR)); }
+
 private:
     int _fd;
 };
@@ -80,37 +94,47 @@ bool writeAll(int fd, const unsigned char* bytes, size_t size) {
 
 }  // namespace
 
+bool isSystemPath(const std::string& path) {
+    return !path.empty() && path.find('\0') == std::string::npos;
+}
+
 PathKind pathKind(const std::string& path) {
+    const char* name = systemPath(path);
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    if (name == nullptr || ::stat(name, &st) != 0) {
         return PathKind::Missing;
     }
     return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
 }
 
 bool isSymbolicLink(const std::string& path) {
-    struct stat st;
+    if (!isSystemPath(path)) {
+        return false;
+    }
     const std::string trimmed = withoutTrailingSlashes(path);
-    return !trimmed.empty() && ::lstat(trimmed.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    struct stat st;
+    return ::lstat(trimmed.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int64_t fileSize(const std::string& path) {
+    const char* name = systemPath(path);
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    if (name == nullptr || ::stat(name, &st) != 0) {
         return -1;
     }
     return static_cast<int64_t>(st.st_size);
 }
 
 bool readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
-    if (path.empty()) {
+    const char* name = systemPath(path);
+    if (name == nullptr) {
         return false;
     }
-    DIR* dir = ::opendir(path.c_str());
+    DIR* dir = ::opendir(name);
     if (dir == nullptr) {
         return false;
     }
-    const std::string prefix = path.back() == '/' ? path : path + "/";
+    const int dirFd = ::dirfd(dir);
     bool ok = true;
     for (;;) {
         errno = 0;
@@ -121,16 +145,16 @@ bool readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
         }
         DirectoryEntry item;
         item.name = entry->d_name;
+        // Each entry is examined by its name in the directory just listed.
         struct stat st;
-        const std::string full = prefix + item.name;
-        if (::lstat(full.c_str(), &st) != 0) {
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             ok = false;
             break;
         }
         item.isSymbolicLink = S_ISLNK(st.st_mode);
         if (item.isSymbolicLink) {
             struct stat target;
-            item.isDirectory = ::stat(full.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+            item.isDirectory = ::fstatat(dirFd, entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         } else {
             item.isDirectory = S_ISDIR(st.st_mode);
         }
@@ -141,32 +165,131 @@ bool readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
 }
 
 MakeDirectoryResult makeDirectory(const std::string& path) {
-    if (path.empty()) {
+    const char* name = systemPath(path);
+    if (name == nullptr) {
         return MakeDirectoryResult::Failed;
     }
-    if (::mkdir(path.c_str(), 0777) == 0) {
+    if (::mkdir(name, 0777) == 0) {
         return MakeDirectoryResult::Created;
     }
     return errno == EEXIST ? MakeDirectoryResult::AlreadyExists : MakeDirectoryResult::Failed;
 }
 
-bool removeEmptyDirectory(const std::string& path) {
-    if (path.empty() || isSymbolicLink(path)) {
+bool makeDirectoryPath(const std::string& path) {
+    // The whole path is checked before the first folder is made, so a
+    // refused path leaves no folder behind.
+    if (systemPath(path) == nullptr) {
         return false;
     }
-    return ::rmdir(path.c_str()) == 0;
+    if (pathKind(path) != PathKind::Missing) {
+        return true;  // something (even a file) is there already
+    }
+    std::string prefix;
+    for (size_t i = 0; i < path.size(); ++i) {
+        prefix += path[i];
+        const bool last = i + 1 == path.size();
+        if (path[i] != '/' && path[i] != '\\' && !last) {
+            continue;
+        }
+        if (prefix.size() == 1 && (prefix[0] == '/' || prefix[0] == '\\')) {
+            continue;  // the root
+        }
+        if (pathKind(prefix) == PathKind::Directory) {
+            continue;
+        }
+        if (makeDirectory(prefix) == MakeDirectoryResult::Failed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Empties the open directory `dirFd` (taken: it is closed here). The names
+// are read first and then removed one by one, each by its name relative to
+// this directory: nothing is resolved from a path again, links are never
+// followed, and a sub-directory is opened with O_NOFOLLOW before it is
+// emptied in turn. An entry that went away meanwhile counts as removed.
+bool emptyDirectoryAt(int dirFd) {
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return false;
+    }
+    std::vector<std::string> names;
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    for (size_t i = 0; ok && i < names.size(); ++i) {
+        const char* name = names[i].c_str();
+        struct stat st;
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = child >= 0 && emptyDirectoryAt(child) && ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
+        } else {
+            ok = ::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT;
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+}  // namespace
+
+bool removeDirectoryTree(const std::string& path) {
+    const char* name = systemPath(path);
+    if (name == nullptr) {
+        return false;
+    }
+    // A link is removed itself; what it points to is never touched.
+    if (isSymbolicLink(path)) {
+        return unlinkEntry(path);
+    }
+    const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return removeEmptyDirectory(path);
+    }
+    return emptyDirectoryAt(fd) && removeEmptyDirectory(path);
+}
+
+bool removeEmptyDirectory(const std::string& path) {
+    const char* name = systemPath(path);
+    if (name == nullptr || isSymbolicLink(path)) {
+        return false;
+    }
+    return ::rmdir(name) == 0;
 }
 
 bool unlinkEntry(const std::string& path) {
-    return !path.empty() && ::unlink(withoutTrailingSlashes(path).c_str()) == 0;
+    if (!isSystemPath(path)) {
+        return false;
+    }
+    const std::string trimmed = withoutTrailingSlashes(path);
+    return ::unlink(trimmed.c_str()) == 0;
 }
 
 bool replaceEntry(const std::string& from, const std::string& to) {
-    return !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
+    const char* fromName = systemPath(from);
+    const char* toName = systemPath(to);
+    return fromName != nullptr && toName != nullptr && ::rename(fromName, toName) == 0;
 }
 
 bool writeFileReplacing(const std::string& path, const void* bytes, size_t size) {
-    if (path.empty() || path.back() == '/' || (bytes == nullptr && size != 0)) {
+    if (systemPath(path) == nullptr || path.back() == '/' || (bytes == nullptr && size != 0)) {
         return false;
     }
     // Writing through a link replaces the file it names, as an in-place
@@ -227,12 +350,13 @@ bool writeFileReplacing(const std::string& path, const void* bytes, size_t size)
 }
 
 std::unique_ptr<ReadableFile> openFileForReading(const std::string& path) {
-    if (path.empty()) {
+    const char* name = systemPath(path);
+    if (name == nullptr) {
         return nullptr;
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return nullptr;

@@ -58,6 +58,20 @@ TEST(SAXParser, ReportsElementsAttributesAndText) {
               recorder.events);
 }
 
+TEST(SAXParser, BlankContentIsTextAndLayoutIsNot) {
+    Recorder recorder;
+    SAXParser parser;
+    parser.setDelegator(&recorder);
+    const std::string xml =
+        "<r>\n  <s> </s>\r\n  <e a=\"x>y\">\r\n\t\r</e>\n  <c><![CDATA[<s> </s>]]></c>\n"
+        "  <!-- <s> </s> --><t/>\n  <u>\n    <v/>\n  </u>\n</r>";
+    EXPECT_TRUE(parser.parse(xml.data(), xml.size()));
+    EXPECT_EQ((std::vector<std::string>{"start r", "start s", "text  ", "end s", "start e a=x>y", "text \n\t\n",
+                                        "end e", "start c", "text <s> </s>", "end c", "start t", "end t", "start u",
+                                        "start v", "end v", "end u", "end r"}),
+              recorder.events);
+}
+
 TEST(SAXParser, MalformedDocumentsStillAnswerTrue) {
     Recorder recorder;
     SAXParser parser;

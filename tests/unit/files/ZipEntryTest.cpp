@@ -113,3 +113,19 @@ TEST_F(ZipEntryTest, MissingOrDamagedArchivesAnswerNull) {
     writeFile(dir / "cut.zip", readFile(archive).substr(0, 200));
     EXPECT_EQ(nullptr, files->readZipEntry(dir / "cut.zip", "a.txt", &size));
 }
+
+TEST_F(ZipEntryTest, NamesHoldingANulReachNoArchiveAndNoEntry) {
+    using namespace std::string_literals;
+    int64_t size = 99;
+    // The archive's name cut at the NUL would name pack.zip, the entry's a.txt.
+    EXPECT_EQ(nullptr, files->readZipEntry(archive + "\0.bak"s, "a.txt", &size));
+    EXPECT_EQ(0, size);
+    size = 99;
+    EXPECT_EQ(nullptr, files->readZipEntry(archive, "a.txt\0junk"s, &size));
+    EXPECT_EQ(0, size);
+    // The clean names still read.
+    unsigned char* bytes = files->readZipEntry(archive, "a.txt", &size);
+    ASSERT_NE(nullptr, bytes);
+    EXPECT_EQ("hello zip", std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)));
+    free(bytes);
+}

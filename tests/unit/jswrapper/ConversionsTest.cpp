@@ -114,7 +114,9 @@ TEST_F(Conversions, EngineValuesToScript) {
     se::Value out;
     ASSERT_TRUE(qzvaluemap_to_seval(map, &out));
     global()->setProperty("m", out);
-    EXPECT_EQ("n,s,v", eval("Object.keys(m).sort().join()").toString());
+    // The empty key is a key like any other.
+    EXPECT_EQ(",n,s,v", eval("Object.keys(m).sort().join()").toString());
+    EXPECT_EQ(1, eval("m['']").toNumber());
     EXPECT_EQ("true,", eval("m.v.join()").toString());
     EXPECT_TRUE(eval("m.v[1] === null").toBoolean());
 

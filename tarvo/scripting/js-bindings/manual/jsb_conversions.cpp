@@ -219,10 +219,9 @@ bool fromQzValueMap(const tarvo2d::ValueMap& v, se::Value* ret, int depth) {
         ret->setUndefined();
         return false;
     }
+    // Every entry, the empty key "" included: a map a game wrote (a
+    // property list read back) reaches the script whole.
     for (const auto& entry : v) {
-        if (entry.first.empty()) {
-            continue;
-        }
         se::Value element;
         if (!fromQzValue(entry.second, &element, depth) || !obj->setProperty(entry.first.c_str(), element)) {
             ret->setUndefined();
