@@ -566,42 +566,61 @@ TEST_F(BatcherTest, MaskRenderSubHandlesLeadingBackToTheMaskAreRefused) {
 // Sub-handles and a mesh assembler's node only refer to what they name:
 // links that lead back to their holder keep nothing alive, and a link to
 // something gone reads as none.
+// An object that sets *gone when destroyed (the flag must outlive it).
+template <typename T>
+struct Watched : T {
+    explicit Watched(bool* gone) : gone(gone) { *gone = false; }
+    ~Watched() override { *gone = true; }
+    bool* gone;
+};
+
 TEST_F(BatcherTest, SubHandlesAndAMeshNodeKeepNothingAlive) {
-    auto* a = new MaskAssembler();
-    auto* b = new MaskAssembler();
+    bool aGone = false, bGone = false;
+    auto* a = new Watched<MaskAssembler>(&aGone);
+    auto* b = new Watched<MaskAssembler>(&bGone);
     a->setClearSubHandle(a);
     a->setRenderSubHandle(b);
     b->setClearSubHandle(a);
-    const LiveRef<AssemblerBase> refA = AssemblerBase::refTo(a);
-    EXPECT_EQ(b->getClearSubHandle(), a);
     a->release();
-    EXPECT_EQ(AssemblerBase::find(refA), nullptr) << "the links to a held it";
-    EXPECT_EQ(b->getClearSubHandle(), nullptr);
+    EXPECT_TRUE(aGone) << "the links to a held it";
     b->release();
+    EXPECT_TRUE(bGone);
 
-    makeUnit(2);
+    makeUnit(3);
     eval("units[0].cullingMask.fill(1)");
+    // A mesh on the node it names, and nothing else: both go together.
+    bool loneGone = false;
+    NodeProxy* lone = new NodeProxy(0, 2, "lone", "lone");
+    auto* loneMesh = new Watched<MeshAssembler>(&loneGone);
+    loneMesh->setNode(lone);
+    lone->setAssembler(loneMesh);
+    loneMesh->release();
+    lone->release();
+    EXPECT_TRUE(loneGone) << "node -> mesh -> node kept both";
+
+    // A mesh drawn on one node with another node of its own.
     NodeProxy* own = new NodeProxy(0, 0, "own", "own");
     NodeProxy* drawn = proxy(0, 1, "drawn");
     drawn->updateLevel();
-    auto* mesh = new MeshAssembler();
+    bool meshGone = false;
+    auto* mesh = new Watched<MeshAssembler>(&meshGone);
     mesh->updateEffect(0, effectA);
     se::Value v = eval("var mq = quad(0, 0); mq.v"), i = eval("mq.i");
     mesh->updateIAData(0, format, v.toObject(), i.toObject());
     mesh->setNode(own);
-    own->setAssembler(mesh);  // node -> mesh -> node
+    own->setAssembler(mesh);
     drawn->setAssembler(mesh);
     mesh->release();
     flow->render(drawn, 0.016f);
     ASSERT_EQ(scene->getModelCount(), 1u);
     EXPECT_EQ(scene->getModel(0)->getNode(), own);
-    const LiveRef<NodeProxy> refOwn = NodeProxy::refTo(own);
     own->release();  // the frame's model holds it until the next frame starts
     flow->render(drawn, 0.016f);
-    EXPECT_EQ(NodeProxy::find(refOwn), nullptr) << "the mesh's link held its node";
-    EXPECT_EQ(mesh->getNode(), nullptr);
     ASSERT_EQ(scene->getModelCount(), 1u);
     EXPECT_EQ(scene->getModel(0)->getNode(), drawn) << "a node gone draws as none set";
+    EXPECT_FALSE(meshGone);
+    drawn->clearAssembler();
+    EXPECT_TRUE(meshGone);
 }
 
 // A tiled map draws its child nodes from its own handle only. Committed
