@@ -164,8 +164,10 @@ void NodeMemPool::removeNodeData(uint32_t unitID) {
     if (unit == nullptr) {
         return;
     }
-    delete unit;
+    // Out of the table first: the unit's proxies let go of this pool as
+    // the unit goes.
     _nodeUnits[unitID] = nullptr;
+    delete unit;
 }
 
 }  // namespace renderer
