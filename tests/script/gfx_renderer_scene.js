@@ -281,3 +281,113 @@ test('script GL calls between frames leave the next frame as it was', function()
     w.flow.render(root.node, 0.016, w.camera);
   });
 });
+
+test('a child made after a new node pool is placed below a parent made before it', function() {
+  var w = world(5);
+  var root = new renderer.NodeProxy(0, 0, 'root', 'root');
+  root.notifyUpdateParent();
+  var parent = new renderer.NodeProxy(0, 2, 'parent', 'parent');
+  w.u.parent.set([0, 0], 4);
+  parent.notifyUpdateParent();
+  var first = sprite(w, 1, [0, 0, 8, 8], 0xff0000ff);
+  w.u.parent.set([0, 2], 2);
+  first.node.notifyUpdateParent();
+  w.flow.render(root, 0.016, w.camera);
+  // A new pool is given the same unit arrays; the old one stays alive.
+  var newer = new renderer.NodeMemPool();
+  newer.updateNodeData.apply(newer, [0].concat(w.u.list));
+  newer.updateCommonData(0, w.u.data, w.u.sign);
+  var child = sprite(w, 3, [8, 8, 16, 16], 0xff00ff00);
+  w.u.parent.set([0, 2], 6);
+  var log = captureLog(function() { child.node.notifyUpdateParent(); });
+  assertEqual(log.indexOf('which has no proxy'), -1, log);
+  // The parent moves: both children follow it.
+  w.u.trs[2 * 10] = -16;
+  w.u.dirty[2] |= 0x4;
+  w.flow.render(root, 0.016, w.camera);
+  assertEqual(__describe(pixel(w, 20, 36)), '[255,0,0,255]', 'the first child at -16..-8');
+  assertEqual(__describe(pixel(w, 28, 44)), '[0,255,0,255]', 'the new child at -8..0, 8..16');
+  assertEqual(__describe(pixel(w, 44, 44)), '[0,0,0,255]', 'not where it would stand alone');
+});
+
+// An effect of its own (the stencil stages write into its pass).
+function ownEffect() {
+  var e = new renderer.EffectNative();
+  e.init([{_name: 'sprite', _passes: [{_programName: 'sprite', _stage: 'opaque',
+           _properties: {tint: {name: 'tint', type: 16, value: new Float32Array([1, 1, 1, 1])}}}]}]);
+  return e;
+}
+
+// A mask node (1) over a red child (2) that covers 0..16; the mask's render
+// sub-handle draws the stencil shape 0..8.
+function maskedScene(w) {
+  var s = {root: new renderer.NodeProxy(0, 0, 'root', 'root')};
+  s.root.notifyUpdateParent();
+  s.mask = sprite(w, 1, [0, 0, 8, 8], 0xffffffff, renderer.MaskAssembler);
+  s.red = sprite(w, 2, [0, 0, 16, 16], 0xff0000ff);
+  s.mask.assembler.updateEffect(0, ownEffect());
+  s.red.assembler.updateEffect(0, ownEffect());
+  w.u.parent.set([0, 0, 0, 1], 2);
+  w.u.dirty[1] |= 0x200;
+  s.mask.node.notifyUpdateParent();
+  s.red.node.notifyUpdateParent();
+  var shapeList = new renderer.RenderDataList();
+  var q = quad(0xffffffff);
+  shapeList.updateMesh(0, q.v, q.i);
+  s.shape = new renderer.SimpleSprite2D();
+  s.shape.setRenderDataList(shapeList);
+  s.shape.setVertexFormat(w.format);
+  s.shape.updateEffect(0, ownEffect());
+  s.shape.setLocalData(new Float32Array([0, 0, 8, 8]));
+  s.mask.assembler.setRenderSubHandle(s.shape);
+  s.check = function(what) {
+    w.flow.render(s.root, 0.016, w.camera);
+    assertEqual(__describe(pixel(w, 36, 36)), '[255,0,0,255]', what + ': red inside the shape');
+    assertEqual(__describe(pixel(w, 44, 44)), '[0,0,0,255]', what + ': red clipped outside it');
+  };
+  return s;
+}
+
+test('a mask render sub-handle that leads back to the mask is refused and the frame draws', function() {
+  var w = world(4);
+  var s = maskedScene(w);
+  s.check('with the shape');
+  var mask = s.mask.assembler;
+  has(captureLog(function() { mask.setRenderSubHandle(mask); }),
+      'MaskAssembler: render sub-handle refused: it leads back to the mask');
+  s.check('itself refused');
+  var other = new renderer.MaskAssembler();
+  assertEqual(captureLog(function() { other.setRenderSubHandle(mask); }), '');
+  has(captureLog(function() { mask.setRenderSubHandle(other); }), 'leads back to the mask');
+  s.check('a mask naming it refused');
+});
+
+test('masks naming each other or themselves, and a mesh naming its own node, are freed with the scene', function() {
+  var w = world(5);
+  var s = maskedScene(w);
+  var mask = s.mask.assembler;
+  var second = sprite(w, 3, [0, 0, 4, 4], 0xffffffff, renderer.MaskAssembler).assembler;
+  mask.setClearSubHandle(mask);
+  mask.setRenderSubHandle(second);
+  second.setClearSubHandle(mask);
+  second.setRenderSubHandle(s.shape);
+  // A mesh drawn with the node that holds it.
+  var meshNode = new renderer.NodeProxy(0, 4, 'mesh', 'mesh');
+  var mesh = new renderer.MeshAssembler();
+  var q = quad(0xff00ff00);
+  mesh.updateIAData(0, w.format, q.v, q.i);
+  mesh.updateEffect(0, new renderer.EffectVariant(w.effect));
+  mesh.setNode(meshNode);
+  meshNode.setAssembler(mesh);
+  w.u.parent.set([0, 0], 8);
+  meshNode.notifyUpdateParent();
+  w.flow.render(s.root, 0.016, w.camera);
+  // Dropped; a second scene and pool follow, as a restarted game makes them.
+  s = mask = second = meshNode = mesh = q = null;
+  w = null;
+  collectGarbage();
+  var again = world(2);
+  var red = sprite(again, 0, [0, 0, 8, 8], 0xff0000ff);
+  again.flow.render(red.node, 0.016, again.camera);
+  assertEqual(__describe(pixel(again, 36, 36)), '[255,0,0,255]');
+});

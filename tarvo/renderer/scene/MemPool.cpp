@@ -17,7 +17,11 @@ const char* const kSlotNames[NODE_SLOT_COUNT] = {"dirty array",  "trs array",   
                                                  "world matrix array", "parent array", "z order array",
                                                  "culling mask array", "opacity array", "is-3D array",
                                                  "node array",   "skew array"};
-NodeMemPool* s_nodePool = nullptr;
+// Every living node pool, oldest first; the last is the instance.
+std::vector<NodeMemPool*>& livePools() {
+    static std::vector<NodeMemPool*> pools;
+    return pools;
+}
 }  // namespace
 
 uint16_t UnitCommon::usedCount() const {
@@ -38,8 +42,11 @@ void UnitNode::setArrays(se::Object* const arrays[NODE_SLOT_COUNT]) {
         capacity = std::min(capacity, _slots[i].count(kNodeSlotBytes[i]));
     }
     _capacity = static_cast<uint32_t>(std::min<size_t>(capacity, UINT32_MAX));
-    for (NodeProxy* proxy : _proxies) {
-        if (proxy != nullptr) {
+    // A proxy binding its new node entry lets go of any other proxy bound
+    // there, which leaves its own unit's table: walk a copy.
+    const std::vector<NodeProxy*> proxies = _proxies;
+    for (NodeProxy* proxy : proxies) {
+        if (proxy != nullptr && proxy->getPool() != nullptr && getProxy(proxy->getIndex()) == proxy) {
             proxy->bindArrays(this);
         }
     }
@@ -118,16 +125,18 @@ void MemPool::removeCommonData(uint32_t unitID) {
     _commonUnits[unitID] = nullptr;
 }
 
-NodeMemPool* NodeMemPool::getInstance() { return s_nodePool; }
+NodeMemPool* NodeMemPool::getInstance() {
+    const std::vector<NodeMemPool*>& pools = livePools();
+    return pools.empty() ? nullptr : pools.back();
+}
 
-NodeMemPool::NodeMemPool() { s_nodePool = this; }
+NodeMemPool::NodeMemPool() { livePools().push_back(this); }
 
 NodeMemPool::~NodeMemPool() {
+    std::vector<NodeMemPool*>& pools = livePools();
+    pools.erase(std::remove(pools.begin(), pools.end(), this), pools.end());
     for (UnitNode* unit : _nodeUnits) {
         delete unit;
-    }
-    if (s_nodePool == this) {
-        s_nodePool = nullptr;
     }
 }
 
@@ -155,8 +164,10 @@ void NodeMemPool::removeNodeData(uint32_t unitID) {
     if (unit == nullptr) {
         return;
     }
-    delete unit;
+    // Out of the table first: the unit's proxies let go of this pool as
+    // the unit goes.
     _nodeUnits[unitID] = nullptr;
+    delete unit;
 }
 
 }  // namespace renderer

@@ -6,10 +6,16 @@
 // A `UnitNode` holds eleven arrays indexed by a node's index in the unit
 // (see `NodeSlot` for the layout); a `UnitCommon` holds the unit's in-use
 // count and the per-node in-use signs. Native code never dereferences a
-// pointer read back from these arrays: a unit keeps its own table from node
-// index to `NodeProxy`, filled by the proxy's constructor and cleared by its
-// end. Replacing a unit's arrays re-points its proxies; removing a unit
-// invalidates them.
+// pointer read back from these arrays. A unit keeps its own table from node
+// index to the `NodeProxy` made for it in this pool (so that replacing the
+// unit's arrays re-points its proxies and removing the unit invalidates
+// them); which proxy a node entry belongs to is kept by the proxies
+// themselves, by the entry's place in memory, whatever pool bound it (see
+// NodeProxy::findByNodeEntry).
+//
+// Pools: a pool owns its units (the arrays stay the script's); every proxy
+// listed in a unit holds its pool (counted), the pool never holds a proxy.
+// The instance is the most recently made pool still alive.
 //
 // Needs: se::Object typed arrays. Threads: main thread; the render flow's
 // worker reads the arrays during a matrix pass.
@@ -140,8 +146,8 @@ protected:
 
 class NodeMemPool : public MemPool {
 public:
-    // The most recently constructed pool, or null; its destructor clears the
-    // global only when it still points at it.
+    // The most recently constructed pool that is still alive, or null: when
+    // the newest pool goes, the one made before it (if alive) serves again.
     static NodeMemPool* getInstance();
 
     NodeMemPool();

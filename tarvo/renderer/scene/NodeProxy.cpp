@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace tarvo2d {
 namespace renderer {
@@ -24,7 +25,28 @@ const Mat4 kIdentity;
 const Mat4& asMat4(const float* data) {
     return data != nullptr ? *reinterpret_cast<const Mat4*>(data) : kIdentity;
 }
+
+// Node entry (its address in a unit's node array) → the proxy bound to it.
+std::unordered_map<const uint8_t*, NodeProxy*>& boundEntries() {
+    static std::unordered_map<const uint8_t*, NodeProxy*> entries;
+    return entries;
+}
+
+LiveSet<NodeProxy>& liveProxies() {
+    static LiveSet<NodeProxy> proxies;
+    return proxies;
+}
 }  // namespace
+
+NodeProxy* NodeProxy::findByNodeEntry(const uint8_t* entry) {
+    const auto& entries = boundEntries();
+    auto found = entry != nullptr ? entries.find(entry) : entries.end();
+    return found != entries.end() && found->second->isValid() ? found->second : nullptr;
+}
+
+LiveRef<NodeProxy> NodeProxy::refTo(NodeProxy* node) { return liveProxies().refTo(node); }
+
+NodeProxy* NodeProxy::find(const LiveRef<NodeProxy>& ref) { return liveProxies().get(ref); }
 
 void composeLocalMatrix(const float* trs, bool is3D, float* out) {
     const float x = trs[0], y = trs[1], z = is3D ? trs[2] : 0.0f;
@@ -93,6 +115,7 @@ struct NodeProxy::OwnData {
 };
 
 NodeProxy::NodeProxy() : _own(std::make_unique<OwnData>()) {
+    liveProxies().add(this);
     uint8_t* const slots[NODE_SLOT_COUNT] = {
         reinterpret_cast<uint8_t*>(&_own->dirty),       reinterpret_cast<uint8_t*>(_own->trs),
         reinterpret_cast<uint8_t*>(_own->local.m),      reinterpret_cast<uint8_t*>(_own->world.m),
@@ -106,6 +129,7 @@ NodeProxy::NodeProxy() : _own(std::make_unique<OwnData>()) {
 
 NodeProxy::NodeProxy(uint32_t unitID, uint32_t index, const std::string& id, const std::string& name)
     : _id(id), _name(name), _unitID(unitID), _index(index) {
+    liveProxies().add(this);
     NodeMemPool* pool = NodeMemPool::getInstance();
     UnitNode* unit = pool != nullptr ? pool->getNodeUnit(unitID) : nullptr;
     if (unit == nullptr) {
@@ -134,11 +158,9 @@ NodeProxy::NodeProxy(uint32_t unitID, uint32_t index, const std::string& id, con
 }
 
 NodeProxy::~NodeProxy() {
+    liveProxies().remove(this);
     leaveLevels();
     if (_inUnit) {
-        if (UnitNode* unit = _pool->getNodeUnit(_unitID)) {
-            unit->clearProxy(_index, this);
-        }
         leaveUnit();
     }
     for (NodeProxy* child : _children) {
@@ -179,6 +201,7 @@ void NodeProxy::bindArrays(const UnitNode* unit) {
     if (_level < 0) {
         return;  // destroyed
     }
+    unbindNodeEntry();
     uint8_t* slots[NODE_SLOT_COUNT];
     for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) {
         slots[i] = unit->at(static_cast<NodeSlot>(i), _index);
@@ -188,7 +211,34 @@ void NodeProxy::bindArrays(const UnitNode* unit) {
         log("renderer: node %u of unit %u lies past the unit's arrays", _index, _unitID);
         return;
     }
+    bindNodeEntry();
     writeNodeEntry();
+}
+
+void NodeProxy::bindNodeEntry() {
+    NodeProxy*& bound = boundEntries()[_nodeEntry];
+    NodeProxy* previous = bound;
+    bound = this;
+    _entryBound = true;
+    if (previous != nullptr && previous != this) {
+        // Another pool's proxy over the same arrays (or a unit sharing this
+        // node array): one proxy per node.
+        log("renderer: node %u of unit %u had a proxy already; the old one is let go", _index, _unitID);
+        previous->_entryBound = false;
+        previous->leaveUnit();
+    }
+}
+
+void NodeProxy::unbindNodeEntry() {
+    if (!_entryBound) {
+        return;
+    }
+    _entryBound = false;
+    auto& entries = boundEntries();
+    auto found = entries.find(_nodeEntry);
+    if (found != entries.end() && found->second == this) {
+        entries.erase(found);
+    }
 }
 
 void NodeProxy::leaveUnit() {
@@ -197,11 +247,15 @@ void NodeProxy::leaveUnit() {
         _inUnit = false;
         NodeMemPool* pool = _pool;
         _pool = nullptr;
+        if (UnitNode* unit = pool->getNodeUnit(_unitID)) {
+            unit->clearProxy(_index, this);
+        }
         pool->release();
     }
 }
 
 void NodeProxy::unbindArrays() {
+    unbindNodeEntry();
     leaveLevels();
     _dirty = nullptr;
     _trs = nullptr;
@@ -298,12 +352,15 @@ void NodeProxy::notifyUpdateParent() {
         updateLevel();
         return;
     }
-    NodeMemPool* pool = NodeMemPool::getInstance();
+    // The parent pair names an entry of this proxy's own pool (the pool
+    // that bound it, whether or not it is still the instance).
+    NodeMemPool* pool = _pool != nullptr ? _pool : NodeMemPool::getInstance();
     UnitNode* unit = pool != nullptr && parentUnit >= 0 ? pool->getNodeUnit(static_cast<uint32_t>(parentUnit))
                                                         : nullptr;
-    NodeProxy* parent = unit != nullptr && parentIndex >= 0 ? unit->getProxy(static_cast<uint32_t>(parentIndex))
-                                                            : nullptr;
-    if (parent == nullptr || !parent->isValid()) {
+    NodeProxy* parent = unit != nullptr && parentIndex >= 0
+                            ? findByNodeEntry(unit->at(SLOT_NODE, static_cast<uint32_t>(parentIndex)))
+                            : nullptr;
+    if (parent == nullptr) {
         log("renderer: node %u of unit %u names parent (%d, %d), which has no proxy", _index, _unitID,
             parentUnit, parentIndex);
         return;
@@ -378,13 +435,7 @@ void NodeProxy::destroyImmediately() {
     }
     leaveLevels();
     assignRetained(_assembler, static_cast<AssemblerBase*>(nullptr));
-    if (_inUnit) {
-        if (UnitNode* unit = _pool->getNodeUnit(_unitID)) {
-            unit->clearProxy(_index, this);
-        }
-        leaveUnit();
-    }
-    unbindArrays();
+    leaveUnit();
     _level = -1;
     release();
 }

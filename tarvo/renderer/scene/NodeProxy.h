@@ -13,11 +13,18 @@
 // proxies, and `setWorldMatrix` then also sets its position, rotation and
 // scale.
 //
-// Safety: the proxy finds a parent through the unit's index → proxy table,
-// never through the address it wrote into the node array. A unit id or index
-// from script that does not fit the arrays leaves the proxy invalid with a
-// log line; replacing a unit's arrays re-points the proxy, removing the unit
-// invalidates it (`isValid` false; traversals skip it and its children).
+// Finding a parent: the parent pair names a node entry (unit id, index) in
+// the child's own pool; the proxy bound to that entry is the parent. Which
+// proxy is bound to an entry is kept natively by the entry's place in
+// memory (`findByNodeEntry`), never read back from the address the proxy
+// wrote into it for script. So a parent made in an older pool that was
+// given the same arrays is found, and so is one whose pool is no longer the
+// instance. One proxy is bound to an entry at a time: a proxy made for an
+// entry that has one (in this pool or another over the same arrays) lets
+// the old one go. A unit id or index from script that does not fit the
+// arrays leaves the proxy invalid with a log line; replacing a unit's
+// arrays re-points the proxy, removing the unit invalidates it (`isValid`
+// false; traversals skip it and its children).
 //
 // Needs: NodeMemPool and RenderFlow instances (either may be absent).
 // Threads: main thread; the render flow's worker reads and writes the array
@@ -72,6 +79,14 @@ public:
     // draws the same frames: for tests that compare the two.
     static void setChildrenKept(bool kept);
 
+    // The valid proxy bound to the node entry at `entry` (the node slot of
+    // some unit's arrays), or null.
+    static NodeProxy* findByNodeEntry(const uint8_t* entry);
+    // Checked handles to a proxy for links that only refer to it (a mesh
+    // assembler's node): null once the proxy is gone.
+    static LiveRef<NodeProxy> refTo(NodeProxy* node);
+    static NodeProxy* find(const LiveRef<NodeProxy>& ref);
+
     // Tree.
     void addChild(NodeProxy* child);
     void removeChild(NodeProxy* child);
@@ -111,6 +126,8 @@ public:
     const std::string& getName() const { return _name; }
     void setName(const std::string& name) { _name = name; }
     uint32_t getUnitID() const { return _unitID; }
+    // The pool whose unit lists this proxy, or null once it left it.
+    NodeMemPool* getPool() const { return _pool; }
     uint32_t getIndex() const { return _index; }
     int32_t getLevel() const { return _level; }
     int32_t getRenderOrder() const { return _renderOrder; }
@@ -188,6 +205,8 @@ private:
     void sortChildren();
     void pointAt(uint8_t* const slots[NODE_SLOT_COUNT]);
     void writeNodeEntry();
+    void bindNodeEntry();
+    void unbindNodeEntry();
     void leaveLevels();
     bool isSelfOrAncestor(const NodeProxy* node) const;
 
@@ -224,6 +243,8 @@ private:
     uint32_t _unitID = 0;
     uint32_t _index = 0;
     bool _inUnit = false;
+    // Whether the node entry is filed as this proxy's (findByNodeEntry).
+    bool _entryBound = false;
     // The pool whose unit lists this proxy (retained while listed) and the
     // flow whose levels hold it: not necessarily the current ones.
     NodeMemPool* _pool = nullptr;

@@ -511,6 +511,159 @@ TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {
     EXPECT_EQ(StencilManager::getInstance()->getMaskDepth(), 0u) << "the mask closed after its children";
 }
 
+// A mask hands its node to its render sub-handle's handle: a sub-handle
+// that is the mask, or whose render sub-handles lead back to it, is refused
+// with a log line (the links set before stay), and the frame draws.
+TEST_F(BatcherTest, MaskRenderSubHandlesLeadingBackToTheMaskAreRefused) {
+    makeUnit(2);
+    eval("units[0].cullingMask.fill(1); units[0].dirty[0] |= 0x200");
+    NodeProxy* maskNode = proxy(0, 0);
+    NodeProxy* child = proxy(0, 1);
+    maskNode->addChild(child);
+    maskNode->updateLevel();
+    sprite(child, effectC, 0, 0);
+    struct Case {
+        const char* name;
+        size_t masks;
+        // (mask, its render sub-handle) in order; the last closes a loop.
+        std::vector<std::pair<size_t, size_t>> links;
+    };
+    const Case cases[] = {
+        {"the mask itself", 1, {{0, 0}}},
+        {"two masks naming each other", 2, {{0, 1}, {1, 0}}},
+        {"a chain of four back to its start", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
+        {"a chain closed in its middle", 3, {{1, 2}, {2, 0}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<MaskAssembler*> masks;
+        for (size_t i = 0; i < c.masks; ++i) {
+            auto* mask = new MaskAssembler();
+            owned.push_back(mask);
+            mask->setRenderDataList(quadList("quad(0, 0)"));
+            mask->setVertexFormat(format);
+            mask->updateEffect(0, effectB);
+            masks.push_back(mask);
+        }
+        ScopedLogCapture capture;
+        for (size_t l = 0; l + 1 < c.links.size(); ++l) {
+            masks[c.links[l].first]->setRenderSubHandle(masks[c.links[l].second]);
+        }
+        EXPECT_EQ(capture.all().find("leads back"), std::string::npos) << c.name << ": " << capture.all();
+        masks[c.links.back().first]->setRenderSubHandle(masks[c.links.back().second]);
+        ASSERT_NE(capture.all().find("MaskAssembler: render sub-handle refused: it leads back to the mask"),
+                  std::string::npos)
+            << c.name;
+        maskNode->setAssembler(masks[0]);
+        flow->render(maskNode, 0.016f);
+        bool contentDrawn = false;
+        for (size_t m = 0; m < scene->getModelCount(); ++m) {
+            contentDrawn = contentDrawn || scene->getModel(m)->getEffect() == effectC;
+        }
+        EXPECT_TRUE(contentDrawn) << c.name;
+    }
+}
+
+// Sub-handles and a mesh assembler's node only refer to what they name:
+// links that lead back to their holder keep nothing alive, and a link to
+// something gone reads as none.
+// An object that sets *gone when destroyed (the flag must outlive it).
+template <typename T>
+struct Watched : T {
+    explicit Watched(bool* gone) : gone(gone) { *gone = false; }
+    ~Watched() override { *gone = true; }
+    bool* gone;
+};
+
+TEST_F(BatcherTest, SubHandlesAndAMeshNodeKeepNothingAlive) {
+    bool aGone = false, bGone = false;
+    auto* a = new Watched<MaskAssembler>(&aGone);
+    auto* b = new Watched<MaskAssembler>(&bGone);
+    a->setClearSubHandle(a);
+    a->setRenderSubHandle(b);
+    b->setClearSubHandle(a);
+    a->release();
+    EXPECT_TRUE(aGone) << "the links to a held it";
+    b->release();
+    EXPECT_TRUE(bGone);
+
+    makeUnit(3);
+    eval("units[0].cullingMask.fill(1)");
+    // A mesh on the node it names, and nothing else: both go together.
+    bool loneGone = false;
+    NodeProxy* lone = new NodeProxy(0, 2, "lone", "lone");
+    auto* loneMesh = new Watched<MeshAssembler>(&loneGone);
+    loneMesh->setNode(lone);
+    lone->setAssembler(loneMesh);
+    loneMesh->release();
+    lone->release();
+    EXPECT_TRUE(loneGone) << "node -> mesh -> node kept both";
+
+    // A mesh drawn on one node with another node of its own.
+    NodeProxy* own = new NodeProxy(0, 0, "own", "own");
+    NodeProxy* drawn = proxy(0, 1, "drawn");
+    drawn->updateLevel();
+    bool meshGone = false;
+    auto* mesh = new Watched<MeshAssembler>(&meshGone);
+    mesh->updateEffect(0, effectA);
+    se::Value v = eval("var mq = quad(0, 0); mq.v"), i = eval("mq.i");
+    mesh->updateIAData(0, format, v.toObject(), i.toObject());
+    mesh->setNode(own);
+    own->setAssembler(mesh);
+    drawn->setAssembler(mesh);
+    mesh->release();
+    flow->render(drawn, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(scene->getModel(0)->getNode(), own);
+    own->release();  // the frame's model holds it until the next frame starts
+    flow->render(drawn, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(scene->getModel(0)->getNode(), drawn) << "a node gone draws as none set";
+    EXPECT_FALSE(meshGone);
+    drawn->clearAssembler();
+    EXPECT_TRUE(meshGone);
+}
+
+// A tiled map draws its child nodes from its own handle only. Committed
+// from elsewhere (a mask's clear sub-handle, here on the very child the map
+// draws, and later after the map's node is gone) it copies its ranges.
+TEST_F(BatcherTest, ATiledMapDrawsItsChildNodesOnlyFromItsOwnHandle) {
+    makeUnit(3);
+    eval("units[0].cullingMask.fill(1); units[0].dirty[1] |= 0x200");
+    NodeProxy* mapNode = new NodeProxy(0, 0, "map", "map");
+    NodeProxy* hero = proxy(0, 1, "hero");
+    NodeProxy* other = proxy(0, 2, "other");
+    mapNode->addChild(hero);
+    mapNode->updateLevel();
+    other->updateLevel();
+    auto* map = new TiledMapAssembler();
+    owned.push_back(map);
+    map->setRenderDataList(quadList("quad(0, 0)"));
+    map->setVertexFormat(format);
+    map->updateEffect(0, effectA);
+    map->updateNodes(0, {"hero"});
+    mapNode->setAssembler(map);
+    auto* mask = new MaskAssembler();
+    owned.push_back(mask);
+    mask->setRenderDataList(quadList("quad(0, 0)"));
+    mask->setVertexFormat(format);
+    mask->updateEffect(0, effectB);
+    mask->setClearSubHandle(map);
+    hero->setAssembler(mask);
+    flow->render(mapNode, 0.016f);
+    // the hero's clear quad (the map's range), then the map's own range
+    ASSERT_EQ(flow->getBatcher()->getModelsUsed(), 2);
+    EXPECT_EQ(scene->getModel(0)->getEffect(), effectA);
+
+    // The map's node goes; the mask, now on another node, still commits the map.
+    mapNode->removeChild(hero);
+    mapNode->release();
+    hero->setAssembler(nullptr);
+    other->setAssembler(mask);
+    eval("units[0].dirty[2] |= 0x200");
+    flow->render(other, 0.016f);
+    EXPECT_EQ(flow->getBatcher()->getModelsUsed(), 1) << "the clear quad only";
+}
+
 TEST_F(BatcherTest, MeshAssemblerUploadsScriptMeshesAndDrawsWithTheNodeMatrix) {
     makeUnit(1);
     eval("units[0].cullingMask[0] = 1; units[0].trs[0] = 5; units[0].dirty[0] |= 0x4");

@@ -310,6 +310,101 @@ TEST_F(SceneTest, HostileIdsIndicesAndParentPairsAreSkipped) {
     EXPECT_EQ(pool->getNodeUnit(2)->capacity(), 0u);
 }
 
+// A second pool the script makes and hands unit 0's arrays (the same
+// objects) to; the fixture's pool stays alive beside it.
+class TwoPoolsTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        makeUnit(6);
+    }
+    void TearDown() override {
+        if (newer != nullptr) newer->release();
+        SceneTest::TearDown();
+    }
+    void makeNewerPool() {
+        newer = new NodeMemPool();
+        std::swap(pool, newer);
+        sendUnit(0, 0);
+        std::swap(pool, newer);
+    }
+    NodeMemPool* newer = nullptr;
+};
+
+TEST_F(TwoPoolsTest, AParentIsFoundThroughItsNodeEntryWhicheverPoolBoundIt) {
+    ScopedLogCapture capture;
+    NodeProxy* root = proxy(0, 0, "root");
+    NodeProxy* parent = proxy(0, 2, "parent");
+    NodeProxy* early = proxy(0, 1, "early");
+    root->updateLevel();
+    setParent(parent, 0, 0);
+    makeNewerPool();
+    ASSERT_EQ(NodeMemPool::getInstance(), newer);
+    // A proxy of the new pool names a parent made in the old one, and a
+    // proxy of the old pool one made in the new pool.
+    NodeProxy* child = proxy(0, 3, "child");
+    NodeProxy* later = proxy(0, 4, "later");
+    setParent(child, 0, 2);
+    setParent(later, 0, 0);
+    setParent(early, 0, 4);
+    EXPECT_EQ(child->getParent(), parent);
+    EXPECT_EQ(later->getParent(), root);
+    EXPECT_EQ(early->getParent(), later);
+    EXPECT_EQ(child->getLevel(), 2);
+    EXPECT_EQ(early->getLevel(), 2);
+    EXPECT_EQ(capture.all().find("which has no proxy"), std::string::npos) << capture.all();
+    // ...and the passes place the child where its parents put it.
+    setTrs(root, trs(5, 0, 0, 1, 1));
+    setTrs(parent, trs(0, 7, 0, 1, 1));
+    flow->updateNodeMatrices();
+    EXPECT_EQ(child->getWorldMatrix(), trsMatrix(5, 7, 0, 1, 1));
+    EXPECT_EQ(early->getWorldMatrix(), trsMatrix(5, 0, 0, 1, 1));
+}
+
+TEST_F(TwoPoolsTest, WhenTheNewestPoolGoesTheOneBeforeServesAgain) {
+    NodeProxy* root = proxy(0, 0, "root");
+    NodeProxy* child = proxy(0, 1, "child");
+    root->updateLevel();
+    NodeMemPool* gone = new NodeMemPool();
+    gone->release();
+    EXPECT_EQ(NodeMemPool::getInstance(), pool);
+    ScopedLogCapture capture;
+    setParent(child, 0, 0);
+    EXPECT_EQ(child->getParent(), root) << capture.all();
+    setTrs(root, trs(3, 4, 0, 1, 1));
+    flow->updateNodeMatrices();
+    EXPECT_EQ(child->getWorldMatrix(), trsMatrix(3, 4, 0, 1, 1));
+    EXPECT_TRUE(proxy(0, 2)->isValid());
+}
+
+TEST_F(TwoPoolsTest, ANodeEntryHasOneProxyWhateverPoolMadeIt) {
+    NodeProxy* old = proxy(0, 2, "old");
+    old->updateLevel();
+    makeNewerPool();
+    ScopedLogCapture capture;
+    NodeProxy* taker = proxy(0, 2, "taker");
+    EXPECT_NE(capture.all().find("node 2 of unit 0 had a proxy already"), std::string::npos);
+    EXPECT_TRUE(taker->isValid());
+    EXPECT_FALSE(old->isValid()) << "two proxies would write one node";
+    EXPECT_FALSE(inLevel(flow, old));
+    NodeProxy* child = proxy(0, 3, "child");
+    setParent(child, 0, 2);
+    EXPECT_EQ(child->getParent(), taker);
+    // The old pool's unit gets its arrays again: the proxy it let go stays
+    // gone (its table no longer lists it), the taker keeps the entry.
+    sendUnit(0, 0);
+    EXPECT_TRUE(taker->isValid());
+    EXPECT_FALSE(old->isValid());
+    // Once the taker goes, nothing is bound there: the request is refused
+    // with the log line, never given to the proxy let go.
+    taker->destroyImmediately();
+    capture.clear();
+    NodeProxy* orphan = proxy(0, 4, "orphan");
+    setParent(orphan, 0, 2);
+    EXPECT_EQ(orphan->getParent(), nullptr);
+    EXPECT_NE(capture.all().find("names parent (0, 2), which has no proxy"), std::string::npos);
+}
+
 TEST_F(SceneTest, ProxyWithoutUnitKeepsItsOwnTransform) {
     NodeProxy* own = new NodeProxy();
     Mat4 m = trsMatrix(5, 6, 0.4f, 1, 1);

@@ -7,6 +7,21 @@
 namespace tarvo2d {
 namespace renderer {
 
+namespace {
+LiveSet<AssemblerBase>& liveAssemblers() {
+    static LiveSet<AssemblerBase> assemblers;
+    return assemblers;
+}
+}  // namespace
+
+AssemblerBase::AssemblerBase() { liveAssemblers().add(this); }
+
+AssemblerBase::~AssemblerBase() { liveAssemblers().remove(this); }
+
+LiveRef<AssemblerBase> AssemblerBase::refTo(AssemblerBase* assembler) { return liveAssemblers().refTo(assembler); }
+
+AssemblerBase* AssemblerBase::find(const LiveRef<AssemblerBase>& ref) { return liveAssemblers().get(ref); }
+
 void AssemblerBase::handle(NodeProxy*, ModelBatcher*, Scene*) {}
 
 void AssemblerBase::postHandle(NodeProxy*, ModelBatcher*, Scene*) {}

@@ -130,17 +130,30 @@ void SlicedSprite3D::generateVertices() {
     }
 }
 
-MaskAssembler::~MaskAssembler() {
-    safeRelease(_renderSubHandle);
-    safeRelease(_clearSubHandle);
+MaskAssembler::~MaskAssembler() = default;
+
+bool MaskAssembler::setRenderSubHandle(AssemblerBase* handle) {
+    // Masks are the only assemblers whose handle hands the node to another
+    // assembler's handle; the chain of render sub-handles from `handle` is
+    // finite because every link was checked when it was made.
+    for (AssemblerBase* step = handle; step != nullptr;) {
+        if (step == this) {
+            log("MaskAssembler: render sub-handle refused: it leads back to the mask");
+            return false;
+        }
+        auto* mask = dynamic_cast<MaskAssembler*>(step);
+        step = mask != nullptr ? mask->getRenderSubHandle() : nullptr;
+    }
+    _renderSubHandle = AssemblerBase::refTo(handle);
+    return true;
 }
 
-void MaskAssembler::setRenderSubHandle(AssemblerBase* handle) {
-    assignRetained(_renderSubHandle, handle);
-}
+void MaskAssembler::setClearSubHandle(Assembler* handle) { _clearSubHandle = AssemblerBase::refTo(handle); }
 
-void MaskAssembler::setClearSubHandle(Assembler* handle) {
-    assignRetained(_clearSubHandle, handle);
+Assembler* MaskAssembler::getClearSubHandle() const {
+    // Only an Assembler is ever stored here, and the handle names that very
+    // object while it lives.
+    return static_cast<Assembler*>(AssemblerBase::find(_clearSubHandle));
 }
 
 void MaskAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
@@ -152,15 +165,20 @@ void MaskAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene)
     batcher->flushIA();
     stencil->pushMask(_inverted);
     stencil->clear();
-    if (_clearSubHandle != nullptr) {
-        batcher->commit(node, _clearSubHandle, node->getCullingMask());
+    // A sub-handle is only referred to: held for the length of its use.
+    if (Assembler* clear = getClearSubHandle()) {
+        clear->retain();
+        batcher->commit(node, clear, node->getCullingMask());
+        clear->release();
     }
     batcher->flush();
     stencil->enterLevel();
     if (_imageStencil) {
         batcher->commit(node, this, node->getCullingMask());
-    } else if (_renderSubHandle != nullptr) {
-        _renderSubHandle->handle(node, batcher, scene);
+    } else if (AssemblerBase* render = getRenderSubHandle()) {
+        render->retain();
+        render->handle(node, batcher, scene);
+        render->release();
     }
     batcher->flush();
     stencil->enableMask();

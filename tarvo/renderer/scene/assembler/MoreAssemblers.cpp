@@ -9,6 +9,12 @@ namespace tarvo2d {
 namespace renderer {
 
 void TiledMapAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
+    // The node is this call's only: the same map may be handled again for a
+    // node drawn below (restored after), and a commit of the map that its
+    // own handle did not start (a mask's clear sub-handle) finds none.
+    NodeProxy* const outerNode = _node;
+    ModelBatcher* const outerBatcher = _batcher;
+    Scene* const outerScene = _scene;
     _node = node;
     _batcher = batcher;
     _scene = scene;
@@ -16,29 +22,40 @@ void TiledMapAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene* sc
         renderNodes(_ranges.size());
     }
     Assembler::handle(node, batcher, scene);
+    _node = outerNode;
+    _batcher = outerBatcher;
+    _scene = outerScene;
 }
 
 void TiledMapAssembler::beforeFillBuffers(size_t index) { renderNodes(index); }
 
 void TiledMapAssembler::renderNodes(size_t index) {
     auto found = _nodes.find(index);
-    if (found == _nodes.end() || _node == nullptr || _batcher == nullptr) {
+    NodeProxy* const node = _node;
+    ModelBatcher* const batcher = _batcher;
+    Scene* const scene = _scene;
+    if (found == _nodes.end() || node == nullptr || batcher == nullptr) {
         return;
     }
+    // While the children are drawn the map has no node: a commit of this
+    // map among them (a mask's clear sub-handle) copies its ranges only and
+    // never draws these children again from inside themselves.
+    _node = nullptr;
     for (const std::string& id : found->second) {
-        NodeProxy* child = _node->getChildByID(id);
+        NodeProxy* child = node->getChildByID(id);
         if (child == nullptr || !child->isValid()) {
             continue;
         }
         child->enableVisit(true);
         child->enableUpdateWorldMatrix(false);
         child->updateLocalMatrix();
-        child->setWorldMatrix(_node->getWorldMatrix() * child->getLocalMatrix());
-        NodeProxy::visit(child, _batcher, _scene);
+        child->setWorldMatrix(node->getWorldMatrix() * child->getLocalMatrix());
+        NodeProxy::visit(child, batcher, scene);
         child->disableVisit();
         child->enableUpdateWorldMatrix(true);
     }
-    _batcher->setCommitState(ModelBatcher::STATE_COMMON);
+    _node = node;
+    batcher->setCommitState(ModelBatcher::STATE_COMMON);
 }
 
 Particle3DAssembler::~Particle3DAssembler() { safeRelease(_trailFormat); }
@@ -56,20 +73,18 @@ void Particle3DAssembler::fillBuffers(NodeProxy* node, ModelBatcher* batcher, si
 
 MeshAssembler::MeshAssembler() : _datas(new RenderDataList()) { _useModel = true; }
 
-MeshAssembler::~MeshAssembler() {
-    safeRelease(_node);
-    _datas->release();
-}
+MeshAssembler::~MeshAssembler() { _datas->release(); }
 
-void MeshAssembler::setNode(NodeProxy* node) {
-    assignRetained(_node, node);
-}
+void MeshAssembler::setNode(NodeProxy* node) { _node = NodeProxy::refTo(node); }
+
+NodeProxy* MeshAssembler::getNode() const { return NodeProxy::find(_node); }
 
 void MeshAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene*) {
     if (batcher == nullptr) {
         return;
     }
-    NodeProxy* target = _node != nullptr ? _node : node;
+    NodeProxy* own = getNode();
+    NodeProxy* target = own != nullptr ? own : node;
     batcher->commitIA(target, this, node != nullptr ? node->getCullingMask() : 0);
     batcher->flushIA();
 }

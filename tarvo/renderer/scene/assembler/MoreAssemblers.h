@@ -27,6 +27,8 @@ public:
 private:
     void renderNodes(size_t index);
     std::map<size_t, std::vector<std::string>> _nodes;
+    // The node, batcher and scene of the handle call under way (none
+    // outside one, and none while its child nodes are drawn).
     NodeProxy* _node = nullptr;
     ModelBatcher* _batcher = nullptr;
     Scene* _scene = nullptr;
@@ -53,6 +55,9 @@ private:
     VertexFormat* _trailFormat = nullptr;
 };
 
+// A mesh assembler drawn with a node of its own (`setNode`) only refers to
+// that node (a checked handle): the node may hold this assembler, and a
+// node that is gone draws as none set (the traversed node's matrix).
 class MeshAssembler : public CustomAssembler {
 public:
     MeshAssembler();
@@ -60,12 +65,14 @@ public:
     void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
     void reset() override;
     void setNode(NodeProxy* node);
+    // The node set, or null when unset or gone.
+    NodeProxy* getNode() const;
     // Stores the arrays and uploads them into the input assembler's buffers
     // (made on first use).
     void updateIAData(size_t index, VertexFormat* format, se::Object* vertices, se::Object* indices);
 
 private:
-    NodeProxy* _node = nullptr;
+    LiveRef<NodeProxy> _node;
     RenderDataList* _datas;
 };
 

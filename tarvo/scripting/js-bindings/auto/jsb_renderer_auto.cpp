@@ -260,6 +260,23 @@ void particle3DSetTrailSpace(Particle3DAssembler* self, int32_t space) {
     self->setTrailSpace(static_cast<uint8_t>(space));
 }
 void customUpdateEffect(CustomAssembler* self, size_t index, EffectBase* effect) { self->updateEffect(index, effect); }
+// A mask's sub-handles and a mesh assembler's node are only referred to
+// natively (they may lead back to the object that names them); the script
+// object of what they name lives as long as the one naming it, through a
+// link the script engine's collector sees (so a cycle of them is collected).
+void maskSetRenderSubHandle(MaskAssembler* self, AssemblerBase* handle) {
+    if (self->setRenderSubHandle(handle)) {
+        keepScriptObject(scriptObjectOf(self), "renderSubHandle", scriptObjectOf(handle));
+    }
+}
+void maskSetClearSubHandle(MaskAssembler* self, Assembler* handle) {
+    self->setClearSubHandle(handle);
+    keepScriptObject(scriptObjectOf(self), "clearSubHandle", scriptObjectOf(handle));
+}
+void meshSetNode(MeshAssembler* self, NodeProxy* node) {
+    self->setNode(node);
+    keepScriptObject(scriptObjectOf(self), "node", scriptObjectOf(node));
+}
 
 // RenderFlow: one frame at a time (a script called from inside the frame,
 // a particle callback for one, cannot start another).
@@ -624,7 +641,7 @@ const se::bind::Member kCustomAssemblerMembers[] = {
 
 const se::bind::Member kMeshAssemblerMembers[] = {
     ASSEMBLER_ROWS_(MeshAssembler),
-    SE_ROW_METHOD("setNode", js_renderer_MeshAssembler_setNode, &MeshAssembler::setNode),
+    SE_ROW_METHOD_FN("setNode", js_renderer_MeshAssembler_setNode, &meshSetNode),
     SE_ROW_METHOD("updateIAData", js_renderer_MeshAssembler_updateIAData, &MeshAssembler::updateIAData),
 };
 
@@ -633,9 +650,8 @@ const se::bind::Member kMaskAssemblerMembers[] = {
     SE_ROW_METHOD("setMaskInverted", js_renderer_MaskAssembler_setMaskInverted, &MaskAssembler::setMaskInverted),
     SE_ROW_METHOD("getMaskInverted", js_renderer_MaskAssembler_getMaskInverted, &MaskAssembler::getMaskInverted),
     SE_ROW_METHOD("setImageStencil", js_renderer_MaskAssembler_setImageStencil, &MaskAssembler::setImageStencil),
-    SE_ROW_METHOD("setClearSubHandle", js_renderer_MaskAssembler_setClearSubHandle, &MaskAssembler::setClearSubHandle),
-    SE_ROW_METHOD("setRenderSubHandle", js_renderer_MaskAssembler_setRenderSubHandle,
-                  &MaskAssembler::setRenderSubHandle),
+    SE_ROW_METHOD_FN("setClearSubHandle", js_renderer_MaskAssembler_setClearSubHandle, &maskSetClearSubHandle),
+    SE_ROW_METHOD_FN("setRenderSubHandle", js_renderer_MaskAssembler_setRenderSubHandle, &maskSetRenderSubHandle),
 };
 
 const se::bind::Member kLightMembers[] = {
