@@ -105,6 +105,37 @@ function frame(w, flow, rgb) {
   return {sprite: pixel(w, 36, 36), background: pixel(w, 10, 50)};
 }
 
+test('a renderer and flow of a destroyed device are collected without touching it', function() {
+  var w = world();
+  assertEqual(frame(w, w.flow, [0, 0, 0]).sprite, RED);
+  gfx.Device.destroy();
+  var dev = gfx.Device.getInstance();
+  w.forward = null;
+  w.flow = null;
+  collectGarbage();
+  var forward = forwardRenderer(dev);
+  var flow = new renderer.RenderFlow(dev, w.scene, forward);
+  var drawn = frame(w, flow, [0, 1, 0]);
+  assertEqual(drawn.background, '[0,255,0,255]');
+  assertEqual(drawn.sprite, RED);
+});
+
+test('the same flow after destroy and getInstance draws nothing through every camera of its scene', function() {
+  var w = world();
+  w.flow.render(w.root, 0.016);
+  assertEqual(pixel(w, 36, 36), RED);
+  gfx.Device.destroy();
+  gfx.Device.getInstance();
+  w.camera.setColor(0, 0, 1, 1);
+  var log = captureLog(function() { w.flow.render(w.root, 0.016); });
+  has(log, 'draws nothing');
+  assertEqual(pixel(w, 10, 50), '[0,0,0,255]', 'nothing cleared');
+  // The renderer alone, as scripts may call it: nothing drawn either.
+  log = captureLog(function() { w.forward.render(w.scene, 0.016); });
+  has(log, 'draws nothing');
+  assertEqual(pixel(w, 10, 50), '[0,0,0,255]');
+});
+
 test('renderers of a destroyed device draw nothing, a new device serves new ones, dropping the old frees it', function() {
   var w = world();
   var drawn = frame(w, w.flow, [0, 0, 0]);
