@@ -210,7 +210,8 @@ test('a renderer initialised again with the device in service draws again', func
 // renderer's device are the device in service, and nothing freed is ever
 // touched.
 test('any order of destroy, getInstance, draw, make, drop and collect', function() {
-  var seed = 20261215;
+  var firstSeed = 20261215;
+  var seed = firstSeed;
   function random(n) {
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return Math.floor(seed / 2147483648 * n);
@@ -266,7 +267,7 @@ test('any order of destroy, getInstance, draw, make, drop and collect', function
     try {
       op[1]();
     } catch (e) {
-      throw new Error('step ' + step + ' (' + done.slice(-12).join(', ') + '): ' + e.message);
+      throw new Error('seed ' + firstSeed + ', step ' + step + ' (' + done.slice(-12).join(', ') + '): ' + e.message);
     }
   }
   renderers = [];
