@@ -56,6 +56,7 @@ bool BaseRenderer::init(DeviceGraphics* device, std::vector<ProgramLib::Template
 bool BaseRenderer::init(DeviceGraphics* device, std::vector<ProgramLib::Template>& programTemplates,
                         Texture2D* defaultTexture) {
     assignRetained(_device, device);
+    _outOfServiceReported = false;
     assignRetained(_defaultTexture, defaultTexture);
     delete _programLib;
     _programLib = new ProgramLib(device, programTemplates);
@@ -67,6 +68,22 @@ void BaseRenderer::registerStage(const std::string& name, const StageCallback& c
 }
 
 View* BaseRenderer::requestView() { return _viewPool->add(); }
+
+bool BaseRenderer::deviceInService() {
+    if (_device == nullptr) {
+        return false;
+    }
+    if (_device->inService()) {
+        return true;
+    }
+    if (!_outOfServiceReported) {
+        _outOfServiceReported = true;
+        gfxLog("W/renderer (%d): The renderer's graphics device was destroyed: it draws nothing until it "
+               "is initialised with gfx.Device.getInstance()\n",
+               __LINE__);
+    }
+    return false;
+}
 
 int BaseRenderer::allocTextureUnit() {
     const int limit = _device != nullptr ? _device->getCapacity().maxTextureUnits : 0;

@@ -11,7 +11,11 @@
 // per template, and the device state set for it is dropped.
 //
 // Ownership: retains the device and the default texture; owns the program
-// library and the pools. Threads: main (GL context) thread only.
+// library and the pools (the renderer's whole rule: renderer/scene/RenderFlow.h).
+// A renderer draws only while its device is the device in service: once
+// `gfx.Device.destroy` took it out of service the renderer draws nothing
+// (and says so once) until it is initialised with the device in service.
+// Threads: main (GL context) thread only.
 #pragma once
 
 #include "base/Ref.h"
@@ -85,6 +89,9 @@ public:
 
     ProgramLib* getProgramLib() const { return _programLib; }
     DeviceGraphics* getDevice() const { return _device; }
+    // Whether the renderer has a device and it is the device in service;
+    // the first time it is not (since the last init), says so.
+    bool deviceInService();
     // A name already registered keeps its first function.
     void registerStage(const std::string& name, const StageCallback& callback);
     // The next view of this frame's pool.
@@ -111,6 +118,7 @@ protected:
 
 private:
     int _usedTextureUnits = 0;
+    bool _outOfServiceReported = false;
     ProgramLib* _programLib = nullptr;
     Program* _program = nullptr;
     Texture2D* _defaultTexture = nullptr;

@@ -88,7 +88,11 @@ void ForwardRenderer::getViewSize(int& width, int& height) const {
 }
 
 void ForwardRenderer::render(Scene* scene, float deltaTime) {
-    if (scene == nullptr || _device == nullptr) {
+    if (scene == nullptr) {
+        return;
+    }
+    if (!deviceInService()) {
+        scene->removeModels();  // as after a frame: the batcher's models are this frame's only
         return;
     }
     resetFrame();
@@ -109,7 +113,11 @@ void ForwardRenderer::render(Scene* scene, float deltaTime) {
 }
 
 void ForwardRenderer::renderCamera(Camera* camera, Scene* scene) {
-    if (scene == nullptr || camera == nullptr || _device == nullptr) {
+    if (scene == nullptr || camera == nullptr) {
+        return;
+    }
+    if (!deviceInService()) {
+        scene->removeModels();
         return;
     }
     resetFrame();

@@ -54,9 +54,43 @@ void DeviceGraphics::destroy() {
         return;
     }
     DeviceGraphics* device = s_instance;
+    device->retire();
     s_instance = nullptr;
+    // The instance's own two references (getInstance); renderers, program
+    // libraries and other holders keep theirs, and the last of them frees it.
     device->release();
-    delete device;
+    device->release();
+}
+
+void DeviceGraphics::retire() {
+    // GL as a new device expects to find it: its own frame buffer unbound
+    // (the next device takes the binding it finds for the default one) and
+    // no attribute array left on for the next device's draws to read through.
+    if (_frameBuffer != nullptr) {
+        gl().BindFramebuffer(GL_FRAMEBUFFER, _defaultFrameBuffer);
+        _frameBuffer->release();
+        _frameBuffer = nullptr;
+    }
+    for (size_t i = 0; i < _enabledAttributes.size() && i < GLStateCache::kMaxVertexAttributes; ++i) {
+        if (_enabledAttributes[i] != 0) {
+            GLStateCache::disableVertexAttribArray(static_cast<GLuint>(i));
+            _enabledAttributes[i] = 0;
+        }
+    }
+    _enabledAttributeCount = 0;
+    // The buffers, textures and program of the last draw are let go now,
+    // not when the last holder of the device goes.
+    _currentState->reset();
+    _nextState->reset();
+}
+
+void DeviceGraphics::refuseOutOfService() {
+    if (!_outOfServiceReported) {
+        _outOfServiceReported = true;
+        gfxLog("W/renderer (%d): A graphics device out of service reaches GL no more; "
+               "use gfx.Device.getInstance()\n",
+               __LINE__);
+    }
 }
 
 DeviceGraphics::DeviceGraphics() {
@@ -421,7 +455,9 @@ const DeviceGraphics::Uniform* DeviceGraphics::getUniform(size_t nameHash) const
 // --- immediate operations -----------------------------------------------------------
 
 void DeviceGraphics::setViewport(int x, int y, int w, int h) {
-    syncWithOutsideCalls();
+    if (!enterGL()) {
+        return;
+    }
     if (_vx == x && _vy == y && _vw == w && _vh == h) {
         return;
     }
@@ -433,7 +469,9 @@ void DeviceGraphics::setViewport(int x, int y, int w, int h) {
 }
 
 void DeviceGraphics::setScissor(int x, int y, int w, int h) {
-    syncWithOutsideCalls();
+    if (!enterGL()) {
+        return;
+    }
     if (_sx == x && _sy == y && _sw == w && _sh == h) {
         return;
     }
@@ -459,7 +497,9 @@ void attach(GLenum attachment, RenderTarget* target) {
 }  // namespace
 
 void DeviceGraphics::setFrameBuffer(FrameBuffer* frameBuffer) {
-    syncWithOutsideCalls();
+    if (!enterGL()) {
+        return;
+    }
     if (frameBuffer == _frameBuffer) {
         return;
     }
@@ -506,7 +546,9 @@ void DeviceGraphics::restoreStencilWriteMask() {
 }
 
 void DeviceGraphics::clear(uint8_t flags, const float* color, double depth, int32_t stencil) {
-    syncWithOutsideCalls();
+    if (!enterGL()) {
+        return;
+    }
     static const float kBlack[4] = {0, 0, 0, 0};
     if (color == nullptr) {
         color = kBlack;
@@ -552,6 +594,9 @@ void DeviceGraphics::clear(uint8_t flags, const float* color, double depth, int3
 }
 
 void DeviceGraphics::restoreTexture(int unit) {
+    if (!inService()) {
+        return;  // GL is the device in service's
+    }
     Texture* texture = unit >= 0 ? _currentState->getTexture(static_cast<size_t>(unit)) : nullptr;
     if (texture) {
         gl().BindTexture(texture->getTarget(), texture->getHandle());
@@ -561,6 +606,9 @@ void DeviceGraphics::restoreTexture(int unit) {
 }
 
 void DeviceGraphics::restoreIndexBuffer() {
+    if (!inService()) {
+        return;  // GL is the device in service's
+    }
     IndexBuffer* buffer = _currentState->indexBuffer;
     GLStateCache::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer ? buffer->getHandle() : 0);
 }
@@ -915,8 +963,11 @@ bool DeviceGraphics::drawable(int base, int count) const {
 }
 
 void DeviceGraphics::draw(int base, int count) {
-    syncWithOutsideCalls();
     GraphicsState& n = *_nextState;
+    if (!enterGL()) {
+        n.reset();
+        return;
+    }
     if (n.program == nullptr) {
         gfxLog("W/renderer (%d): Draw without a program skipped.\n", __LINE__);
         n.reset();

@@ -13,6 +13,17 @@
 // buffer, viewport, scissor, clear or draw call the device puts GL back into
 // its reset state and forgets its record, so that draw sets everything again.
 //
+// One device is in service at a time (`getInstance`). `destroy` takes it out
+// of service: it hands GL back as a new device expects to find it, gives up
+// the instance's own references and is forgotten, while renderers that
+// retained it keep it alive (see renderer/scene/RenderFlow.h for who holds
+// the device). A device out of service never reaches GL again: its frame
+// buffer, viewport, scissor, clear, draw and restore calls do nothing, so
+// the record of the device in service stays true. GL objects (buffers,
+// textures, programs, frame buffers) belong to the GL context, not to a
+// device: any device in service draws them, and after an upload binds one
+// the device in service (`current`) binds back what it recorded.
+//
 // Needs: a current GL context with GLEW initialised before `getInstance`
 // (all GL calls go through the renderer's GL dispatch table; buffer, attribute,
 // viewport and scissor calls through the GL state cache).
@@ -67,20 +78,33 @@ public:
         UniformElementType elementType = UniformElementType::FLOAT;
     };
 
-    // The device, created on first use (needs the GL context current).
+    // The device in service, created on first use (needs the GL context
+    // current). The instance holds two references of its own.
     static DeviceGraphics* getInstance();
-    // Destroys the device and forgets it; nothing without an instance.
+    // The device in service, or null; never makes one.
+    static DeviceGraphics* current() { return s_instance; }
+    // Takes the device in service out of service and forgets it: GL is
+    // handed back (default frame buffer bound, its attribute arrays off),
+    // the objects its state records hold are let go and the instance's two
+    // references are released. Holders that retained the device keep it
+    // alive; it is freed with the last of them. Nothing without an instance.
     static void destroy();
-    // Whether `device` is the living instance (by address).
+    // Whether `device` is the device in service (by address: callers hold
+    // the device they ask about, or ask through a LiveRef).
     static bool isLive(const DeviceGraphics* device) {
         return device != nullptr && device == s_instance;
     }
-    // Buffers and textures keep a reference to the device they were made
-    // with, which may outlive it; they reach it only through find(), which
-    // gives null once that device is destroyed (also when a new device took
-    // its address).
+    bool inService() const { return this == s_instance; }
+    // A checked handle on a device, for code that refers to one without
+    // holding it: find() gives null once that device is freed (also when a
+    // new device took its address).
     static LiveRef<DeviceGraphics> refTo(DeviceGraphics* device);
     static DeviceGraphics* find(const LiveRef<DeviceGraphics>& ref);
+    // Whether `ref` names the device in service.
+    static bool inService(const LiveRef<DeviceGraphics>& ref) {
+        DeviceGraphics* device = find(ref);
+        return device != nullptr && device->inService();
+    }
 
     ~DeviceGraphics() override;
     DeviceGraphics(const DeviceGraphics&) = delete;
@@ -231,6 +255,20 @@ private:
 
     // GL into the state of a reset GraphicsState.
     static void writeResetState();
+    // Out of service: GL handed back, the state records emptied.
+    void retire();
+    // Whether this device may reach GL now (it is the device in service);
+    // its record is brought in line after GL calls made around it first.
+    // A device out of service says once that it reaches GL no more.
+    bool enterGL() {
+        if (this != s_instance) {
+            refuseOutOfService();
+            return false;
+        }
+        syncWithOutsideCalls();
+        return true;
+    }
+    void refuseOutOfService();
     // After GL calls made around the device: GL back to the reset state, the
     // device's record of it (committed state, attributes, viewport and
     // scissor, frame buffer binding) made to match.
@@ -258,6 +296,7 @@ private:
     int32_t _sx = 0, _sy = 0, _sw = 0, _sh = 0;
     uint32_t _drawCalls = 0;
     uint32_t _outsideCallsSeen = 0;
+    bool _outOfServiceReported = false;
     GLuint _defaultFrameBuffer = 0;
     Capabilities _caps;
     FrameBuffer* _frameBuffer = nullptr;

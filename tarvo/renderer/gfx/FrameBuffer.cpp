@@ -9,8 +9,7 @@ FrameBuffer::FrameBuffer() = default;
 
 FrameBuffer::~FrameBuffer() { destroy(); }
 
-bool FrameBuffer::init(DeviceGraphics* device, uint16_t width, uint16_t height) {
-    _device = device;
+bool FrameBuffer::init(DeviceGraphics* /*device*/, uint16_t width, uint16_t height) {
     _width = width;
     _height = height;
     if (_glID == 0) {

@@ -15,7 +15,7 @@ public:
     FrameBuffer();
     ~FrameBuffer() override;
 
-    // Creates the GL frame buffer; the device is borrowed.
+    // Creates the GL frame buffer; the device is not kept.
     bool init(DeviceGraphics* device, uint16_t width, uint16_t height);
     // Releases every attachment and deletes the GL frame buffer.
     void destroy();
@@ -37,7 +37,6 @@ public:
 private:
     static void replace(RenderTarget*& slot, RenderTarget* target);
 
-    DeviceGraphics* _device = nullptr;
     std::vector<RenderTarget*> _colorBuffers;
     RenderTarget* _depthBuffer = nullptr;
     RenderTarget* _stencilBuffer = nullptr;

@@ -45,7 +45,7 @@ IndexBuffer::IndexBuffer() = default;
 
 IndexBuffer::~IndexBuffer() { destroy(); }
 
-bool IndexBuffer::init(DeviceGraphics* device, uint16_t format, uint16_t usage, const void* data,
+bool IndexBuffer::init(DeviceGraphics* /*device*/, uint16_t format, uint16_t usage, const void* data,
                        size_t dataBytes, uint32_t numIndices) {
     const uint32_t bytesPerIndex = bytesOfIndexFormat(format);
     if (bytesPerIndex == 0) {
@@ -53,7 +53,6 @@ bool IndexBuffer::init(DeviceGraphics* device, uint16_t format, uint16_t usage, 
                static_cast<unsigned>(format));
         return false;
     }
-    _device = DeviceGraphics::refTo(device);
     _format = format;
     _usage = usage;
     _numIndices = numIndices;
@@ -108,7 +107,7 @@ void IndexBuffer::update(uint32_t offset, const void* data, size_t length) {
     detail::uploadBufferData(GL_ELEMENT_ARRAY_BUFFER, _needExpandDataStore, _bytes, offset, data,
                              length, _usage);
     _needExpandDataStore = false;
-    if (DeviceGraphics* device = DeviceGraphics::find(_device)) {
+    if (DeviceGraphics* device = DeviceGraphics::current()) {
         device->restoreIndexBuffer();
     }
 }

@@ -20,7 +20,8 @@ public:
     ~IndexBuffer() override;
 
     // Creates the GL buffer and uploads `data` (`dataBytes` long, may be
-    // null). The device is borrowed and must outlive the buffer. An index
+    // null). The device is not kept (the device in service binds back its
+    // index buffer after every upload). An index
     // format other than GL_UNSIGNED_BYTE, _SHORT or _INT is refused with a
     // log line and false.
     bool init(DeviceGraphics* device, uint16_t format, uint16_t usage, const void* data,
@@ -51,7 +52,6 @@ public:
     static uint32_t bytesOfIndexFormat(uint16_t format);
 
 private:
-    LiveRef<DeviceGraphics> _device;  // the device it was made with
     uint16_t _format = GL_UNSIGNED_SHORT;
     uint16_t _usage = GL_STATIC_DRAW;
     uint32_t _numIndices = 0;

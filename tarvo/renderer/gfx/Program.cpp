@@ -153,8 +153,7 @@ Program::Program() = default;
 
 Program::~Program() { gl().DeleteProgram(_glID); }
 
-bool Program::init(DeviceGraphics* device, const char* vertSource, const char* fragSource) {
-    _device = device;
+bool Program::init(DeviceGraphics* /*device*/, const char* vertSource, const char* fragSource) {
     _vertSource = vertSource ? vertSource : "";
     _fragSource = fragSource ? fragSource : "";
     _id = s_nextProgramId++;

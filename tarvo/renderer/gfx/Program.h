@@ -112,7 +112,8 @@ public:
     Program();
     ~Program() override;
 
-    // Stores the device (borrowed) and copies of both sources; takes the next
+    // Copies both sources (the device is not kept: any device in service
+    // draws with the program); takes the next
     // program serial number. Always true.
     bool init(DeviceGraphics* device, const char* vertSource, const char* fragSource);
     // Compiles and links once; failures are logged and leave it unlinked.
@@ -132,7 +133,6 @@ public:
 private:
     static GLuint compile(GLenum type, const std::string& source);
 
-    DeviceGraphics* _device = nullptr;
     std::vector<Attribute> _attributes;
     std::vector<Uniform> _uniforms;
     // The graphics device's stored value for each entry of `_uniforms` (null

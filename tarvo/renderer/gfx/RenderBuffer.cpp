@@ -35,8 +35,7 @@ void RenderBuffer::specifyStorage() {
     gl().BindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(saved));
 }
 
-bool RenderBuffer::init(DeviceGraphics* device, uint32_t format, uint16_t width, uint16_t height) {
-    _device = device;
+bool RenderBuffer::init(DeviceGraphics* /*device*/, uint32_t format, uint16_t width, uint16_t height) {
     _format = format;
     _width = width;
     _height = height;

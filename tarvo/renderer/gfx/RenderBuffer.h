@@ -17,7 +17,7 @@ public:
     ~RenderBuffer() override;
 
     // Creates the GL render buffer with storage of `format` and size; the
-    // caller's render-buffer binding is kept. The device is borrowed.
+    // caller's render-buffer binding is kept. The device is not kept.
     bool init(DeviceGraphics* device, uint32_t format, uint16_t width, uint16_t height);
     // Re-specifies the storage at a new size.
     bool update(uint16_t width, uint16_t height);
@@ -29,7 +29,6 @@ public:
 private:
     void specifyStorage();
 
-    DeviceGraphics* _device = nullptr;
     uint32_t _format = GL_RGBA4;
     uint16_t _width = 0;
     uint16_t _height = 0;

@@ -29,7 +29,6 @@ bool Texture::init(DeviceGraphics* device) {
     if (device == nullptr) {
         return false;
     }
-    _device = DeviceGraphics::refTo(device);
     _target = 0xFFFFFFFFu;
     return true;
 }

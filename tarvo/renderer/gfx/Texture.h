@@ -72,7 +72,9 @@ public:
 
     ~Texture() override;
 
-    // Stores the device (borrowed); false when it is null.
+    // False when `device` is null. The device is not kept: GL objects
+    // belong to the GL context, and after an upload the device in service
+    // binds back what it recorded.
     bool init(DeviceGraphics* device);
 
     uint32_t getTarget() const { return _target; }
@@ -93,7 +95,6 @@ public:
 protected:
     Texture() = default;
 
-    LiveRef<DeviceGraphics> _device;  // the device it was made with
     uint32_t _anisotropy = 1;
     uint32_t _target = 0;
     uint16_t _wrapS = GL_REPEAT;

@@ -130,7 +130,7 @@ void Texture2D::update(Options& options) {
         gl().Hint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
         gl().GenerateMipmap(GL_TEXTURE_2D);
     }
-    if (DeviceGraphics* device = DeviceGraphics::find(_device)) {
+    if (DeviceGraphics* device = DeviceGraphics::current()) {
         device->restoreTexture(0);
     }
 }
@@ -139,7 +139,7 @@ void Texture2D::updateImage(const ImageOption& option) {
     gl().ActiveTexture(GL_TEXTURE0);
     gl().BindTexture(GL_TEXTURE_2D, _glID);
     setImage(option);
-    if (DeviceGraphics* device = DeviceGraphics::find(_device)) {
+    if (DeviceGraphics* device = DeviceGraphics::current()) {
         device->restoreTexture(0);
     }
 }
@@ -148,7 +148,7 @@ void Texture2D::updateSubImage(const SubImageOption& option) {
     gl().ActiveTexture(GL_TEXTURE0);
     gl().BindTexture(GL_TEXTURE_2D, _glID);
     setSubImage(option);
-    if (DeviceGraphics* device = DeviceGraphics::find(_device)) {
+    if (DeviceGraphics* device = DeviceGraphics::current()) {
         device->restoreTexture(0);
     }
 }

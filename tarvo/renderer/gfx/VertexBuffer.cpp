@@ -20,7 +20,7 @@ VertexBuffer::~VertexBuffer() {
     setFormat(nullptr);
 }
 
-bool VertexBuffer::init(DeviceGraphics* device, VertexFormat* format, uint16_t usage,
+bool VertexBuffer::init(DeviceGraphics* /*device*/, VertexFormat* format, uint16_t usage,
                         const void* data, size_t dataBytes, uint32_t numVertices) {
     if (format == nullptr || format->getBytes() == 0) {
         gfxLog("E/renderer (%d): Vertex format without bytes refused\n", __LINE__);
@@ -32,7 +32,6 @@ bool VertexBuffer::init(DeviceGraphics* device, VertexFormat* format, uint16_t u
                numVertices);
         return false;
     }
-    _device = device;
     setFormat(format);
     _usage = usage;
     _numVertices = numVertices;

@@ -20,7 +20,7 @@ public:
     ~VertexBuffer() override;
 
     // Creates the GL buffer and uploads `data` (`dataBytes` long, may be
-    // null). The device is borrowed; the format is retained. A missing format
+    // null). The device is not kept; the format is retained. A missing format
     // or one of 0 bytes per vertex is refused with a log line and false.
     bool init(DeviceGraphics* device, VertexFormat* format, uint16_t usage, const void* data,
               size_t dataBytes, uint32_t numVertices);
@@ -43,7 +43,6 @@ public:
     const DataCallback& getDataCallback() const { return _dataCallback; }
 
 private:
-    DeviceGraphics* _device = nullptr;
     VertexFormat* _format = nullptr;
     uint16_t _usage = GL_STATIC_DRAW;
     uint32_t _numVertices = 0;

@@ -2,7 +2,9 @@
 
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "math/Mat4.h"
+#include "platform/Log.h"
 #include "renderer/core/ForwardRenderer.h"
+#include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/scene/ModelBatcher.h"
 #include "renderer/scene/MemPool.h"
 #include "renderer/scene/NodeProxy.h"
@@ -60,7 +62,10 @@ void RenderFlow::sceneDestroyed(const Scene* scene) {
 }
 
 RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* forward)
-    : _batcher(std::make_unique<ModelBatcher>(scene)), _device(device), _scene(scene), _forward(forward) {
+    : _batcher(std::make_unique<ModelBatcher>(scene)),
+      _device(DeviceGraphics::refTo(device)),
+      _scene(scene),
+      _forward(forward) {
     _parallelTask = std::make_unique<ParallelTask>();
     _parallelTask->init(1);
     _parallelTask->setTask(0, [this](int index) {
@@ -331,6 +336,14 @@ namespace renderer {
 
 void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     if (root == nullptr) {
+        return;
+    }
+    if (!_device.empty() && !DeviceGraphics::inService(_device)) {
+        if (!_outOfServiceReported) {
+            _outOfServiceReported = true;
+            log("renderer: the render flow's graphics device was destroyed: the flow draws nothing (make a new "
+                "flow with gfx.Device.getInstance())");
+        }
         return;
     }
     middleware::MiddlewareManager* middleware = middleware::MiddlewareManager::getInstance();

@@ -16,6 +16,74 @@
 // kept apart from the rest of its record, so a steady frame reads 16 bytes
 // and two dirty words per node and follows no proxy.
 //
+// A flow draws only while the graphics device it was made with is the
+// device in service (below); otherwise it draws nothing and says so once.
+//
+// Ownership of the renderer's objects (the one rule; other headers point
+// here). A counted hold is a Ref retain/release: the holder keeps the object
+// alive. A checked handle is a `tarvo2d::LiveRef` from the object's LiveSet
+// (base/LiveSet.h), or a link its target clears as it goes: it reads null
+// once the object is gone, never a newcomer at the same address. Every
+// counted hold points from a user to what it uses, never back, so counted
+// holds form no cycle; a link that could close one is a checked handle or
+// is refused when set.
+//
+// - Graphics device (gfx/DeviceGraphics.h): one is in service, the instance,
+//   which holds two references of its own. `destroy` takes it out of
+//   service: GL is handed back (default frame buffer bound, its attribute
+//   arrays off), its state records let go of their objects, the instance's
+//   two references and the references of its detached script objects are
+//   given back. The device lives on while a holder keeps it, reaching GL no
+//   more, and is freed with the last holder. Counted holds on a device: a
+//   renderer (BaseRenderer) and a program library. A render flow keeps a
+//   checked handle on the device it was made with. Batching, the mesh
+//   buffers of the batcher and of the middleware, mesh assemblers and the
+//   font atlas use the device in service at the time.
+// - GL objects (buffers, textures, programs, frame buffers, render buffers)
+//   belong to the GL context, not to a device: they keep no device, any
+//   device in service draws them, and after an upload binds one the device
+//   in service binds back what it recorded. A new device trusts nothing the
+//   old one recorded: it writes its own reset state, and uniform values a
+//   program matched are trusted only for the value table they came from.
+// - Programs and the program library: a renderer owns its library (deleted
+//   with it, or when it is initialised again); the library holds the device
+//   and every program it built (counted). A script-made library is owned by
+//   its script object.
+// - Renderers: a forward renderer is owned by its script object; it holds
+//   its device and default texture (counted), owns its pools, views and the
+//   lights lists of a frame (counted). It draws only while its device is in
+//   service; initialised again with the device in service it draws again.
+// - Render flow: owned by its script object (NonRefObjectMap); it owns its
+//   model batcher (mesh buffers, models) and worker. Its forward renderer is
+//   borrowed: the flow's script object keeps the renderer's script object
+//   (and so the renderer) alive. Its scene is a checked link: a scene that
+//   goes tells every flow (`sceneDestroyed`). Node proxies keep a checked
+//   handle on the flow whose levels list them.
+// - Scene: holds its cameras, lights and views (counted); its models are
+//   borrowed from the batcher for one frame (emptied at the start of every
+//   batch and after every forward render). Cameras and lights hold their
+//   node proxy and frame buffer or shadow resources (counted).
+// - Effects: an effect holds its techniques, a technique its passes, a pass
+//   its parent pass, a variant its effect and its own passes (counted, all
+//   downward). An assembler holds its effects, render data list and vertex
+//   format (counted). The Spine and DragonBones renderers own their effect
+//   copies (counted), each copy holding the effect it copies; they hold no
+//   device.
+// - Node proxies and pools: a proxy is owned by its script object and by
+//   its parent (children are counted holds); a child's parent is not held,
+//   and a child finds it through the parent's node element (the unit id and
+//   index in the shared parent array, looked up in that unit's arrays as
+//   they are now), never through an address read back from script memory.
+//   A proxy holds the NodeMemPool whose unit lists it (counted) while
+//   listed; the pool owns its units, a unit keeps the script's typed arrays.
+//   A proxy holds its assembler (counted). A mesh assembler's node is a
+//   checked handle, so a node and its assembler never keep each other
+//   alive. A mask's render and clear sub-handles are counted holds, and a
+//   sub-handle that is the mask or leads back to it is refused when set, so
+//   sub-handles form no cycle and never recurse into themselves.
+// - Engine clean-up finalizes every script object of the renderer, so every
+//   renderer object scripts made is freed with the engine run.
+//
 // Needs: NodeMemPool, the middleware manager. Threads: main thread; one
 // worker during the passes, on disjoint halves of the units or of a level.
 #pragma once
@@ -124,7 +192,10 @@ private:
     void updateLargeLevel();
 
     std::unique_ptr<ModelBatcher> _batcher;
-    DeviceGraphics* _device;
+    // The device the flow was made with (a checked handle: the flow does not
+    // hold it); empty for a flow made without one.
+    LiveRef<DeviceGraphics> _device;
+    bool _outOfServiceReported = false;
     Scene* _scene;
     ForwardRenderer* _forward;
     int32_t _curLevel = 0;

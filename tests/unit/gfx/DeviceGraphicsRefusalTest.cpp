@@ -162,8 +162,9 @@ TEST_F(DeviceRefusalTest, UploadsAfterTheDeviceWasDestroyedDoNotReachIt) {
 }
 
 // A texture made with a destroyed device never takes the next device for
-// its own, also when the allocator gives the new device the old address
-// (its upload restores nothing into the new device's bindings).
+// its own, also when the allocator gives the new device the old address:
+// after its upload the device in service binds back what it recorded
+// (nothing at unit 0 yet), from its own record.
 TEST_F(DeviceRefusalTest, ANewDeviceAtTheOldAddressIsNotTheOneATextureWasMadeWith) {
     auto* texture = new Texture2D();
     Texture::Options options;
@@ -179,7 +180,10 @@ TEST_F(DeviceRefusalTest, ANewDeviceAtTheOldAddressIsNotTheOneATextureWasMadeWit
     image.data = pixels.data();
     image.length = static_cast<uint32_t>(pixels.size());
     texture->updateImage(image);
-    EXPECT_EQ(rec.callsStartingWith("BindTexture").size(), 1u) << "its own bind only";
+    EXPECT_EQ(rec.callsStartingWith("BindTexture"),
+              (std::vector<std::string>{C("BindTexture", GL_TEXTURE_2D, texture->getHandle()),
+                                        C("BindTexture", GL_TEXTURE_2D, 0u)}))
+        << "its own bind, then the new device's record of unit 0";
     texture->release();
 }
 

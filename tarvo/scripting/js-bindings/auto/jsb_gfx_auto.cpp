@@ -293,6 +293,7 @@ const se::bind::Member kDeviceMembers[] = {
     SE_ROW_METHOD_FN("getCapacity", js_gfx_DeviceGraphics_getCapacity, &deviceGetCapacity),
     SE_ROW_SINGLETON_GETTER("getInstance", js_gfx_DeviceGraphics_getInstance, &DeviceGraphics::getInstance),
     SE_ROW_SINGLETON_DESTROYER("destroy", js_gfx_DeviceGraphics_destroy, DeviceGraphics, &DeviceGraphics::destroy),
+    SE_ROW_FINALIZER(js_tarvo2d_renderer_DeviceGraphics_finalize, DeviceGraphics),
 };
 
 // ---- gfx.Texture ----

@@ -71,9 +71,9 @@ void detachNativeObject(void* nativePtr) {
     wrapper->decRef();  // the reference the map held
 }
 
-void detachObjectsOfClass(ScriptClass* cls) {
+std::vector<void*> detachObjectsOfClass(ScriptClass* cls) {
     if (cls == nullptr) {
-        return;
+        return {};
     }
     std::vector<void*> found;
     for (auto it = NativeObjectMap::begin(); it != NativeObjectMap::end(); ++it) {
@@ -84,6 +84,7 @@ void detachObjectsOfClass(ScriptClass* cls) {
     for (void* ptr : found) {
         detachNativeObject(ptr);
     }
+    return found;
 }
 
 namespace {

@@ -71,7 +71,8 @@
 // script gains one retain that the finalizer gives back; a factory's new
 // (autoreleased) object is retained once for its new script object; a
 // singleton's script object is rooted and is detached (private data
-// cleared, map entry erased) before its destroyer deletes the instance.
+// cleared, map entry erased, the retain it held given back) before its
+// destroyer runs.
 // Overloads are tried in order, each taken only with its exact count and
 // every conversion passing; none taken logs "wrong number of arguments: %d".
 // A `ctor` method runs the constructor binding on the receiver (for classes
@@ -103,6 +104,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace se {
 namespace bind {
@@ -136,8 +138,9 @@ void reportNoOverload(const Site& site, size_t got);
 // before native code deletes it). Nothing when the pointer is not mapped.
 void detachNativeObject(void* nativePtr);
 // The same for every mapped object whose script class is `cls` or derived
-// from it (for singletons, whose pointer is gone once they are destroyed).
-void detachObjectsOfClass(ScriptClass* cls);
+// from it (for singletons, whose pointer is gone once they are destroyed);
+// returns the native pointers cut loose.
+std::vector<void*> detachObjectsOfClass(ScriptClass* cls);
 
 // Counts detaches. Argument conversions can run script (getters, valueOf,
 // toString), and script can destroy a native object (a singleton's
@@ -684,7 +687,10 @@ struct SingletonGetter<F> {
 
 // The static destroyer of a singleton of class C: the script objects of C
 // are detached first, so later calls through them fail cleanly instead of
-// reaching the deleted instance.
+// reaching the destroyed instance. A detached script object never runs its
+// finalizer, so the reference it held on a reference-counted instance
+// (wrapWithClass) is given back here; the destroyer itself gives up only
+// the instance's own references, and other holders keep theirs.
 template <typename C, auto F>
 struct SingletonDestroyer {
     static bool call(CallState& s, const Site& site) {
@@ -692,7 +698,12 @@ struct SingletonDestroyer {
             reportArgumentCount(site, s.args().size(), 0);
             return false;
         }
-        detachObjectsOfClass(ClassTypeRegistry::findClassOf<C>());
+        const std::vector<void*> detached = detachObjectsOfClass(ClassTypeRegistry::findClassOf<C>());
+        if constexpr (detail::IsRefCounted<C>::value) {
+            for (void* native : detached) {
+                static_cast<C*>(native)->release();
+            }
+        }
         F();
         return true;
     }

@@ -1,0 +1,276 @@
+// The graphics device destroyed and made again while renderers, render
+// flows and GL objects made with the old one are still held by script: the
+// old device lives on for its holders, which draw nothing, a new device
+// serves new renderers, and dropping the old renderers in any order frees
+// everything (the sanitizer build checks that nothing freed is touched).
+
+var GL = {FLOAT: 0x1406, UNSIGNED_BYTE: 0x1401, RGBA: 0x1908, DEPTH24_STENCIL8: 0x88F0};
+var SIZE = 64;
+var RED = '[255,0,0,255]';
+
+var VERT = [
+  'attribute vec2 a_position;', 'attribute vec4 a_color;', 'uniform mat4 qz_matWorld;',
+  'uniform mat4 qz_matViewProj;', 'varying vec4 v_color;',
+  'void main() { v_color = a_color; gl_Position = qz_matViewProj * qz_matWorld * vec4(a_position, 0.0, 1.0); }'
+].join('\n');
+var FRAG = 'precision mediump float;\nvarying vec4 v_color;\nuniform vec4 tint;\n' +
+           'void main() { gl_FragColor = v_color * tint; }';
+var TEMPLATES = [{id: 0, name: 'sprite', vert: VERT, frag: FRAG, defines: []}];
+
+function has(log, text) { assert(log.indexOf(text) >= 0, 'missing "' + text + '" in: ' + log); }
+function count(log, text) { return log.split(text).length - 1; }
+
+function nodeUnit(n) {
+  var u = {dirty: new Uint32Array(n).fill(0x80 | 0x4 | 0x20), trs: new Float32Array(n * 10),
+           local: new Float32Array(n * 16), world: new Float32Array(n * 16), parent: new Int32Array(n * 2),
+           z: new Int32Array(n), mask: new Int32Array(n).fill(1), opacity: new Uint8Array(n).fill(255),
+           is3D: new Uint8Array(n), node: new Float64Array(n), skew: new Float32Array(n * 2),
+           data: new Uint16Array([0, n]), sign: new Uint16Array(n * 2).fill(1)};
+  for (var i = 0; i < n; ++i) u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);
+  u.list = [u.dirty, u.trs, u.local, u.world, u.parent, u.z, u.mask, u.opacity, u.is3D, u.node, u.skew];
+  return u;
+}
+
+function forwardRenderer(dev) {
+  var forward = new renderer.ForwardRenderer();
+  assertEqual(forward.init(dev, TEMPLATES, null, SIZE, SIZE), true);
+  return forward;
+}
+
+// A scene with a camera drawing into a frame buffer and one red sprite on
+// node 0 covering local (0, 0) .. (8, 8), drawn by a forward renderer and a
+// render flow made with the device of now.
+function world() {
+  var w = {dev: gfx.Device.getInstance()};
+  w.target = new gfx.Texture2D();
+  w.target.init(w.dev, {width: SIZE, height: SIZE, glInternalFormat: GL.RGBA, glFormat: GL.RGBA,
+                        glType: GL.UNSIGNED_BYTE, images: [null]});
+  var ds = new gfx.RenderBuffer();
+  ds.init(w.dev, GL.DEPTH24_STENCIL8, SIZE, SIZE);
+  w.fb = new gfx.FrameBuffer();
+  w.fb.init(w.dev, SIZE, SIZE, {colors: [w.target], depthStencil: ds});
+  w.forward = forwardRenderer(w.dev);
+  w.format = new gfx.VertexFormatNative([{name: 'a_position', type: GL.FLOAT, num: 2},
+                                         {name: 'a_uv0', type: GL.FLOAT, num: 2},
+                                         {name: 'a_color', type: GL.UNSIGNED_BYTE, num: 4, normalize: true}]);
+  w.scene = new renderer.Scene();
+  w.pool = new renderer.NodeMemPool();
+  w.flow = new renderer.RenderFlow(w.dev, w.scene, w.forward);
+  w.u = nodeUnit(2);
+  w.pool.updateNodeData.apply(w.pool, [0].concat(w.u.list));
+  w.pool.updateCommonData(0, w.u.data, w.u.sign);
+  w.effect = new renderer.EffectNative();
+  w.effect.init([{_name: 'sprite', _passes: [{_programName: 'sprite', _stage: 'opaque',
+                  _properties: {tint: {name: 'tint', type: 16, value: new Float32Array([1, 1, 1, 1])}}}]}]);
+  w.u.trs[1 * 10 + 2] = 10;
+  w.cameraNode = {_proxy: new renderer.NodeProxy(0, 1, 'camera', 'camera')};
+  w.cameraNode._proxy._owner = w.cameraNode;
+  w.cameraNode._proxy.notifyUpdateParent();
+  w.camera = new renderer.Camera();
+  w.camera.setNode(w.cameraNode);
+  w.camera.setType(1);
+  w.camera.setOrthoHeight(SIZE / 2);
+  w.camera.setColor(0, 0, 0, 1);
+  w.camera.setStages(['opaque']);
+  w.camera.setFrameBuffer(w.fb);
+  w.scene.addCamera(w.camera);
+
+  w.root = new renderer.NodeProxy(0, 0, 'n0', 'n0');
+  var list = new renderer.RenderDataList();
+  var v = new Float32Array(20), c = new Uint32Array(v.buffer);
+  for (var i = 0; i < 4; ++i) c[i * 5 + 4] = 0xff0000ff;
+  list.updateMesh(0, v, new Uint16Array([0, 1, 2, 1, 3, 2]));
+  w.sprite = new renderer.SimpleSprite2D();
+  w.sprite.setRenderDataList(list);
+  w.sprite.setVertexFormat(w.format);
+  w.sprite.updateEffect(0, new renderer.EffectVariant(w.effect));
+  w.sprite.setLocalData(new Float32Array([0, 0, 8, 8]));
+  w.root.setAssembler(w.sprite);
+  w.root.notifyUpdateParent();
+  w.keep = [list, v];
+  return w;
+}
+
+function pixel(w, x, y) {
+  var bytes = readTexture(w.target);
+  var at = (y * SIZE + x) * 4;
+  return __describe([bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]]);
+}
+
+// Clears the target to `rgb` through `flow` and tells what the sprite's and
+// a background pixel are afterwards.
+function frame(w, flow, rgb) {
+  w.camera.setColor(rgb[0], rgb[1], rgb[2], 1);
+  flow.render(w.root, 0.016, w.camera);
+  return {sprite: pixel(w, 36, 36), background: pixel(w, 10, 50)};
+}
+
+test('a renderer and flow of a destroyed device are collected without touching it', function() {
+  var w = world();
+  assertEqual(frame(w, w.flow, [0, 0, 0]).sprite, RED);
+  gfx.Device.destroy();
+  var dev = gfx.Device.getInstance();
+  w.forward = null;
+  w.flow = null;
+  collectGarbage();
+  var forward = forwardRenderer(dev);
+  var flow = new renderer.RenderFlow(dev, w.scene, forward);
+  var drawn = frame(w, flow, [0, 1, 0]);
+  assertEqual(drawn.background, '[0,255,0,255]');
+  assertEqual(drawn.sprite, RED);
+});
+
+test('the same flow after destroy and getInstance draws nothing through every camera of its scene', function() {
+  var w = world();
+  w.flow.render(w.root, 0.016);
+  assertEqual(pixel(w, 36, 36), RED);
+  gfx.Device.destroy();
+  gfx.Device.getInstance();
+  w.camera.setColor(0, 0, 1, 1);
+  var log = captureLog(function() { w.flow.render(w.root, 0.016); });
+  has(log, 'draws nothing');
+  assertEqual(pixel(w, 10, 50), '[0,0,0,255]', 'nothing cleared');
+  // The renderer alone, as scripts may call it: nothing drawn either.
+  log = captureLog(function() { w.forward.render(w.scene, 0.016); });
+  has(log, 'draws nothing');
+  assertEqual(pixel(w, 10, 50), '[0,0,0,255]');
+});
+
+test('renderers of a destroyed device draw nothing, a new device serves new ones, dropping the old frees it', function() {
+  var w = world();
+  var drawn = frame(w, w.flow, [0, 0, 0]);
+  assertEqual(drawn.sprite, RED, 'first frame');
+  assertEqual(drawn.background, '[0,0,0,255]');
+
+  gfx.Device.destroy();
+  var dev = gfx.Device.getInstance();
+  assert(dev !== w.dev, 'a new device');
+  has(captureLog(function() { w.dev.getDrawCalls(); }), 'Invalid Native Object');
+
+  // The same render flow: its device is gone from service, it draws nothing
+  // (the target keeps the first frame) and says so once.
+  var log = captureLog(function() { drawn = frame(w, w.flow, [0, 0, 1]); });
+  assertEqual(drawn.background, '[0,0,0,255]', 'the old flow cleared nothing');
+  assertEqual(drawn.sprite, RED);
+  assertEqual(count(log, 'draws nothing'), 1, log);
+  assertEqual(captureLog(function() { frame(w, w.flow, [0, 0, 1]); }), '', 'said once');
+
+  // A new flow with the new device but the old forward renderer: the
+  // renderer still draws with the old device, so nothing is drawn.
+  var mixed = new renderer.RenderFlow(dev, w.scene, w.forward);
+  log = captureLog(function() { drawn = frame(w, mixed, [0, 0, 1]); });
+  assertEqual(drawn.background, '[0,0,0,255]', 'the old renderer cleared nothing');
+  assertEqual(count(log, 'draws nothing'), 1, log);
+
+  // A new renderer and flow with the new device draw the same scene, its
+  // GL objects (frame buffer, texture) made with the old device.
+  var forward = forwardRenderer(dev);
+  var flow = new renderer.RenderFlow(dev, w.scene, forward);
+  drawn = frame(w, flow, [0, 0, 1]);
+  assertEqual(drawn.background, '[0,0,255,255]', 'the new flow cleared');
+  assertEqual(drawn.sprite, RED, 'the new flow drew the sprite');
+
+  // The old renderer and flows dropped and collected; the new ones draw on.
+  w.forward = null;
+  w.flow = null;
+  mixed = null;
+  collectGarbage();
+  drawn = frame(w, flow, [0, 1, 0]);
+  assertEqual(drawn.background, '[0,255,0,255]');
+  assertEqual(drawn.sprite, RED);
+
+  // The old renderer made again with the new device draws again.
+  var again = forwardRenderer(gfx.Device.getInstance());
+  var old = new renderer.RenderFlow(dev, w.scene, again);
+  drawn = frame(w, old, [1, 1, 0]);
+  assertEqual(drawn.background, '[255,255,0,255]');
+  forward = null;
+  flow = null;
+  collectGarbage();
+  drawn = frame(w, old, [0, 0, 1]);
+  assertEqual(drawn.background, '[0,0,255,255]');
+  assertEqual(drawn.sprite, RED);
+});
+
+test('a renderer initialised again with the device in service draws again', function() {
+  var w = world();
+  assertEqual(frame(w, w.flow, [0, 0, 0]).sprite, RED);
+  gfx.Device.destroy();
+  var dev = gfx.Device.getInstance();
+  captureLog(function() { frame(w, w.flow, [0, 0, 1]); });
+  assertEqual(w.forward.init(dev, TEMPLATES, null, SIZE, SIZE), true);
+  var flow = new renderer.RenderFlow(dev, w.scene, w.forward);
+  var drawn = frame(w, flow, [0, 0, 1]);
+  assertEqual(drawn.background, '[0,0,255,255]');
+  assertEqual(drawn.sprite, RED);
+});
+
+// Destroy, get, draw, make and drop renderers and flows, and collect, in a
+// seeded random order: a flow draws exactly when its device and its
+// renderer's device are the device in service, and nothing freed is ever
+// touched.
+test('any order of destroy, getInstance, draw, make, drop and collect', function() {
+  var firstSeed = 20261215;
+  var seed = firstSeed;
+  function random(n) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return Math.floor(seed / 2147483648 * n);
+  }
+  var w = world();
+  var current = w.dev;
+  var renderers = [{forward: w.forward, dev: w.dev}];
+  var flows = [{flow: w.flow, dev: w.dev, r: renderers[0]}];
+  w.forward = null;
+  w.flow = null;
+  var colors = [[0, 0, 1], [0, 1, 0], [1, 1, 0], [0, 1, 1]];
+  var colorText = ['[0,0,255,255]', '[0,255,0,255]', '[255,255,0,255]', '[0,255,255,255]'];
+  var ops = [
+    ['destroy', function() { gfx.Device.destroy(); current = null; }],
+    ['get', function() { current = gfx.Device.getInstance(); }],
+    ['renderer', function() {
+      if (current) renderers.push({forward: forwardRenderer(current), dev: current});
+    }],
+    ['init again', function() {
+      if (!current || !renderers.length) return;
+      var r = renderers[random(renderers.length)];
+      assertEqual(r.forward.init(current, TEMPLATES, null, SIZE, SIZE), true);
+      r.dev = current;
+    }],
+    ['flow', function() {
+      if (!current || !renderers.length) return;
+      var r = renderers[random(renderers.length)];
+      flows.push({flow: new renderer.RenderFlow(current, w.scene, r.forward), dev: current, r: r});
+    }],
+    ['drop renderer', function() { if (renderers.length) renderers.splice(random(renderers.length), 1); }],
+    ['drop flow', function() { if (flows.length) flows.splice(random(flows.length), 1); }],
+    ['collect', function() { collectGarbage(); }],
+    ['draw', function() {
+      if (!flows.length) return;
+      var f = flows[random(flows.length)];
+      var before = pixel(w, 10, 50);
+      var k = random(colors.length);
+      var drawn;
+      captureLog(function() { drawn = frame(w, f.flow, colors[k]); });
+      var serves = current !== null && f.dev === current && f.r.dev === current;
+      if (serves) {
+        assertEqual(drawn.background, colorText[k], 'a flow of the device in service clears');
+        assertEqual(drawn.sprite, RED, 'a flow of the device in service draws the sprite');
+      } else {
+        assertEqual(drawn.background, before, 'a flow of another device draws nothing');
+      }
+    }],
+  ];
+  var done = [];
+  for (var step = 0; step < 300; ++step) {
+    var op = ops[random(ops.length)];
+    done.push(op[0]);
+    try {
+      op[1]();
+    } catch (e) {
+      throw new Error('seed ' + firstSeed + ', step ' + step + ' (' + done.slice(-12).join(', ') + '): ' + e.message);
+    }
+  }
+  renderers = [];
+  flows = [];
+  collectGarbage();
+});
