@@ -1,19 +1,20 @@
 // The script-engine start-up that tests and benchmarks share: the
 // class-type registry made before the engine's start and dropped after its
 // clean-up, the given register callbacks, the collector's stress setting,
-// the start; evaluation of a snippet; full collections.
+// the start; evaluation of a snippet; full collections. Header only, no test
+// framework (the benchmarks include it too; GoogleTest fixtures build on it,
+// as unit/jswrapper/EngineFixture.h does).
 //
 // Collector stress, for every test that starts the engine through start():
-//   TARVO_GC_STRESS=N   (N >= 1) a full collection is forced at every N-th
+//   TARVO_GC_STRESS=N   (N >= 1) a full collection is forced at every Nth
 //                       point where native code has made a script object or
 //                       is about to set a property or element or call into
 //                       script (se::Object::setCollectionStress), plus V8's
 //                       own stress settings this V8 build honours
 //                       (kStressFlags). Unset, empty or 0: off.
 //   TARVO_V8_FLAGS      further V8 flags, as on a V8 command line.
-// A test may also call setGcStress(N) itself before start(). Header only, no test framework (the benchmarks
-// include it too; GoogleTest fixtures build on it, as
-// unit/jswrapper/EngineFixture.h does).
+// A test may also call setGcStress(N) itself before start();
+// se::Object::stressCollections() counts the collections it forced.
 //
 // Needs: the se layer. Threads: the engine thread only.
 #pragma once
