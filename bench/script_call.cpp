@@ -130,7 +130,9 @@ void rawMake(const v8::FunctionCallbackInfo<v8::Value>& info) {
     for (uint32_t i = 0; i < 4; ++i) {
         values->Set(context, i, v8::Integer::New(isolate, static_cast<int32_t>(i))).Check();
     }
-    event->Set(context, v8::String::NewFromUtf8Literal(isolate, "type"), v8::String::NewFromUtf8Literal(isolate, "message"))
+    event
+        ->Set(context, v8::String::NewFromUtf8Literal(isolate, "type"),
+              v8::String::NewFromUtf8Literal(isolate, "message"))
         .Check();
     event->Set(context, v8::String::NewFromUtf8Literal(isolate, "data"), buffer).Check();
     event->Set(context, v8::String::NewFromUtf8Literal(isolate, "values"), values).Check();
