@@ -2,7 +2,8 @@
 // helpers (class-checked `this`, argument count, conversions, result), against
 // a raw v8::FunctionTemplate callback doing the same conversions by hand:
 // 0 arguments, 3 numbers, one wrapped object, one plain script object (the
-// binding sees it as an se::Object). Also the throughput of
+// binding sees it as an se::Object), and one that makes and returns an
+// event object with a payload and an array. Also the throughput of
 // creating wrapped native objects and collecting them, against raw weak
 // handles with a finalizer. Each benchmark reports se_ns, raw_ns and
 // ratio = se / raw (target: within 1.5 for calls).
@@ -15,6 +16,7 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -33,7 +35,28 @@ int Target::s_alive = 0;
 
 se::ScriptClass* js_bench_Target_class = nullptr;
 
+// What an event or a conversion builds: {type, data: ArrayBuffer(16),
+// values: [4 numbers]}, made by native code and handed back.
+bool js_bench_Target_make(se::CallState& s) {
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    se::Object* event = se::Object::createPlainObject();
+    se::Object* buffer = se::Object::createArrayBufferObject(bytes, sizeof(bytes));
+    se::Object* values = se::Object::createArrayObject(4);
+    for (uint32_t i = 0; i < 4; ++i) {
+        values->setArrayElement(i, se::Value(static_cast<int32_t>(i)));
+    }
+    event->setProperty("type", se::Value("message"));
+    event->setProperty("data", se::Value(buffer));
+    event->setProperty("values", se::Value(values));
+    buffer->decRef();
+    values->decRef();
+    s.rval().setObject(event);
+    event->decRef();
+    return true;
+}
+
 const se::bind::Member kTargetMembers[] = {
+    SE_ROW_FUNC("make", js_bench_Target_make),
     SE_ROW_CONSTRUCTOR(js_bench_Target_constructor, js_bench_Target_class, Target),
     SE_ROW_METHOD("noop", js_bench_Target_noop, &Target::noop),
     SE_ROW_METHOD("add3", js_bench_Target_add3, &Target::add3),
@@ -93,6 +116,29 @@ void rawTouch(const v8::FunctionCallbackInfo<v8::Value>& info) {
     info.GetReturnValue().Set(1);
 }
 
+void rawMake(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    if (rawThis(info) == nullptr) {
+        return;
+    }
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    v8::Local<v8::Object> event = v8::Object::New(isolate);
+    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, sizeof(bytes));
+    memcpy(buffer->GetBackingStore()->Data(), bytes, sizeof(bytes));
+    v8::Local<v8::Array> values = v8::Array::New(isolate, 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+        values->Set(context, i, v8::Integer::New(isolate, static_cast<int32_t>(i))).Check();
+    }
+    event
+        ->Set(context, v8::String::NewFromUtf8Literal(isolate, "type"),
+              v8::String::NewFromUtf8Literal(isolate, "message"))
+        .Check();
+    event->Set(context, v8::String::NewFromUtf8Literal(isolate, "data"), buffer).Check();
+    event->Set(context, v8::String::NewFromUtf8Literal(isolate, "values"), values).Check();
+    info.GetReturnValue().Set(event);
+}
+
 struct RawWeak {
     v8::Global<v8::Object> handle;
     Target* target;
@@ -123,6 +169,7 @@ bool registerBench(se::Object* global) {
     tmpl->PrototypeTemplate()->Set(isolate, "add3", v8::FunctionTemplate::New(isolate, rawAdd3));
     tmpl->PrototypeTemplate()->Set(isolate, "take", v8::FunctionTemplate::New(isolate, rawTake));
     tmpl->PrototypeTemplate()->Set(isolate, "touch", v8::FunctionTemplate::New(isolate, rawTouch));
+    tmpl->PrototypeTemplate()->Set(isolate, "make", v8::FunctionTemplate::New(isolate, rawMake));
     s_rawTemplate.Reset(isolate, tmpl);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     global->getHandle()->Set(context, v8::String::NewFromUtf8Literal(isolate, "RawTarget"),
@@ -142,7 +189,8 @@ se::ScriptEngine* engine() {
             "  if (kind === 0) for (var i = 0; i < n; ++i) o.noop();"
             "  else if (kind === 1) for (var i = 0; i < n; ++i) s += o.add3(i, 2, 3);"
             "  else if (kind === 2) for (var i = 0; i < n; ++i) s += o.take(arg);"
-            "  else for (var i = 0; i < n; ++i) s += o.touch(p);"
+            "  else if (kind === 3) for (var i = 0; i < n; ++i) s += o.touch(p);"
+            "  else for (var i = 0; i < n; ++i) s += o.make().values.length;"
             "  return s;"
             "}"
             "function churn(C, n) { for (var i = 0; i < n; ++i) new C(); }");
@@ -176,6 +224,8 @@ void BM_CallNoArguments(benchmark::State& state) { callBenchmark(state, 0); }
 void BM_CallThreeNumbers(benchmark::State& state) { callBenchmark(state, 1); }
 void BM_CallWrappedObject(benchmark::State& state) { callBenchmark(state, 2); }
 void BM_CallPlainObject(benchmark::State& state) { callBenchmark(state, 3); }
+// Native code makes an event with a payload and an array and returns it.
+void BM_CallMakingObjects(benchmark::State& state) { callBenchmark(state, 4); }
 
 void BM_CreateAndCollect(benchmark::State& state) {
     engine();
@@ -207,6 +257,7 @@ BENCHMARK(BM_CallNoArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallThreeNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallWrappedObject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallPlainObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallMakingObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateAndCollect)->Unit(benchmark::kMillisecond);
 
 }  // namespace

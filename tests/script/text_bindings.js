@@ -206,6 +206,30 @@ test('label renderer init shares its records and their description', function() 
   assert(has(log, 'wrong number of arguments: 1, was expecting 1'), log);
 });
 
+// init makes both records before it stores either: a collection while the
+// first is stored (here a setter of this object's "_cfg") must not take the
+// second.
+test('label renderer init survives a collection while it stores its records', function() {
+  var r = new jsb.LabelRenderer();
+  var stored = [];
+  Object.defineProperty(r, '_cfg', {
+    configurable: true,
+    set: function(v) {
+      stored.push(v);
+      __jsb_gc__();
+      Object.defineProperty(this, '_cfg', {value: v, writable: true, configurable: true});
+    }
+  });
+  var log = captureLog(function() { r.init({node: {}}); });
+  assertEqual(log.indexOf('the records must be'), -1, log);
+  assertEqual(stored.length, 1);
+  assertEqual(r._cfg.byteLength, 12);
+  assert(r._layout instanceof ArrayBuffer, '_layout is ' + r._layout);
+  assertEqual(r._layout.byteLength, 60);
+  assertEqual(new DataView(r._layout).getFloat32(jsb.LabelRenderer._layoutFields.anchorX.offset, true), 0.5);
+  r.render();
+});
+
 test('label renderer component, effect and node arguments', function() {
   var r = new jsb.LabelRenderer();
   assertEqual(r.getJsComponent(), null);

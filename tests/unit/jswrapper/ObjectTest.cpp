@@ -265,5 +265,90 @@ TEST_F(ScriptObject, AttachedChildLivesAsLongAsItsOwnerHoldsIt) {
     EXPECT_FALSE(alive());
 }
 
+// An object native code makes is held by its wrapper until native code lets
+// the wrapper go: collections between the make and the hand-over to script
+// leave it whole, whatever kind it is.
+TEST_F(ScriptObject, ObjectsNativeCodeMakesOutliveCollectionsWhileHeld) {
+    const uint8_t bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    struct Case {
+        const char* name;
+        se::Object* (*make)(const uint8_t* bytes);
+        const char* check;  // script over `made`, true when whole
+    };
+    const Case cases[] = {
+        {"plain", [](const uint8_t*) { return se::Object::createPlainObject(); }, "typeof made === 'object'"},
+        {"array", [](const uint8_t*) { return se::Object::createArrayObject(3); }, "made.length === 3"},
+        {"array buffer", [](const uint8_t* b) { return se::Object::createArrayBufferObject(b, 12); },
+         "made.byteLength === 12 && new Uint8Array(made)[11] === 12"},
+        {"float32 array",
+         [](const uint8_t* b) { return se::Object::createTypedArray(se::Object::TypedArrayType::FLOAT32, b, 12); },
+         "made instanceof Float32Array && made.length === 3"},
+        {"uint8 array", [](const uint8_t* b) { return se::Object::createUint8TypedArray(b, 12); },
+         "made.length === 12 && made[0] === 1"},
+        {"json", [](const uint8_t*) { return se::Object::createJSONObject("{\"a\": [1, 2]}"); },
+         "made.a[1] === 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        se::Object* made = c.make(bytes);
+        ASSERT_NE(nullptr, made);
+        EXPECT_TRUE(made->isHeldByNative());
+        EXPECT_FALSE(made->isRooted());
+        collect();
+        ASSERT_FALSE(made->isReleased()) << "collected while native code held it";
+        EXPECT_TRUE(global()->setProperty("made", se::Value(made)));
+        EXPECT_TRUE(eval(c.check).toBoolean());
+        made->decRef();
+    }
+}
+
+// The hold goes with the wrapper: once native code has let go, only script
+// keeps the object.
+TEST_F(ScriptObject, AMadeObjectIsCollectedOnceNativeCodeLetsGo) {
+    se::Object* made = se::Object::createPlainObject();
+    global()->setProperty("made", se::Value(made));
+    eval("var weakMade = new WeakRef(made); made = null;");
+    made->decRef();
+    _engine->garbageCollect();
+    EXPECT_TRUE(eval("weakMade.deref() === undefined").toBoolean());
+}
+
+// A made object given a native pointer is kept by roots alone from then on
+// (the map owns the wrapper, the script object's life decides the native
+// one's), also when its native object holds a reference to its wrapper.
+TEST_F(ScriptObject, AMadeObjectWithPrivateDataIsKeptByRootsAlone) {
+    static int s_finalized = 0;
+    s_finalized = 0;
+    int native = 0;
+    se::Object* made = se::Object::createPlainObject();
+    made->setFinalizeCallback([](void* p) {
+        if (p != nullptr) {
+            ++s_finalized;
+        }
+    });
+    made->setPrivateData(&native);
+    EXPECT_FALSE(made->isHeldByNative());
+    made->incRef();  // as a native object keeping its own wrapper would
+    collect();
+    EXPECT_EQ(1, s_finalized) << "the native reference kept the script object";
+    made->decRef();
+}
+
+// The test switch forces a full collection at every N-th make, set or call.
+TEST_F(ScriptObject, CollectionStressForcesCollectionsAtNativeMakesAndSets) {
+    const uint32_t saved = se::Object::getCollectionStress();
+    const uint64_t before = se::Object::stressCollections();
+    se::Object::setCollectionStress(1);
+    se::Object* buffer = se::Object::createArrayBufferObject(nullptr, 8);
+    se::Object* event = se::Object::createPlainObject();
+    EXPECT_TRUE(event->setProperty("data", se::Value(buffer)));
+    se::Object::setCollectionStress(saved);
+    EXPECT_EQ(before + 3, se::Object::stressCollections());
+    global()->setProperty("event", se::Value(event));
+    EXPECT_EQ(8, eval("event.data.byteLength").toInt32());
+    buffer->decRef();
+    event->decRef();
+}
+
 }  // namespace
 }  // namespace jswrapper_test

@@ -39,6 +39,11 @@ void HandleWrapper::init(v8::Isolate* isolate, v8::Local<v8::Object> object) {
     makeWeak();
 }
 
+void HandleWrapper::initStrong(v8::Isolate* isolate, v8::Local<v8::Object> object) {
+    _handle.Reset(isolate, object);
+    _strongCount = 1;
+}
+
 void HandleWrapper::replaceCollected(v8::Isolate* isolate, v8::Local<v8::Object> object) {
     if (_record != nullptr && _record->pending) {
         _record->owner = nullptr;  // its second pass (or engine clean-up) frees it

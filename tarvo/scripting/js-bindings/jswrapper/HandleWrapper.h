@@ -28,6 +28,9 @@ public:
 
     // Takes the script object as a new persistent handle, weak at once.
     void init(v8::Isolate* isolate, v8::Local<v8::Object> object);
+    // Takes the script object as a new persistent handle that is strong, as
+    // after one ref(): the matching unref() makes it weak.
+    void initStrong(v8::Isolate* isolate, v8::Local<v8::Object> object);
     // Takes a new script object in place of one the collector took (the
     // handle is empty): a pending second pass is cancelled, so the wrapped
     // pointer stays with this wrapper and is not finalized; the handle is

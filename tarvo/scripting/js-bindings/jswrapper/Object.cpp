@@ -80,6 +80,42 @@ Object* Object::createFromHandle(ScriptClass* cls, v8::Local<v8::Object> object)
     return obj;
 }
 
+Object* Object::createHeld(ScriptClass* cls, v8::Local<v8::Object> object) {
+    if (object.IsEmpty() || s_isolate == nullptr) {
+        return nullptr;
+    }
+    Object* obj = new Object();
+    obj->_cls = cls;
+    obj->_obj.initStrong(s_isolate, object);
+    obj->_obj.setFinalize(&Object::onNativeFinalize);
+    obj->_nativeHeld = true;
+    stressPoint();
+    return obj;
+}
+
+void Object::endNativeHold() {
+    if (_nativeHeld) {
+        _nativeHeld = false;
+        _obj.unref();
+    }
+}
+
+void Object::stressPointSlow() {
+    if (s_stressCollecting || s_isolate == nullptr || ++s_stressCount < s_stressEvery) {
+        return;
+    }
+    s_stressCount = 0;
+    ScriptEngine* engine = ScriptEngine::getInstance();
+    if (!engine->isValid() || engine->isInCleanup() || engine->isInGarbageCollection()) {
+        return;
+    }
+    // Finalizers may run inside this collection and make or set objects.
+    s_stressCollecting = true;
+    ++s_stressCollections;
+    s_isolate->RequestGarbageCollectionForTesting(v8::Isolate::kFullGarbageCollection);
+    s_stressCollecting = false;
+}
+
 // The pool is empty: a new wrapper, which joins the pool when given back.
 Object* Object::createBorrowedSlow(v8::Local<v8::Object> object) {
     if (object.IsEmpty() || s_isolate == nullptr) {
@@ -133,7 +169,7 @@ void Object::clearBorrowedPool() {
 
 Object* Object::createPlainObject() {
     v8::HandleScope scope(s_isolate);
-    return createFromHandle(nullptr, v8::Object::New(s_isolate));
+    return createHeld(nullptr, v8::Object::New(s_isolate));
 }
 
 Object* Object::createArrayObject(size_t length) {
@@ -141,7 +177,7 @@ Object* Object::createArrayObject(size_t length) {
     if (length > static_cast<size_t>(INT32_MAX)) {
         return nullptr;
     }
-    return createFromHandle(nullptr, v8::Array::New(s_isolate, static_cast<int>(length)));
+    return createHeld(nullptr, v8::Array::New(s_isolate, static_cast<int>(length)));
 }
 
 Object* Object::createArrayBufferObject(const void* data, size_t byteLength) {
@@ -155,7 +191,7 @@ Object* Object::createArrayBufferObject(const void* data, size_t byteLength) {
             memset(dst, 0, byteLength);
         }
     }
-    return createFromHandle(nullptr, buffer);
+    return createHeld(nullptr, buffer);
 }
 
 Object* Object::createTypedArray(TypedArrayType type, const void* data, size_t byteLength) {
@@ -206,7 +242,7 @@ Object* Object::createTypedArray(TypedArrayType type, const void* data, size_t b
         default:
             return nullptr;
     }
-    return createFromHandle(nullptr, array);
+    return createHeld(nullptr, array);
 }
 
 Object* Object::createUint8TypedArray(const uint8_t* data, size_t byteLength) {
@@ -228,7 +264,7 @@ Object* Object::createJSONObject(const std::string& jsonStr) {
     if (!v8::JSON::Parse(context, text).ToLocal(&parsed) || !parsed->IsObject()) {
         return nullptr;  // invalid JSON is the caller's failure, not a script error
     }
-    return createFromHandle(nullptr, parsed.As<v8::Object>());
+    return createHeld(nullptr, parsed.As<v8::Object>());
 }
 
 Object* Object::createObjectWithClass(ScriptClass* cls) {
@@ -237,7 +273,7 @@ Object* Object::createObjectWithClass(ScriptClass* cls) {
     }
     v8::HandleScope scope(s_isolate);
     v8::Local<v8::Object> handle = ScriptClass::createInstanceHandle(cls);
-    return createFromHandle(cls, handle);
+    return createHeld(cls, handle);
 }
 
 Object* Object::getObjectWithPtr(void* ptr) {
@@ -314,6 +350,7 @@ bool Object::getProperty(const char* name, Value* out) const {
 }
 
 bool Object::setProperty(const char* name, const Value& value) {
+    stressPoint();
     if (!hasHandle()) {
         return false;
     }
@@ -461,6 +498,7 @@ bool Object::getArrayElement(uint32_t index, Value* out) const {
 }
 
 bool Object::setArrayElement(uint32_t index, const Value& value) {
+    stressPoint();
     if (!hasHandle()) {
         return false;
     }
@@ -537,6 +575,7 @@ bool Object::getArrayBufferData(uint8_t** ptr, size_t* length) const {
 }
 
 bool Object::call(const ValueList& args, Object* thisObject, Value* rval) {
+    stressPoint();
     if (!hasHandle()) {
         SE_LOGD_AT(532, "Function object is released!\n");
         return false;
@@ -682,6 +721,9 @@ void Object::setPrivateData(void* data) {
     setPrivate(s_isolate, _obj, data, &_privateDataHolder);
     NativeObjectMap::emplace(data, this);
     _privateData = data;
+    if (NativeObjectMap::findObject(data) == this) {
+        endNativeHold();  // the map owns the creation reference now
+    }
 }
 
 void* Object::lookUpPrivateData() const {
@@ -814,6 +856,7 @@ void Object::cleanup() {
         ScriptClass* holderClass = ScriptEngine::getPrivateDataClass();
         std::vector<Object*> holders;
         for (Object* obj : *s_objectTable) {
+            obj->_nativeHeld = false;
             obj->_obj.dispose();
             obj->_obj.setWrappedPointer(nullptr);
             obj->_rootCount = 0;

@@ -1,10 +1,36 @@
 // se::Object: a counted native wrapper of one script object.
 //
-// A fresh wrapper holds its script object weakly: the engine may collect it
-// unless the wrapper is rooted (root/unroot, counted). A native pointer
-// attached with setPrivateData maps the pointer to the wrapper in
-// NativeObjectMap, which then owns the wrapper's creation reference; the
-// finalizer path (or engine clean-up) releases it.
+// Who keeps the script object alive, and until when:
+//
+// - An object native code makes (createPlainObject, createArrayObject,
+//   createArrayBufferObject, createTypedArray, createUint8TypedArray,
+//   createJSONObject, createObjectWithClass) is held strongly by its wrapper
+//   for as long as the wrapper lives, that is while native code holds a
+//   reference to it: between the create call and the moment it is stored on
+//   a script object, put into an argument list or handed back as a result,
+//   any collection (and any allocation may start one) leaves it alone.
+//   When the last native reference goes, the wrapper goes, and the script
+//   object lives on only as far as script reaches it. Event objects,
+//   payloads, the arrays and plain objects the conversions build, and
+//   argument lists of calls into script need nothing more than the counted
+//   reference (a se::Value holding the wrapper is one).
+// - That hold ends for good when the wrapper is given a native pointer
+//   (setPrivateData): NativeObjectMap then owns the creation reference, and
+//   the script object's life decides the native object's (its finalizer
+//   releases it), so from then on only roots keep it, as for any mapped
+//   object. The same holds for the hidden holder that carries the pointer of
+//   an object without internal fields. A native object that holds a
+//   counted reference to its own wrapper therefore makes no cycle.
+// - A wrapper of an object that came from script (createFromHandle, the
+//   values of conversions) holds it weakly: the script keeps it, and a
+//   se::Value converted from script roots it (autoRoot).
+// - root/unroot (counted) make any wrapper strong on top of the above; a
+//   native object that keeps a script object beyond the call that gave it
+//   (a listener, a shared typed array) roots it.
+//
+// A native pointer attached with setPrivateData maps the pointer to the
+// wrapper in NativeObjectMap, which then owns the wrapper's creation
+// reference; the finalizer path (or engine clean-up) releases it.
 //
 // The wrapper of a plain script object passed to a native call is borrowed:
 // it holds the call's local handle (no persistent handle, no weak callback)
@@ -50,7 +76,8 @@ public:
     };
 
     // Creation: each returns a new wrapper with one reference owned by the
-    // caller, or null on failure.
+    // caller, or null on failure. The script object is held strongly while
+    // the wrapper lives and has no native pointer (see the banner).
     static Object* createPlainObject();
     static Object* createArrayObject(size_t length);
     // The bytes are copied from `data`, or zero-filled when it is null.
@@ -60,6 +87,7 @@ public:
     // Null when the text is not valid JSON.
     static Object* createJSONObject(const std::string& jsonStr);
     static Object* createObjectWithClass(ScriptClass* cls);
+    // A weak wrapper of an existing script object (see the banner).
     static Object* createFromHandle(ScriptClass* cls, v8::Local<v8::Object> object);
     // The wrapper mapped to `ptr` with one added reference (caller releases),
     // or null.
@@ -130,6 +158,21 @@ public:
     bool reviveIfCollected();
     // True while this is a call's borrowed wrapper (see the banner).
     bool isBorrowed() const { return _borrowed; }
+    // True while the wrapper holds the script object it made strongly
+    // without a root (see the banner).
+    bool isHeldByNative() const { return _nativeHeld; }
+
+    // Test support: forces a full collection at every `every`-th point where
+    // native code has made an object, or is about to set a property or an
+    // element or to call into script (0: never, the default). Not during a
+    // collection's finalizers or the engine's clean-up.
+    static void setCollectionStress(uint32_t every) {
+        s_stressEvery = every;
+        s_stressCount = 0;
+    }
+    static uint32_t getCollectionStress() { return s_stressEvery; }
+    // Number of collections the stress setting forced so far.
+    static uint64_t stressCollections() { return s_stressCollections; }
 
     // A borrowed wrapper of `object` (an argument of the running native
     // call) with one reference owned by the caller, who gives it back
@@ -180,6 +223,17 @@ private:
     explicit Object(BorrowedTag);
     ~Object() override;
     bool init(ScriptClass* cls, v8::Local<v8::Object> object);
+    // A wrapper native code made: strong until it is mapped or goes.
+    static Object* createHeld(ScriptClass* cls, v8::Local<v8::Object> object);
+    // Ends the native hold (the handle turns weak unless rooted).
+    void endNativeHold();
+    friend void setPrivate(v8::Isolate* isolate, HandleWrapper& wrapper, void* data, PrivateData** outHolder);
+    static void stressPoint() {
+        if (s_stressEvery != 0) {
+            stressPointSlow();
+        }
+    }
+    static void stressPointSlow();
     // Gives a borrowed wrapper its own (weak) persistent handle; the call's
     // local handle must still be open.
     void keepBeyondCall();
@@ -199,6 +253,7 @@ private:
     PrivateData* _privateDataHolder = nullptr;
     bool _borrowed = false;
     bool _counted = false;  // in the live count
+    bool _nativeHeld = false;  // made by native code, strong, not mapped yet
     v8::Local<v8::Object> _borrowedHandle;
     uint32_t _borrowedEngine = 0;  // the engine run whose call lent the handle
 
@@ -212,6 +267,10 @@ private:
     // Moves on at every clean-up: a handle lent by a call of an earlier
     // engine run is never made persistent.
     static inline uint32_t s_engineRun = 1;
+    static inline uint32_t s_stressEvery = 0;
+    static inline uint32_t s_stressCount = 0;
+    static inline uint64_t s_stressCollections = 0;
+    static inline bool s_stressCollecting = false;
 
     friend class RefCounter;
     friend class ScriptEngine;

@@ -229,6 +229,9 @@ void setPrivate(v8::Isolate* isolate, HandleWrapper& wrapper, void* data, Privat
     s_holderGiven = true;
     v8::Maybe<bool> ok = object->SetPrivate(context, privateDataKey(isolate), holder->getHandle());
     (void)ok;
+    // The record's reference stands for the object that carries the holder:
+    // the holder lives as long as that object does, not longer.
+    holder->endNativeHold();
     *outHolder = record;
 }
 
