@@ -5,6 +5,8 @@
 #include "base/StringUtils.h"
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
+#include "platform/FileUtilsPlatform.h"
+#include "platform/ZipArchive.h"
 
 #include <minizip/unzip.h>
 #include <openssl/evp.h>
@@ -52,7 +54,7 @@ bool isMd5Hex(const std::string& text) {
 
 // Lower-case hex MD5 of a file; empty when it cannot be read.
 std::string md5OfFile(const std::string& path) {
-    FILE* file = std::fopen(FileUtils::getInstance()->getSuitableFOpen(path).c_str(), "rb");
+    FILE* file = platform::openFile(FileUtils::getInstance()->getSuitableFOpen(path), "rb");
     if (file == nullptr) {
         return {};
     }
@@ -979,7 +981,7 @@ bool AssetsManagerEx::unzipArchive(const std::string& zipPath) {
     }
     const std::string root = zipPath.substr(0, slash + 1);
     FileUtils* files = FileUtils::getInstance();
-    unzFile zip = unzOpen(files->getSuitableFOpen(zipPath).c_str());
+    unzFile zip = platform::openZipArchive(files->getSuitableFOpen(zipPath));
     if (zip == nullptr) {
         return false;
     }
@@ -1025,7 +1027,7 @@ bool AssetsManagerEx::unzipArchive(const std::string& zipPath) {
                 unzClose(zip);
                 return false;
             }
-            FILE* out = std::fopen(files->getSuitableFOpen(full).c_str(), "wb");
+            FILE* out = platform::openFile(files->getSuitableFOpen(full), "wb");
             if (out == nullptr) {
                 unzCloseCurrentFile(zip);
                 unzClose(zip);

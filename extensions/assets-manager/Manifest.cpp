@@ -2,6 +2,7 @@
 
 #include "base/JsonText.h"
 #include "platform/FileUtils.h"
+#include "platform/FileUtilsPlatform.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -373,8 +374,7 @@ bool Manifest::saveToFile(const std::string& path) {
     _json.Accept(writer);
     std::string text(buffer.GetString(), buffer.GetSize());
     text += '\n';
-    const std::string openPath = FileUtils::getInstance()->getSuitableFOpen(path);
-    FILE* file = std::fopen(openPath.c_str(), "wb");
+    FILE* file = platform::openFile(FileUtils::getInstance()->getSuitableFOpen(path), "wb");
     if (file == nullptr) {
         return false;
     }

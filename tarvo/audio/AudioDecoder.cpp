@@ -2,6 +2,7 @@
 
 #include "audio/AudioLog.h"
 #include "platform/FileUtils.h"
+#include "platform/FileUtilsPlatform.h"
 
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
@@ -9,6 +10,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -144,7 +146,14 @@ bool AudioDecoderOgg::open(const std::string& path) {
     close();
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->getSuitableFOpen(files->fullPathForFilename(path));
-    if (fullPath.empty() || ov_fopen(fullPath.c_str(), &_impl->file) != 0) {
+    std::FILE* file = fullPath.empty() ? nullptr : platform::openFile(fullPath, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    // The stream is the decoder's from here: ov_clear closes it. A failed
+    // ov_open leaves it open.
+    if (ov_open(file, &_impl->file, nullptr, 0) != 0) {
+        std::fclose(file);
         return false;
     }
     return readInfo();
@@ -224,6 +233,20 @@ off_t mp3Seek(void* source, off_t offset, int whence) {
 struct AudioDecoderMp3::Impl {
     mpg123_handle* handle = nullptr;
     MemorySource memory;
+    // The file a decoder opened by path reads (mpg123 reads its descriptor
+    // and leaves closing it to us); null for memory.
+    std::FILE* file = nullptr;
+
+    // Closes the stream and the handle, which goes.
+    void closeHandle() {
+        mpg123_close(handle);
+        mpg123_delete(handle);
+        handle = nullptr;
+        if (file != nullptr) {
+            std::fclose(file);
+            file = nullptr;
+        }
+    }
 };
 
 AudioDecoderMp3::AudioDecoderMp3() : _impl(new Impl()) {
@@ -286,16 +309,15 @@ bool AudioDecoderMp3::open(const std::string& path) {
     }
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->getSuitableFOpen(files->fullPathForFilename(path));
-    bool ok = !fullPath.empty();
-    if (ok && mpg123_open(_impl->handle, fullPath.c_str()) != MPG123_OK) {
+    _impl->file = fullPath.empty() ? nullptr : platform::openFile(fullPath, "rb");
+    bool ok = _impl->file != nullptr;
+    if (ok && mpg123_open_fd(_impl->handle, fileno(_impl->file)) != MPG123_OK) {
         audioLog("E/AudioDecoderMp3 (97): Trouble with mpg123: %s\n", mpg123_strerror(_impl->handle));
         ok = false;
     }
     ok = ok && readFormat();
     if (!ok) {
-        mpg123_close(_impl->handle);
-        mpg123_delete(_impl->handle);
-        _impl->handle = nullptr;
+        _impl->closeHandle();
     }
     return ok;
 }
@@ -316,9 +338,7 @@ bool AudioDecoderMp3::openMemory(const void* data, size_t size) {
     }
     ok = ok && readFormat();
     if (!ok) {
-        mpg123_close(_impl->handle);
-        mpg123_delete(_impl->handle);
-        _impl->handle = nullptr;
+        _impl->closeHandle();
     }
     return ok;
 }
@@ -326,9 +346,7 @@ bool AudioDecoderMp3::openMemory(const void* data, size_t size) {
 void AudioDecoderMp3::close() {
     if (_isOpened) {
         if (_impl->handle != nullptr) {
-            mpg123_close(_impl->handle);
-            mpg123_delete(_impl->handle);
-            _impl->handle = nullptr;
+            _impl->closeHandle();
         }
         _isOpened = false;
     }

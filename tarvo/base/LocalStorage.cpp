@@ -1,6 +1,7 @@
 #include "base/LocalStorage.h"
 
 #include "base/Log.h"
+#include "base/SystemPath.h"
 
 #include <sqlite3.h>
 
@@ -67,7 +68,13 @@ bool localStorageInit(const std::string& fullpath) {
     if (s_store.open) {
         return true;
     }
+    // SQLite takes the name as a C string: a name holding a NUL would open
+    // the database named by its part before the NUL, so it opens nothing.
     const char* path = fullpath.empty() ? ":memory:" : fullpath.c_str();
+    if (!fullpath.empty() && !tarvo2d::isSystemPath(fullpath)) {
+        printError("Error initializing DB\n");
+        return false;
+    }
     if (sqlite3_open(path, &s_store.db) != SQLITE_OK) {
         printError("Error initializing DB\n");
         closeStore();

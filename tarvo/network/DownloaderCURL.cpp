@@ -2,6 +2,7 @@
 
 #include "base/Scheduler.h"
 #include "platform/FileUtils.h"
+#include "platform/FileUtilsPlatform.h"
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
@@ -98,7 +99,7 @@ std::string validatorFileName(const std::string& tempFileName) { return tempFile
 // Both take the temporary name as fopen takes it.
 std::string readValidator(const std::string& tempOpenPath) {
     const std::string path = validatorFileName(tempOpenPath);
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = platform::openFile(path, "rb");
     if (file == nullptr) {
         return {};
     }
@@ -113,10 +114,10 @@ std::string readValidator(const std::string& tempOpenPath) {
 bool writeValidator(const std::string& tempOpenPath, const std::string& validator) {
     const std::string path = validatorFileName(tempOpenPath);
     if (validator.empty()) {
-        std::remove(path.c_str());
+        platform::unlinkEntry(path);
         return true;
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = platform::openFile(path, "wb");
     if (file == nullptr) {
         return false;
     }
@@ -584,7 +585,7 @@ bool DownloadTaskCURL::init(const std::string& storagePath, const std::string& s
         return false;
     }
     _openPath = files->getSuitableFOpen(_tempFileName);
-    _fp = std::fopen(_openPath.c_str(), "ab");
+    _fp = platform::openFile(_openPath, "ab");
     if (_fp == nullptr) {
         setError(DownloadTask::ERROR_FILE_OP_FAILED, 0, "Can't open file:" + _tempFileName);
         return false;
@@ -596,7 +597,7 @@ bool DownloadTaskCURL::truncateFile() {
     if (_fp != nullptr) {
         std::fclose(_fp);
     }
-    _fp = std::fopen(_openPath.c_str(), "wb");
+    _fp = platform::openFile(_openPath, "wb");
     return _fp != nullptr;
 }
 

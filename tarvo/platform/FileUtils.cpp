@@ -2,6 +2,7 @@
 
 #include "base/PlistIO.h"
 #include "platform/FileUtilsPlatform.h"
+#include "platform/ZipArchive.h"
 
 #include <unzip.h>
 
@@ -495,6 +496,20 @@ zlib_filefunc64_def zipReadingThroughPlatform() {
 
 }  // namespace
 
+namespace platform {
+
+unzFile openZipArchive(const std::string& path) {
+    if (!isSystemPath(path)) {
+        return nullptr;
+    }
+    zlib_filefunc64_def files = zipReadingThroughPlatform();
+    // The path goes to the open callback as it is, never as a C string;
+    // minizip keeps no pointer to it once the archive is open.
+    return unzOpen2_64(&path, &files);
+}
+
+}  // namespace platform
+
 unsigned char* FileUtils::readZipEntry(const std::string& zipFilePath, const std::string& filename, int64_t* size) {
     if (size != nullptr) {
         *size = 0;
@@ -504,11 +519,7 @@ unsigned char* FileUtils::readZipEntry(const std::string& zipFilePath, const std
     if (zipFilePath.empty() || filename.find('\0') != std::string::npos) {
         return nullptr;
     }
-    const std::string archivePath = getSuitableFOpen(zipFilePath);
-    zlib_filefunc64_def files = zipReadingThroughPlatform();
-    // The archive is opened through the platform's file reading (the path
-    // goes to the open callback as it is, never as a C string).
-    unzFile zip = unzOpen2_64(&archivePath, &files);
+    unzFile zip = platform::openZipArchive(getSuitableFOpen(zipFilePath));
     if (zip == nullptr) {
         return nullptr;
     }

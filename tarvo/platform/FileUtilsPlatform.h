@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,12 @@ public:
 };
 // Opens an existing file (following links) for reading; null on failure.
 std::unique_ptr<ReadableFile> openFileForReading(const std::string& path);
+
+// Opens a C stream on the file as std::fopen does with `mode` ("rb", "wb",
+// "ab", ...), for code that reads or writes a file itself (downloads, hot
+// update, decoders, logs). Null when the path is refused or the open fails
+// (errno then says why). The caller closes it with std::fclose.
+std::FILE* openFile(const std::string& path, const char* mode);
 
 // The running executable's full path; empty when it cannot be read.
 std::string executablePath();

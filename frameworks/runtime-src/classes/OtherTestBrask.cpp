@@ -3,6 +3,7 @@
 #include "ServiceSupport.h"
 
 #include "platform/ApplicationPlatform.h"
+#include "platform/FileUtilsPlatform.h"
 #include "platform/Log.h"
 #include "platform/SystemInfo.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
@@ -89,7 +90,7 @@ bool uploadLogFile(const LogUploadSettings& settings, const std::string& localPa
         tarvo2d::log("[OtherTestBrask] uploadlog refused: the remote path is not a plain file path");
         return false;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(tarvo2d::platform::openFile(localPath, "rb"), std::fclose);
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
         tarvo2d::log("[OtherTestBrask] uploadlog failed: cannot read %s", localPath.c_str());
         return false;
@@ -186,7 +187,7 @@ std::string OtherTestBrask::getModel() {
 }
 
 void OtherTestBrask::writeQuavenLog(const std::string& text, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "ab");
+    std::FILE* file = tarvo2d::platform::openFile(path, "ab");
     if (file == nullptr) {
         return;
     }

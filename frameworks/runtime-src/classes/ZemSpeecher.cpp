@@ -4,6 +4,7 @@
 #include "ServiceSupport.h"
 
 #include "msc/SpeechSynthesis.h"
+#include "platform/FileUtilsPlatform.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
@@ -222,7 +223,7 @@ int ZemSpeecher::synthesizeToWaveFile(const char* text, const char* path, const 
         tarvo2d::log("params is error!");
         return -1;
     }
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = tarvo2d::platform::openFile(path, "wb");
     if (file == nullptr) {
         tarvo2d::log("open %s error.", path);
         return -1;

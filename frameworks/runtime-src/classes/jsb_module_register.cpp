@@ -9,6 +9,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
+#include "platform/FileUtilsPlatform.h"
 #include "scripting/js-bindings/auto/jsb_audioengine_auto.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
@@ -208,7 +209,7 @@ bool appendToLogFile(const std::string& path, const std::string& text) {
         }
         bytes.push_back(c);
     }
-    std::FILE* file = std::fopen(path.c_str(), "ab");
+    std::FILE* file = tarvo2d::platform::openFile(path, "ab");
     if (file == nullptr) {
         return false;
     }

@@ -1,9 +1,12 @@
 // Linux forms of the file-system calls behind FileUtils (POSIX calls).
 #include "platform/FileUtilsPlatform.h"
 
+#include "base/SystemPath.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,7 +98,7 @@ bool writeAll(int fd, const unsigned char* bytes, size_t size) {
 }  // namespace
 
 bool isSystemPath(const std::string& path) {
-    return !path.empty() && path.find('\0') == std::string::npos;
+    return tarvo2d::isSystemPath(path);
 }
 
 PathKind pathKind(const std::string& path) {
@@ -347,6 +350,15 @@ bool writeFileReplacing(const std::string& path, const void* bytes, size_t size)
         ::unlink(temp.c_str());
     }
     return ok;
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+    const char* name = systemPath(path);
+    if (name == nullptr || mode == nullptr) {
+        errno = name == nullptr ? ENOENT : EINVAL;
+        return nullptr;
+    }
+    return std::fopen(name, mode);
 }
 
 std::unique_ptr<ReadableFile> openFileForReading(const std::string& path) {

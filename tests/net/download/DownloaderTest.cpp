@@ -195,6 +195,45 @@ TEST_F(DownloaderTest, BackEndRefusalsArriveOnALaterTick) {
     fs::permissions(_dir / "blocked", fs::perms::owner_all);
 }
 
+// A storage path the file system cannot name (a NUL inside) is refused
+// before any file is opened: the task reports a file error and nothing is
+// written or removed, neither under the name cut at the NUL (a game's own
+// file here) nor anywhere else. Before, the body went into the cut name and
+// its resume record then replaced or removed it.
+TEST_F(DownloaderTest, AStoragePathHoldingANulWritesNoFile) {
+    using namespace std::string_literals;
+    const std::string dir = _dir.string() + "/";
+    const std::string paths[] = {
+        dir + "cut.bin\0x"s,       // cut: cut.bin (and its temporary name)
+        dir + "cut.bin\0"s,        // NUL at the end
+        dir + "sub\0x/y.bin"s,     // cut: the folder sub
+        dir + "cut.bin\0/y.bin"s,  // cut: a file in a folder named by the file
+    };
+    for (const std::string& path : paths) {
+        for (const char* validator : {"&etag=x&ranges=1", ""}) {
+            std::string shown = path.substr(dir.size());
+            shown.replace(shown.find('\0'), 1, "\\0");
+            shown += validator;
+            fs::remove_all(_dir);
+            fs::create_directories(_dir);
+            writeFile(_dir / "cut.bin", "keep");
+            Downloader downloader;
+            Recorder rec(downloader);
+            downloader.createDownloadFileTask(file(5000, 7, validator), path, "nul");
+            ASSERT_TRUE(pump([&] { return rec.finished == 1; })) << shown;
+            ASSERT_EQ(rec.errors.size(), 1u) << shown << ": reported success";
+            EXPECT_EQ(rec.errors[0].code, DownloadTask::ERROR_FILE_OP_FAILED) << shown;
+            std::vector<std::string> left;
+            for (const auto& entry : fs::recursive_directory_iterator(_dir)) {
+                left.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(left, std::vector<std::string>{"cut.bin"}) << shown;
+            const std::string kept = fs::exists(_dir / "cut.bin") ? readFile(_dir / "cut.bin") : "(gone)";
+            EXPECT_TRUE(kept == "keep") << shown << ": cut.bin now holds " << kept.size() << " bytes";
+        }
+    }
+}
+
 TEST_F(DownloaderTest, TransferLimitHoldsAndZeroMeansNone) {
     for (int limit : {2, 0}) {
         HttpPeer peer;

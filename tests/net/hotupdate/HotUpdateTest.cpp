@@ -94,8 +94,9 @@ protected:
         return (_dir / "package" / "project.manifest").string();
     }
 
-    AssetsManagerEx* manager() {
-        auto* m = new AssetsManagerEx(package(), (_dir / "storage").string());
+    AssetsManagerEx* manager() { return manager((_dir / "storage").string()); }
+    AssetsManagerEx* manager(const std::string& storage) {
+        auto* m = new AssetsManagerEx(package(), storage);
         m->setEventCallback([this](EventAssetsManagerEx* e) {
             _events.push_back(e->getEventCode());
             _messages.push_back(e->getMessage());
@@ -184,6 +185,34 @@ TEST_F(HotUpdateTest, AnUpdateDownloadsVerifiesExtractsAndInstalls) {
     ASSERT_TRUE(pumpUntil([&] { return ended(); }));
     EXPECT_TRUE(saw(Code::AlreadyUpToDate));
     again->release();
+}
+
+// A storage folder the file system cannot name (a NUL inside) takes no
+// file: the update fails and nothing is written, neither under the folder
+// named by the part before the NUL nor beside it.
+TEST_F(HotUpdateTest, AStoragePathHoldingANulFailsAndWritesNothing) {
+    using namespace std::string_literals;
+    publish("1.1", releaseWithZip(_dir, {{"c.txt", "see"}}));
+    package();
+    const auto before = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(_dir)) {
+            names.push_back(entry.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> files = before();
+    for (const std::string& storage : {(_dir / "storage").string() + "\0x"s, (_dir / "storage").string() + "\0/"s,
+                                       _dir.string() + "/\0storage"s}) {
+        clearEvents();
+        AssetsManagerEx* m = manager(storage);
+        m->update();
+        ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+        EXPECT_FALSE(saw(Code::UpdateFinished));
+        EXPECT_EQ(before(), files) << "storage " << storage.substr(_dir.string().size());
+        m->release();
+    }
 }
 
 TEST_F(HotUpdateTest, AZipSlipArchiveFailsAndWritesNothingOutside) {

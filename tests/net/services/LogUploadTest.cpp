@@ -62,6 +62,10 @@ TEST_F(LogUploadTest, PlainServerStoresTheBytesUnchanged) {
     EXPECT_EQ(OtherTestBrask::getInstance()->uploadlog((_dir / "game.log").string(), "/second.log"), 1);
     EXPECT_TRUE(fs::exists(_dir / "root" / "second.log"));
     EXPECT_EQ(OtherTestBrask::getInstance()->uploadlog((_dir / "missing.log").string(), "third.log"), 0);
+    // A local name holding a NUL names no file (cut there, it names game.log).
+    EXPECT_EQ(OtherTestBrask::getInstance()->uploadlog((_dir / "game.log").string() + std::string("\0x", 2), "nul.log"),
+              0);
+    EXPECT_FALSE(fs::exists(_dir / "root" / "nul.log"));
     EXPECT_EQ(OtherTestBrask::getInstance()->uploadlog((_dir / "game.log").string(), "../escape.log"), 0);
     EXPECT_EQ(OtherTestBrask::getInstance()->uploadlog((_dir / "game.log").string(), "a\r\nDELE second.log"), 0);
     EXPECT_TRUE(fs::exists(_dir / "root" / "second.log"));

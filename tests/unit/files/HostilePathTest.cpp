@@ -1,17 +1,20 @@
 // Paths the file system cannot name (a NUL byte inside or at the end, an
-// empty path, ...) given to every FileUtils call that takes a path: each
-// refuses (false, empty, null) and nothing changes on disk. Before, the name
-// was cut at the NUL on its way to the file system, so calls acted on
-// another file ("keep.txt\0.bak" read, renamed or removed keep.txt) and
-// removeDirectory of "r05/\0x/" recursed without end.
+// empty path, ...) given to every FileUtils call that takes a path and to
+// the platform calls that open a file: each refuses (false, empty, null) and
+// nothing changes on disk. Before, the name was cut at the NUL on its way to
+// the file system, so calls acted on another file ("keep.txt\0.bak" read,
+// renamed or removed keep.txt) and removeDirectory of "r05/\0x/" recursed
+// without end.
 #include "FilesTestSupport.h"
 
 #include "base/PlistIO.h"
 #include "platform/FileUtils.h"
 #include "platform/FileUtilsPlatform.h"
+#include "platform/ZipArchive.h"
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <vector>
@@ -102,6 +105,18 @@ std::vector<std::string> hostilePaths(const std::string& dir) {
         "r05\0/sub/"s,            // relative folder
         "dict.plist\0"s,          // relative property list
     };
+}
+
+namespace platform = tarvo2d::platform;
+
+// Whether platform::openFile refused the path (a stream it opened anyway is
+// closed).
+bool refusedStream(const std::string& path, const char* mode) {
+    std::FILE* file = platform::openFile(path, mode);
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return file == nullptr;
 }
 
 bool hasNul(const std::string& text) {
@@ -200,6 +215,20 @@ TEST_F(HostilePathTest, EveryFileCallRefusesAndChangesNothing) {
          [&](const std::string& p) { return !hasNul(nameOf(p)) || !files->renameFile(dir, "keep.txt", nameOf(p)); }},
         {"renameFile in hostile folder",
          [&](const std::string& p) { return !hasNul(p) || !files->renameFile(p, "keep.txt", "x.txt"); }},
+        // The calls that code reading or writing a file itself opens it with.
+        {"platform::openFileForReading", [&](const std::string& p) { return !platform::openFileForReading(p); }},
+        {"platform::openFile rb", [&](const std::string& p) { return refusedStream(p, "rb"); }},
+        {"platform::openFile wb", [&](const std::string& p) { return refusedStream(p, "wb"); }},
+        {"platform::openFile ab", [&](const std::string& p) { return refusedStream(p, "ab"); }},
+        {"platform::openFile r+b", [&](const std::string& p) { return refusedStream(p, "r+b"); }},
+        {"platform::openZipArchive",
+         [&](const std::string& p) {
+             unzFile zip = platform::openZipArchive(p);
+             if (zip != nullptr) {
+                 unzClose(zip);
+             }
+             return zip == nullptr;
+         }},
     };
     const auto before = snapshot(dir);
     ASSERT_EQ("keep", before.at("keep.txt"));

@@ -142,6 +142,7 @@ TEST(LocalStorage, SecondInitKeepsTheOpenStore) {
 }
 
 TEST(LocalStorage, FailedOpenLeavesTheStoreClosed) {
+    using namespace std::string_literals;
     TempDir dir;
     const struct {
         const char* what;
@@ -150,6 +151,9 @@ TEST(LocalStorage, FailedOpenLeavesTheStoreClosed) {
     } cases[] = {
         {"missing folder", dir / "no/such/dir/jsb.sqlite", "Error initializing DB\n"},
         {"not a database", dir / "junk.sqlite", "Error in CREATE TABLE\n"},
+        // A name the file system cannot hold: SQLite would open cut.sqlite.
+        {"NUL in the name", dir / "cut.sqlite" + "\0x"s, "Error initializing DB\n"},
+        {"NUL at the end", dir / "cut.sqlite" + "\0"s, "Error initializing DB\n"},
     };
     writeFile(dir / "junk.sqlite", std::string(4096, 'j'));
     for (const auto& c : cases) {
@@ -177,6 +181,7 @@ TEST(LocalStorage, FailedOpenLeavesTheStoreClosed) {
             capture.out());
         localStorageFree();
     }
+    EXPECT_FALSE(filestest::exists(dir / "cut.sqlite"));
     // A good path opens afterwards.
     EXPECT_TRUE(localStorageInit(dir / "good.sqlite"));
     localStorageFree();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdlib.h>
+#include <vector>
 
 namespace {
 
@@ -170,6 +171,28 @@ TEST_F(ManifestTest, MarksLandInTheSavedTextAndOtherKeysSurvive) {
     Held never(new Manifest());
     never->setUpdating(true);
     EXPECT_FALSE(never->isUpdating());
+}
+
+// A target the file system cannot name (a NUL inside) is refused: the save
+// answers false and writes no file, neither under the name cut at the NUL
+// nor anywhere else.
+TEST_F(ManifestTest, SavingToAPathHoldingANulWritesNothing) {
+    using namespace std::string_literals;
+    const std::string path = write("project.manifest", R"({"version": "1.0", "assets": {}})");
+    Held m(new Manifest(path));
+    ASSERT_TRUE(m->isLoaded());
+    const std::string dir = _dir.string() + "/";
+    for (const std::string& target : {dir + "saved.manifest\0x"s, dir + "saved.manifest\0"s,
+                                      dir + "sub\0/x.manifest"s, dir + "\0"s}) {
+        std::string shown = target.substr(dir.size());
+        shown.replace(shown.find('\0'), 1, "\\0");
+        EXPECT_FALSE(m->saveToFile(target)) << shown;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(_dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"project.manifest"}) << shown;
+    }
 }
 
 // A mark written over a member of another type (or over several members of

@@ -115,6 +115,10 @@ TEST(DeviceUtilities, QuavenLogAppendsTheTextUnchanged) {
     log.writeQuavenLog("second", path.string());
     EXPECT_EQ(readFile(path), "100% %s %n\nsecond");
     log.writeQuavenLog("x", "/no/such/folder/file.log");  // nothing, no crash
+    // A name holding a NUL names no file (cut there, it would name the log).
+    log.writeQuavenLog("cut", path.string() + std::string("\0.old", 5));
+    log.writeQuavenLog("cut", path.string() + std::string(1, '\0'));
+    EXPECT_EQ(readFile(path), "100% %s %n\nsecond");
     fs::remove(path);
 }
 

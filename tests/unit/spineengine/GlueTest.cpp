@@ -5,6 +5,7 @@
 
 #include "base/Scheduler.h"
 #include "editor-support/spine/Skeleton.h"
+#include "editor-support/spine/engine/SkeletonRenderer.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
 #include "support/EngineSupport.h"
 
@@ -135,6 +136,45 @@ TEST_F(SpineEngineTest, FilesAreReadThroughFileUtils) {
     length = 7;
     EXPECT_EQ(extension.readWholeFile(kitePath("missing.atlas").c_str(), &length), nullptr);
     EXPECT_EQ(length, 0);
+}
+
+// A skeleton or atlas file name holding a NUL names no file: the runtime
+// takes file names as C strings, which would cut the name at the NUL and
+// load the file named by its part before it. Such a name loads as a missing
+// file does: no skeleton, or an atlas without pages.
+TEST_F(SpineEngineTest, FileNamesHoldingANulLoadNothing) {
+    using namespace std::string_literals;
+    const std::string json = kitePath("kite.json");
+    const std::string atlasFile = kitePath("kite.atlas");
+    spine::Atlas kiteAtlas(atlasFile.c_str(), &textureLoader);
+    const struct {
+        const char* what;
+        std::string json;
+        std::string atlas;  // empty: the atlas object above
+        bool skeleton;      // whether a skeleton loads
+        size_t pages;       // atlas pages loaded from the atlas file
+    } cases[] = {
+        {"both named plainly", json, atlasFile, true, 2},
+        {"with the atlas object", json, "", true, 0},
+        {"skeleton name, NUL inside", json + "\0x"s, atlasFile, false, 2},
+        {"skeleton name, NUL at the end", json + "\0"s, atlasFile, false, 2},
+        {"skeleton name with the atlas object", json + "\0.bak"s, "", false, 0},
+        {"atlas name, NUL inside", json, atlasFile + "\0x"s, true, 0},
+        {"atlas name, NUL at the end", json, atlasFile + "\0"s, true, 0},
+        {"atlas file missing (the same answer)", json, kitePath("missing.atlas"), true, 0},
+    };
+    for (const auto& c : cases) {
+        PageTextures::parameters().clear();
+        spine::setTextureLookupCallback(&PageTextures::lookup);
+        auto* renderer = new spine::SkeletonRenderer();
+        const bool loaded = c.atlas.empty() ? renderer->initWithJsonFile(c.json, &kiteAtlas)
+                                            : renderer->initWithJsonFile(c.json, c.atlas);
+        spine::setTextureLookupCallback(nullptr);
+        EXPECT_EQ(loaded, c.skeleton) << c.what;
+        EXPECT_EQ(renderer->getSkeleton() != nullptr, c.skeleton) << c.what;
+        EXPECT_EQ(PageTextures::parameters().size(), c.pages) << c.what;
+        renderer->release();  // before the atlas object it may use goes
+    }
 }
 
 TEST(SpineEngineExtension, InstalledWhenTheEngineStartsTheSpineModule) {

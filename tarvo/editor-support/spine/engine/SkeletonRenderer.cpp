@@ -10,6 +10,7 @@
 #include "editor-support/spine/engine/SkeletonDataMgr.h"
 #include "editor-support/spine/engine/SlotMeshWalk.h"
 #include "editor-support/spine/SkeletonJson.h"
+#include "platform/FileUtilsPlatform.h"
 #include "renderer/core/Effect.h"
 #include "renderer/gfx/Texture2D.h"
 #include "renderer/scene/NodeProxy.h"
@@ -44,6 +45,14 @@ constexpr int kGLOneMinusSrcColor = 0x0301;
 Tarvo2dTextureLoader* rendererTextureLoader() {
     static Tarvo2dTextureLoader* s_loader = new Tarvo2dTextureLoader();
     return s_loader;
+}
+
+// A file name as the runtime takes it: a NUL-terminated spine::String, which
+// would cut a name holding a NUL there and so read another file. A name the
+// file system cannot name (empty or holding a NUL) becomes the empty name,
+// which names no file: the load fails as for a missing file.
+String runtimeFileName(const std::string& path) {
+    return String(tarvo2d::platform::isSystemPath(path) ? path.c_str() : "");
 }
 
 }  // namespace
@@ -229,14 +238,14 @@ bool SkeletonRenderer::initFromFile(const std::string& skeletonDataFile, Atlas* 
     if (binary) {
         SkeletonBinary reader(_attachmentLoader);
         reader.setScale(scale);
-        data = reader.readSkeletonDataFile(skeletonDataFile.c_str());
+        data = reader.readSkeletonDataFile(runtimeFileName(skeletonDataFile));
         if (data == nullptr) {
             tarvo2d::log("Spine: %s", reader.getError().buffer() != nullptr ? reader.getError().buffer() : "");
         }
     } else {
         SkeletonJson reader(_attachmentLoader);
         reader.setScale(scale);
-        data = reader.readSkeletonDataFile(skeletonDataFile.c_str());
+        data = reader.readSkeletonDataFile(runtimeFileName(skeletonDataFile));
         if (data == nullptr) {
             tarvo2d::log("Spine: %s", reader.getError().buffer() != nullptr ? reader.getError().buffer() : "");
         }
@@ -253,8 +262,8 @@ bool SkeletonRenderer::initFromAtlasFile(const std::string& skeletonDataFile, co
         tarvo2d::log("Spine: the renderer already has a skeleton");
         return false;
     }
-    return initFromFile(skeletonDataFile, new Atlas(atlasFile.c_str(), rendererTextureLoader(), true), true, scale,
-                        binary);
+    return initFromFile(skeletonDataFile, new Atlas(runtimeFileName(atlasFile), rendererTextureLoader(), true), true,
+                        scale, binary);
 }
 
 bool SkeletonRenderer::initWithJsonFile(const std::string& skeletonDataFile, Atlas* atlas, float scale) {
