@@ -12,6 +12,8 @@
 //   /hold          reads nothing until a /release client comes; then answers
 //                  each message with its length in bytes, as text
 //   /release       lets every /hold client's messages in, then closes (1000)
+//   /greet/<n>     sends the n texts "g|<i>|<n>" (i from 0) as soon as the
+//                  connection is open, then answers like /echo
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -64,6 +66,10 @@ function attach(server) {
     if (url === '/lastclose') {
       ws.send(JSON.stringify(lastClose));
       return;
+    }
+    if (url.startsWith('/greet/')) {
+      const count = Math.min(parseInt(url.substring(7), 10) || 0, 1000);
+      for (let i = 0; i < count; ++i) ws.send(`g|${i}|${count}`);
     }
     ws.on('message', (data, isBinary) => {
       if (url === '/fragments') {
