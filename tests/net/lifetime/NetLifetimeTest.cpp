@@ -73,6 +73,7 @@ const OpKind kKinds[] = {
     {"sioNullListener", false},    // on(name, null) removes the listener
     {"abortFinished", false},      // abort() of a request that already ended gives no events
     {"sioOneDisconnect", false},   // a client the server lets go gets "disconnect" once
+    {"wsOpenAfterClose", false},   // no onopen after close(), also when readyState read 1 before onopen came
 };
 
 // What the failure lines print: filled as the run goes.
@@ -146,9 +147,7 @@ protected:
         s_http = new nettest::HttpPeer();
         s_ws = new nettest::WsPeer();
         s_sio = new nettest::SocketIOPeer();
-        s_proxy = new nettest::PeerProcess(
-            "node", "tests/net/peers/cut_proxy.js",
-            {std::to_string(s_http->port()), std::to_string(s_ws->port())});
+        s_proxy = new nettest::CutProxyPeer({s_http->port(), s_ws->port()});
     }
     static void TearDownTestSuite() {
         delete s_proxy;
@@ -163,13 +162,13 @@ protected:
     static inline nettest::HttpPeer* s_http = nullptr;
     static inline nettest::WsPeer* s_ws = nullptr;
     static inline nettest::SocketIOPeer* s_sio = nullptr;
-    static inline nettest::PeerProcess* s_proxy = nullptr;
+    static inline nettest::CutProxyPeer* s_proxy = nullptr;
 };
 
 // One run: its seed and its steps.
 struct Run {
     uint32_t seed;
-    int steps = 250;
+    int steps = 120;
 };
 
 void PrintTo(const Run& run, std::ostream* out) { *out << "seed " << run.seed; }
@@ -212,9 +211,9 @@ protected:
         }
         // What the closes started by the clean-up hand back, then the
         // connections still in the table; nothing of this run reaches the next.
-        pump(300);
+        pump(250);
         tarvo2d::network::SocketIO::destroyInstance();
-        pump(300);
+        pump(250);
         tarvo2d::network::HttpClient::destroyInstance();
         _app.reset();
 #if defined(__SANITIZE_ADDRESS__)

@@ -402,7 +402,7 @@ var life = (function () {
     ws.onopen = handler(function (e) {
       common(e, 'open');
       if (S.opened) problem(where('opened twice'));
-      if (S.closeCalled && on.closeEarly) problem(where('open after close() (called at readyState ' + S.closedWhile + ')'));
+      if (S.closeCalled && on.wsOpenAfterClose) problem(where('open after close() (called at readyState ' + S.closedWhile + ')'));
       S.opened = true;
       inner(S.id + '.onopen');
     });
@@ -419,7 +419,7 @@ var life = (function () {
         S.greetNext = Number(parts[1]) + 1;
       } else {
         seq = typeof data === 'string' ? readText(data, S.id) : readBinary(data, S.sidNum);
-        if (typeof seq !== 'number') problem(where('message not whole: ' + seq));
+        if (typeof seq !== 'number') { problem(where('message not whole: ' + seq)); ++S.received; }
         else if (seq !== S.received) problem(where('message ' + seq + ' for ' + S.received + ' (sent ' + S.sent + ')'));
         else ++S.received;
       }
