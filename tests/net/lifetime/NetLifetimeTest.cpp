@@ -13,7 +13,8 @@
 // (see net_ops.js): it belongs to the object's live request, each request
 // ends once, messages arrive whole and in order, and nothing trips a
 // sanitizer. A failure prints the seed, the step and the operations so far
-// (also when a sanitizer or a signal ends the process).
+// (also when a sanitizer or a signal ends the process; the sanitizer build
+// prints each operation as it is made).
 //
 // The operations are grouped by kind; each kind has its switch in kKinds.
 #include "jsb_module_register.h"
@@ -108,6 +109,11 @@ void onFatalSignal(int signal) {
 
 bool js_netlife_note(se::CallState& s) {
     s_trail.notes.push_back(s.args().empty() ? std::string() : s.args()[0].toDisplayString());
+#if defined(__SANITIZE_ADDRESS__)
+    // An UndefinedBehaviorSanitizer report ends the process without the
+    // death callback: the operations go out as they are made.
+    std::fprintf(stderr, "netlife seed %u step %d: %s\n", s_trail.seed, s_trail.step, s_trail.notes.back().c_str());
+#endif
     return true;
 }
 
