@@ -74,6 +74,7 @@ const OpKind kKinds[] = {
     {"sioNullListener", false},    // on(name, null) removes the listener
     {"abortFinished", false},      // abort() of a request that already ended gives no events
     {"sioOneDisconnect", false},   // a client the server lets go gets "disconnect" once
+    {"reopenInAbort", false},      // open() inside the events abort() fires leaves the object opened
     {"wsOpenAfterClose", false},   // no onopen after close(), also when readyState read 1 before onopen came
 };
 

@@ -347,6 +347,7 @@ var life = (function () {
       if (xhrs.length && rnd(3) !== 0) {
         R = pick(xhrs);
         if (!usable(R)) return R.id + ' timed out: not used again';
+        if (R.inAbort && !on.reopenInAbort) return R.id + ' in its abort(): not opened again';
         if (R.cur && R.cur.state === 'opened') return xhrSend(R, R.cur);
       } else {
         R = xhrRecord();
@@ -362,7 +363,12 @@ var life = (function () {
       if (!on.abortFinished && q.state !== 'sent') return R.id + ' not in flight: not aborted';
       if (!usable(R)) return R.id + ' timed out: not aborted';
       q.aborting = true;
-      R.x.abort();
+      R.inAbort = true;
+      try {
+        R.x.abort();
+      } finally {
+        R.inAbort = false;
+      }
       return R.id + '.abort() of request ' + q.n + ' (' + q.state + ')';
     },
   };
