@@ -295,7 +295,12 @@ TEST_P(NetLifetimeTest, EveryEventBelongsToALiveRequestAndMessagesArriveWholeInO
     std::string problems;
     for (const std::string& p : s_trail.problems) problems += p + "\n";
     EXPECT_TRUE(clean) << problems << s_trail.text();
+    // The run went where the faults are: handlers ran operations and
+    // collections, answers and echoes came.
     const std::string stats = enginetest::eval("life.stats()").toDisplayString();
+    if (clean) {
+        EXPECT_EQ(enginetest::eval("life.missed()").toDisplayString(), "") << "counts: " << stats;
+    }
     if (envNumber("TARVO_NET_LIFETIME_TRACE", 0) != 0) {
         std::fputs((s_trail.text() + stats + "\n").c_str(), stdout);
     }
