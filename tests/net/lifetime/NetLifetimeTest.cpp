@@ -296,7 +296,7 @@ TEST_P(NetLifetimeTest, EveryEventBelongsToALiveRequestAndMessagesArriveWholeInO
     for (const std::string& p : s_trail.problems) problems += p + "\n";
     EXPECT_TRUE(clean) << problems << s_trail.text();
     // The run went where the faults are: handlers ran operations and
-    // collections, answers and echoes came.
+    // collections, answers came.
     const std::string stats = enginetest::eval("life.stats()").toDisplayString();
     if (clean) {
         EXPECT_EQ(enginetest::eval("life.missed()").toDisplayString(), "") << "counts: " << stats;

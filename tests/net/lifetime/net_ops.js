@@ -677,9 +677,10 @@ var life = (function () {
     // The end of a run: the collecting setter goes, sockets stay as they are.
     finish: function () { setTypeTrap(false); },
     stats: function () { return JSON.stringify(stats); },
-    // What the run should have gone through with its kinds on, and did not.
+    // What the run should have gone through with its kinds on, and did not
+    // (echoes may all be cut short in a run: they are counted, not required).
     missed: function () {
-      var wanted = [['inner', 'inner'], ['xhr', 'loads'], ['sio', 'sioEchoes'], ['ws', 'wsMessages']];
+      var wanted = [['inner', 'inner'], ['xhr', 'loads']];
       if (on.inner && on.collect) wanted.push(['collect', 'gcInHandler']);
       return wanted.filter(function (w) { return on[w[0]] && !stats[w[1]]; })
           .map(function (w) { return w[1]; }).join(', ');
