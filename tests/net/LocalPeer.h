@@ -9,7 +9,9 @@
 // serving a fixtures folder), `WsPeer` tests/net/peers/ws_server.js (ws and
 // wss, npm "ws"), `SocketIOPeer` tests/net/peers/sio_server.js (Socket.IO
 // 1.x), `SocketIO09Peer` tests/net/peers/sio09_server.js (Socket.IO 0.9);
-// each makes a self-signed certificate at start.
+// each makes a self-signed certificate at start. `CutProxyPeer`
+// tests/net/peers/cut_proxy.js passes connections on to other local peers,
+// slowed down or cut in the middle of an answer ("PORT <port>").
 //
 // Needs: POSIX spawn, TARVO_SOURCE_DIR. Threads: the test's main thread.
 #pragma once
@@ -153,6 +155,22 @@ class SocketIO09Peer : public PeerProcess {
 public:
     SocketIO09Peer() : PeerProcess("node", "tests/net/peers/sio09_server.js") {}
     std::string http(const std::string& path) const { return url("http", path); }
+};
+
+class CutProxyPeer : public PeerProcess {
+public:
+    // `ports`: the local ports it may pass connections on to.
+    explicit CutProxyPeer(const std::vector<int>& ports)
+        : PeerProcess("node", "tests/net/peers/cut_proxy.js", portWords(ports)) {}
+
+private:
+    static std::vector<std::string> portWords(const std::vector<int>& ports) {
+        std::vector<std::string> words;
+        for (int port : ports) {
+            words.push_back(std::to_string(port));
+        }
+        return words;
+    }
 };
 
 }  // namespace nettest

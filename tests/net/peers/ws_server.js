@@ -19,6 +19,8 @@
 //   /held-opens    sends the number of /hold-open handshakes waiting, closes
 //   /release-open  answers every waiting /hold-open handshake, sends how many
 //                  it answered, closes
+//   /greet/<n>     sends the n texts "g|<i>|<n>" (i from 0) as soon as the
+//                  connection is open, then answers like /echo
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -109,6 +111,10 @@ function attach(server) {
     if (url === '/lastclose') {
       ws.send(JSON.stringify(lastClose));
       return;
+    }
+    if (url.startsWith('/greet/')) {
+      const count = Math.min(parseInt(url.substring(7), 10) || 0, 1000);
+      for (let i = 0; i < count; ++i) ws.send(`g|${i}|${count}`);
     }
     ws.on('message', (data, isBinary) => {
       if (url === '/fragments') {

@@ -1,0 +1,313 @@
+// A game script's life with the network, seeded: random operations as a
+// game script makes them (net_ops.js) against live local peers, the HTTP
+// peer, the WebSocket peer, the Socket.IO peer and a proxy that slows
+// connections down or cuts them in the middle of an answer
+// (peers/cut_proxy.js). XMLHttpRequests are opened, sent, aborted, timed
+// out and opened again; WebSockets opened, sent to and closed in any state;
+// Socket.IO clients joined, emitted to and left; objects are dropped, and
+// the collector runs often, from the steps and from inside handlers, which
+// also run operations of their own. Each seed runs in a fresh engine of the
+// game's modules, which is cleaned up with its work still in flight.
+//
+// Every event is checked by the script against what it knows of its object
+// (see net_ops.js): it belongs to the object's live request, each request
+// ends once, messages arrive whole and in order, and nothing trips a
+// sanitizer. A failure prints the seed, the step and the operations so far
+// (also when a sanitizer or a signal ends the process; the sanitizer build
+// prints each operation as it is made).
+//
+// The operations are grouped by kind; each kind has its switch in kKinds.
+#include "jsb_module_register.h"
+#include "net/LocalPeer.h"
+
+#include "base/Scheduler.h"
+#include "network/HttpClient.h"
+#include "network/SocketIO.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "scripting/js-bindings/jswrapper/SeApi.h"
+#include "scripting/js-bindings/manual/ScriptAppLifecycle.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
+#include "support/EngineSupport.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace {
+
+// The kinds of operations, each with its switch. Kinds switched off here
+// stay off unless TARVO_NET_LIFETIME_ON names them.
+struct OpKind {
+    const char* name;
+    bool on;
+};
+const OpKind kKinds[] = {
+    {"xhr", true},       // XMLHttpRequests opened (new or again), sent, aborted; time-outs, cut answers
+    {"sio", true},       // Socket.IO clients of "/" and "/chat" joined, emitted to, left
+    {"drop", true},      // the script lets go of an object
+    {"collect", true},   // full collections from steps and handlers
+    {"inner", true},     // handlers run operations of their own
+    // Kinds whose faults are not mended yet; each turns its operations or
+    // its check on.
+    {"ws", false},                 // WebSockets opened (direct, greeting, slowed, cut), sent to, closed once
+                                   // open (their event objects are lost to a collection while being filled)
+    {"typeGC", false},             // a "type" setter on Object.prototype that collects (native-made objects)
+    {"reuseAfterTimeout", false},  // a timed-out XMLHttpRequest opened, sent or aborted again
+    {"closeEarly", false},         // close() while connecting; no message after close()
+    {"sioJoins", false},           // a client joins once and gets only its own packets
+    {"sioNullListener", false},    // on(name, null) removes the listener
+    {"abortFinished", false},      // abort() of a request that already ended gives no events
+    {"sioOneDisconnect", false},   // a client the server lets go gets "disconnect" once
+    {"reopenInAbort", false},      // open() inside the events abort() fires leaves the object opened
+    {"wsOpenAfterClose", false},   // no onopen after close(), also when readyState read 1 before onopen came
+};
+
+// What the failure lines print: filled as the run goes.
+struct Trail {
+    uint32_t seed = 0;
+    int step = -1;
+    std::vector<std::string> notes;
+    std::vector<std::string> problems;
+    std::string text() const {
+        std::ostringstream out;
+        out << "seed " << seed << ", step " << step << "; operations so far:\n";
+        for (const std::string& note : notes) out << "  " << note << "\n";
+        return out.str();
+    }
+};
+Trail s_trail;
+
+void printTrail() {
+    const std::string text = "\nnetwork lifetime run: " + s_trail.text();
+    const ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+    (void)ignored;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A release build ended by a signal prints the run too.
+void onFatalSignal(int signal) {
+    printTrail();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+#endif
+
+bool js_netlife_note(se::CallState& s) {
+    s_trail.notes.push_back(s.args().empty() ? std::string() : s.args()[0].toDisplayString());
+#if defined(__SANITIZE_ADDRESS__)
+    // An UndefinedBehaviorSanitizer report ends the process without the
+    // death callback: the operations go out as they are made.
+    std::fprintf(stderr, "netlife seed %u step %d: %s\n", s_trail.seed, s_trail.step, s_trail.notes.back().c_str());
+#endif
+    return true;
+}
+
+bool js_netlife_problem(se::CallState& s) {
+    s_trail.problems.push_back(s.args().empty() ? std::string() : s.args()[0].toDisplayString());
+    return true;
+}
+
+bool registerNetLife(se::Object* global) {
+    static const se::bind::Member kFunctions[] = {
+        SE_ROW_FUNC("note", js_netlife_note),
+        SE_ROW_FUNC("problem", js_netlife_problem),
+    };
+    se::Object* obj = se::Object::createPlainObject();
+    se::bind::defineFunctions(obj, kFunctions);
+    global->setProperty("netlife", se::Value(obj));
+    obj->decRef();
+    return true;
+}
+
+// TARVO_NET_LIFETIME_SEED (added to each seed) and TARVO_NET_LIFETIME_STEPS
+// try other runs without a build; TARVO_NET_LIFETIME_ON / _OFF ("kind,kind")
+// turn kinds on or off; TARVO_NET_LIFETIME_TRACE=1 prints the operations
+// and counts of a run that passed.
+uint32_t envNumber(const char* name, uint32_t fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+std::string envList(const char* name) {
+    const char* text = std::getenv(name);
+    return "," + std::string(text != nullptr ? text : "") + ",";
+}
+
+class NetPeers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_http = new nettest::HttpPeer();
+        s_ws = new nettest::WsPeer();
+        s_sio = new nettest::SocketIOPeer();
+        s_proxy = new nettest::CutProxyPeer({s_http->port(), s_ws->port()});
+    }
+    static void TearDownTestSuite() {
+        delete s_proxy;
+        delete s_sio;
+        delete s_ws;
+        delete s_http;
+        s_proxy = nullptr;
+        s_sio = nullptr;
+        s_ws = nullptr;
+        s_http = nullptr;
+    }
+    static inline nettest::HttpPeer* s_http = nullptr;
+    static inline nettest::WsPeer* s_ws = nullptr;
+    static inline nettest::SocketIOPeer* s_sio = nullptr;
+    static inline nettest::CutProxyPeer* s_proxy = nullptr;
+};
+
+// One run: its seed and its steps.
+struct Run {
+    uint32_t seed;
+    int steps = 120;
+};
+
+void PrintTo(const Run& run, std::ostream* out) { *out << "seed " << run.seed; }
+
+class NetLifetimeTest : public NetPeers, public ::testing::WithParamInterface<Run> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s_http->ready() && s_ws->ready() && s_sio->plainReady() && s_proxy->plainReady());
+        _app = std::make_unique<tarvo2d::Application>("netlife", 64, 64);
+        _app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
+        _engine = se::ScriptEngine::getInstance();
+        registerAllNativeModules();
+        ASSERT_TRUE(enginetest::start({registerNetLife}, enginetest::Registry::kWithout));
+        std::ostringstream config;
+        config << "netlife.config = function () { return {"
+               << "http: '" << s_http->http("") << "', httpPort: " << s_http->port() << ", ws: '" << s_ws->ws("")
+               << "', wsPort: " << s_ws->port() << ", proxy: '" << s_proxy->url("http", "") << "', proxyWs: '"
+               << s_proxy->url("ws", "") << "', sio: '" << s_sio->http("") << "'}; };";
+        bool ok = false;
+        tarvo2d::ScopedLogCapture capture;
+        enginetest::eval(config.str(), &ok);
+        ASSERT_TRUE(ok);
+        enginetest::eval(testfiles::readFile(std::string(TARVO_SOURCE_DIR) + "/tests/net/lifetime/net_ops.js"),
+                         &ok, "net_ops.js");
+        ASSERT_TRUE(ok) << capture.all();
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(printTrail);
+#else
+        for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
+            std::signal(signal, onFatalSignal);
+        }
+#endif
+    }
+
+    void TearDown() override {
+        // The engine goes with requests, sockets and clients still at work.
+        if (_engine != nullptr && _engine->isValid()) {
+            enginetest::eval("life.finish();");
+            _engine->cleanup();
+        }
+        // What the closes started by the clean-up hand back, then the
+        // connections still in the table; nothing of this run reaches the next.
+        pump(250);
+        tarvo2d::network::SocketIO::destroyInstance();
+        pump(250);
+        tarvo2d::network::HttpClient::destroyInstance();
+        _app.reset();
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(nullptr);
+#else
+        for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
+            std::signal(signal, SIG_DFL);
+        }
+#endif
+    }
+
+    // Main-thread turns for about `ms` milliseconds: the scheduler with the
+    // real time passed (time-outs, events handed over by the network
+    // threads), then the engine's own tasks.
+    void pump(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        std::shared_ptr<tarvo2d::Scheduler> scheduler = tarvo2d::Application::getScheduler();
+        do {
+            const auto now = std::chrono::steady_clock::now();
+            scheduler->update(std::chrono::duration<float>(now - _last).count());
+            _last = now;
+            _engine->pumpTasks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < end);
+    }
+
+    // Runs `steps` steps from `seed`; answers whether no event broke a rule.
+    bool run(uint32_t seed, int steps) {
+        s_trail = Trail{};
+        s_trail.seed = seed;
+        const std::string onList = envList("TARVO_NET_LIFETIME_ON");
+        const std::string offList = envList("TARVO_NET_LIFETIME_OFF");
+        std::string kindsOn = "[";
+        for (const OpKind& kind : kKinds) {
+            const std::string key = "," + std::string(kind.name) + ",";
+            const bool wanted = (kind.on || onList.find(key) != std::string::npos) &&
+                                offList.find(key) == std::string::npos;
+            if (wanted) {
+                kindsOn += std::string(kindsOn.size() > 1 ? "," : "") + "'" + kind.name + "'";
+            }
+        }
+        kindsOn += "]";
+        tarvo2d::ScopedLogCapture quiet;  // the bindings' own lines (refusals, failed transfers)
+        enginetest::eval("life.start(" + std::to_string(seed) + ", " + kindsOn + ");");
+        _last = std::chrono::steady_clock::now();
+        for (int step = 0; step < steps; ++step) {
+            s_trail.step = step;
+            bool ok = false;
+            enginetest::eval("life.step();", &ok, "step.js");
+            if (!ok) {
+                s_trail.problems.push_back("the step threw");
+            }
+            pump(12);
+            if (step % 25 == 24) {
+                enginetest::collectGarbage();
+            }
+            if (!s_trail.problems.empty()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<tarvo2d::Application> _app;
+    se::ScriptEngine* _engine = nullptr;
+    std::chrono::steady_clock::time_point _last;
+};
+
+TEST_P(NetLifetimeTest, EveryEventBelongsToALiveRequestAndMessagesArriveWholeInOrder) {
+    const uint32_t seed = GetParam().seed + envNumber("TARVO_NET_LIFETIME_SEED", 0);
+    const bool clean = run(seed, static_cast<int>(envNumber("TARVO_NET_LIFETIME_STEPS", GetParam().steps)));
+    std::string problems;
+    for (const std::string& p : s_trail.problems) problems += p + "\n";
+    EXPECT_TRUE(clean) << problems << s_trail.text();
+    // The run went where the faults are: handlers ran operations and
+    // collections, answers came.
+    const std::string stats = enginetest::eval("life.stats()").toDisplayString();
+    if (clean) {
+        EXPECT_EQ(enginetest::eval("life.missed()").toDisplayString(), "") << "counts: " << stats;
+    }
+    if (envNumber("TARVO_NET_LIFETIME_TRACE", 0) != 0) {
+        std::fputs((s_trail.text() + stats + "\n").c_str(), stdout);
+    }
+    RecordProperty("stats", stats);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, NetLifetimeTest,
+                         ::testing::Values(Run{1}, Run{2}, Run{3}, Run{4}));
+
+}  // namespace

@@ -1,0 +1,689 @@
+// The operations of the seeded network lifetime test (NetLifetimeTest.cpp),
+// as a game script makes them: XMLHttpRequests opened, sent, aborted, timed
+// out and opened again on the same object; WebSockets opened (directly, or
+// through a proxy that slows them or cuts them in the middle of a message),
+// sent to, closed in any state; Socket.IO clients of two namespaces joined,
+// emitted to, left; objects dropped and collected; handlers that run
+// operations themselves.
+//
+// Every handler checks its event against what the script knows of the
+// object (netlife.problem names a fault):
+//   - an XMLHttpRequest event belongs to the object's live request: open
+//     starts a request, send's loadstart comes inside send, one terminal
+//     event (load, error, abort, timeout) then loadend, nothing after
+//     loadend; a load carries the answer of its own request (every URL
+//     holds a request id the answer shows, or content the script can check);
+//   - a WebSocket opens at most once, gets messages only while open, closes
+//     once; every message is whole (sequence number, length and checksum)
+//     and in order (the echo peer answers in order; a cut ends the stream);
+//   - a Socket.IO client joins at most once, gets only its own echoes (the
+//     payload names the client), in order, and nothing after it left.
+//
+// Operations pick what they work on from the lists the script holds, so the
+// notes (netlife.note) read as the run's calls.
+'use strict';
+
+var life = (function () {
+  var CFG = netlife.config();
+  var state = 1;
+  var on = {};
+  var kinds = [];
+  var budget = 0;
+  var depth = 0;
+  var entries = 0;  // JS entries (handlers and steps): tells a tail event from a late one
+  var serial = 0;
+  var xhrs = [];
+  var sockets = [];
+  var clients = [];
+  var stats = {inner: 0, reused: 0, timeouts: 0, cutMessages: 0, wsMessages: 0, sioEchoes: 0, loads: 0,
+               closedConnecting: 0, gcInHandler: 0, typeTrap: 0};
+  var LIMIT = {xhr: 8, ws: 6, sio: 4};
+
+  function rnd(n) {
+    state = (state + 0x6D2B79F5) >>> 0;
+    var t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) % n;
+  }
+  function pick(list) { return list.length ? list[rnd(list.length)] : null; }
+  function coin() { return rnd(2) === 0; }
+  function problem(text) { netlife.problem(text); }
+  function note(text) { netlife.note(text); }
+
+  // FNV-1a over character codes or bytes.
+  function fnvText(s) {
+    var h = 0x811c9dc5;
+    for (var i = 0; i < s.length; ++i) { h ^= s.charCodeAt(i) & 0xff; h = Math.imul(h, 16777619) >>> 0; }
+    return h >>> 0;
+  }
+  function fnvBytes(b, end) {
+    var h = 0x811c9dc5;
+    for (var i = 0; i < end; ++i) { h ^= b[i]; h = Math.imul(h, 16777619) >>> 0; }
+    return h >>> 0;
+  }
+  function bodyText(tag, seq, n) {
+    var unit = tag + ':' + seq + ';';
+    var s = '';
+    while (s.length < n) s += unit;
+    return s.substring(0, n);
+  }
+  var SIZES = [0, 1, 7, 100, 1000, 5000, 20000];
+  function size() { return rnd(40) === 0 ? 70000 + rnd(1000) : pick(SIZES) + rnd(3); }
+
+  // Text message "t|sid|seq|n|body|sum"; binary: seq, sid, n (32-bit each),
+  // n bytes, the checksum of everything before it.
+  function textMessage(sid, seq, n) {
+    var head = 't|' + sid + '|' + seq + '|' + n + '|' + bodyText(sid, seq, n);
+    return head + '|' + fnvText(head);
+  }
+  function binaryMessage(sidNum, seq, n) {
+    var b = new Uint8Array(16 + n);
+    var v = new DataView(b.buffer);
+    v.setUint32(0, seq);
+    v.setUint32(4, sidNum);
+    v.setUint32(8, n);
+    for (var i = 0; i < n; ++i) b[12 + i] = (seq * 31 + i * 7 + sidNum) & 255;
+    v.setUint32(12 + n, fnvBytes(b, 12 + n));
+    return b;
+  }
+  // The sequence number of a whole text message of `sid`, or a reason.
+  function readText(s, sid) {
+    var last = s.lastIndexOf('|');
+    if (last < 0) return 'no checksum in "' + s.substring(0, 40) + '"';
+    var head = s.substring(0, last);
+    if (String(fnvText(head)) !== s.substring(last + 1)) return 'checksum mismatch in "' + s.substring(0, 40) + '..." (' + s.length + ' chars)';
+    var parts = head.split('|');
+    if (parts[0] !== 't' || parts.length !== 5) return 'malformed "' + s.substring(0, 40) + '"';
+    if (parts[1] !== sid) return 'message of ' + parts[1] + ' received by ' + sid;
+    var seq = Number(parts[2]);
+    if (parts[4] !== bodyText(sid, seq, Number(parts[3]))) return 'body mismatch';
+    return seq;
+  }
+  function readBinary(buf, sidNum) {
+    if (!(buf instanceof ArrayBuffer)) return 'binary data is ' + (buf === undefined ? 'undefined' : typeof buf);
+    if (buf.byteLength < 16) return 'binary message of ' + buf.byteLength + ' bytes';
+    var b = new Uint8Array(buf);
+    var v = new DataView(buf);
+    var n = v.getUint32(8);
+    if (n + 16 !== buf.byteLength) return 'binary length ' + buf.byteLength + ' for ' + n + ' payload bytes';
+    if (v.getUint32(12 + n) !== fnvBytes(b, 12 + n)) return 'binary checksum mismatch';
+    if (v.getUint32(4) !== sidNum) return 'binary message of socket ' + v.getUint32(4) + ' received by ' + sidNum;
+    return v.getUint32(0);
+  }
+
+  // Handlers run one operation of their own now and then.
+  function inner(where) {
+    if (!on.inner || depth > 2 || budget <= 0 || rnd(4) !== 0) return;
+    --budget;
+    ++stats.inner;
+    runOne(where);
+  }
+  // Every handler: counted entry, depth, faults of the check itself.
+  function handler(fn) {
+    return function (a) {
+      ++entries;
+      ++depth;
+      try {
+        return fn.call(this, a);
+      } catch (e) {
+        problem('a handler threw: ' + e + (e && e.stack ? '\n' + e.stack : ''));
+      } finally {
+        --depth;
+      }
+    };
+  }
+
+  // ---- XMLHttpRequest ------------------------------------------------------------
+
+  // A record per object: `cur` is its live request {n, rid, route, state,
+  // terminal}; states: opened, sent, ended (a terminal event came), done
+  // (loadend came).
+  function xhrRecord() {
+    var R = {id: 'x' + (++serial), x: new XMLHttpRequest(), cur: null, opening: null, inSend: false, tail: null,
+             n: 0};
+    var x = R.x;
+    function live(name) {
+      var q = R.opening || R.cur;
+      if (!q) problem(R.id + ': ' + name + ' before any open');
+      return q;
+    }
+    // The event right after a handler of a request that goes on (its
+    // readystatechange 4, its terminal event) is that request's, even when
+    // the handler opened a new one: the rest of that request's events follow
+    // at once.
+    function ofTail(name) {
+      var q = R.tail && R.tail.mark === entries - 1 ? R.tail.q : live(name);
+      R.tail = null;
+      return q;
+    }
+    x.onreadystatechange = handler(function () {
+      var q = live('readystatechange');
+      R.tail = null;
+      if (!q) return;
+      if (q.state === 'sent' && x.readyState === 4) {
+        q.state = 'responding';
+      } else if (q.state !== 'opening' && !(q.state === 'opened' && x.readyState === 1)) {
+        problem(R.id + ' request ' + q.n + ' (' + q.route + '): readystatechange ' + x.readyState + ' while ' + q.state);
+      }
+      inner(R.id + '.onreadystatechange');
+      if (q.state === 'responding') R.tail = {q: q, mark: entries};
+    });
+    x.onloadstart = handler(function () {
+      var q = live('loadstart');
+      R.tail = null;
+      if (!q) return;
+      if (!R.inSend || q.state !== 'opened') {
+        problem(R.id + ' request ' + q.n + ' (' + q.route + '): loadstart ' + (R.inSend ? 'while ' + q.state : 'outside send'));
+      }
+      q.state = 'sent';
+      inner(R.id + '.onloadstart');
+    });
+    function terminal(name, check) {
+      return handler(function () {
+        var q = ofTail(name);
+        if (!q) return;
+        if (q.state !== 'sent' && q.state !== 'responding') {
+          problem(R.id + ' request ' + q.n + ' (' + q.route + '): ' + name + ' while ' + q.state +
+                  (q.terminal ? ' (after ' + q.terminal + ')' : ''));
+        } else {
+          q.state = 'ended';
+          q.terminal = name;
+          if (check && q === R.cur) check(q);  // (a request opened since shows its own state)
+        }
+        inner(R.id + '.on' + name);
+        R.tail = {q: q, mark: entries};
+      });
+    }
+    x.onload = terminal('load', function (q) { ++stats.loads; checkLoad(R, q); });
+    x.onerror = terminal('error', function (q) {
+      if (!q.mayFail) problem(R.id + ' request ' + q.n + ' (' + q.route + '): error');
+    });
+    x.onabort = terminal('abort', function (q) {
+      if (!q.aborting) problem(R.id + ' request ' + q.n + ' (' + q.route + '): abort outside abort()');
+    });
+    x.ontimeout = terminal('timeout', function (q) {
+      ++stats.timeouts;
+      if (!q.timeout) problem(R.id + ' request ' + q.n + ' (' + q.route + '): timeout without a timeout');
+    });
+    x.onloadend = handler(function () {
+      // A timed-out request may get its loadend later, while no other
+      // request was opened on the object.
+      var q = ofTail('loadend');
+      if (!q) return;
+      if (q.state !== 'ended') {
+        problem(R.id + ' request ' + q.n + ' (' + q.route + '): loadend while ' + q.state +
+                (q.terminal ? ' (after ' + q.terminal + ')' : ''));
+      }
+      q.state = 'done';
+      inner(R.id + '.onloadend');
+    });
+    return R;
+  }
+
+  function checkLoad(R, q) {
+    var x = R.x;
+    var where = R.id + ' request ' + q.n + ' (' + q.route + '): load ';
+    var text = x.responseType === 'arraybuffer' ? null : x.responseText;
+    if (x.readyState !== 4) problem(where + 'at readyState ' + x.readyState);
+    if (q.emptyOk && text === '') return;
+    if (q.expect === 'echo') {
+      var answer = q.rtype === 'json' ? x.response : (function () { try { return JSON.parse(text); } catch (e) { return null; } })();
+      if (!answer || typeof answer.path !== 'string' || answer.path.indexOf('rid=' + q.rid) < 0) {
+        problem(where + 'with another answer: ' + JSON.stringify(answer ? answer.path || answer : text).substring(0, 120));
+      } else if (q.body !== undefined && answer.body !== q.body) {
+        problem(where + 'with a body of ' + String(answer.body).length + ' chars for ' + q.body.length);
+      }
+    } else if (q.expect === 'slow') {
+      if (text !== 'slow') problem(where + 'with "' + String(text).substring(0, 60) + '" for a slow answer');
+    } else if (q.expect === 'status') {
+      if (x.status !== 404 || text !== 'status 404') problem(where + 'with ' + x.status + ' "' + String(text).substring(0, 60) + '"');
+    } else if (q.expect === 'bytes' || q.expect === 'file') {
+      if (x.status !== 200) problem(where + 'with status ' + x.status);
+      var buf = x.response;
+      if (!(buf instanceof ArrayBuffer)) { problem(where + 'without an ArrayBuffer'); return; }
+      if (buf.byteLength !== q.size) { problem(where + 'with ' + buf.byteLength + ' bytes for ' + q.size); return; }
+      var b = new Uint8Array(buf);
+      for (var i = 0; i < b.length; ++i) {
+        var want = q.expect === 'bytes' ? i % 256 : (i * 7 + q.seed) % 251;
+        if (b[i] !== want) { problem(where + 'byte ' + i + ' is ' + b[i] + ', not ' + want); return; }
+      }
+    }
+  }
+
+  // A request the object is given: its route, the URL, what its answer shows.
+  function route(q) {
+    var r = rnd(q.slowAllowed ? 8 : 7);
+    var rid = q.rid;
+    switch (r) {
+      case 0:
+        q.route = 'echo'; q.expect = 'echo'; q.url = CFG.http + '/echo?rid=' + rid;
+        q.rtype = pick(['text', 'json']);
+        return;
+      case 1:
+        q.route = 'post'; q.expect = 'echo'; q.method = 'POST'; q.url = CFG.http + '/echo?rid=' + rid;
+        q.body = bodyText('p' + rid, 0, size() % 30000); q.rtype = 'text';
+        return;
+      case 2:
+        q.size = pick([0, 10, 1000, 70000]); q.route = 'bytes ' + q.size; q.expect = 'bytes';
+        q.url = CFG.http + '/bytes/' + q.size + '?rid=' + rid; q.rtype = 'arraybuffer';
+        return;
+      case 3: {
+        q.size = pick([100, 40000, 300000]); q.seed = rnd(200);
+        var cut = coin() ? rnd(q.size) : -1;
+        q.route = 'file ' + q.size + (cut >= 0 ? ' cut at ' + cut : ''); q.expect = 'file';
+        q.url = CFG.http + '/file?size=' + q.size + '&seed=' + q.seed + '&delay=' + pick([0, 0, 5]) +
+                (cut >= 0 ? '&cut=' + cut : '') + '&rid=' + rid;
+        q.rtype = 'arraybuffer'; q.mayFail = cut >= 0;
+        return;
+      }
+      case 4:
+        q.route = 'status 404'; q.expect = 'status'; q.url = CFG.http + '/status/404?rid=' + rid; q.rtype = 'text';
+        return;
+      case 5: {
+        var cutAt = coin() ? rnd(400) : '-';
+        var delay = pick([0, 0, 20, 100]);
+        q.route = 'proxy cut ' + cutAt + ' delay ' + delay; q.expect = 'echo'; q.rtype = 'text';
+        q.url = CFG.proxy + '/via/' + CFG.httpPort + '/' + cutAt + '/' + delay + '/echo?rid=' + rid;
+        q.mayFail = cutAt !== '-';
+        // libcurl takes an HTTP/1.0 answer cut inside its header lines
+        // (before the length) for a whole answer without a body.
+        q.emptyOk = cutAt !== '-' && cutAt < 200;
+        return;
+      }
+      case 6:
+      default:
+        q.ms = pick([30, 200, 600]);
+        q.route = 'slow ' + q.ms; q.expect = 'slow'; q.url = CFG.http + '/slow/' + q.ms + '?rid=' + rid;
+        q.rtype = 'text';
+        return;
+    }
+  }
+
+  // Whether the object's last request timed out (and the object may not be
+  // used again with the switch off).
+  function afterTimeout(R) { return R.cur && R.cur.terminal === 'timeout'; }
+  function usable(R) { return on.reuseAfterTimeout || !afterTimeout(R); }
+
+  function xhrOpenSend(R) {
+    var x = R.x;
+    var q = {n: ++R.n, rid: ++serial, state: 'opening', method: 'GET'};
+    q.slowAllowed = true;
+    route(q);
+    if (rnd(3) === 0 || q.expect === 'slow') q.timeout = pick([60, 150, 400]);
+    R.opening = q;
+    var opened;
+    try {
+      opened = x.open(q.method, q.url);
+    } finally {
+      R.opening = null;
+    }
+    if (!opened) return R.id + '.open refused (' + (R.cur ? R.cur.state : 'new') + ')';
+    q.state = 'opened';
+    if (R.cur && R.cur.state !== 'done') {
+      if (R.cur.terminal === 'timeout') ++stats.reused;
+    }
+    R.cur = q;
+    x.responseType = q.rtype;
+    x.timeout = q.timeout || 0;
+    if (rnd(12) === 0) return R.id + '.open(' + q.method + ', ' + q.route + ') without send';
+    return xhrSend(R, q);
+  }
+
+  function xhrSend(R, q) {
+    R.inSend = true;
+    try {
+      if (q.body !== undefined) R.x.send(q.body); else R.x.send();
+    } finally {
+      R.inSend = false;
+    }
+    if (q.state === 'opened') problem(R.id + ' request ' + q.n + ' (' + q.route + '): send gave no loadstart');
+    return R.id + '.open(' + q.method + ', ' + q.route + ').send()' + (q.timeout ? ' timeout ' + q.timeout : '');
+  }
+
+  var xhrOps = {
+    xhr: function () {
+      // A new object, or one the script holds again.
+      var R = null;
+      if (xhrs.length && rnd(3) !== 0) {
+        R = pick(xhrs);
+        if (!usable(R)) return R.id + ' timed out: not used again';
+        if (R.inAbort && !on.reopenInAbort) return R.id + ' in its abort(): not opened again';
+        if (R.cur && R.cur.state === 'opened') return xhrSend(R, R.cur);
+      } else {
+        R = xhrRecord();
+        xhrs.push(R);
+        if (xhrs.length > LIMIT.xhr) xhrs.shift();
+      }
+      return xhrOpenSend(R);
+    },
+    abort: function () {
+      var R = pick(xhrs);
+      if (!R || !R.cur) return 'no request to abort';
+      var q = R.cur;
+      if (!on.abortFinished && q.state !== 'sent') return R.id + ' not in flight: not aborted';
+      if (!usable(R)) return R.id + ' timed out: not aborted';
+      q.aborting = true;
+      R.inAbort = true;
+      try {
+        R.x.abort();
+      } finally {
+        R.inAbort = false;
+      }
+      return R.id + '.abort() of request ' + q.n + ' (' + q.state + ')';
+    },
+  };
+
+  // ---- WebSocket -----------------------------------------------------------------
+
+  function wsRecord() {
+    var kind = rnd(6);
+    var S = {id: 'w' + (++serial), sidNum: serial, opened: false, closeCalled: false, closedWhile: -1, closed: false,
+             sent: 0, received: 0, greetNext: 0, kind: '', cut: false};
+    var path;
+    if (kind === 0) {
+      path = '/greet/' + pick([1, 5, 40]);
+      S.kind = 'greet';
+    } else if (kind === 1) {
+      var cut = rnd(3000);
+      S.kind = 'proxy cut ' + cut;
+      S.cut = true;
+      path = '/via/' + CFG.wsPort + '/' + cut + '/' + pick([0, 10]) + '/echo';
+    } else if (kind === 2) {
+      S.kind = 'proxy slow';
+      path = '/via/' + CFG.wsPort + '/-/' + pick([10, 40]) + '/echo';
+    } else {
+      S.kind = 'echo';
+      path = '/echo';
+    }
+    S.url = (S.kind.indexOf('proxy') === 0 ? CFG.proxyWs : CFG.ws) + path;
+    var ws = S.ws = new WebSocket(S.url);
+    var where = function (what) { return S.id + ' (' + S.kind + '): ' + what; };
+    function common(e, type) {
+      if (e === undefined || e === null) { problem(where(type + ' without an event')); return false; }
+      if (e.type !== type) problem(where(type + ' event of type ' + e.type));
+      if (e.target !== ws) problem(where(type + ' event without its target'));
+      if (S.closed) problem(where(type + ' after close'));
+      return true;
+    }
+    ws.onopen = handler(function (e) {
+      common(e, 'open');
+      if (S.opened) problem(where('opened twice'));
+      if (S.closeCalled && on.wsOpenAfterClose) problem(where('open after close() (called at readyState ' + S.closedWhile + ')'));
+      S.opened = true;
+      inner(S.id + '.onopen');
+    });
+    ws.onmessage = handler(function (e) {
+      if (!common(e, 'message')) return;
+      ++stats.wsMessages;
+      if (!S.opened) problem(where('message before open'));
+      if (S.closeCalled && on.closeEarly) problem(where('message after close() (called at readyState ' + S.closedWhile + ')'));
+      var data = e.data;
+      var seq;
+      if (typeof data === 'string' && data.charAt(0) === 'g') {
+        var parts = data.split('|');
+        if (Number(parts[1]) !== S.greetNext) problem(where('greeting ' + parts[1] + ' for ' + S.greetNext));
+        S.greetNext = Number(parts[1]) + 1;
+      } else {
+        seq = typeof data === 'string' ? readText(data, S.id) : readBinary(data, S.sidNum);
+        if (typeof seq !== 'number') { problem(where('message not whole: ' + seq)); ++S.received; }
+        else if (seq !== S.received) problem(where('message ' + seq + ' for ' + S.received + ' (sent ' + S.sent + ')'));
+        else ++S.received;
+      }
+      inner(S.id + '.onmessage');
+    });
+    ws.onerror = handler(function (e) {
+      common(e, 'error');
+      inner(S.id + '.onerror');
+    });
+    ws.onclose = handler(function (e) {
+      common(e, 'close');
+      S.closed = true;
+      if (ws.readyState !== 3) problem(where('close at readyState ' + ws.readyState));
+      if (S.cut && S.received < S.sent) ++stats.cutMessages;
+      inner(S.id + '.onclose');
+    });
+    return S;
+  }
+
+  function wsSend(S) {
+    var ws = S.ws;
+    if (ws.readyState !== 1 || S.closeCalled) return false;
+    var n = size();
+    if (coin()) ws.send(textMessage(S.id, S.sent, n));
+    else {
+      var b = binaryMessage(S.sidNum, S.sent, n);
+      ws.send(coin() ? b : b.buffer);
+    }
+    ++S.sent;
+    return true;
+  }
+
+  var wsOps = {
+    ws: function () {
+      var S = wsRecord();
+      sockets.push(S);
+      if (sockets.length > LIMIT.ws) sockets.shift();
+      return S.id + ' = new WebSocket(' + S.kind + ')';
+    },
+    wsSend: function () {
+      var S = pick(sockets);
+      if (!S) return 'no socket';
+      var count = 1 + rnd(6);
+      var sent = 0;
+      for (var i = 0; i < count; ++i) if (wsSend(S)) ++sent;
+      return S.id + ' sent ' + sent + ' (readyState ' + S.ws.readyState + ')';
+    },
+    wsClose: function () {
+      var S = pick(sockets);
+      if (!S) return 'no socket';
+      var rs = S.ws.readyState;
+      if (rs === 0 && !on.closeEarly) return S.id + ' connecting: not closed';
+      if (!S.closeCalled) { S.closeCalled = true; S.closedWhile = rs; }
+      if (rs === 0) ++stats.closedConnecting;
+      var form = rnd(4);
+      if (form === 0) S.ws.close();
+      else if (form === 1) S.ws.close(4000 + rnd(10));
+      else if (form === 2) S.ws.close('bye');
+      else S.ws.close(1000, 'done');
+      return S.id + '.close() form ' + form + ' at readyState ' + rs;
+    },
+  };
+
+  // ---- SocketIO ------------------------------------------------------------------
+
+  function sioRecord(ns) {
+    var C = {id: 's' + (++serial), ns: ns, state: 'connecting', joins: 0, sent: 0, received: 0, left: false,
+             listening: true, ordered: true, inCall: false};
+    var c = C.c = SocketIO.connect(CFG.sio + ns);
+    var reply = ns === '/' ? 'echo' : 'news';
+    C.reply = reply;
+    var where = function (what) { return C.id + ' (' + ns + '): ' + what; };
+    function after(name) {
+      if (C.left) problem(where(name + ' after disconnect'));
+    }
+    c.on('connect', handler(function () {
+      after('connect');
+      ++C.joins;
+      if (C.joins > 1 && on.sioJoins) problem(where('connect ' + C.joins + ' times'));
+      if (C.state === 'connecting') C.state = 'connected';
+      inner(C.id + ' connect');
+    }));
+    C.onReply = handler(function (data) {
+      after(reply);
+      if (!C.listening && on.sioNullListener) problem(where(reply + ' reached a listener removed by on(name, null)'));
+      var text;
+      try { text = JSON.parse(data); } catch (e) { text = data; }
+      var seq = typeof text === 'string' ? readText(text, C.id) : 'not a string: ' + data;
+      if (typeof seq !== 'number') {
+        if (on.sioJoins || String(seq).indexOf('received by') < 0) problem(where(reply + ' not its own: ' + seq));
+      } else if (C.ordered && seq !== C.received) {
+        problem(where(reply + ' ' + seq + ' for ' + C.received + ' (sent ' + C.sent + ')'));
+      } else {
+        C.received = seq + 1;
+        ++stats.sioEchoes;
+      }
+      inner(C.id + ' ' + reply);
+    });
+    c.on(reply, C.onReply);
+    c.on('disconnect', handler(function () {
+      if (on.sioOneDisconnect || !C.left) after('disconnect');
+      C.left = true;
+      C.state = 'left';
+      inner(C.id + ' disconnect');
+    }));
+    c.on('error', handler(function (data) {
+      if (C.left && !C.inCall) problem(where('error "' + data + '" after disconnect'));
+      C.lastError = data;
+    }));
+    return C;
+  }
+
+  function sioEmit(C) {
+    var payload = textMessage(C.id, C.sent, size() % 3000);
+    C.lastError = undefined;
+    C.inCall = true;
+    try {
+      C.c.emit('echo', payload);
+    } finally {
+      C.inCall = false;
+    }
+    if (C.lastError === undefined && C.state === 'connected') ++C.sent;
+    else if (C.lastError === undefined) C.ordered = false;  // sent before the model saw it join
+  }
+
+  var sioOps = {
+    sio: function () {
+      var C = sioRecord(pick(['/', '/chat']));
+      clients.push(C);
+      if (clients.length > LIMIT.sio) clients.shift();
+      return C.id + ' = SocketIO.connect(' + C.ns + ')';
+    },
+    sioEmit: function () {
+      var C = pick(clients);
+      if (!C) return 'no client';
+      var count = 1 + rnd(4);
+      for (var i = 0; i < count; ++i) sioEmit(C);
+      return C.id + ' emitted ' + count + ' (' + C.state + ')';
+    },
+    sioLeave: function () {
+      var C = pick(clients);
+      if (!C) return 'no client';
+      if (coin() && C.ns === '/') {
+        C.inCall = true;
+        try { C.c.emit('bye'); } finally { C.inCall = false; }
+        return C.id + ".emit('bye')";
+      }
+      C.inCall = true;
+      try { C.c.disconnect(); } finally { C.inCall = false; }
+      if (!C.left) C.state = 'leaving';
+      return C.id + '.disconnect()';
+    },
+    sioNullListener: function () {
+      var C = pick(clients);
+      if (!C) return 'no client';
+      if (C.listening) {
+        C.c.on(C.reply, null);
+        C.listening = false;
+        C.ordered = false;
+        return C.id + ".on('" + C.reply + "', null)";
+      }
+      C.c.on(C.reply, C.onReply);
+      C.listening = true;
+      return C.id + ".on('" + C.reply + "', listener)";
+    },
+  };
+
+  // ---- dropping and collecting ---------------------------------------------------
+
+  var typeTrap = false;
+  function setTypeTrap(onOff) {
+    if (onOff === typeTrap) return;
+    typeTrap = onOff;
+    if (onOff) {
+      // A setter for "type" on every object's prototype that collects: an
+      // object native code made and still fills must survive it.
+      Object.defineProperty(Object.prototype, 'type', {
+        configurable: true,
+        get: function () { return undefined; },
+        set: function (v) {
+          Object.defineProperty(this, 'type', {value: v, writable: true, enumerable: true, configurable: true});
+          ++stats.typeTrap;
+          __jsb_gc__();
+        },
+      });
+    } else {
+      delete Object.prototype.type;
+    }
+  }
+
+  var otherOps = {
+    drop: function () {
+      var lists = [xhrs, sockets, clients];
+      var list = pick(lists);
+      if (!list.length) return 'nothing to drop';
+      var item = list.splice(rnd(list.length), 1)[0];
+      return 'drop ' + item.id;
+    },
+    gc: function () {
+      if (depth > 0) ++stats.gcInHandler;
+      __jsb_gc__();
+      return 'gc()';
+    },
+    typeGC: function () {
+      setTypeTrap(!typeTrap);
+      return 'collecting "type" setter ' + (typeTrap ? 'on' : 'off');
+    },
+  };
+
+  var ops = {};
+  [xhrOps, wsOps, sioOps, otherOps].forEach(function (table) {
+    Object.keys(table).forEach(function (k) { ops[k] = table[k]; });
+  });
+  // Operations by kind; a kind's switch turns its operations (or its check) on.
+  var KINDS = {
+    xhr: ['xhr', 'xhr', 'xhr', 'abort'], ws: ['ws', 'wsSend', 'wsSend', 'wsSend', 'wsClose'],
+    sio: ['sio', 'sioEmit', 'sioEmit', 'sioLeave'], sioNullListener: ['sioNullListener'],
+    drop: ['drop'], collect: ['gc', 'gc'], typeGC: ['typeGC'],
+  };
+  var table = [];
+
+  function runOne(where) {
+    var name = pick(table);
+    var text;
+    try {
+      text = ops[name]();
+    } catch (e) {
+      text = 'threw ' + e;
+      problem(name + ' threw ' + e + (e && e.stack ? '\n' + e.stack : ''));
+    }
+    note(name + ': ' + text + (where ? ' (in ' + where + ')' : ''));
+  }
+
+  return {
+    start: function (seed, kindsOn) {
+      state = (seed * 2654435761) >>> 0 || 1;
+      kinds = kindsOn;
+      kinds.forEach(function (k) { on[k] = true; });
+      table = [];
+      kinds.forEach(function (k) { (KINDS[k] || []).forEach(function (op) { table.push(op); }); });
+      if (!table.length) table.push('gc');
+    },
+    step: function () {
+      ++entries;
+      budget = 6;
+      runOne('');
+      if (rnd(3) === 0) runOne('');
+    },
+    // The end of a run: the collecting setter goes, sockets stay as they are.
+    finish: function () { setTypeTrap(false); },
+    stats: function () { return JSON.stringify(stats); },
+    // What the run should have gone through with its kinds on, and did not
+    // (echoes may all be cut short in a run: they are counted, not required).
+    missed: function () {
+      var wanted = [['inner', 'inner'], ['xhr', 'loads']];
+      if (on.inner && on.collect) wanted.push(['collect', 'gcInHandler']);
+      return wanted.filter(function (w) { return on[w[0]] && !stats[w[1]]; })
+          .map(function (w) { return w[1]; }).join(', ');
+    },
+  };
+})();
