@@ -1,0 +1,379 @@
+// A game script's life with the native renderer, seeded: random operations
+// (scene_ops.js) through the `gfx`, `renderer`, `middleware` and `jsb` script
+// namespaces on the fake-GL device: node proxies over shared node arrays
+// made, re-parented below a parent with many children (the traversal's kept
+// children), moved, destroyed and made again at the same index; assemblers
+// of every kind, render data, effects, textures, frame buffers, cameras,
+// lights, particle simulators, masks and their sub-handles, canvases and
+// labels made, changed, dropped and collected; new node pools over the same
+// arrays, new render flows, and the graphics device destroyed and taken
+// again. Particle, canvas and label callbacks run operations while the frame
+// is drawn. Every step is followed by a frame through RenderFlow.render and a
+// read-back: each node's world matrix is what its parent chain gives, each
+// drawn sprite wrote its corners where its node puts them, every object a
+// getter hands back is alive or null, no request is lost ("has no proxy")
+// and nothing trips a sanitizer. The engine is cleaned up with the scene
+// drawn after each seed (LeakSanitizer reads what is left at exit).
+//
+// A failure prints the seed, the step and the calls so far (a script that
+// replays the run), also when a sanitizer ends the process. Each kind of
+// operation has its switch in kKinds.
+#include "unit/gfx/GLRecorder.h"
+
+#include "2d/TTFLabelAtlasCache.h"
+#include "base/AutoreleasePool.h"
+#include "base/Log.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "renderer/gfx/DeviceGraphics.h"
+#include "renderer/gfx/GLStateCache.h"
+#include "renderer/scene/MemPool.h"
+#include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/RenderFlow.h"
+#include "scripting/js-bindings/auto/jsb_gfx_auto.h"
+#include "scripting/js-bindings/auto/jsb_renderer_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
+#include "scripting/js-bindings/manual/jsb_gfx_manual.h"
+#include "scripting/js-bindings/manual/jsb_renderer_manual.h"
+#include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
+#include "support/EngineSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace scenelife {
+namespace {
+
+using tarvo2d::renderer::testing::GLRecorder;
+
+// The kinds of operations: the name scene_ops.js knows, how often one is
+// drawn (0: a switch that changes how other operations choose), and
+// whether it is on.
+struct Kind {
+    const char* name;
+    int weight;
+    bool on;
+};
+const Kind kKinds[] = {
+    {"node", 6, true},        // a proxy made at a free index, below the crowd or any live node
+    {"reparent", 6, true},    // the parent pair changed and notifyUpdateParent
+    {"move", 6, true},        // position, rotation, scale, z order
+    {"destroy", 3, true},     // destroyImmediately (its children lose their parent)
+    {"takeOver", 1, true},    // a new proxy at an index a live proxy holds
+    {"assembler", 5, true},   // sprite, sliced, custom, mesh, tiled map, mask made and put on a node
+    {"swap", 3, true},        // an assembler moved to another node, or taken off
+    {"renderData", 3, true},  // render data replaced, cleared, a new list; local rectangles
+    {"effect", 4, true},      // effects and variants made, given, copied; texture properties
+    {"texture", 3, true},     // textures made and made again, frame buffers made and destroyed
+    {"camera", 2, true},      // cameras added, removed, given nodes and frame buffers
+    {"light", 2, true},       // lights (some casting shadows) added, removed, given nodes
+    {"particle", 3, true},    // simulators with stop and finished callbacks that run operations
+    {"mask", 3, true},        // mask stencil mode and sub-handles
+    {"canvas", 2, true},      // canvases whose buffer callback runs operations
+    {"label", 2, true},       // labels whose layout callback runs operations
+    {"flow", 1, true},        // a new forward renderer and render flow
+    {"drop", 4, true},        // script references dropped
+    {"gc", 2, true},          // a full collection
+    {"pool", 1, false},       // a new node pool given the same arrays (see below)
+    {"device", 1, false},     // gfx.Device.destroy() and getInstance() (see below)
+    {"maskAny", 0, false},    // a mask's sub-handle may be any assembler, itself or another mask
+    {"meshNode", 0, false},   // mesh assemblers given a node to draw at: any node, their own too
+};
+// Off: each reaches a fault of today's renderer (turn it on with its mend):
+// - pool: a child made after a new node pool never reaches a parent made
+//   before it ("names parent (u, i), which has no proxy"; the child's world
+//   matrix is not its parent chain's);
+// - device: the destroyed device is freed under the forward renderer and
+//   the program library that hold it (heap-use-after-free in DeviceGraphics
+//   from ForwardRenderer's drawing; release: SIGSEGV or heap corruption);
+// - maskAny: a mask that is its own sub-handle (or two masks naming each
+//   other) recurses in MaskAssembler::handle until the stack runs out; the
+//   cycles of retained sub-handles leak;
+// - meshNode: a mesh assembler retains the node it draws at, the node that
+//   holds it (or one below that node) retains the assembler: the cycle
+//   outlives the engine with the node pool.
+
+// The run going on: what a failure prints.
+struct Trail {
+    uint32_t seed = 0;
+    int step = -1;
+    std::string calls;
+    std::string text() const {
+        std::ostringstream out;
+        out << "seed " << seed << ", step " << step << "; calls so far:\n" << calls;
+        return out.str();
+    }
+};
+Trail s_trail;
+bool s_wantCollection = false;
+bool s_inFrame = false;
+
+void printTrailOnDeath() {
+    const std::string text = "\nScene lifetime run that failed: " + s_trail.text();
+    std::fputs(text.c_str(), stderr);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Without the sanitizers a crash prints the run too (on a stack of its own:
+// a stack overflow ends the process as well), then ends as it would have.
+void onCrash(int signal) {
+    printTrailOnDeath();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+void printTrailOnCrash() {
+    static std::vector<char> stack(1 << 16);
+    stack_t alternate{};
+    alternate.ss_sp = stack.data();
+    alternate.ss_size = stack.size();
+    sigaltstack(&alternate, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onCrash;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(signal, &action, nullptr);
+}
+#endif
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- the `lifetest` script namespace ----------------------------------------
+
+// lifetest.gc(): a full collection; one asked for while a frame is drawn
+// runs after the frame.
+bool js_lifetest_gc(se::CallState&) {
+    if (s_inFrame) {
+        s_wantCollection = true;
+    } else {
+        enginetest::collectGarbage();
+    }
+    return true;
+}
+
+// lifetest.native(object): whether the script object still carries its
+// native object.
+bool js_lifetest_native(se::CallState& s) {
+    const bool has = !s.args().empty() && s.args()[0].isObject() && s.args()[0].toObject()->getPrivateData() != nullptr;
+    s.rval().setBoolean(has);
+    return true;
+}
+
+bool registerLifeTest(se::Object* global) {
+    static const se::bind::Member kFunctions[] = {
+        SE_ROW_FUNC("gc", js_lifetest_gc),
+        SE_ROW_FUNC("native", js_lifetest_native),
+    };
+    se::Object* obj = se::bind::namespaceObject(global, "lifetest");
+    se::bind::defineFunctions(obj, kFunctions);
+    obj->decRef();
+    return true;
+}
+
+// What in a step's log tells of a fault: a parent request lost, a native
+// object gone under a script object the script never let go of.
+const char* const kFaultLines[] = {"which has no proxy", "cannot be placed below itself", "Invalid Native Object"};
+
+class SceneLifetimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tarvo2d::GLStateCache::invalidate();
+        rec.keepText = false;
+        rec.attributes = {{"a_position", 1, GL_FLOAT_VEC2, 0}, {"a_uv0", 1, GL_FLOAT_VEC2, 1},
+                          {"a_color", 1, GL_FLOAT_VEC4, 2}};
+        rec.uniforms = {{"qz_matWorld", 1, GL_FLOAT_MAT4, 0},
+                        {"qz_matViewProj", 1, GL_FLOAT_MAT4, 1},
+                        {"texture", 1, GL_SAMPLER_2D, 2}};
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(printTrailOnDeath);
+#else
+        printTrailOnCrash();
+#endif
+    }
+    void TearDown() override {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(nullptr);
+#endif
+        stopEngine();
+    }
+
+    void startEngine() {
+        ASSERT_TRUE(enginetest::start({register_all_gfx, register_all_gfx_manual, register_all_renderer,
+                                       register_all_renderer_manual, register_all_tarvo2dx_editor_support,
+                                       register_all_tarvo2dx_particle, registerEngineClasses,
+                                       registerEngineManualBindings, registerLifeTest}));
+        tarvo2d::ScopedLogCapture capture;
+        bool ok = false;
+        enginetest::eval(readText(std::string(TARVO_SOURCE_DIR) + "/tests/unit/scenelife/scene_ops.js"), &ok,
+                         "scene_ops.js");
+        ASSERT_TRUE(ok) << capture.all();
+    }
+    // The engine cleaned up with the scene as it stands, then the native
+    // singletons the scene used.
+    void stopEngine() {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (engine->isValid()) {
+            tarvo2d::ScopedLogCapture quiet;
+            engine->cleanup();
+        }
+        tarvo2d::TTFLabelAtlasCache::getInstance()->purge(true);
+        tarvo2d::middleware::MiddlewareManager::destroyInstance();
+        tarvo2d::renderer::DeviceGraphics::destroy();
+        tarvo2d::GLStateCache::invalidate();
+        tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    }
+
+    // Runs `steps` steps from `seed` with the kinds switched on.
+    void run(uint32_t seed, int steps) {
+        s_trail = Trail{};
+        s_trail.seed = seed;
+        // TARVO_SCENE_LIFETIME_ON / _OFF="kind,kind" switch kinds for one run.
+        const std::string onList = "," + std::string(getenv("TARVO_SCENE_LIFETIME_ON") ? getenv("TARVO_SCENE_LIFETIME_ON") : "") + ",";
+        const std::string offList = "," + std::string(getenv("TARVO_SCENE_LIFETIME_OFF") ? getenv("TARVO_SCENE_LIFETIME_OFF") : "") + ",";
+        std::vector<const Kind*> kinds;
+        std::string kindsOn = "[";
+        int total = 0;
+        for (const Kind& kind : kKinds) {
+            const std::string key = "," + std::string(kind.name) + ",";
+            const bool on = (kind.on || onList.find(key) != std::string::npos) && offList.find(key) == std::string::npos;
+            if (!on) continue;
+            kindsOn += std::string(kindsOn.size() > 1 ? "," : "") + "'" + kind.name + "'";
+            if (kind.weight > 0) {
+                kinds.push_back(&kind);
+                total += kind.weight;
+            }
+        }
+        kindsOn += "]";
+        {
+            tarvo2d::ScopedLogCapture capture;
+            bool ok = false;
+            s_trail.calls = "start(" + kindsOn + ");\n";
+            enginetest::eval("start(" + kindsOn + ");", &ok, "start.js");
+            ASSERT_TRUE(ok) << capture.all();
+        }
+        std::mt19937 random(seed);
+        for (int step = 0; step < steps; ++step) {
+            s_trail.step = step;
+            int pick = static_cast<int>(random() % static_cast<uint32_t>(total));
+            size_t k = 0;
+            while (pick >= kinds[k]->weight) {
+                pick -= kinds[k]->weight;
+                ++k;
+            }
+            std::string call = std::string("O.") + kinds[k]->name + "(";
+            for (int a = 0; a < 3; ++a) {
+                call += (a > 0 ? ", " : "") + std::to_string(random() % 1000);
+            }
+            call += ");";
+            const std::string frame =
+                "frame(" + std::to_string((random() % 4) * 0.02) + ", " + (random() % 4 == 0 ? "true" : "false") + ");";
+            s_trail.calls += call + " " + frame + "\n";
+
+            tarvo2d::ScopedLogCapture capture;
+            bool ok = false;
+            enginetest::eval("W.budget = 6; " + call, &ok, "step.js");
+            ASSERT_TRUE(ok) << failure("the call threw", capture.all());
+            collectIfAsked();
+            s_inFrame = true;
+            enginetest::eval(frame, &ok, "frame.js");
+            s_inFrame = false;
+            ASSERT_TRUE(ok) << failure("the frame threw", capture.all());
+            collectIfAsked();
+            const se::Value problems = enginetest::eval("check().join('\\n')", &ok, "check.js");
+            ASSERT_TRUE(ok) << failure("the read-back threw", capture.all());
+            std::string found = problems.isString() ? problems.toString() : std::string();
+            const std::string log = capture.all();
+            for (const char* line : kFaultLines) {
+                if (log.find(line) != std::string::npos) {
+                    found += (found.empty() ? "" : "\n") + std::string("the log says \"") + line + "\"";
+                }
+            }
+            ASSERT_TRUE(found.empty()) << failure(found.c_str(), log);
+        }
+    }
+
+    static void collectIfAsked() {
+        if (s_wantCollection) {
+            s_wantCollection = false;
+            enginetest::collectGarbage();
+        }
+    }
+
+    static std::string failure(const char* what, const std::string& log) {
+        bool ok = false;
+        const se::Value inner = enginetest::eval("W.inner.join('\\n')", &ok);
+        bool dumped = false;
+        const se::Value model = enginetest::eval("dump()", &dumped);
+        std::ostringstream out;
+        out << what << "\nat " << s_trail.text() << "--- last operations run by callbacks:\n"
+            << (ok && inner.isString() ? inner.toString() : std::string()) << "\n--- the script's nodes:\n"
+            << (dumped && model.isString() ? model.toString() : std::string()) << "\n--- log:\n" << log;
+        return out.str();
+    }
+
+    GLRecorder rec;
+};
+
+// TARVO_SCENE_LIFETIME_SEED (added to each seed) and
+// TARVO_SCENE_LIFETIME_STEPS try other runs without a build;
+// TARVO_SCENE_LIFETIME_TRACE=1 prints what each run went through and its calls.
+uint32_t envNumber(const char* name, uint32_t fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEveryLinkAliveOrNull) {
+    const uint32_t offset = envNumber("TARVO_SCENE_LIFETIME_SEED", 0);
+    const int steps = static_cast<int>(envNumber("TARVO_SCENE_LIFETIME_STEPS", 350));
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed + offset);
+        startEngine();
+        if (HasFatalFailure()) return;
+        const uint64_t keptBefore = tarvo2d::renderer::NodeProxy::keptChildrenMade();
+        run(seed + offset, steps);
+        if (HasFatalFailure()) return;
+        EXPECT_GT(tarvo2d::renderer::NodeProxy::keptChildrenMade(), keptBefore)
+            << "the traversal kept the children of a parent with many at seed " << seed + offset;
+        // The runs went where the faults live: callbacks ran operations,
+        // a parent gathered many children, sprites were checked.
+        for (const char* stat : {"inner", "crowd", "checkedSprites", "checkedNodes"}) {
+            bool ok = false;
+            const se::Value value = enginetest::eval(std::string("W.stats.") + stat, &ok);
+            ASSERT_TRUE(ok && value.isNumber()) << stat;
+            EXPECT_GT(value.toNumber(), 0) << stat << " at seed " << seed + offset;
+        }
+        if (envNumber("TARVO_SCENE_LIFETIME_TRACE", 0) != 0) {
+            const se::Value stats = enginetest::eval("JSON.stringify(W.stats)");
+            std::printf("seed %u: %s\n%s", seed + offset, stats.toString().c_str(), s_trail.text().c_str());
+        }
+        // The engine goes with the whole scene drawn and takes every node
+        // pool and render flow the scripts made with it (a proxy kept alive
+        // by a cycle keeps its pool); the next seed starts anew.
+        stopEngine();
+        EXPECT_EQ(tarvo2d::renderer::NodeMemPool::getInstance(), nullptr)
+            << "a node pool outlived the engine (something keeps a node proxy) at seed " << seed + offset;
+        EXPECT_EQ(tarvo2d::renderer::RenderFlow::getInstance(), nullptr)
+            << "a render flow outlived the engine at seed " << seed + offset;
+    }
+}
+
+}  // namespace
+}  // namespace scenelife
