@@ -92,6 +92,7 @@ const Kind kKinds[] = {
     {"device", 1, false},     // gfx.Device.destroy() and getInstance() (see below)
     {"maskAny", 0, false},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, false},   // mesh assemblers given a node to draw at: any node, their own too
+    {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
 };
 // Off: each reaches a fault of today's renderer (turn it on with its mend):
 // - pool: a child made after a new node pool never reaches a parent made
@@ -159,9 +160,10 @@ std::string readText(const std::string& path) {
 // ---- the `lifetest` script namespace ----------------------------------------
 
 // lifetest.gc(): a full collection; one asked for while a frame is drawn
-// runs after the frame.
+// runs after the frame unless the kind "gcInFrame" is on.
+bool s_gcInFrame = false;
 bool js_lifetest_gc(se::CallState&) {
-    if (s_inFrame) {
+    if (s_inFrame && !s_gcInFrame) {
         s_wantCollection = true;
     } else {
         enginetest::collectGarbage();
@@ -249,6 +251,7 @@ protected:
         const std::string onList = "," + std::string(getenv("TARVO_SCENE_LIFETIME_ON") ? getenv("TARVO_SCENE_LIFETIME_ON") : "") + ",";
         const std::string offList = "," + std::string(getenv("TARVO_SCENE_LIFETIME_OFF") ? getenv("TARVO_SCENE_LIFETIME_OFF") : "") + ",";
         std::vector<const Kind*> kinds;
+        s_gcInFrame = false;
         std::string kindsOn = "[";
         int total = 0;
         for (const Kind& kind : kKinds) {
@@ -256,6 +259,7 @@ protected:
             const bool on = (kind.on || onList.find(key) != std::string::npos) && offList.find(key) == std::string::npos;
             if (!on) continue;
             kindsOn += std::string(kindsOn.size() > 1 ? "," : "") + "'" + kind.name + "'";
+            if (std::string(kind.name) == "gcInFrame") s_gcInFrame = true;
             if (kind.weight > 0) {
                 kinds.push_back(&kind);
                 total += kind.weight;

@@ -495,22 +495,23 @@ bool describeLabelRendererLayout(se::Object* global) {
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
     jsb->setProperty("__isLittleEndian__", se::Value(true));
     jsb->decRef();
-    // On the constructor when the class is first reached.
+    // On the constructor when the class is first reached. A fresh wrapper
+    // holds its object weakly and any allocation may collect garbage: each
+    // description stays rooted until the constructor holds it.
     js_engine_LabelRenderer_class->extendWhenMade(
         se::ScriptClass::ExtendTarget::kConstructor,
         [](se::Object* ctor, const void*, size_t) {
-            se::Object* cfgFields =
-                se::Object::createJSONObject(describeFields(kConfig, sizeof(kConfig) / sizeof(kConfig[0])));
-            se::Object* layoutFields =
-                se::Object::createJSONObject(describeFields(kLayout, sizeof(kLayout) / sizeof(kLayout[0])));
-            if (cfgFields != nullptr) {
-                ctor->setProperty("_cfgFields", se::Value(cfgFields));
-                cfgFields->decRef();
-            }
-            if (layoutFields != nullptr) {
-                ctor->setProperty("_layoutFields", se::Value(layoutFields));
-                layoutFields->decRef();
-            }
+            const auto describe = [ctor](const char* name, const FieldDescription* fields, size_t count) {
+                se::Object* description = se::Object::createJSONObject(describeFields(fields, count));
+                if (description != nullptr) {
+                    description->root();
+                    ctor->setProperty(name, se::Value(description));
+                    description->unroot();
+                    description->decRef();
+                }
+            };
+            describe("_cfgFields", kConfig, sizeof(kConfig) / sizeof(kConfig[0]));
+            describe("_layoutFields", kLayout, sizeof(kLayout) / sizeof(kLayout[0]));
         },
         nullptr, 0);
     return true;
