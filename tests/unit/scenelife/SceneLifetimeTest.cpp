@@ -179,10 +179,18 @@ bool js_lifetest_native(se::CallState& s) {
     return true;
 }
 
+// lifetest.note(text): an operation a callback ran, into the calls so far.
+bool js_lifetest_note(se::CallState& s) {
+    const std::string text = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
+    s_trail.calls += "  // " + text + "\n";
+    return true;
+}
+
 bool registerLifeTest(se::Object* global) {
     static const se::bind::Member kFunctions[] = {
         SE_ROW_FUNC("gc", js_lifetest_gc),
         SE_ROW_FUNC("native", js_lifetest_native),
+        SE_ROW_FUNC("note", js_lifetest_note),
     };
     se::Object* obj = se::bind::namespaceObject(global, "lifetest");
     se::bind::defineFunctions(obj, kFunctions);
@@ -321,14 +329,13 @@ protected:
         }
     }
 
+    // What went wrong, the calls so far (with the operations callbacks ran
+    // as comments), the script's node model and the step's log.
     static std::string failure(const char* what, const std::string& log) {
-        bool ok = false;
-        const se::Value inner = enginetest::eval("W.inner.join('\\n')", &ok);
         bool dumped = false;
         const se::Value model = enginetest::eval("dump()", &dumped);
         std::ostringstream out;
-        out << what << "\nat " << s_trail.text() << "--- last operations run by callbacks:\n"
-            << (ok && inner.isString() ? inner.toString() : std::string()) << "\n--- the script's nodes:\n"
+        out << what << "\nat " << s_trail.text() << "--- the script's nodes:\n"
             << (dumped && model.isString() ? model.toString() : std::string()) << "\n--- log:\n" << log;
         return out.str();
     }

@@ -30,7 +30,7 @@ var TEMPLATES = [{id: 0, name: 'sprite', vert: VERT, frag: FRAG, defines: []}];
 var FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
 
 var W = {
-  on: {}, seq: 0, flowId: 1, budget: 0, depth: 0, inner: [], problems: [],
+  on: {}, seq: 0, flowId: 1, budget: 0, depth: 0, problems: [],
   units: [], pools: [], nodes: [], assemblers: [], lists: [], effects: [], variants: [], textures: [], fbs: [],
   cameras: [], lights: [], sims: [], canvases: [], labels: [], oldDevices: [],
   // What the runs went through.
@@ -38,7 +38,8 @@ var W = {
 };
 
 function at(list, i) { return list && list.length ? list[i % list.length] : null; }
-function note(text) { W.inner.push(text); if (W.inner.length > 64) W.inner.shift(); }
+// An operation a callback ran: kept with the calls a failure prints.
+function note(text) { lifetest.note(text); }
 function problem(text) { W.problems.push(text); }
 // A small seeded generator for the callbacks' operations.
 function generator(seed) {
