@@ -123,16 +123,21 @@ Trail s_trail;
 bool s_wantCollection = false;
 bool s_inFrame = false;
 
+#if defined(__SANITIZE_ADDRESS__)
 void printTrailOnDeath() {
     const std::string text = "\nScene lifetime run that failed: " + s_trail.text();
     std::fputs(text.c_str(), stderr);
 }
-
-#if !defined(__SANITIZE_ADDRESS__)
+#else
 // Without the sanitizers a crash prints the run too (on a stack of its own:
 // a stack overflow ends the process as well), then ends as it would have.
+// (No allocation here: the heap may be what broke.)
 void onCrash(int signal) {
-    printTrailOnDeath();
+    char header[96];
+    std::snprintf(header, sizeof header, "\nScene lifetime run that failed: seed %u, step %d; calls so far:\n",
+                  s_trail.seed, s_trail.step);
+    std::fputs(header, stderr);
+    std::fputs(s_trail.calls.c_str(), stderr);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
