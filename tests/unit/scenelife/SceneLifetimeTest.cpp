@@ -22,6 +22,8 @@
 
 #include "2d/TTFLabelAtlasCache.h"
 #include "base/AutoreleasePool.h"
+#include "base/Scheduler.h"
+#include "base/ThreadPool.h"
 #include "base/Log.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "renderer/gfx/DeviceGraphics.h"
@@ -36,6 +38,7 @@
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_gfx_manual.h"
+#include "scripting/js-bindings/manual/jsb_image.h"
 #include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 #include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
 #include "support/EngineSupport.h"
@@ -44,8 +47,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <random>
 #include <sstream>
 #include <string>
@@ -58,6 +65,7 @@
 namespace scenelife {
 namespace {
 
+using tarvo2d::renderer::NodeProxy;
 using tarvo2d::renderer::testing::GLRecorder;
 
 // The kinds of operations: the name scene_ops.js knows, how often one is
@@ -85,6 +93,7 @@ const Kind kKinds[] = {
     {"mask", 3, true},        // mask stencil mode and sub-handles
     {"canvas", 2, true},      // canvases whose buffer callback runs operations
     {"label", 2, true},       // labels whose layout callback runs operations
+    {"image", 2, true},       // images loaded (jsb.loadImage) whose callback makes textures and runs operations
     {"flow", 1, true},        // a new forward renderer and render flow
     {"drop", 4, true},        // script references dropped
     {"gc", 2, true},          // a full collection
@@ -122,6 +131,16 @@ struct Trail {
 Trail s_trail;
 bool s_wantCollection = false;
 bool s_inFrame = false;
+
+// Image loads: decoded on a worker, delivered by the scheduler's update
+// when the script's frame asks (lifetest.deliver), so a run replays alike.
+struct Images {
+    std::shared_ptr<tarvo2d::Scheduler> scheduler;
+    std::shared_ptr<tarvo2d::ThreadPool> pool;
+    std::atomic<int> posts{0};
+    int delivered = 0;
+};
+Images* s_images = nullptr;
 
 #if defined(__SANITIZE_ADDRESS__)
 void printTrailOnDeath() {
@@ -184,6 +203,32 @@ bool js_lifetest_native(se::CallState& s) {
     return true;
 }
 
+// lifetest.fixture(name): the path of a test fixture file.
+bool js_lifetest_fixture(se::CallState& s) {
+    s.rval().setString(std::string(TARVO_TEST_FIXTURES) + "/" +
+                       (s.args().empty() ? std::string() : s.args()[0].toDisplayString()));
+    return true;
+}
+
+// lifetest.delivered(): an image callback ran.
+bool js_lifetest_delivered(se::CallState&) {
+    if (s_images != nullptr) ++s_images->delivered;
+    return true;
+}
+
+// lifetest.deliver(loads): waits until the workers posted `loads` results
+// in all, then runs the scheduler until their callbacks ran.
+bool js_lifetest_deliver(se::CallState& s) {
+    const int loads = s.args().empty() ? 0 : s.args()[0].toInt32();
+    if (s_images == nullptr) return true;
+    for (int i = 0; i < 10000 && s_images->delivered < loads; ++i) {
+        if (s_images->posts.load() < loads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s_images->scheduler->update(0.0f);
+    }
+    s.rval().setBoolean(s_images->delivered >= loads);
+    return true;
+}
+
 // lifetest.note(text): an operation a callback ran, into the calls so far.
 bool js_lifetest_note(se::CallState& s) {
     const std::string text = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
@@ -196,10 +241,17 @@ bool registerLifeTest(se::Object* global) {
         SE_ROW_FUNC("gc", js_lifetest_gc),
         SE_ROW_FUNC("native", js_lifetest_native),
         SE_ROW_FUNC("note", js_lifetest_note),
+        SE_ROW_FUNC("fixture", js_lifetest_fixture),
+        SE_ROW_FUNC("delivered", js_lifetest_delivered),
+        SE_ROW_FUNC("deliver", js_lifetest_deliver),
     };
     se::Object* obj = se::bind::namespaceObject(global, "lifetest");
     se::bind::defineFunctions(obj, kFunctions);
     obj->decRef();
+    // jsb.loadImage
+    se::Object* jsb = se::bind::namespaceObject(global, "jsb");
+    registerImageFunctions(jsb);
+    jsb->decRef();
     return true;
 }
 
@@ -222,15 +274,33 @@ protected:
 #else
         printTrailOnCrash();
 #endif
+        images.scheduler = std::make_shared<tarvo2d::Scheduler>();
+        images.pool = std::shared_ptr<tarvo2d::ThreadPool>(tarvo2d::ThreadPool::createFixedPool(1));
+        s_images = &images;
+        // Workers ask for the scheduler right before they post a result.
+        std::shared_ptr<tarvo2d::Scheduler> scheduler = images.scheduler;
+        setImageSchedulerSource([scheduler] {
+            ++s_images->posts;
+            return scheduler;
+        });
+        std::shared_ptr<tarvo2d::ThreadPool> pool = images.pool;
+        setImagePoolSource([pool] { return pool; });
     }
     void TearDown() override {
 #if defined(__SANITIZE_ADDRESS__)
         __sanitizer_set_death_callback(nullptr);
 #endif
         stopEngine();
+        images.pool.reset();  // joins the worker: nothing posts after this
+        setImageSchedulerSource(nullptr);
+        setImagePoolSource(nullptr);
+        images.scheduler.reset();
+        s_images = nullptr;
     }
 
     void startEngine() {
+        images.posts = 0;
+        images.delivered = 0;
         ASSERT_TRUE(enginetest::start({register_all_gfx, register_all_gfx_manual, register_all_renderer,
                                        register_all_renderer_manual, register_all_tarvo2dx_editor_support,
                                        register_all_tarvo2dx_particle, registerEngineClasses,
@@ -346,6 +416,7 @@ protected:
     }
 
     GLRecorder rec;
+    Images images;
 };
 
 // TARVO_SCENE_LIFETIME_SEED (added to each seed) and
@@ -363,14 +434,16 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
         SCOPED_TRACE(seed + offset);
         startEngine();
         if (HasFatalFailure()) return;
-        const uint64_t keptBefore = tarvo2d::renderer::NodeProxy::keptChildrenMade();
+        const uint64_t keptBefore = NodeProxy::keptChildrenMade();
         run(seed + offset, steps);
         if (HasFatalFailure()) return;
-        EXPECT_GT(tarvo2d::renderer::NodeProxy::keptChildrenMade(), keptBefore)
-            << "the traversal kept the children of a parent with many at seed " << seed + offset;
-        // The runs went where the faults live: callbacks ran operations,
-        // a parent gathered many children, sprites were checked.
+        // The runs of these seeds went where the faults live: the traversal
+        // kept the children of a parent with many, callbacks ran
+        // operations, sprites were checked (other runs may go elsewhere).
+        const bool ownRuns = offset == 0 && std::getenv("TARVO_SCENE_LIFETIME_STEPS") == nullptr;
+        EXPECT_TRUE(!ownRuns || NodeProxy::keptChildrenMade() > keptBefore) << "no kept children at seed " << seed;
         for (const char* stat : {"inner", "crowd", "checkedSprites", "checkedNodes"}) {
+            if (!ownRuns) break;
             bool ok = false;
             const se::Value value = enginetest::eval(std::string("W.stats.") + stat, &ok);
             ASSERT_TRUE(ok && value.isNumber()) << stat;

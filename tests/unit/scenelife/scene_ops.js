@@ -32,7 +32,7 @@ var FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
 var W = {
   on: {}, seq: 0, flowId: 1, budget: 0, depth: 0, problems: [],
   units: [], pools: [], nodes: [], assemblers: [], lists: [], effects: [], variants: [], textures: [], fbs: [],
-  cameras: [], lights: [], sims: [], canvases: [], labels: [], oldDevices: [],
+  cameras: [], lights: [], sims: [], canvases: [], labels: [], oldDevices: [], loads: 0,
   // What the runs went through.
   stats: {inner: 0, crowd: 0, pools: 0, devices: 0, masks: 0, checkedSprites: 0, checkedNodes: 0, takeOver: 0}
 };
@@ -182,6 +182,10 @@ function attach(n, parent) {
 // A parent for a new or moved node: the crowd (a parent that gathers many
 // children, so the traversal keeps them) half the time.
 function pickParent(n, k) {
+  // A crowd destroyed (or cut off) is followed by another.
+  if (W.crowd && (!W.crowd.live || W.crowd.orphan) && k % 4 === 0) {
+    W.crowd = at(liveNodes().filter(function (c) { return !c.orphan && c !== W.root; }), k) || W.crowd;
+  }
   if (W.crowd && W.crowd.live && !W.crowd.orphan && k % 2 === 0 && !inSubtree(W.crowd, n)) return W.crowd;
   var choices = liveNodes().filter(function (c) { return !c.orphan && !inSubtree(c, n); });
   return at(choices, k) || W.root;
@@ -514,6 +518,25 @@ var O = {
     r.setEffect(newVariant());
     W.labels.push({r: r, comp: comp, cfg: cfg, C: C});
   },
+  // An image loaded; its callback (in the next frame) makes a texture of
+  // it, gives it to an effect, and runs an operation.
+  image: function (which, i, seed) {
+    var next = generator(seed);
+    jsb.loadImage(lifetest.fixture(['images/rgba.png', 'images/grey.png', 'images/palette.png'][which % 3]),
+                  function (info) {
+      lifetest.delivered();
+      if (info && info.data) {
+        var t = new gfx.Texture2D();
+        t.init(W.dev, {width: info.width, height: info.height, glInternalFormat: info.glInternalFormat,
+                       glFormat: info.glFormat, glType: info.glType, images: [info.data]});
+        W.textures.push(t);
+        var e = at(W.effects, i);
+        if (e) e.setProperty('texture', t, -1, false);
+      }
+      during(next, 'image load');
+    });
+    W.loads++;
+  },
   // A new node pool given the same arrays; the old one stays with its proxies.
   pool: function () {
     var pool = new renderer.NodeMemPool();
@@ -564,6 +587,7 @@ function during(next, what) {
 function frame(dt, withCamera) {
   W.nodes.forEach(function (n) { n.stale = false; });
   W.assemblers.forEach(function (a) { a.stale = false; });
+  if (!lifetest.deliver(W.loads)) throw new Error('image loads were not delivered');
   W.labels.forEach(function (l) { l.r.render(); });
   var camera = withCamera ? at(W.cameras, W.seq) : null;
   W.inFrame = true;
