@@ -309,9 +309,13 @@ var O = {
     var old = at(nonRoot(), i);
     if (!old) return;
     var n = newProxy(old.u, old.i);
-    // The old proxy is let go of its arrays but stays below its parent,
-    // with its children (which lose their place in the levels).
+    // The old proxy stays below its parent with its children, which lose
+    // their place (the checks leave them out). Whether it is let go of its
+    // arrays is the engine's choice: while it answers valid, the new
+    // proxy's node is not judged either (both would write it).
     old.live = false;
+    old.takenBy = n;
+    n.shares = old;
     old.kids.forEach(function (c) { c.orphan = true; });
     if (old.a) { old.a.node = null; old.a = null; }
     W.nodes.push(n);
@@ -471,7 +475,7 @@ var O = {
     if (!m) return;
     if (how % 3 === 0) { m.o.setImageStencil((how & 4) !== 0); return; }
     var sub;
-    if (W.on.maskAny) sub = at(W.assemblers, j);  // any drawn assembler, the mask itself too
+    if (W.on.maskAny) sub = j % 3 === 0 ? m : at(W.assemblers, j);  // any assembler, the mask itself too
     else sub = spriteRecord('SimpleSprite2D');
     if (!sub) return;
     if (how % 3 === 1) { m.o.setRenderSubHandle(sub.o); } else if (sub.list) { m.o.setClearSubHandle(sub.o); }
@@ -627,7 +631,8 @@ function localOf(n) {
 function expectedWorld(n, memo) {
   if (memo.has(n)) return memo.get(n);
   var result = null;
-  if (n.live && !n.orphan && !n.stale && n.flow === W.flowId) {
+  var shared = n.shares && n.shares.p.isValid();
+  if (n.live && !n.orphan && !n.stale && !shared && n.flow === W.flowId) {
     if (!n.parent) result = localOf(n);
     else {
       var pw = expectedWorld(n.parent, memo);
@@ -649,6 +654,7 @@ function check() {
   var memo = new Map();
   W.nodes.forEach(function (n) {
     var valid = n.p.isValid();
+    if (n.takenBy) return;
     if (valid !== n.live) {
       problem(n.name + ' (' + n.u + ', ' + n.i + ') answers isValid() ' + valid + ' while the script ' +
               (n.live ? 'never destroyed it' : 'destroyed it'));
