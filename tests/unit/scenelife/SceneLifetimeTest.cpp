@@ -372,29 +372,34 @@ protected:
             call += ");";
             const std::string frame =
                 "frame(" + std::to_string((random() % 4) * 0.02) + ", " + (random() % 4 == 0 ? "true" : "false") + ");";
-            s_trail.calls += call + " " + frame + "\n";
-
-            tarvo2d::ScopedLogCapture capture;
-            bool ok = false;
-            enginetest::eval("W.budget = 6; " + call, &ok, "step.js");
-            ASSERT_TRUE(ok) << failure("the call threw", capture.all());
-            collectIfAsked();
-            s_inFrame = true;
-            enginetest::eval(frame, &ok, "frame.js");
-            s_inFrame = false;
-            ASSERT_TRUE(ok) << failure("the frame threw", capture.all());
-            collectIfAsked();
-            const se::Value problems = enginetest::eval("check().join('\\n')", &ok, "check.js");
-            ASSERT_TRUE(ok) << failure("the read-back threw", capture.all());
-            std::string found = problems.isString() ? problems.toString() : std::string();
-            const std::string log = capture.all();
-            for (const char* line : kFaultLines) {
-                if (log.find(line) != std::string::npos) {
-                    found += (found.empty() ? "" : "\n") + std::string("the log says \"") + line + "\"";
-                }
-            }
-            ASSERT_TRUE(found.empty()) << failure(found.c_str(), log);
+            runStep(call, frame);
+            if (HasFatalFailure()) return;
         }
+    }
+
+    // One step: the call, the frame, the read-back; a failure prints the run.
+    void runStep(const std::string& call, const std::string& frame) {
+        s_trail.calls += call + " " + frame + "\n";
+        tarvo2d::ScopedLogCapture capture;
+        bool ok = false;
+        enginetest::eval("W.budget = 6; " + call, &ok, "step.js");
+        ASSERT_TRUE(ok) << failure("the call threw", capture.all());
+        collectIfAsked();
+        s_inFrame = true;
+        enginetest::eval(frame, &ok, "frame.js");
+        s_inFrame = false;
+        ASSERT_TRUE(ok) << failure("the frame threw", capture.all());
+        collectIfAsked();
+        const se::Value problems = enginetest::eval("check().join('\\n')", &ok, "check.js");
+        ASSERT_TRUE(ok) << failure("the read-back threw", capture.all());
+        std::string found = problems.isString() ? problems.toString() : std::string();
+        const std::string log = capture.all();
+        for (const char* line : kFaultLines) {
+            if (log.find(line) != std::string::npos) {
+                found += (found.empty() ? "" : "\n") + std::string("the log says \"") + line + "\"";
+            }
+        }
+        ASSERT_TRUE(found.empty()) << failure(found.c_str(), log);
     }
 
     static void collectIfAsked() {
@@ -462,6 +467,39 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
         EXPECT_EQ(tarvo2d::renderer::RenderFlow::getInstance(), nullptr)
             << "a render flow outlived the engine at seed " << seed + offset;
     }
+}
+
+// A recorded run (seed 4 of an earlier form of the test, its first ten
+// steps replayed in a fresh engine): a collection fell while the label
+// renderer's class was first made, between its two field descriptions, and
+// jsb.LabelRenderer._cfgFields read undefined (the first label the run made
+// then threw). Whether a collection falls there depends on what the script
+// allocated before: a change to scene_ops.js may move it away.
+TEST_F(SceneLifetimeTest, ARecordedRunMakesItsFirstLabelAcrossACollection) {
+    startEngine();
+    if (HasFatalFailure()) return;
+    const std::string start = "start(['node','reparent','move','destroy','takeOver','assembler','swap','renderData',"
+                              "'effect','texture','camera','light','particle','mask','canvas','label','flow','drop',"
+                              "'gc','gcInFrame']);";
+    bool ok = false;
+    enginetest::eval(start, &ok, "start.js");
+    ASSERT_TRUE(ok);
+    s_trail = Trail{};
+    s_trail.seed = 4;
+    s_trail.calls = start + "\n";
+    const char* const kSteps[][2] = {
+        {"O.drop(694, 631, 773);", "frame(0.000000, false);"},   {"O.particle(976, 482, 361);", "frame(0.000000, false);"},
+        {"O.drop(613, 750, 87);", "frame(0.020000, false);"},    {"O.move(812, 178, 380);", "frame(0.040000, false);"},
+        {"O.effect(964, 731, 912);", "frame(0.020000, false);"}, {"O.particle(33, 982, 317);", "frame(0.000000, false);"},
+        {"O.swap(702, 205, 214);", "frame(0.020000, true);"},    {"O.canvas(354, 487, 608);", "frame(0.060000, true);"},
+        {"O.node(517, 729, 320);", "frame(0.020000, false);"},   {"O.label(115, 826, 683);", "frame(0.040000, false);"},
+    };
+    for (const auto& step : kSteps) {
+        ++s_trail.step;
+        runStep(step[0], step[1]);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(enginetest::eval("typeof jsb.LabelRenderer._cfgFields.fontSize.offset === 'number'").toBoolean());
 }
 
 }  // namespace
