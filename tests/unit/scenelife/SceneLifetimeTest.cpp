@@ -4,16 +4,17 @@
 // made, re-parented below a parent with many children (the traversal's kept
 // children), moved, destroyed and made again at the same index; assemblers
 // of every kind, render data, effects, textures, frame buffers, cameras,
-// lights, particle simulators, masks and their sub-handles, canvases and
-// labels made, changed, dropped and collected; new node pools over the same
-// arrays, new render flows, and the graphics device destroyed and taken
-// again. Particle, canvas and label callbacks run operations while the frame
-// is drawn. Every step is followed by a frame through RenderFlow.render and a
-// read-back: each node's world matrix is what its parent chain gives, each
-// drawn sprite wrote its corners where its node puts them, every object a
-// getter hands back is alive or null, no request is lost ("has no proxy")
-// and nothing trips a sanitizer. The engine is cleaned up with the scene
-// drawn after each seed (LeakSanitizer reads what is left at exit).
+// lights, particle simulators, masks and their sub-handles, canvases,
+// labels and loaded images made, changed, dropped and collected; new node
+// pools over the same arrays, new render flows, and the graphics device
+// destroyed and taken again. Particle, canvas, label and image-load
+// callbacks run operations while the frame is drawn. Every step is followed
+// by a frame through RenderFlow.render and a read-back: each node's world
+// matrix is what its parent chain gives, each drawn sprite wrote its corners
+// where its node puts them, every object a getter hands back is alive or
+// null, no request is lost ("has no proxy") and nothing trips a sanitizer.
+// The engine is cleaned up with the scene drawn after each seed: no node
+// pool or render flow may outlive it (LeakSanitizer reads the rest at exit).
 //
 // A failure prints the seed, the step and the calls so far (a script that
 // replays the run), also when a sanitizer ends the process. Each kind of
