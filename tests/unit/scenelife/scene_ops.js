@@ -367,7 +367,14 @@ var O = {
     if (a) stale(a);
     switch (how % 6) {
       case 0: newEffect(how & 8 ? 'transparent' : 'opaque'); break;
-      case 1: if (a) { var v = newVariant(at(W.effects, j)); a.o.updateEffect(0, v); if (a.variant !== undefined) a.variant = v; } break;
+      case 1: if (a) {
+        // A sprite drawn again asks for its vertices (its node may have
+        // moved while it was not drawn), as the game's script does.
+        var v = newVariant(at(W.effects, j));
+        a.o.updateEffect(0, v);
+        if (a.variant !== undefined) a.variant = v;
+        if (a.dirty) a.dirty[0] |= 0x2;
+      } break;
       case 2: { var v2 = at(W.variants, j), e = at(W.effects, i); if (v2 && e) v2.setEffect(e); } break;
       case 3: { var v3 = at(W.variants, j), w3 = at(W.variants, i); if (v3 && w3) v3.copy(w3); } break;
       case 4: { var e4 = at(W.effects, j), t = at(W.textures, i); if (e4) e4.setProperty('texture', t || null, -1, false); } break;
