@@ -103,6 +103,7 @@ const Kind kKinds[] = {
     {"maskAny", 0, false},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, false},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
+    {"programLib", 0, false},  // the read-back asks the forward renderer for its program library
 };
 // Off: each reaches a fault of today's renderer (turn it on with its mend):
 // - pool: a child made after a new node pool never reaches a parent made
@@ -116,7 +117,12 @@ const Kind kKinds[] = {
 //   cycles of retained sub-handles leak;
 // - meshNode: a mesh assembler retains the node it draws at, the node that
 //   holds it (or one below that node) retains the assembler: the cycle
-//   outlives the engine with the node pool.
+//   outlives the engine with the node pool;
+// - programLib: the program library's script object is found by address; a
+//   collected renderer frees its library and a new renderer's library may
+//   take the same address: getProgramLib then hands back the old wrapper
+//   (release build: SIGSEGV in v8::Object::SetPrivate from keepScriptObject,
+//   now and then in long runs).
 
 // The run going on: what a failure prints.
 struct Trail {

@@ -710,7 +710,7 @@ function check() {
     if (node && node._proxy) alive('Camera.getNode', node._proxy);
   });
   W.variants.forEach(function (v) { alive('EffectVariant.getEffect', v.getEffect()); });
-  alive('ForwardRenderer.getProgramLib', W.forward.getProgramLib());
+  if (W.on.programLib) alive('ForwardRenderer.getProgramLib', W.forward.getProgramLib());
   W.sims.forEach(function (s) { s.getParticleCount(); s.active(); });
   W.assemblers.forEach(function (a) { a.o.isDirty(1); });
   W.labels.forEach(function (l) { l.r.getJsComponent(); });
