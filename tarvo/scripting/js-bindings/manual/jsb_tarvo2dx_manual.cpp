@@ -420,8 +420,12 @@ bool js_engine_LabelRenderer_init(se::CallState& s) {
     layout.shadowBlur = -1;
     layout.valign = 1;
     layout.halign = 1;
+    // A fresh wrapper holds its buffer weakly and the second buffer's
+    // allocation may collect garbage: the first stays rooted meanwhile.
     se::Object* cfgBuffer = se::Object::createArrayBufferObject(&config, sizeof(config));
+    if (cfgBuffer != nullptr) cfgBuffer->root();
     se::Object* layoutBuffer = se::Object::createArrayBufferObject(&layout, sizeof(layout));
+    if (layoutBuffer != nullptr) layoutBuffer->root();
     bool ok = cfgBuffer != nullptr && layoutBuffer != nullptr;
     if (ok) {
         thisObject->setProperty("_cfg", se::Value(cfgBuffer));
@@ -436,8 +440,14 @@ bool js_engine_LabelRenderer_init(se::CallState& s) {
         }
         keepLabelComponent(self, s.args()[0].toObject());
     }
-    if (cfgBuffer != nullptr) cfgBuffer->decRef();
-    if (layoutBuffer != nullptr) layoutBuffer->decRef();
+    if (cfgBuffer != nullptr) {
+        cfgBuffer->unroot();
+        cfgBuffer->decRef();
+    }
+    if (layoutBuffer != nullptr) {
+        layoutBuffer->unroot();
+        layoutBuffer->decRef();
+    }
     if (!ok) {
         se::bind::reportBadArguments(site);
     }
