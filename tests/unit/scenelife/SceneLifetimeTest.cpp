@@ -1,0 +1,513 @@
+// A game script's life with the native renderer, seeded: random operations
+// (scene_ops.js) through the `gfx`, `renderer`, `middleware` and `jsb` script
+// namespaces on the fake-GL device: node proxies over shared node arrays
+// made, re-parented below a parent with many children (the traversal's kept
+// children), moved, destroyed and made again at the same index; assemblers
+// of every kind, render data, effects, textures, frame buffers, cameras,
+// lights, particle simulators, masks and their sub-handles, canvases,
+// labels and loaded images made, changed, dropped and collected; new node
+// pools over the same arrays, new render flows, and the graphics device
+// destroyed and taken again. Particle, canvas, label and image-load
+// callbacks run operations while the frame is drawn. Every step is followed
+// by a frame through RenderFlow.render and a read-back: each node's world
+// matrix is what its parent chain gives, each drawn sprite wrote its corners
+// where its node puts them, every object a getter hands back is alive or
+// null, no request is lost ("has no proxy") and nothing trips a sanitizer.
+// The engine is cleaned up with the scene drawn after each seed: no node
+// pool or render flow may outlive it (LeakSanitizer reads the rest at exit).
+//
+// A failure prints the seed, the step and the calls so far (a script that
+// replays the run), also when a sanitizer ends the process. Each kind of
+// operation has its switch in kKinds.
+#include "unit/gfx/GLRecorder.h"
+
+#include "2d/TTFLabelAtlasCache.h"
+#include "base/AutoreleasePool.h"
+#include "base/Scheduler.h"
+#include "base/ThreadPool.h"
+#include "base/Log.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "renderer/gfx/DeviceGraphics.h"
+#include "renderer/gfx/GLStateCache.h"
+#include "renderer/scene/MemPool.h"
+#include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/RenderFlow.h"
+#include "scripting/js-bindings/auto/jsb_gfx_auto.h"
+#include "scripting/js-bindings/auto/jsb_renderer_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_editor_support_auto.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_particle_auto.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
+#include "scripting/js-bindings/manual/jsb_gfx_manual.h"
+#include "scripting/js-bindings/manual/jsb_image.h"
+#include "scripting/js-bindings/manual/jsb_renderer_manual.h"
+#include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
+#include "support/EngineSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace scenelife {
+namespace {
+
+using tarvo2d::renderer::NodeProxy;
+using tarvo2d::renderer::testing::GLRecorder;
+
+// The kinds of operations: the name scene_ops.js knows, how often one is
+// drawn (0: a switch that changes how other operations choose), and
+// whether it is on.
+struct Kind {
+    const char* name;
+    int weight;
+    bool on;
+};
+const Kind kKinds[] = {
+    {"node", 6, true},        // a proxy made at a free index, below the crowd or any live node
+    {"reparent", 6, true},    // the parent pair changed and notifyUpdateParent
+    {"move", 6, true},        // position, rotation, scale, z order
+    {"destroy", 3, true},     // destroyImmediately (its children lose their parent)
+    {"takeOver", 1, true},    // a new proxy at an index a live proxy holds
+    {"assembler", 5, true},   // sprite, sliced, custom, mesh, tiled map, mask made and put on a node
+    {"swap", 3, true},        // an assembler moved to another node, or taken off
+    {"renderData", 3, true},  // render data replaced, cleared, a new list; local rectangles
+    {"effect", 4, true},      // effects and variants made, given, copied; texture properties
+    {"texture", 3, true},     // textures made and made again, frame buffers made and destroyed
+    {"camera", 2, true},      // cameras added, removed, given nodes and frame buffers
+    {"light", 2, true},       // lights (some casting shadows) added, removed, given nodes
+    {"particle", 3, true},    // simulators with stop and finished callbacks that run operations
+    {"mask", 3, true},        // mask stencil mode and sub-handles
+    {"canvas", 2, true},      // canvases whose buffer callback runs operations
+    {"label", 2, true},       // labels whose layout callback runs operations
+    {"image", 2, true},       // images loaded (jsb.loadImage) whose callback makes textures and runs operations
+    {"flow", 1, true},        // a new forward renderer and render flow
+    {"drop", 4, true},        // script references dropped
+    {"gc", 2, true},          // a full collection
+    {"pool", 1, false},       // a new node pool given the same arrays (see below)
+    {"device", 1, false},     // gfx.Device.destroy() and getInstance() (see below)
+    {"maskAny", 0, false},    // a mask's sub-handle may be any assembler, itself or another mask
+    {"meshNode", 0, false},   // mesh assemblers given a node to draw at: any node, their own too
+    {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
+    {"programLib", 0, false},  // the read-back asks the forward renderer for its program library
+};
+// Off: each reaches a fault of today's renderer (turn it on with its mend):
+// - pool: a child made after a new node pool never reaches a parent made
+//   before it ("names parent (u, i), which has no proxy"; the child's world
+//   matrix is not its parent chain's);
+// - device: the destroyed device is freed under the forward renderer and
+//   the program library that hold it (heap-use-after-free in DeviceGraphics
+//   from ForwardRenderer's drawing; release: SIGSEGV or heap corruption);
+// - maskAny: a mask that is its own sub-handle (or two masks naming each
+//   other) recurses in MaskAssembler::handle until the stack runs out; the
+//   cycles of retained sub-handles leak;
+// - meshNode: a mesh assembler retains the node it draws at, the node that
+//   holds it (or one below that node) retains the assembler: the cycle
+//   outlives the engine with the node pool;
+// - programLib: the program library's script object is found by address; a
+//   collected renderer frees its library and a new renderer's library may
+//   take the same address: getProgramLib then hands back the old wrapper
+//   (release build: SIGSEGV in v8::Object::SetPrivate from keepScriptObject,
+//   now and then in long runs).
+
+// The run going on: what a failure prints.
+struct Trail {
+    uint32_t seed = 0;
+    int step = -1;
+    std::string calls;
+    std::string text() const {
+        std::ostringstream out;
+        out << "seed " << seed << ", step " << step << "; calls so far:\n" << calls;
+        return out.str();
+    }
+};
+Trail s_trail;
+bool s_wantCollection = false;
+bool s_inFrame = false;
+
+// Image loads: decoded on a worker, delivered by the scheduler's update
+// when the script's frame asks (lifetest.deliver), so a run replays alike.
+struct Images {
+    std::shared_ptr<tarvo2d::Scheduler> scheduler;
+    std::shared_ptr<tarvo2d::ThreadPool> pool;
+    std::atomic<int> posts{0};
+    int delivered = 0;
+};
+Images* s_images = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+void printTrailOnDeath() {
+    const std::string text = "\nScene lifetime run that failed: " + s_trail.text();
+    std::fputs(text.c_str(), stderr);
+}
+#else
+// Without the sanitizers a crash prints the run too (on a stack of its own:
+// a stack overflow ends the process as well), then ends as it would have.
+// (No allocation here: the heap may be what broke.)
+void onCrash(int signal) {
+    char header[96];
+    std::snprintf(header, sizeof header, "\nScene lifetime run that failed: seed %u, step %d; calls so far:\n",
+                  s_trail.seed, s_trail.step);
+    std::fputs(header, stderr);
+    std::fputs(s_trail.calls.c_str(), stderr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+void printTrailOnCrash() {
+    static std::vector<char> stack(1 << 16);
+    stack_t alternate{};
+    alternate.ss_sp = stack.data();
+    alternate.ss_size = stack.size();
+    sigaltstack(&alternate, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onCrash;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(signal, &action, nullptr);
+}
+#endif
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- the `lifetest` script namespace ----------------------------------------
+
+// lifetest.gc(): a full collection; one asked for while a frame is drawn
+// runs after the frame unless the kind "gcInFrame" is on.
+bool s_gcInFrame = false;
+bool js_lifetest_gc(se::CallState&) {
+    if (s_inFrame && !s_gcInFrame) {
+        s_wantCollection = true;
+    } else {
+        enginetest::collectGarbage();
+    }
+    return true;
+}
+
+// lifetest.native(object): whether the script object still carries its
+// native object.
+bool js_lifetest_native(se::CallState& s) {
+    const bool has = !s.args().empty() && s.args()[0].isObject() && s.args()[0].toObject()->getPrivateData() != nullptr;
+    s.rval().setBoolean(has);
+    return true;
+}
+
+// lifetest.fixture(name): the path of a test fixture file.
+bool js_lifetest_fixture(se::CallState& s) {
+    s.rval().setString(std::string(TARVO_TEST_FIXTURES) + "/" +
+                       (s.args().empty() ? std::string() : s.args()[0].toDisplayString()));
+    return true;
+}
+
+// lifetest.delivered(): an image callback ran.
+bool js_lifetest_delivered(se::CallState&) {
+    if (s_images != nullptr) ++s_images->delivered;
+    return true;
+}
+
+// lifetest.deliver(loads): waits until the workers posted `loads` results
+// in all, then runs the scheduler until their callbacks ran.
+bool js_lifetest_deliver(se::CallState& s) {
+    const int loads = s.args().empty() ? 0 : s.args()[0].toInt32();
+    if (s_images == nullptr) return true;
+    for (int i = 0; i < 10000 && s_images->delivered < loads; ++i) {
+        if (s_images->posts.load() < loads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s_images->scheduler->update(0.0f);
+    }
+    s.rval().setBoolean(s_images->delivered >= loads);
+    return true;
+}
+
+// lifetest.note(text): an operation a callback ran, into the calls so far.
+bool js_lifetest_note(se::CallState& s) {
+    const std::string text = s.args().empty() ? std::string() : s.args()[0].toDisplayString();
+    s_trail.calls += "  // " + text + "\n";
+    return true;
+}
+
+bool registerLifeTest(se::Object* global) {
+    static const se::bind::Member kFunctions[] = {
+        SE_ROW_FUNC("gc", js_lifetest_gc),
+        SE_ROW_FUNC("native", js_lifetest_native),
+        SE_ROW_FUNC("note", js_lifetest_note),
+        SE_ROW_FUNC("fixture", js_lifetest_fixture),
+        SE_ROW_FUNC("delivered", js_lifetest_delivered),
+        SE_ROW_FUNC("deliver", js_lifetest_deliver),
+    };
+    se::Object* obj = se::bind::namespaceObject(global, "lifetest");
+    se::bind::defineFunctions(obj, kFunctions);
+    obj->decRef();
+    // jsb.loadImage
+    se::Object* jsb = se::bind::namespaceObject(global, "jsb");
+    registerImageFunctions(jsb);
+    jsb->decRef();
+    return true;
+}
+
+// What in a step's log tells of a fault: a parent request lost, a native
+// object gone under a script object the script never let go of.
+const char* const kFaultLines[] = {"which has no proxy", "cannot be placed below itself", "Invalid Native Object"};
+
+class SceneLifetimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tarvo2d::GLStateCache::invalidate();
+        rec.keepText = false;
+        rec.attributes = {{"a_position", 1, GL_FLOAT_VEC2, 0}, {"a_uv0", 1, GL_FLOAT_VEC2, 1},
+                          {"a_color", 1, GL_FLOAT_VEC4, 2}};
+        rec.uniforms = {{"qz_matWorld", 1, GL_FLOAT_MAT4, 0},
+                        {"qz_matViewProj", 1, GL_FLOAT_MAT4, 1},
+                        {"texture", 1, GL_SAMPLER_2D, 2}};
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(printTrailOnDeath);
+#else
+        printTrailOnCrash();
+#endif
+        images.scheduler = std::make_shared<tarvo2d::Scheduler>();
+        images.pool = std::shared_ptr<tarvo2d::ThreadPool>(tarvo2d::ThreadPool::createFixedPool(1));
+        s_images = &images;
+        // Workers ask for the scheduler right before they post a result.
+        std::shared_ptr<tarvo2d::Scheduler> scheduler = images.scheduler;
+        setImageSchedulerSource([scheduler] {
+            ++s_images->posts;
+            return scheduler;
+        });
+        std::shared_ptr<tarvo2d::ThreadPool> pool = images.pool;
+        setImagePoolSource([pool] { return pool; });
+    }
+    void TearDown() override {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(nullptr);
+#endif
+        stopEngine();
+        images.pool.reset();  // joins the worker: nothing posts after this
+        setImageSchedulerSource(nullptr);
+        setImagePoolSource(nullptr);
+        images.scheduler.reset();
+        s_images = nullptr;
+    }
+
+    void startEngine() {
+        images.posts = 0;
+        images.delivered = 0;
+        ASSERT_TRUE(enginetest::start({register_all_gfx, register_all_gfx_manual, register_all_renderer,
+                                       register_all_renderer_manual, register_all_tarvo2dx_editor_support,
+                                       register_all_tarvo2dx_particle, registerEngineClasses,
+                                       registerEngineManualBindings, registerLifeTest}));
+        tarvo2d::ScopedLogCapture capture;
+        bool ok = false;
+        enginetest::eval(readText(std::string(TARVO_SOURCE_DIR) + "/tests/unit/scenelife/scene_ops.js"), &ok,
+                         "scene_ops.js");
+        ASSERT_TRUE(ok) << capture.all();
+    }
+    // The engine cleaned up with the scene as it stands, then the native
+    // singletons the scene used.
+    void stopEngine() {
+        se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+        if (engine->isValid()) {
+            tarvo2d::ScopedLogCapture quiet;
+            engine->cleanup();
+        }
+        tarvo2d::TTFLabelAtlasCache::getInstance()->purge(true);
+        tarvo2d::middleware::MiddlewareManager::destroyInstance();
+        tarvo2d::renderer::DeviceGraphics::destroy();
+        tarvo2d::GLStateCache::invalidate();
+        tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    }
+
+    // Runs `steps` steps from `seed` with the kinds switched on.
+    void run(uint32_t seed, int steps) {
+        s_trail = Trail{};
+        s_trail.seed = seed;
+        // TARVO_SCENE_LIFETIME_ON / _OFF="kind,kind" switch kinds for one run.
+        const std::string onList = "," + std::string(getenv("TARVO_SCENE_LIFETIME_ON") ? getenv("TARVO_SCENE_LIFETIME_ON") : "") + ",";
+        const std::string offList = "," + std::string(getenv("TARVO_SCENE_LIFETIME_OFF") ? getenv("TARVO_SCENE_LIFETIME_OFF") : "") + ",";
+        std::vector<const Kind*> kinds;
+        s_gcInFrame = false;
+        std::string kindsOn = "[";
+        int total = 0;
+        for (const Kind& kind : kKinds) {
+            const std::string key = "," + std::string(kind.name) + ",";
+            const bool on = (kind.on || onList.find(key) != std::string::npos) && offList.find(key) == std::string::npos;
+            if (!on) continue;
+            kindsOn += std::string(kindsOn.size() > 1 ? "," : "") + "'" + kind.name + "'";
+            if (std::string(kind.name) == "gcInFrame") s_gcInFrame = true;
+            if (kind.weight > 0) {
+                kinds.push_back(&kind);
+                total += kind.weight;
+            }
+        }
+        kindsOn += "]";
+        {
+            tarvo2d::ScopedLogCapture capture;
+            bool ok = false;
+            s_trail.calls = "start(" + kindsOn + ");\n";
+            enginetest::eval("start(" + kindsOn + ");", &ok, "start.js");
+            ASSERT_TRUE(ok) << capture.all();
+        }
+        std::mt19937 random(seed);
+        for (int step = 0; step < steps; ++step) {
+            s_trail.step = step;
+            int pick = static_cast<int>(random() % static_cast<uint32_t>(total));
+            size_t k = 0;
+            while (pick >= kinds[k]->weight) {
+                pick -= kinds[k]->weight;
+                ++k;
+            }
+            std::string call = std::string("O.") + kinds[k]->name + "(";
+            for (int a = 0; a < 3; ++a) {
+                call += (a > 0 ? ", " : "") + std::to_string(random() % 1000);
+            }
+            call += ");";
+            const std::string frame =
+                "frame(" + std::to_string((random() % 4) * 0.02) + ", " + (random() % 4 == 0 ? "true" : "false") + ");";
+            runStep(call, frame);
+            if (HasFatalFailure()) return;
+        }
+    }
+
+    // One step: the call, the frame, the read-back; a failure prints the run.
+    void runStep(const std::string& call, const std::string& frame) {
+        s_trail.calls += call + " " + frame + "\n";
+        tarvo2d::ScopedLogCapture capture;
+        bool ok = false;
+        enginetest::eval("W.budget = 6; " + call, &ok, "step.js");
+        ASSERT_TRUE(ok) << failure("the call threw", capture.all());
+        collectIfAsked();
+        s_inFrame = true;
+        enginetest::eval(frame, &ok, "frame.js");
+        s_inFrame = false;
+        ASSERT_TRUE(ok) << failure("the frame threw", capture.all());
+        collectIfAsked();
+        const se::Value problems = enginetest::eval("check().join('\\n')", &ok, "check.js");
+        ASSERT_TRUE(ok) << failure("the read-back threw", capture.all());
+        std::string found = problems.isString() ? problems.toString() : std::string();
+        const std::string log = capture.all();
+        for (const char* line : kFaultLines) {
+            if (log.find(line) != std::string::npos) {
+                found += (found.empty() ? "" : "\n") + std::string("the log says \"") + line + "\"";
+            }
+        }
+        ASSERT_TRUE(found.empty()) << failure(found.c_str(), log);
+    }
+
+    static void collectIfAsked() {
+        if (s_wantCollection) {
+            s_wantCollection = false;
+            enginetest::collectGarbage();
+        }
+    }
+
+    // What went wrong, the calls so far (with the operations callbacks ran
+    // as comments), the script's node model and the step's log.
+    static std::string failure(const char* what, const std::string& log) {
+        bool dumped = false;
+        const se::Value model = enginetest::eval("dump()", &dumped);
+        std::ostringstream out;
+        out << what << "\nat " << s_trail.text() << "--- the script's nodes:\n"
+            << (dumped && model.isString() ? model.toString() : std::string()) << "\n--- log:\n" << log;
+        return out.str();
+    }
+
+    GLRecorder rec;
+    Images images;
+};
+
+// TARVO_SCENE_LIFETIME_SEED (added to each seed) and
+// TARVO_SCENE_LIFETIME_STEPS try other runs without a build;
+// TARVO_SCENE_LIFETIME_TRACE=1 prints what each run went through and its calls.
+uint32_t envNumber(const char* name, uint32_t fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEveryLinkAliveOrNull) {
+    const uint32_t offset = envNumber("TARVO_SCENE_LIFETIME_SEED", 0);
+    const int steps = static_cast<int>(envNumber("TARVO_SCENE_LIFETIME_STEPS", 350));
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed + offset);
+        startEngine();
+        if (HasFatalFailure()) return;
+        const uint64_t keptBefore = NodeProxy::keptChildrenMade();
+        run(seed + offset, steps);
+        if (HasFatalFailure()) return;
+        // The runs of these seeds went where the faults live: the traversal
+        // kept the children of a parent with many, callbacks ran
+        // operations, sprites were checked (other runs may go elsewhere).
+        const bool ownRuns = offset == 0 && std::getenv("TARVO_SCENE_LIFETIME_STEPS") == nullptr;
+        EXPECT_TRUE(!ownRuns || NodeProxy::keptChildrenMade() > keptBefore) << "no kept children at seed " << seed;
+        for (const char* stat : {"inner", "crowd", "checkedSprites", "checkedNodes"}) {
+            if (!ownRuns) break;
+            bool ok = false;
+            const se::Value value = enginetest::eval(std::string("W.stats.") + stat, &ok);
+            ASSERT_TRUE(ok && value.isNumber()) << stat;
+            EXPECT_GT(value.toNumber(), 0) << stat << " at seed " << seed + offset;
+        }
+        if (envNumber("TARVO_SCENE_LIFETIME_TRACE", 0) != 0) {
+            const se::Value stats = enginetest::eval("JSON.stringify(W.stats)");
+            std::printf("seed %u: %s\n%s", seed + offset, stats.toString().c_str(), s_trail.text().c_str());
+        }
+        // The engine goes with the whole scene drawn and takes every node
+        // pool and render flow the scripts made with it (a proxy kept alive
+        // by a cycle keeps its pool); the next seed starts anew.
+        stopEngine();
+        EXPECT_EQ(tarvo2d::renderer::NodeMemPool::getInstance(), nullptr)
+            << "a node pool outlived the engine (something keeps a node proxy) at seed " << seed + offset;
+        EXPECT_EQ(tarvo2d::renderer::RenderFlow::getInstance(), nullptr)
+            << "a render flow outlived the engine at seed " << seed + offset;
+    }
+}
+
+// A recorded run (seed 4 of an earlier form of the test, its first ten
+// steps replayed in a fresh engine): a collection fell while the label
+// renderer's class was first made, between its two field descriptions, and
+// jsb.LabelRenderer._cfgFields read undefined (the first label the run made
+// then threw). Whether a collection falls there depends on what the script
+// allocated before: a change to scene_ops.js may move it away.
+TEST_F(SceneLifetimeTest, ARecordedRunMakesItsFirstLabelAcrossACollection) {
+    startEngine();
+    if (HasFatalFailure()) return;
+    const std::string start = "start(['node','reparent','move','destroy','takeOver','assembler','swap','renderData',"
+                              "'effect','texture','camera','light','particle','mask','canvas','label','flow','drop',"
+                              "'gc','gcInFrame']);";
+    bool ok = false;
+    enginetest::eval(start, &ok, "start.js");
+    ASSERT_TRUE(ok);
+    s_trail = Trail{};
+    s_trail.seed = 4;
+    s_trail.calls = start + "\n";
+    const char* const kSteps[][2] = {
+        {"O.drop(694, 631, 773);", "frame(0.000000, false);"},   {"O.particle(976, 482, 361);", "frame(0.000000, false);"},
+        {"O.drop(613, 750, 87);", "frame(0.020000, false);"},    {"O.move(812, 178, 380);", "frame(0.040000, false);"},
+        {"O.effect(964, 731, 912);", "frame(0.020000, false);"}, {"O.particle(33, 982, 317);", "frame(0.000000, false);"},
+        {"O.swap(702, 205, 214);", "frame(0.020000, true);"},    {"O.canvas(354, 487, 608);", "frame(0.060000, true);"},
+        {"O.node(517, 729, 320);", "frame(0.020000, false);"},   {"O.label(115, 826, 683);", "frame(0.040000, false);"},
+    };
+    for (const auto& step : kSteps) {
+        ++s_trail.step;
+        runStep(step[0], step[1]);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(enginetest::eval("typeof jsb.LabelRenderer._cfgFields.fontSize.offset === 'number'").toBoolean());
+}
+
+}  // namespace
+}  // namespace scenelife

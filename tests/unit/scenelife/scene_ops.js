@@ -1,0 +1,761 @@
+// The operations of the seeded scene lifetime test (SceneLifetimeTest.cpp),
+// as a game script makes them through the `gfx`, `renderer`, `middleware`
+// and `jsb` namespaces: node proxies over the shared node arrays made,
+// re-parented (one parent gathers many children), moved, destroyed and
+// made again at the same index; assemblers of every kind (sprites, custom,
+// mesh, mask with its sub-handles, tiled map) put on nodes and taken off;
+// render data, effects, textures, frame buffers, cameras, lights, particle
+// simulators, canvases and labels made, changed and dropped; new node pools
+// over the same arrays, new render flows, and the graphics device destroyed
+// and taken again. Particle, canvas and label callbacks run operations of
+// their own while the frame is drawn.
+//
+// Each operation takes small numbers and picks what it works on from the
+// lists the script holds (index modulo length), so the list of calls a
+// failure prints replays the run. The script keeps a model of the node tree
+// (which proxy is live, who is whose parent): `check()` compares what the
+// engine computed with it (every node's world matrix is its parent chain's
+// product, every drawn sprite's written corners are its world matrix times
+// its local rectangle) and reads back every link the script can follow
+// (alive or null).
+
+var GL = {FLOAT: 0x1406, UNSIGNED_BYTE: 0x1401, RGBA: 0x1908, DEPTH24_STENCIL8: 0x88F0};
+var N = 24;  // nodes per unit
+var SIZE = 64;
+var VERT = 'attribute vec2 a_position; attribute vec4 a_color; uniform mat4 qz_matWorld; uniform mat4 qz_matViewProj;' +
+           ' varying vec4 v_color; void main() { v_color = a_color; gl_Position = qz_matViewProj * qz_matWorld *' +
+           ' vec4(a_position, 0.0, 1.0); }';
+var FRAG = 'varying vec4 v_color; uniform sampler2D texture; void main() { gl_FragColor = v_color; }';
+var TEMPLATES = [{id: 0, name: 'sprite', vert: VERT, frag: FRAG, defines: []}];
+var FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+
+var W = {
+  on: {}, seq: 0, flowId: 1, budget: 0, depth: 0, problems: [],
+  units: [], pools: [], nodes: [], assemblers: [], lists: [], effects: [], variants: [], textures: [], fbs: [],
+  cameras: [], lights: [], sims: [], canvases: [], labels: [], oldDevices: [], loads: 0,
+  // What the runs went through.
+  stats: {inner: 0, crowd: 0, pools: 0, devices: 0, masks: 0, checkedSprites: 0, checkedNodes: 0, takeOver: 0}
+};
+
+function at(list, i) { return list && list.length ? list[i % list.length] : null; }
+// An operation a callback ran: kept with the calls a failure prints.
+function note(text) { lifetest.note(text); }
+function problem(text) { W.problems.push(text); }
+// A small seeded generator for the callbacks' operations.
+function generator(seed) {
+  var s = seed >>> 0;
+  return function () {
+    s = (s + 0x6D2B79F5) >>> 0;
+    var t = Math.imul(s ^ (s >>> 15), 1 | s);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) % 1000;
+  };
+}
+
+// ---- the shared arrays ----------------------------------------------------
+
+function nodeUnit(n) {
+  var u = {dirty: new Uint32Array(n), trs: new Float32Array(n * 10), local: new Float32Array(n * 16),
+           world: new Float32Array(n * 16), parent: new Int32Array(n * 2).fill(-1), z: new Int32Array(n),
+           mask: new Int32Array(n).fill(1), opacity: new Uint8Array(n).fill(255), is3D: new Uint8Array(n),
+           node: new Float64Array(n), skew: new Float32Array(n * 2), data: new Uint16Array([0, n]),
+           sign: new Uint16Array(n * 2).fill(1)};
+  for (var i = 0; i < n; ++i) u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10);
+  u.list = [u.dirty, u.trs, u.local, u.world, u.parent, u.z, u.mask, u.opacity, u.is3D, u.node, u.skew];
+  return u;
+}
+function giveUnits(pool) {
+  W.units.forEach(function (u, id) {
+    pool.updateNodeData.apply(pool, [id].concat(u.list));
+    pool.updateCommonData(id, u.data, u.sign);
+  });
+}
+
+// ---- the drawing side -----------------------------------------------------
+
+function newFlow() {
+  W.forward = new renderer.ForwardRenderer();
+  W.forward.init(W.dev, TEMPLATES, null, SIZE, SIZE);
+  W.flow = new renderer.RenderFlow(W.dev, W.scene, W.forward);
+  W.flowId++;
+  // The tree joins the new flow's levels.
+  if (W.root && W.root.live) { W.root.p.notifyUpdateParent(); relevel(W.root); }
+}
+
+function newEffect(stage) {
+  var e = new renderer.EffectNative();
+  e.init([{_name: 'sprite', _passes: [{_programName: 'sprite', _stage: stage || 'opaque',
+          _properties: {texture: {name: 'texture', type: 29, value: null}}}]}]);
+  W.effects.push(e);
+  return e;
+}
+function newVariant(e) {
+  var v = new renderer.EffectVariant(e || at(W.effects, W.seq) || newEffect());
+  W.variants.push(v);
+  return v;
+}
+
+// A quad of render data: 4 vertices of 5 floats (x, y, u, v, colour).
+function quad() {
+  var v = new Float32Array(20), c = new Uint32Array(v.buffer);
+  for (var i = 0; i < 4; ++i) c[i * 5 + 4] = 0xff00ff00;
+  return {v: v, i: new Uint16Array([0, 1, 2, 1, 3, 2])};
+}
+
+// ---- the node model -------------------------------------------------------
+
+// A node: its proxy, unit and index, whether the script believes it valid,
+// its parent and children, the flow whose levels it joined, its assembler
+// record, and whether checks may judge it.
+function record(u, i, p, id) {
+  return {p: p, u: u, i: i, id: id, live: true, parent: null, kids: [], flow: W.flowId, a: null, orphan: false,
+          tiled: false, name: id, holder: null};
+}
+function newProxy(u, i) {
+  var id = 'n' + (++W.seq);
+  return record(u, i, new renderer.NodeProxy(u, i, id, 'node'), id);
+}
+function liveNodes() { return W.nodes.filter(function (n) { return n.live; }); }
+function nonRoot() { return W.nodes.filter(function (n) { return n.live && n !== W.root; }); }
+function holding(u, i) {
+  for (var k = 0; k < W.nodes.length; ++k) {
+    var n = W.nodes[k];
+    if (n.live && n.u === u && n.i === i) return n;
+  }
+  return null;
+}
+function inSubtree(n, top) {
+  for (var x = n; x; x = x.parent) if (x === top) return true;
+  return false;
+}
+function relevel(n) {
+  n.flow = W.flowId;
+  n.kids.forEach(relevel);
+}
+function detachModel(n) {
+  if (n.parent) {
+    var k = n.parent.kids.indexOf(n);
+    if (k >= 0) n.parent.kids.splice(k, 1);
+  }
+  n.parent = null;
+}
+function setTrs(n, x, y, angle, scale) {
+  var u = W.units[n.u], o = n.i * 10;
+  var h = angle * 0.5;
+  u.trs.set([x, y, 0, 0, 0, Math.sin(h), Math.cos(h), scale, scale, 1], o);
+  u.dirty[n.i] |= 0x4;
+  stale(n);
+}
+// A change made while the frame is drawn (by a callback) shows in the
+// matrices and vertices of the next frame: the checks leave it out once.
+function stale(x) { if (W.inFrame) x.stale = true; }
+// The node proxy in a script node, as cameras and lights take it.
+function scriptNode(n) {
+  if (!n.holder) { n.holder = {_proxy: n.p}; n.p._owner = n.holder; }
+  return n.holder;
+}
+
+// Sets the parent pair and asks the proxy to follow it; the model follows
+// when the parent is one the script believes live and not below the node.
+function attach(n, parent) {
+  var u = W.units[n.u];
+  if (parent) {
+    u.parent[n.i * 2] = parent.u;
+    u.parent[n.i * 2 + 1] = parent.i;
+  } else {
+    u.parent[n.i * 2] = -1;
+    u.parent[n.i * 2 + 1] = -1;
+  }
+  u.dirty[n.i] |= 0x4;
+  n.p.notifyUpdateParent();
+  detachModel(n);
+  n.orphan = false;
+  stale(n);
+  if (parent) {
+    n.parent = parent;
+    parent.kids.push(n);
+    if (parent.kids.length >= 8) W.stats.crowd++;
+  }
+  relevel(n);
+}
+
+// A parent for a new or moved node: the crowd (a parent that gathers many
+// children, so the traversal keeps them) half the time.
+function pickParent(n, k) {
+  // A crowd destroyed (or cut off) is followed by another.
+  if (W.crowd && (!W.crowd.live || W.crowd.orphan) && k % 4 === 0) {
+    W.crowd = at(liveNodes().filter(function (c) { return !c.orphan && c !== W.root; }), k) || W.crowd;
+  }
+  if (W.crowd && W.crowd.live && !W.crowd.orphan && k % 2 === 0 && !inSubtree(W.crowd, n)) return W.crowd;
+  var choices = liveNodes().filter(function (c) { return !c.orphan && !inSubtree(c, n); });
+  return at(choices, k) || W.root;
+}
+
+function makeNode(unit, start, k) {
+  var u = unit % W.units.length;
+  for (var step = 0; step < N; ++step) {
+    var i = (start + step) % N;
+    if (u === 0 && i === 0) continue;  // the root's
+    if (holding(u, i)) continue;
+    var n = newProxy(u, i);
+    W.nodes.push(n);
+    var arrays = W.units[u];
+    arrays.dirty[i] = 0x80 | 0x4 | 0x20;
+    arrays.opacity[i] = 255;
+    setTrs(n, (k % 17) - 8, (k % 11) - 5, (k % 7) * 0.3, 0.5 + (k % 3) * 0.5);
+    attach(n, pickParent(n, k));
+    return n;
+  }
+  return null;
+}
+
+// ---- assemblers -----------------------------------------------------------
+
+var KINDS = ['SimpleSprite2D', 'SlicedSprite2D', 'CustomAssembler', 'MeshAssembler', 'TiledMapAssembler',
+             'MaskAssembler'];
+function spriteRecord(kind) {
+  var a = {kind: kind, o: new renderer[kind](), node: null, q: quad(), subOf: 0, variant: null};
+  if (kind === 'SlicedSprite2D') a.q = {v: new Float32Array(16 * 5), i: new Uint16Array(54)};
+  a.list = new renderer.RenderDataList();
+  a.list.updateMesh(0, a.q.v, a.q.i);
+  a.o.setRenderDataList(a.list);
+  a.o.setVertexFormat(W.format);
+  a.variant = newVariant();
+  a.o.updateEffect(0, a.variant);
+  a.local = kind === 'SlicedSprite2D' ? new Float32Array([0, 0, 1, 1, 2, 2, 3, 3]) : new Float32Array([-2, -1, 3, 4]);
+  a.o.setLocalData(a.local);
+  a.dirty = new Uint32Array([0x2]);
+  a.o.setDirty(a.dirty);
+  return a;
+}
+function makeAssembler(kind, k) {
+  var a;
+  switch (kind) {
+    case 'SimpleSprite2D': case 'SlicedSprite2D': case 'MaskAssembler':
+      a = spriteRecord(kind);
+      if (kind === 'MaskAssembler') {
+        a.o.setMaskInverted((k & 1) !== 0);
+        a.o.setImageStencil((k & 2) !== 0);
+        a.clear = spriteRecord('SimpleSprite2D');
+        a.o.setClearSubHandle(a.clear.o);
+        a.sub = spriteRecord('SimpleSprite2D');
+        a.o.setRenderSubHandle(a.sub.o);
+        W.stats.masks++;
+      }
+      break;
+    case 'TiledMapAssembler':
+      a = {kind: kind, o: new renderer.TiledMapAssembler(), node: null, q: quad(), subOf: 0};
+      a.list = new renderer.RenderDataList();
+      a.list.updateMesh(0, a.q.v, a.q.i);
+      a.o.setRenderDataList(a.list);
+      a.o.setVertexFormat(W.format);
+      a.o.updateEffect(0, newVariant());
+      break;
+    case 'MeshAssembler':
+      a = {kind: kind, o: new renderer.MeshAssembler(), node: null, subOf: 0};
+      var q = quad();
+      a.o.updateIAData(0, W.format, q.v, q.i);
+      a.o.updateEffect(0, newVariant());
+      break;
+    default:
+      a = {kind: kind, o: new renderer.CustomAssembler(), node: null, subOf: 0};
+      a.o.updateEffect(0, newVariant());
+  }
+  W.assemblers.push(a);
+  return a;
+}
+// Puts an assembler on a node (the node's old one comes off).
+function place(a, n) {
+  if (a.node && a.node.a === a) { if (a.node.live) a.node.p.clearAssembler(); a.node.a = null; }
+  if (n.a) n.a.node = null;
+  n.p.setAssembler(a.o);
+  n.a = a;
+  a.node = n;
+  var u = W.units[n.u];
+  if (a.kind === 'MaskAssembler') u.dirty[n.i] |= 0x200; else u.dirty[n.i] &= ~0x200;
+  if (a.dirty) a.dirty[0] |= 0x2;
+  stale(a);
+}
+
+// ---- operations ------------------------------------------------------------
+
+var O = {
+  node: function (unit, start, k) { makeNode(unit, start, k); },
+  reparent: function (i, k) {
+    var n = at(nonRoot(), i);
+    if (!n) return;
+    if (k % 9 === 0) { attach(n, null); return; }
+    attach(n, pickParent(n, k));
+  },
+  move: function (i, x, y) {
+    var n = at(liveNodes(), i);
+    if (!n) return;
+    setTrs(n, (x % 21) - 10, (y % 13) - 6, (x % 5) * 0.4, 0.5 + (y % 4) * 0.25);
+    var u = W.units[n.u];
+    u.z[n.i] = x % 5;
+    if (n.parent) W.units[n.parent.u].dirty[n.parent.i] |= 0x20000000;
+  },
+  destroy: function (i) {
+    var n = at(nonRoot(), i);
+    if (!n) return;
+    n.p.destroyImmediately();
+    n.live = false;
+    detachModel(n);
+    n.kids.forEach(function (c) { c.orphan = true; });
+    if (n.a) { n.a.node = null; n.a = null; }
+  },
+  // A new proxy at an index another live proxy holds: the old one is let go.
+  takeOver: function (i) {
+    var old = at(nonRoot(), i);
+    if (!old) return;
+    var n = newProxy(old.u, old.i);
+    // The old proxy stays below its parent with its children, which lose
+    // their place (the checks leave them out). Whether it is let go of its
+    // arrays is the engine's choice: while it answers valid, the new
+    // proxy's node is not judged either (both would write it).
+    old.live = false;
+    old.takenBy = n;
+    n.shares = old;
+    old.kids.forEach(function (c) { c.orphan = true; });
+    if (old.a) { old.a.node = null; old.a = null; }
+    W.nodes.push(n);
+    W.units[n.u].dirty[n.i] = 0x80 | 0x4 | 0x20;
+    attach(n, pickParent(n, i));
+    W.stats.takeOver++;
+  },
+  assembler: function (kind, i, k) {
+    var a = makeAssembler(KINDS[kind % KINDS.length], k);
+    var n = at(liveNodes(), i);
+    if (!n || n === W.root) return;
+    place(a, n);
+    if (a.kind === 'TiledMapAssembler' && n.kids.length) {
+      // Some children are drawn by the map between its ranges (and their
+      // traversal switched off): the checks leave them out.
+      var listed = n.kids.filter(function (c, j) { return (j + k) % 2 === 0; });
+      listed.forEach(function (c) { c.tiled = true; });
+      a.o.updateNodes(k % 2, listed.map(function (c) { return c.id; }));
+    }
+    if (a.kind === 'MeshAssembler') {
+      // The node it draws at: any node, its own or one above it too (the
+      // node holds the assembler, the assembler the node: a counted cycle).
+      if (W.on.meshNode) a.o.setNode(k % 2 === 0 ? n.p : at(liveNodes(), k).p);
+    }
+  },
+  swap: function (i, j) {
+    var a = at(W.assemblers, i), n = at(liveNodes(), j);
+    if (!a || !n || n === W.root || a.subOf > 0) return;
+    if (j % 4 === 0 && n.a) { n.p.clearAssembler(); n.a.node = null; n.a = null; return; }
+    place(a, n);
+    if (a.kind === 'MeshAssembler' && W.on.meshNode) a.o.setNode(n.p);
+  },
+  renderData: function (i, how) {
+    var a = at(W.assemblers.filter(function (x) { return x.list; }), i);
+    if (!a) return;
+    switch (how % 4) {
+      case 0: a.q = a.kind === 'SlicedSprite2D' ? {v: new Float32Array(80), i: new Uint16Array(54)} : quad();
+        a.list.updateMesh(0, a.q.v, a.q.i); break;
+      case 1: a.list.clear(); a.q = null; break;
+      case 2: a.list = new renderer.RenderDataList(); a.q = quad(); a.list.updateMesh(0, a.q.v, a.q.i);
+        a.o.setRenderDataList(a.list); W.lists.push(a.list); break;
+      default: if (a.local) { a.local.set([-(how % 5), -1, how % 7 + 1, 2]); }
+    }
+    if (a.dirty) a.dirty[0] |= 0x2;
+    stale(a);
+  },
+  effect: function (i, j, how) {
+    var a = at(W.assemblers, i);
+    if (a) stale(a);
+    switch (how % 6) {
+      case 0: newEffect(how & 8 ? 'transparent' : 'opaque'); break;
+      case 1: if (a) {
+        // A sprite drawn again asks for its vertices (its node may have
+        // moved while it was not drawn), as the game's script does.
+        var v = newVariant(at(W.effects, j));
+        a.o.updateEffect(0, v);
+        if (a.variant !== undefined) a.variant = v;
+        if (a.dirty) a.dirty[0] |= 0x2;
+      } break;
+      case 2: { var v2 = at(W.variants, j), e = at(W.effects, i); if (v2 && e) v2.setEffect(e); } break;
+      case 3: { var v3 = at(W.variants, j), w3 = at(W.variants, i); if (v3 && w3) v3.copy(w3); } break;
+      case 4: { var e4 = at(W.effects, j), t = at(W.textures, i); if (e4) e4.setProperty('texture', t || null, -1, false); } break;
+      default: if (a && a.o.clearEffect) a.o.clearEffect(); else if (a && a.kind !== 'MaskAssembler') { a.o.updateEffect(0, null); if (a.variant !== undefined) a.variant = null; }
+    }
+  },
+  texture: function (how, i) {
+    switch (how % 5) {
+      case 0: case 1: {
+        var t = new gfx.Texture2D();
+        t.init(W.dev, {width: 8, height: 8, glInternalFormat: GL.RGBA, glFormat: GL.RGBA, glType: GL.UNSIGNED_BYTE,
+                       images: [null]});
+        W.textures.push(t);
+        break;
+      }
+      case 2: {
+        var target = at(W.textures, i);
+        if (!target) return;
+        var rb = new gfx.RenderBuffer();
+        rb.init(W.dev, GL.DEPTH24_STENCIL8, 8, 8);
+        var fb = new gfx.FrameBuffer();
+        fb.init(W.dev, 8, 8, {colors: [target], depthStencil: rb});
+        W.fbs.push(fb);
+        break;
+      }
+      case 3: {  // made again on the device of now
+        var d = at(W.textures, i);
+        if (d) d.init(W.dev, {width: 4, height: 4, glInternalFormat: GL.RGBA, glFormat: GL.RGBA, glType: GL.UNSIGNED_BYTE,
+                              images: [null]});
+        break;
+      }
+      default: { var f = at(W.fbs, i); if (f) f.destroy(); }
+    }
+  },
+  camera: function (how, i, k) {
+    switch (how % 4) {
+      case 0: {
+        var n = at(liveNodes(), i);
+        if (!n) return;
+        var c = new renderer.Camera();
+        c.setNode(scriptNode(n));
+        c.setType(1);
+        c.setOrthoHeight(SIZE / 2);
+        c.setStages(['opaque', 'transparent']);
+        c.setPriority(k % 3);
+        c.setClearFlags(k % 8);
+        W.scene.addCamera(c);
+        W.cameras.push(c);
+        break;
+      }
+      case 1: { var r = at(W.cameras, i); if (r) W.scene.removeCamera(r); break; }
+      case 2: { var f = at(W.cameras, i); if (f) f.setFrameBuffer(k % 3 ? at(W.fbs, k) : null); break; }
+      default: { var m = at(W.cameras, i), nn = at(liveNodes(), k); if (m && nn) m.setNode(scriptNode(nn)); }
+    }
+  },
+  light: function (how, i, k) {
+    switch (how % 3) {
+      case 0: {
+        var n = at(liveNodes(), i);
+        if (!n) return;
+        var l = new renderer.Light();
+        l.setNode(scriptNode(n));
+        l.setType(k % 3);
+        if (k % 4 === 0) { l.setShadowType(1); l.setShadowResolution(16); }
+        W.scene.addLight(l);
+        W.lights.push(l);
+        break;
+      }
+      case 1: { var r = at(W.lights, i); if (r) W.scene.removeLight(r); break; }
+      default: { var m = at(W.lights, i), nn = at(liveNodes(), k); if (m && nn) m.setNode(scriptNode(nn)); }
+    }
+  },
+  particle: function (how, i, seed) {
+    switch (how % 4) {
+      case 0: {
+        var n = at(nonRoot(), i);
+        if (!n) return;
+        var a = makeAssembler('CustomAssembler', 0);
+        place(a, n);
+        var sim = new middleware.ParticleSimulator();
+        sim.bindNodeProxy(n.p);
+        sim.setEffect(newVariant());
+        sim.updateUVs([0, 0, 1, 0, 0, 1, 1, 1]);
+        sim.totalParticles = 6;
+        sim.emissionRate = 60;
+        sim.life = 0.05;
+        sim.duration = 0.1;
+        sim.startSize = 2;
+        var next = generator(seed);
+        sim.setStopCallback(function () { sim.stop(); during(next, 'particle stop'); });
+        sim.setFinishedCallback(function () { during(next, 'particle finished'); if (next() % 2) sim.reset(); });
+        sim.onEnable();
+        sim.reset();
+        W.sims.push(sim);
+        break;
+      }
+      case 1: { var s = at(W.sims, i); if (s) s.reset(); break; }
+      case 2: { var d = at(W.sims, i); if (d) d.onDisable(); break; }
+      default: { var b = at(W.sims, i), nn = at(nonRoot(), seed); if (b && nn) b.bindNodeProxy(nn.p); }
+    }
+  },
+  mask: function (i, j, how) {
+    var masks = W.assemblers.filter(function (a) { return a.kind === 'MaskAssembler'; });
+    var m = at(masks, i);
+    if (!m) return;
+    if (how % 3 === 0) { m.o.setImageStencil((how & 4) !== 0); return; }
+    var sub;
+    if (W.on.maskAny) sub = j % 3 === 0 ? m : at(W.assemblers, j);  // any assembler, the mask itself too
+    else sub = spriteRecord('SimpleSprite2D');
+    if (!sub) return;
+    if (how % 3 === 1) { m.o.setRenderSubHandle(sub.o); } else if (sub.list) { m.o.setClearSubHandle(sub.o); }
+    if (W.on.maskAny) { sub.subOf++; if (sub.node) sub.node.tiled = true; }
+  },
+  canvas: function (how, seed) {
+    if (how % 3 === 0 || !W.canvases.length) {
+      var c = new jsb.CanvasRenderingContext2D(16, 16);
+      var next = generator(seed);
+      c._setCanvasBufferUpdatedCallback(function (data) {
+        if (data) W.lastPixels = data;
+        during(next, 'canvas buffer');
+      });
+      W.canvases.push(c);
+      return;
+    }
+    var d = at(W.canvases, seed);
+    d.fillStyle = '#ff0000';
+    d.fillRect(0, 0, 4 + how % 8, 4);
+  },
+  label: function (how, i, seed) {
+    if (how % 3 !== 0 && W.labels.length) {
+      var old = at(W.labels, i);
+      old.r.string = 'L' + (seed % 100);
+      old.cfg.setInt32(old.C.updateFlags.offset, 1, true);
+      return;
+    }
+    var n = at(nonRoot(), i);
+    if (!n) return;
+    var a = makeAssembler('CustomAssembler', 0);
+    place(a, n);
+    var next = generator(seed);
+    var comp = {node: {setContentSize: function (w, h) { this.size = [w, h]; during(next, 'label size'); }}};
+    var r = new jsb.LabelRenderer();
+    r.init(comp);
+    var F = jsb.LabelRenderer._layoutFields, C = jsb.LabelRenderer._cfgFields;
+    var cfg = new DataView(r._cfg), lay = new DataView(r._layout);
+    cfg.setFloat32(C.fontSize.offset, 12, true);
+    lay.setFloat32(F.lineHeight.offset, 14, true);
+    for (var c = 0; c < 4; ++c) lay.setUint8(F.color.offset + c, 255);
+    r.fontPath = FONT;
+    r.string = 'Hi';
+    r.bindNodeProxy(n.p);
+    r.setEffect(newVariant());
+    W.labels.push({r: r, comp: comp, cfg: cfg, C: C});
+  },
+  // An image loaded; its callback (in the next frame) makes a texture of
+  // it, gives it to an effect, and runs an operation.
+  image: function (which, i, seed) {
+    var next = generator(seed);
+    jsb.loadImage(lifetest.fixture(['images/rgba.png', 'images/grey.png', 'images/palette.png'][which % 3]),
+                  function (info) {
+      lifetest.delivered();
+      if (info && info.data) {
+        var t = new gfx.Texture2D();
+        t.init(W.dev, {width: info.width, height: info.height, glInternalFormat: info.glInternalFormat,
+                       glFormat: info.glFormat, glType: info.glType, images: [info.data]});
+        W.textures.push(t);
+        var e = at(W.effects, i);
+        if (e) e.setProperty('texture', t, -1, false);
+      }
+      during(next, 'image load');
+    });
+    W.loads++;
+  },
+  // A new node pool given the same arrays; the old one stays with its proxies.
+  pool: function () {
+    var pool = new renderer.NodeMemPool();
+    giveUnits(pool);
+    W.pools.push(pool);
+    if (W.pools.length > 3) W.pools.shift();
+    W.stats.pools++;
+  },
+  flow: function () { newFlow(); },
+  // The graphics device destroyed and taken again; the renderers the scene
+  // draws with stay (or new ones are made) as a game restarting its view does.
+  device: function (how) {
+    W.oldDevices.push(W.dev);
+    gfx.Device.destroy();
+    W.dev = gfx.Device.getInstance();
+    W.stats.devices++;
+    if (how % 2) newFlow();
+  },
+  drop: function (which, i) {
+    var lists = [W.assemblers, W.lists, W.effects, W.variants, W.textures, W.fbs, W.cameras, W.lights, W.sims,
+                 W.canvases, W.labels, W.oldDevices];
+    var list = lists[which % lists.length];
+    if (list.length) {
+      var gone = list.splice(i % list.length, 1)[0];
+    }
+    // Records of destroyed nodes go too (their proxies are dropped).
+    W.nodes = W.nodes.filter(function (n) { return n.live || (i % 2 === 0); });
+  },
+  gc: function () { lifetest.gc(); }
+};
+
+// What a callback may do while the frame is drawn.
+var INNER = ['node', 'reparent', 'move', 'destroy', 'assembler', 'swap', 'renderData', 'effect', 'texture', 'camera',
+             'particle', 'mask', 'drop', 'gc', 'device', 'pool', 'takeOver'];
+function during(next, what) {
+  if (W.depth > 0 || W.budget-- <= 0) return;
+  var name = INNER[next() % INNER.length];
+  if (!W.on[name]) return;
+  var args = [next(), next(), next()];
+  note(what + ': O.' + name + '(' + args.join(', ') + ')');
+  W.stats.inner++;
+  W.depth++;
+  try { O[name].apply(null, args); } finally { W.depth--; }
+}
+
+// ---- the frame ---------------------------------------------------------------
+
+function frame(dt, withCamera) {
+  W.nodes.forEach(function (n) { n.stale = false; });
+  W.assemblers.forEach(function (a) { a.stale = false; });
+  if (!lifetest.deliver(W.loads)) throw new Error('image loads were not delivered');
+  W.labels.forEach(function (l) { l.r.render(); });
+  var camera = withCamera ? at(W.cameras, W.seq) : null;
+  W.inFrame = true;
+  try {
+    if (camera) W.flow.render(W.root.p, dt, camera); else W.flow.render(W.root.p, dt);
+  } finally {
+    W.inFrame = false;
+  }
+}
+
+// ---- the read-back ------------------------------------------------------------
+
+function near(a, b) { return Math.abs(a - b) <= 1e-3 * Math.max(1, Math.abs(a), Math.abs(b)); }
+function mul(a, b) {  // column-major 4x4
+  var out = new Float64Array(16);
+  for (var c = 0; c < 4; ++c) {
+    for (var r = 0; r < 4; ++r) {
+      var s = 0;
+      for (var k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
+      out[c * 4 + r] = s;
+    }
+  }
+  return out;
+}
+function localOf(n) {
+  var t = W.units[n.u].trs, o = n.i * 10;
+  var x = t[o + 3], y = t[o + 4], z = t[o + 5], w = t[o + 6], sx = t[o + 7], sy = t[o + 8];
+  var m = new Float64Array(16);
+  m[0] = (1 - 2 * (y * y + z * z)) * sx; m[1] = (2 * (x * y + z * w)) * sx; m[2] = (2 * (x * z - y * w)) * sx;
+  m[4] = (2 * (x * y - z * w)) * sy; m[5] = (1 - 2 * (x * x + z * z)) * sy; m[6] = (2 * (y * z + x * w)) * sy;
+  m[8] = 2 * (x * z + y * w); m[9] = 2 * (y * z - x * w); m[10] = 1 - 2 * (x * x + y * y);
+  m[12] = t[o]; m[13] = t[o + 1]; m[15] = 1;
+  return m;
+}
+// The world matrix the parent chain gives, or null when the node is not
+// one the checks can judge (destroyed above it, or in another flow's levels).
+function expectedWorld(n, memo) {
+  if (memo.has(n)) return memo.get(n);
+  var result = null;
+  var shared = n.shares && n.shares.p.isValid();
+  if (n.live && !n.orphan && !n.stale && !shared && n.flow === W.flowId) {
+    if (!n.parent) result = localOf(n);
+    else {
+      var pw = expectedWorld(n.parent, memo);
+      result = pw ? mul(pw, localOf(n)) : null;
+    }
+  }
+  memo.set(n, result);
+  return result;
+}
+function underRoot(n) {
+  for (var x = n; x; x = x.parent) {
+    if (x === W.root) return true;
+    if (x.tiled) return false;
+  }
+  return false;
+}
+
+function check() {
+  var memo = new Map();
+  W.nodes.forEach(function (n) {
+    var valid = n.p.isValid();
+    if (n.takenBy) return;
+    if (valid !== n.live) {
+      problem(n.name + ' (' + n.u + ', ' + n.i + ') answers isValid() ' + valid + ' while the script ' +
+              (n.live ? 'never destroyed it' : 'destroyed it'));
+      return;
+    }
+    var m = expectedWorld(n, memo);
+    if (!m) return;
+    var world = W.units[n.u].world, o = n.i * 16;
+    W.stats.checkedNodes++;
+    for (var k = 0; k < 16; ++k) {
+      if (!near(world[o + k], m[k])) {
+        problem(n.name + ' (' + n.u + ', ' + n.i + ') ' + (n.parent ? 'below ' + n.parent.name : 'a root') +
+                ': world matrix [' + Array.prototype.slice.call(world, o, o + 16).map(function (f) { return f.toFixed(3); }) +
+                '] is not its parent chain\'s [' + Array.prototype.map.call(m, function (f) { return f.toFixed(3); }) + ']');
+        return;
+      }
+    }
+    // A drawn simple sprite wrote its corners where its node is.
+    var a = n.a;
+    if (!a || a.kind !== 'SimpleSprite2D' || a.subOf > 0 || a.stale || !a.q || !a.variant || !underRoot(n)) return;
+    var l = a.local, v = a.q.v;
+    var corners = [[l[0], l[1]], [l[2], l[1]], [l[0], l[3]], [l[2], l[3]]];
+    W.stats.checkedSprites++;
+    for (var c = 0; c < 4; ++c) {
+      var x = m[0] * corners[c][0] + m[4] * corners[c][1] + m[12];
+      var y = m[1] * corners[c][0] + m[5] * corners[c][1] + m[13];
+      if (!near(v[c * 5], x) || !near(v[c * 5 + 1], y)) {
+        problem('the sprite of ' + n.name + ' wrote corner ' + c + ' at (' + v[c * 5] + ', ' + v[c * 5 + 1] +
+                '), its node puts it at (' + x + ', ' + y + ')');
+        return;
+      }
+    }
+  });
+  // Every link the script can follow is alive or null.
+  function alive(what, v) {
+    if (v !== null && v !== undefined && typeof v === 'object' && !lifetest.native(v)) {
+      problem(what + ' handed back a script object without its native object');
+    }
+  }
+  W.scene.getCameras().forEach(function (c) { alive('Scene.getCameras', c); alive('Camera.getFrameBuffer', c.getFrameBuffer()); });
+  W.scene.getLights().forEach(function (l) { alive('Scene.getLights', l); alive('Light.getShadowMap', l.getShadowMap()); });
+  for (var k = 0; k < W.scene.getCameraCount(); ++k) alive('Scene.getCamera', W.scene.getCamera(k));
+  W.cameras.forEach(function (c) {
+    alive('Camera.getFrameBuffer', c.getFrameBuffer());
+    var node = c.getNode();
+    if (node && node._proxy) alive('Camera.getNode', node._proxy);
+  });
+  W.variants.forEach(function (v) { alive('EffectVariant.getEffect', v.getEffect()); });
+  if (W.on.programLib) alive('ForwardRenderer.getProgramLib', W.forward.getProgramLib());
+  W.sims.forEach(function (s) { s.getParticleCount(); s.active(); });
+  W.assemblers.forEach(function (a) { a.o.isDirty(1); });
+  W.labels.forEach(function (l) { l.r.getJsComponent(); });
+  var p = W.problems;
+  W.problems = [];
+  return p;
+}
+
+// ---- the start -----------------------------------------------------------------
+
+function start(kindsOn) {
+  kindsOn.forEach(function (k) { W.on[k] = true; });
+  W.dev = gfx.Device.getInstance();
+  W.format = new gfx.VertexFormatNative([{name: 'a_position', type: GL.FLOAT, num: 2},
+                                         {name: 'a_uv0', type: GL.FLOAT, num: 2},
+                                         {name: 'a_color', type: GL.UNSIGNED_BYTE, num: 4, normalize: true}]);
+  W.scene = new renderer.Scene();
+  W.units = [nodeUnit(N), nodeUnit(N)];
+  var pool = new renderer.NodeMemPool();
+  W.pools.push(pool);
+  giveUnits(pool);
+  newFlow();
+  W.root = newProxy(0, 0);
+  W.root.name = 'root';
+  W.nodes.push(W.root);
+  W.units[0].dirty[0] = 0x80 | 0x4 | 0x20;
+  attach(W.root, null);
+  W.crowd = makeNode(0, 1, 0);
+  for (var k = 0; k < 10; ++k) makeNode(k % 2, k * 5, k * 7 + 3);
+  var c = new renderer.Camera();
+  var camNode = makeNode(1, 20, 0);
+  c.setNode(scriptNode(camNode));
+  c.setType(1);
+  c.setOrthoHeight(SIZE / 2);
+  c.setStages(['opaque', 'transparent']);
+  W.scene.addCamera(c);
+  W.cameras.push(c);
+  var s = makeAssembler('SimpleSprite2D', 0);
+  place(s, W.crowd.kids.length ? W.crowd.kids[0] : W.crowd);
+}
+
+// The model as the script holds it (printed with a failure).
+function dump() {
+  return W.nodes.map(function (n) {
+    return n.name + ' (' + n.u + ', ' + n.i + ')' + (n.live ? '' : ' destroyed') + (n.orphan ? ' orphan' : '') +
+           (n.tiled ? ' tiled' : '') + ' parent ' + (n.parent ? n.parent.name : '-') + (n.a ? ' ' + n.a.kind : '');
+  }).join('\n');
+}
