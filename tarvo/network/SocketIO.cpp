@@ -126,8 +126,17 @@ void SIOClient::onOpen() {
     }
 }
 
-void SIOClient::onClose() {
+void SIOClient::onDisconnected(const std::string& data) {
+    if (_joinEnded) {
+        return;
+    }
+    _joinEnded = true;
     _connected = false;
+    dispatch("disconnect", data);
+}
+
+void SIOClient::onClose() {
+    onDisconnected(std::string());
     _delegate->onClose(this);
     release();  // the creation reference; last
 }
@@ -149,6 +158,13 @@ void SIOClient::onLeft() {
 }
 
 void SIOClient::fireEvent(const std::string& eventName, const std::string& data) {
+    if (_joinEnded) {
+        return;
+    }
+    dispatch(eventName, data);
+}
+
+void SIOClient::dispatch(const std::string& eventName, const std::string& data) {
     _delegate->fireEventToScript(this, eventName, data);
     auto it = _events.find(eventName);
     if (it != _events.end() && it->second) {
@@ -331,7 +347,7 @@ void SIOClientImpl::onText(const std::string& text) {
         case SocketIOIncoming::Kind::Disconnect:
             disconnectFromEndpoint(in.endpoint);
             if (client != nullptr) {
-                client->fireEvent("disconnect", in.data);
+                client->onDisconnected(in.data);  // its close that follows fires nothing more
             }
             break;
         case SocketIOIncoming::Kind::Message:

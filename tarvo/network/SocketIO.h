@@ -24,6 +24,15 @@
 // open connection whose root namespace the server has not joined yet sends
 // no join of its own (the server's join connects it).
 //
+// A client hears "disconnect" once, as the last event of its join, whoever
+// ends it and in whatever order the ends come: the server's "disconnect"
+// packet for its namespace (with the packet's data), or its close (the
+// connection's close, or the close after it left its namespace; with empty
+// data; so a client that leaves by itself hears it at its close). The first
+// of them ends the join (`SIOClient::onDisconnected`): the client is
+// unconnected and hears nothing more of its connection; a later one only
+// closes it.
+//
 // Needs: network/HttpClient.h, network/WebSocket.h, network/Uri.h.
 // Threads: the main thread only.
 #pragma once
@@ -99,7 +108,14 @@ public:
 
     // Called by the connection.
     void onOpen();
-    void onConnected() { _connected = true; }
+    // The server's "connect" for the namespace (nothing once the join ended).
+    void onConnected() { _connected = !_joinEnded; }
+    // Ends the client's join, once (later calls do nothing): unconnected,
+    // then "disconnect" with `data` is fired; every later event of its
+    // connection is dropped. The one place a client hears "disconnect".
+    void onDisconnected(const std::string& data);
+    // Ends the join (when not ended yet), then the delegate's onClose and the
+    // release of the creation reference.
     void onClose();
     // The connection dropped the client from its table (the namespace was
     // left, by either side): the client is unconnected and cut from the
@@ -107,12 +123,16 @@ public:
     // creation reference follow on a later main-thread turn, as for a
     // connection's close.
     void onLeft();
+    // An event of the connection (dropped once the join ended).
     void fireEvent(const std::string& eventName, const std::string& data);
 
 private:
+    void dispatch(const std::string& eventName, const std::string& data);
+
     std::string _path;
     std::string _tag;
     bool _connected = false;
+    bool _joinEnded = false;  // "disconnect" was fired
     SIOClientImpl* _socket;  // not retained; null once the client left its connection
     SocketIO::SIODelegate* _delegate;
     std::unordered_map<std::string, EventCallback> _events;

@@ -1,6 +1,7 @@
 // [SocketIO] the client against a socket.io 1.7.4 server: connect, events
 // both ways, a namespace on the shared connection, heartbeats, disconnects
-// from either side, a refused handshake, one "connect" per join. Against a socket.io 0.9.19 server:
+// from either side, a refused handshake, one "connect" and one "disconnect"
+// per join. Against a socket.io 0.9.19 server:
 // connect, events (one asking for an acknowledgement), messages and JSON
 // messages, namespaces joined, refused, left by either side, heartbeats and
 // disconnects.
@@ -43,6 +44,11 @@ struct Listener : SocketIO::SIODelegate {
             }
         }
         return false;
+    }
+    // How many events `name` came.
+    long count(const std::string& name) const {
+        return std::count_if(events.begin(), events.end(),
+                             [&name](const std::string& e) { return e.compare(0, name.size() + 1, name + " ") == 0; });
     }
     // The data of the last event `name`, or "-" when there was none.
     std::string last(const std::string& name) const {
@@ -88,6 +94,48 @@ protected:
     void pumpFor(int ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         pumpUntil([end] { return std::chrono::steady_clock::now() >= end; });
+    }
+
+    // A way a join ends, on a connection with a root and a /chat client.
+    struct JoinEnd {
+        const char* how;
+        std::function<void(SIOClient* root, SIOClient* chat)> end;
+    };
+    // Each row on a fresh connection: both clients join, the row ends one or
+    // both joins, then the root client leaves (if still there). Every client
+    // hears "disconnect" once, as its last event, and is closed once; the
+    // close comes last, so nothing can follow it.
+    void expectOneDisconnectPerJoin(const std::string& rootUrl, const std::string& chatUrl,
+                                    const std::vector<JoinEnd>& rows) {
+        for (const JoinEnd& row : rows) {
+            SCOPED_TRACE(row.how);
+            Listener root;
+            SIOClient* rootClient = SocketIO::connect(rootUrl, root);
+            rootClient->retain();
+            Listener chat;
+            SIOClient* chatClient = SocketIO::connect(chatUrl, chat);
+            chatClient->retain();
+            ASSERT_TRUE(pumpUntil([&] { return root.last("connect") != "-" && chat.last("connect") != "-"; }));
+            row.end(rootClient, chatClient);
+            ASSERT_TRUE(pumpUntil([&] { return root.closes + chat.closes > 0; }));
+            rootClient->disconnect();
+            ASSERT_TRUE(pumpUntil([&] { return root.closes > 0 && chat.closes > 0; }));
+            for (const Listener* listener : {&root, &chat}) {
+                const std::string who = listener == &root ? "root: " : "chat: ";
+                std::string seen;
+                for (const auto& e : listener->events) {
+                    seen += e + " | ";
+                }
+                EXPECT_EQ(listener->count("disconnect"), 1) << who << seen;
+                EXPECT_TRUE(!listener->events.empty() && listener->events.back().compare(0, 11, "disconnect ") == 0)
+                    << who << seen;
+                EXPECT_EQ(listener->closes, 1) << who << seen;
+            }
+            EXPECT_FALSE(rootClient->isConnected());
+            EXPECT_FALSE(chatClient->isConnected());
+            rootClient->release();
+            chatClient->release();
+        }
     }
 
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
@@ -154,6 +202,14 @@ TEST_F(SocketIOTest, ServerDisconnect) {
     client->emit("bye", "");
     ASSERT_TRUE(pumpUntil([&root] { return root.closes == 1; }));
     EXPECT_TRUE(root.has("disconnect "));
+}
+
+TEST_F(SocketIOTest, EveryJoinEndsWithOneDisconnect) {
+    expectOneDisconnectPerJoin(
+        s_peer->http("/"), s_peer->http("/chat"),
+        {{"the server lets the root client go", [](SIOClient* root, SIOClient*) { root->emit("bye", ""); }},
+         {"the root client leaves", [](SIOClient* root, SIOClient*) { root->disconnect(); }},
+         {"the /chat client leaves", [](SIOClient*, SIOClient* chat) { chat->disconnect(); }}});
 }
 
 // A root client joining a connection whose transport has just opened (the
@@ -301,4 +357,12 @@ TEST_F(SocketIO09Test, ServerDisconnect) {
     client->emit("bye", "");
     ASSERT_TRUE(pumpUntil([&root] { return root.closes == 1; }));
     EXPECT_TRUE(root.has("disconnect "));
+}
+
+TEST_F(SocketIO09Test, EveryJoinEndsWithOneDisconnect) {
+    expectOneDisconnectPerJoin(
+        s_peer->http("/"), s_peer->http("/chat"),
+        {{"the server lets the root client go", [](SIOClient* root, SIOClient*) { root->emit("bye", ""); }},
+         {"the server leaves /chat", [](SIOClient*, SIOClient* chat) { chat->emit("kick", ""); }},
+         {"the /chat client leaves", [](SIOClient*, SIOClient* chat) { chat->disconnect(); }}});
 }

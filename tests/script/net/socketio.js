@@ -104,6 +104,33 @@ test('clients made inside connect hear connect once per join', function () {
   }
 });
 
+// However a join ends (the server lets the client go inside its "connect":
+// its disconnect packet, then the transport's close; or the script leaves),
+// the client hears "disconnect" once and nothing after it. The close has
+// come when the client object, rooted until then, can be collected.
+test('a join ends with one disconnect, whoever ends it', function () {
+  [['the server lets it go', function (c) { c.emit('bye'); }],
+   ['the script leaves', function (c) { c.disconnect(); }]].forEach(function (row) {
+    runMainThreadQueue();
+    collectGarbage();
+    var before = aliveWrappers();
+    var seen;
+    (function () {
+      var c = client('/');
+      seen = c.seen;
+      c.on('connect', function () { seen.push('connect'); row[1](c); });
+    })();
+    assert(waitFor(function () {
+      runMainThreadQueue();
+      collectGarbage();
+      return seen.indexOf('disconnect null') >= 0 && aliveWrappers() <= before;
+    }, 10000), row[0] + ': never closed: ' + seen.join(' | '));
+    assertEqual(seen.filter(function (e) { return e === 'disconnect null'; }).length, 1,
+                row[0] + ': ' + seen.join(' | '));
+    assertEqual(seen[seen.length - 1], 'disconnect null', row[0] + ': ' + seen.join(' | '));
+  });
+});
+
 test('listeners outlive the connection: a late emit reports to "error"', function () {
   var c = client('/');
   assert(saw(c, 'connect null'), c.seen.join(' | '));

@@ -20,9 +20,10 @@ se::ScriptClass* s_socketIOClass = nullptr;
 class JSB_SocketIODelegate : public tarvo2d::Ref, public SocketIO::SIODelegate {
 public:
     void onClose(SIOClient* client) override {
-        // The listeners stay: they live as long as the client object, and a
-        // later send or emit still reports its error to them.
-        fireEventToScript(client, "disconnect", std::string());
+        // The client fired "disconnect" already (once per join: from the
+        // server's packet or from this close). The listeners stay: they live
+        // as long as the client object, and a later send or emit still
+        // reports its error to them.
         unrootOnce(client);
         if (getReferenceCount() == 1) {
             autorelease();
