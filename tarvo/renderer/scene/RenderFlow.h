@@ -17,7 +17,8 @@
 // and two dirty words per node and follows no proxy.
 //
 // A flow draws only while the graphics device it was made with is the
-// device in service (below); otherwise it draws nothing and says so once.
+// device in service (below); otherwise it still brings the matrices up to
+// date but draws nothing, and says so once.
 //
 // Ownership of the renderer's objects (the one rule; other headers point
 // here). A counted hold is a Ref retain/release: the holder keeps the object
@@ -69,18 +70,42 @@
 //   format (counted). The Spine and DragonBones renderers own their effect
 //   copies (counted), each copy holding the effect it copies; they hold no
 //   device.
-// - Node proxies and pools: a proxy is owned by its script object and by
-//   its parent (children are counted holds); a child's parent is not held,
-//   and a child finds it through the parent's node element (the unit id and
-//   index in the shared parent array, looked up in that unit's arrays as
-//   they are now), never through an address read back from script memory.
-//   A proxy holds the NodeMemPool whose unit lists it (counted) while
-//   listed; the pool owns its units, a unit keeps the script's typed arrays.
-//   A proxy holds its assembler (counted). A mesh assembler's node is a
-//   checked handle, so a node and its assembler never keep each other
-//   alive. A mask's render and clear sub-handles are counted holds, and a
-//   sub-handle that is the mask or leads back to it is refused when set, so
-//   sub-handles form no cycle and never recurse into themselves.
+// - Node proxies: a proxy is held (counted) by its script object, by its
+//   parent's child list, by cameras and lights (`setNode`) and by the
+//   batcher's models until the next frame starts; it holds its children and
+//   its assembler (counted). A child's parent is not held. While a unit
+//   lists a proxy, the proxy points (uncounted) into that unit's typed
+//   arrays: replacing the arrays re-points it, removing the unit or
+//   `destroyImmediately` invalidates it. A link that only refers to a proxy
+//   (a mesh assembler's node) is a checked handle (`NodeProxy::refTo`).
+// - Node pools and units: a pool owns its units; a unit keeps the script's
+//   typed arrays; every proxy a unit lists holds that unit's pool (counted)
+//   until it leaves the unit, and the pool lists its proxies uncounted only
+//   to re-point and invalidate them. The instance is the newest pool still
+//   alive. Which proxy a node entry belongs to is a process-wide native
+//   table keyed by the entry's place in memory (`NodeProxy::findByNodeEntry`),
+//   one proxy per entry across pools over the same arrays (binding a taken
+//   entry lets the other proxy go); the address written into the node array
+//   is for script only and never read back.
+// - Parents: `notifyUpdateParent` finds the parent as the proxy bound to the
+//   named entry (unit id, index) of the child's own pool, whatever pool
+//   bound it, so a request is never lost while the parent lives; a pair
+//   naming an entry no proxy is bound to logs "names parent (u, i), which
+//   has no proxy" and changes nothing. A node is never placed under itself
+//   or its descendants.
+// - Assemblers: held (counted) by their script object and by each node that
+//   has them; they hold their render data list, vertex formats and effects,
+//   none of which holds an assembler or a node. A mesh assembler's own node
+//   is a checked handle (node -> mesh is the counted direction); a mesh
+//   whose node is gone draws at the traversed node. A tiled map's node and
+//   batcher exist only during its own handle call.
+// - Masks: a mask's render and clear sub-handles are checked handles
+//   (`AssemblerBase::refTo`), held only while a frame uses them; one that is
+//   gone draws as none set, and the mask's script object keeps the
+//   sub-handle's script object alive. The render sub-handle is handled on
+//   the mask's node, so `setRenderSubHandle` refuses one that is the mask or
+//   leads back to it (logged); the clear sub-handle is only committed, never
+//   handled, so any assembler may be one.
 // - Engine clean-up finalizes every script object of the renderer, so every
 //   renderer object scripts made is freed with the engine run.
 //

@@ -63,19 +63,19 @@ const OpKind kKinds[] = {
     {"drop", true},      // the script lets go of an object
     {"collect", true},   // full collections from steps and handlers
     {"inner", true},     // handlers run operations of their own
-    // Kinds whose faults are not mended yet; each turns its operations or
-    // its check on.
-    {"ws", false},                 // WebSockets opened (direct, greeting, slowed, cut), sent to, closed once
+    // Kinds that each reach a fault the network module once had; each turns
+    // its operations or its check on.
+    {"ws", true},                 // WebSockets opened (direct, greeting, slowed, cut), sent to, closed once
                                    // open (their event objects are lost to a collection while being filled)
-    {"typeGC", false},             // a "type" setter on Object.prototype that collects (native-made objects)
-    {"reuseAfterTimeout", false},  // a timed-out XMLHttpRequest opened, sent or aborted again
-    {"closeEarly", false},         // close() while connecting; no message after close()
-    {"sioJoins", false},           // a client joins once and gets only its own packets
-    {"sioNullListener", false},    // on(name, null) removes the listener
-    {"abortFinished", false},      // abort() of a request that already ended gives no events
-    {"sioOneDisconnect", false},   // a client the server lets go gets "disconnect" once
-    {"reopenInAbort", false},      // open() inside the events abort() fires leaves the object opened
-    {"wsOpenAfterClose", false},   // no onopen after close(), also when readyState read 1 before onopen came
+    {"typeGC", true},             // a "type" setter on Object.prototype that collects (native-made objects)
+    {"reuseAfterTimeout", true},  // a timed-out XMLHttpRequest opened, sent or aborted again
+    {"closeEarly", true},         // close() while connecting; no message after close()
+    {"sioJoins", true},           // a client joins once and gets only its own packets
+    {"sioNullListener", true},    // on(name, null) removes the listener
+    {"abortFinished", true},      // abort() of a request that already ended gives no events
+    {"sioOneDisconnect", true},   // a client the server lets go gets "disconnect" once
+    {"reopenInAbort", true},      // open() inside the events abort() fires leaves the object opened
+    {"wsOpenAfterClose", true},   // no onopen after close(), also when readyState read 1 before onopen came
 };
 
 // What the failure lines print: filled as the run goes.

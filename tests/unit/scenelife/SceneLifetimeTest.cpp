@@ -98,31 +98,28 @@ const Kind kKinds[] = {
     {"flow", 1, true},        // a new forward renderer and render flow
     {"drop", 4, true},        // script references dropped
     {"gc", 2, true},          // a full collection
-    {"pool", 1, false},       // a new node pool given the same arrays (see below)
-    {"device", 1, false},     // gfx.Device.destroy() and getInstance() (see below)
-    {"maskAny", 0, false},    // a mask's sub-handle may be any assembler, itself or another mask
-    {"meshNode", 0, false},   // mesh assemblers given a node to draw at: any node, their own too
+    {"pool", 1, true},       // a new node pool given the same arrays (see below)
+    {"device", 1, true},     // gfx.Device.destroy() and getInstance() (see below)
+    {"maskAny", 0, true},    // a mask's sub-handle may be any assembler, itself or another mask
+    {"meshNode", 0, true},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
     {"programLib", 0, false},  // the read-back asks the forward renderer for its program library
 };
-// Off: each reaches a fault of today's renderer (turn it on with its mend):
-// - pool: a child made after a new node pool never reaches a parent made
-//   before it ("names parent (u, i), which has no proxy"; the child's world
-//   matrix is not its parent chain's);
-// - device: the destroyed device is freed under the forward renderer and
-//   the program library that hold it (heap-use-after-free in DeviceGraphics
-//   from ForwardRenderer's drawing; release: SIGSEGV or heap corruption);
-// - maskAny: a mask that is its own sub-handle (or two masks naming each
-//   other) recurses in MaskAssembler::handle until the stack runs out; the
-//   cycles of retained sub-handles leak;
-// - meshNode: a mesh assembler retains the node it draws at, the node that
-//   holds it (or one below that node) retains the assembler: the cycle
-//   outlives the engine with the node pool;
-// - programLib: the program library's script object is found by address; a
-//   collected renderer frees its library and a new renderer's library may
-//   take the same address: getProgramLib then hands back the old wrapper
-//   (release build: SIGSEGV in v8::Object::SetPrivate from keepScriptObject,
-//   now and then in long runs).
+// What the last five kinds reach, each a fault the renderer once had:
+// - pool: a child made after a new node pool must reach a parent made
+//   before it (it was never attached: "names parent (u, i), which has no
+//   proxy", its world matrix not its parent chain's);
+// - device: gfx.Device.destroy() must not free the device under the forward
+//   renderer and the program library that hold it (it was a
+//   heap-use-after-free in DeviceGraphics from ForwardRenderer's drawing);
+// - maskAny: a mask that would be its own sub-handle (or two masks naming
+//   each other) must be refused, not recurse in MaskAssembler::handle until
+//   the stack runs out, and sub-handle cycles must not leak;
+// - meshNode: a mesh assembler drawing at the node that holds it (or one
+//   below) must not keep that node alive past the engine;
+// - programLib: the program library's script object must never be handed to
+//   a later library at the same address (release build: SIGSEGV in
+//   v8::Object::SetPrivate from keepScriptObject, now and then in long runs).
 
 // The run going on: what a failure prints.
 struct Trail {
