@@ -33,6 +33,20 @@ const uint32_t kShadowMapBias = hashString("qz_shadow_map_bias");
 
 using Parameter = Technique::Parameter;
 
+namespace {
+BaseRenderer::ProgramLibFreeCallback s_programLibFree = nullptr;
+}  // namespace
+
+void BaseRenderer::setProgramLibFreeCallback(ProgramLibFreeCallback callback) { s_programLibFree = callback; }
+
+void BaseRenderer::deleteProgramLib() {
+    if (_programLib != nullptr && s_programLibFree != nullptr) {
+        s_programLibFree(_programLib);
+    }
+    delete _programLib;
+    _programLib = nullptr;
+}
+
 BaseRenderer::BaseRenderer() {
     _drawItemPool = new RecyclePool<DrawItem>([] { return new DrawItem(); }, 100);
     _stageInfoPool = new RecyclePool<StageInfo>([] { return new StageInfo(); }, 10);
@@ -40,7 +54,7 @@ BaseRenderer::BaseRenderer() {
 }
 
 BaseRenderer::~BaseRenderer() {
-    delete _programLib;
+    deleteProgramLib();
     safeRelease(_device);
     safeRelease(_defaultTexture);
     delete _drawItemPool;
@@ -58,7 +72,7 @@ bool BaseRenderer::init(DeviceGraphics* device, std::vector<ProgramLib::Template
     assignRetained(_device, device);
     _outOfServiceReported = false;
     assignRetained(_defaultTexture, defaultTexture);
-    delete _programLib;
+    deleteProgramLib();
     _programLib = new ProgramLib(device, programTemplates);
     return true;
 }

@@ -87,7 +87,16 @@ public:
     bool init(DeviceGraphics* device, std::vector<ProgramLib::Template>& programTemplates,
               Texture2D* defaultTexture);
 
+    // The renderer's own library (see the owner rule in
+    // renderer/scene/RenderFlow.h): deleted with the renderer or when init
+    // replaces it.
     ProgramLib* getProgramLib() const { return _programLib; }
+    // Called with a library the renderer is about to delete, while it is
+    // still whole: the script layer cuts the library's script object loose
+    // there, so no script object outlives it or is handed to a later object
+    // at its address. One callback for all renderers; null: none.
+    using ProgramLibFreeCallback = void (*)(ProgramLib* lib);
+    static void setProgramLibFreeCallback(ProgramLibFreeCallback callback);
     DeviceGraphics* getDevice() const { return _device; }
     // Whether the renderer has a device and it is the device in service;
     // the first time it is not (since the last init), says so.
@@ -117,6 +126,9 @@ protected:
     DeviceGraphics* _device = nullptr;
 
 private:
+    // Tells the callback, then deletes the library (null after).
+    void deleteProgramLib();
+
     int _usedTextureUnits = 0;
     bool _outOfServiceReported = false;
     ProgramLib* _programLib = nullptr;

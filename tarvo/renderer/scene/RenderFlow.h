@@ -47,9 +47,10 @@
 //   old one recorded: it writes its own reset state, and uniform values a
 //   program matched are trusted only for the value table they came from.
 // - Programs and the program library: a renderer owns its library (deleted
-//   with it, or when it is initialised again); the library holds the device
-//   and every program it built (counted). A script-made library is owned by
-//   its script object.
+//   with it, or when it is initialised again; its script object, if any, is
+//   cut loose as it goes, BaseRenderer::setProgramLibFreeCallback); the
+//   library holds the device and every program it built (counted). A
+//   script-made library is owned by its script object.
 // - Renderers: a forward renderer is owned by its script object; it holds
 //   its device and default texture (counted), owns its pools, views and the
 //   lights lists of a frame (counted). It draws only while its device is in

@@ -26,6 +26,7 @@
 #include "renderer/scene/assembler/CustomAssembler.h"
 #include "renderer/scene/assembler/MoreAssemblers.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_interior.h"
 #include "scripting/js-bindings/manual/jsb_renderer_conversions.h"
 #include "scripting/js-bindings/manual/jsb_renderer_helpers.h"
 
@@ -241,8 +242,8 @@ void lightUpdate(Light* self, Required<DeviceGraphics> device) { self->update(de
 // ForwardRenderer
 bool forwardInit(ForwardRenderer* self, Required<DeviceGraphics> device, std::vector<ProgramLib::Template> templates,
                  Texture2D* defaultTexture, int32_t width, int32_t height) {
-    // init replaces the program library: its old wrapper lets go first.
-    se::bind::detachNativeObject(self->getProgramLib());
+    // init replaces the program library: its old wrapper is cut loose as it
+    // goes (cutLibraryLoose).
     return self->init(device, templates, defaultTexture, width, height);
 }
 void forwardRender(ForwardRenderer* self, Required<Scene> scene, float dt) { self->render(scene, dt); }
@@ -322,6 +323,13 @@ bool js_renderer_ProgramLib_constructor(se::CallState& s) {
     return true;
 }
 
+// A renderer's library is inside the renderer: freed with it or when init
+// replaces it, whatever the collector has done with the library's script
+// object so far. Its script object is cut loose as it goes (the one detach
+// for objects freed under their script objects), so a later library at the
+// same address is never handed it.
+void cutLibraryLoose(ProgramLib* lib) { se::bind::detachWithInterior(lib, se::bind::NativeGone::kFreed); }
+
 // getProgramLib: the library stays the renderer's; its wrapper keeps the
 // renderer's script object (and so the renderer) alive.
 bool js_renderer_BaseRenderer_getProgramLib(se::CallState& s) {
@@ -363,7 +371,6 @@ bool js_renderer_BaseRenderer_init(se::CallState& s) {
         se::bind::reportNoOverload(site, args.size());
         return false;
     }
-    se::bind::detachNativeObject(self->getProgramLib());
     s.rval().setBoolean(self->init(device, templates, texture));
     return true;
 }
@@ -800,6 +807,7 @@ void defineRendererClass(const char* name, se::Object* ns, se::ScriptClass* pare
 
 bool register_all_renderer(se::Object* global) {
     se::Object* ns = se::bind::namespaceObject(global, "renderer");
+    BaseRenderer::setProgramLibFreeCallback(&cutLibraryLoose);
     // Every class is installed lazily: made when a script or native code
     // first reaches it (the manual bindings' additions with it).
 #define R_(Native, Script, Parent, Rows, Extend) \
