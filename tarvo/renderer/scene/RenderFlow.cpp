@@ -338,11 +338,6 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
     if (root == nullptr) {
         return;
     }
-    middleware::MiddlewareManager* middleware = middleware::MiddlewareManager::getInstance();
-    middleware->update(dt);
-    // The scene still moves when the flow cannot draw: scripts read world
-    // matrices whether or not a frame reaches the screen.
-    updateNodeMatrices();
     if (!_device.empty() && !DeviceGraphics::inService(_device)) {
         if (!_outOfServiceReported) {
             _outOfServiceReported = true;
@@ -351,6 +346,9 @@ void RenderFlow::render(NodeProxy* root, float dt, Camera* camera) {
         }
         return;
     }
+    middleware::MiddlewareManager* middleware = middleware::MiddlewareManager::getInstance();
+    middleware->update(dt);
+    updateNodeMatrices();
     _batcher->startBatch();
     middleware->render(dt);
     NodeProxy::resetRenderOrderCounter();

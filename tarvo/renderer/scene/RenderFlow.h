@@ -17,8 +17,9 @@
 // and two dirty words per node and follows no proxy.
 //
 // A flow draws only while the graphics device it was made with is the
-// device in service (below); otherwise it still brings the matrices up to
-// date but draws nothing, and says so once.
+// device in service (below); otherwise its frame does nothing (no matrix
+// pass, no batching, no drawing: the node dirty flags wait for a flow that
+// draws), and it says so once.
 //
 // Ownership of the renderer's objects (the one rule; other headers point
 // here). A counted hold is a Ref retain/release: the holder keeps the object

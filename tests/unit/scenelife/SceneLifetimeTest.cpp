@@ -103,7 +103,7 @@ const Kind kKinds[] = {
     {"maskAny", 0, true},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, true},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
-    {"programLib", 0, false},  // the read-back asks the forward renderer for its program library
+    {"programLib", 0, true},  // the read-back asks the forward renderer for its program library
 };
 // What the last five kinds reach, each a fault the renderer once had:
 // - pool: a child made after a new node pool must reach a parent made

@@ -77,6 +77,7 @@ function newFlow() {
   W.forward = new renderer.ForwardRenderer();
   W.forward.init(W.dev, TEMPLATES, null, SIZE, SIZE);
   W.flow = new renderer.RenderFlow(W.dev, W.scene, W.forward);
+  W.flowDev = W.dev;
   W.flowId++;
   // The tree joins the new flow's levels.
   if (W.root && W.root.live) { W.root.p.notifyUpdateParent(); relevel(W.root); }
@@ -667,6 +668,9 @@ function check() {
               (n.live ? 'never destroyed it' : 'destroyed it'));
       return;
     }
+    // A flow whose device went out of service does nothing in its frame:
+    // matrices and vertices wait for a flow that draws.
+    if (W.flowDev !== W.dev) return;
     var m = expectedWorld(n, memo);
     if (!m) return;
     var world = W.units[n.u].world, o = n.i * 16;
