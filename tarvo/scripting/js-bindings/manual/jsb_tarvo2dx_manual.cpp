@@ -420,12 +420,8 @@ bool js_engine_LabelRenderer_init(se::CallState& s) {
     layout.shadowBlur = -1;
     layout.valign = 1;
     layout.halign = 1;
-    // A fresh wrapper holds its buffer weakly and the second buffer's
-    // allocation may collect garbage: the first stays rooted meanwhile.
     se::Object* cfgBuffer = se::Object::createArrayBufferObject(&config, sizeof(config));
-    if (cfgBuffer != nullptr) cfgBuffer->root();
     se::Object* layoutBuffer = se::Object::createArrayBufferObject(&layout, sizeof(layout));
-    if (layoutBuffer != nullptr) layoutBuffer->root();
     bool ok = cfgBuffer != nullptr && layoutBuffer != nullptr;
     if (ok) {
         thisObject->setProperty("_cfg", se::Value(cfgBuffer));
@@ -440,14 +436,8 @@ bool js_engine_LabelRenderer_init(se::CallState& s) {
         }
         keepLabelComponent(self, s.args()[0].toObject());
     }
-    if (cfgBuffer != nullptr) {
-        cfgBuffer->unroot();
-        cfgBuffer->decRef();
-    }
-    if (layoutBuffer != nullptr) {
-        layoutBuffer->unroot();
-        layoutBuffer->decRef();
-    }
+    if (cfgBuffer != nullptr) cfgBuffer->decRef();
+    if (layoutBuffer != nullptr) layoutBuffer->decRef();
     if (!ok) {
         se::bind::reportBadArguments(site);
     }
@@ -505,18 +495,14 @@ bool describeLabelRendererLayout(se::Object* global) {
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
     jsb->setProperty("__isLittleEndian__", se::Value(true));
     jsb->decRef();
-    // On the constructor when the class is first reached. A fresh wrapper
-    // holds its object weakly and any allocation may collect garbage: each
-    // description stays rooted until the constructor holds it.
+    // On the constructor when the class is first reached.
     js_engine_LabelRenderer_class->extendWhenMade(
         se::ScriptClass::ExtendTarget::kConstructor,
         [](se::Object* ctor, const void*, size_t) {
             const auto describe = [ctor](const char* name, const FieldDescription* fields, size_t count) {
                 se::Object* description = se::Object::createJSONObject(describeFields(fields, count));
                 if (description != nullptr) {
-                    description->root();
                     ctor->setProperty(name, se::Value(description));
-                    description->unroot();
                     description->decRef();
                 }
             };
