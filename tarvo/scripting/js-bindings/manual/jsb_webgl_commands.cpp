@@ -51,6 +51,9 @@ bool isAcceptedPixelStore(GLenum pname) {
 }
 
 void deleteName(WebGLObject::Type type, GLuint name) {
+    if (name != emptyId(type)) {
+        unlinkDeleted(type, findObject(type, name));
+    }
     switch (type) {
         case WebGLObject::kBuffer:
             GLStateCache::deleteBuffers(1, &name);
@@ -216,8 +219,14 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 41: GLStateCache::enableVertexAttribArray(u(w[1])); break;
             case 42: gl().Finish(); break;
             case 43: gl().Flush(); break;
-            case 44: framebufferRenderbuffer(u(w[1]), u(w[2]), u(w[3]), u(w[4])); break;
-            case 45: gl().FramebufferTexture2D(u(w[1]), u(w[2]), u(w[3]), u(w[4]), i(w[5])); break;
+            case 44:
+                framebufferRenderbuffer(u(w[1]), u(w[2]), u(w[3]), u(w[4]));
+                linkAttachment(u(w[1]), u(w[2]), WebGLObject::kRenderbuffer, u(w[4]));
+                break;
+            case 45:
+                gl().FramebufferTexture2D(u(w[1]), u(w[2]), u(w[3]), u(w[4]), i(w[5]));
+                linkAttachment(u(w[1]), u(w[2]), WebGLObject::kTexture, u(w[4]));
+                break;
             case 46: gl().FrontFace(u(w[1])); break;
             case 47: gl().GenerateMipmap(u(w[1])); break;
             case 48: gl().Hint(u(w[1]), u(w[2])); break;

@@ -53,6 +53,23 @@ bool getArrayBufferViewData(const se::Value& v, size_t* length, uint8_t** data);
 // glFramebufferRenderbuffer; a depth-stencil attachment becomes two.
 void framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbufferTarget, GLuint renderbuffer);
 
+// Attachment links. The script object of a framebuffer keeps the script
+// objects attached to it alive (one private slot per attachment point, traced
+// by the collector), as in WebGL: an attached texture or renderbuffer lives
+// while attached even when script holds it no more, and its finalizer cannot
+// delete the GL name under the framebuffer.
+// - linkAttachment: after an attach call at `target` (GL_FRAMEBUFFER; any
+//   other target is refused by GL and links nothing), the framebuffer bound
+//   there now holds the object of `type` named `name` at `attachment`
+//   (DEPTH_STENCIL: depth and stencil); name 0 or a name without a script
+//   object clears the point.
+// - unlinkDeleted: a texture or renderbuffer deleted by script leaves the
+//   attachment points of the bound framebuffer that hold it (GL detaches it
+//   there); a deleted framebuffer lets go of everything attached to it.
+//   Call before the name is erased from its map.
+void linkAttachment(GLenum target, GLenum attachment, WebGLObject::Type type, GLuint name);
+void unlinkDeleted(WebGLObject::Type type, WebGLObject* object);
+
 // Replays `wordCount` words of a command stream (the array holds
 // `arrayWords`); false after a refused record (pending error set, failure
 // line logged with `function`).

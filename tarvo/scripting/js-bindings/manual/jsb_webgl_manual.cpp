@@ -6,6 +6,7 @@
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
+#include "scripting/js-bindings/manual/jsb_renderer_helpers.h"
 #include "scripting/js-bindings/manual/jsb_webgl_internal.h"
 
 #include <cstdlib>
@@ -258,6 +259,9 @@ bool deleteObject(se::CallState& s, const char* func, WebGLObject::Type type) {
         WEBGL_FAIL(func, "Error processing arguments");
     }
     const GLuint name = nameOf(object);
+    if (name != emptyId(type)) {
+        unlinkDeleted(type, object);
+    }
     deleteGLName(type, name);
     eraseName(type, name);
     if (type == WebGLObject::kShader) {
@@ -504,6 +508,7 @@ bool JSB_glDeleteFramebuffer(se::CallState& s) {
         return true;
     }
     GLuint name = fb->_id;
+    unlinkDeleted(WebGLObject::kFramebuffer, fb);
     gl().DeleteFramebuffers(1, &name);
     eraseName(WebGLObject::kFramebuffer, name);
     fb->_id = defaultFramebufferId();
@@ -537,6 +542,7 @@ WEBGL_SIMPLE(JSB_glFramebufferRenderbuffer,
                      attachment != GL_STENCIL_ATTACHMENT && attachment != GL_DEPTH_STENCIL_ATTACHMENT)
                      return GL_INVALID_ENUM;
                  framebufferRenderbuffer(GL_FRAMEBUFFER, attachment, rbTarget, nameOf(rb));
+                 linkAttachment(GL_FRAMEBUFFER, attachment, WebGLObject::kRenderbuffer, nameOf(rb));
                  return 0;
              })
 
@@ -548,6 +554,7 @@ WEBGL_SIMPLE(JSB_glFramebufferTexture2D,
                      return GL_INVALID_ENUM;
                  if (level != 0) return GL_INVALID_VALUE;
                  gl().FramebufferTexture2D(GL_FRAMEBUFFER, attachment, texTarget, nameOf(tex), 0);
+                 linkAttachment(GL_FRAMEBUFFER, attachment, WebGLObject::kTexture, nameOf(tex));
                  return 0;
              })
 
@@ -898,6 +905,110 @@ bool getArrayBufferViewData(const se::Value& v, size_t* length, uint8_t** data) 
     }
     SE_LOGE_AT(498, "JSB_get_arraybufferview_dataptr: isn't a typed array!\n");
     return false;
+}
+
+namespace {
+
+// The attachment points a framebuffer's script object keeps objects at.
+struct AttachmentSlot {
+    GLenum attachment;
+    const char* slot;
+};
+constexpr AttachmentSlot kAttachmentSlots[] = {
+    {GL_COLOR_ATTACHMENT0, "webgl.attachment.color0"},
+    {GL_DEPTH_ATTACHMENT, "webgl.attachment.depth"},
+    {GL_STENCIL_ATTACHMENT, "webgl.attachment.stencil"},
+};
+
+// The script object of the framebuffer bound at GL_FRAMEBUFFER (asked of
+// GL: the renderer binds framebuffers too), or null for the default
+// framebuffer or one script cannot reach.
+se::Object* boundFramebufferObject() {
+    GLint bound = 0;
+    gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    const GLuint name = static_cast<GLuint>(bound);
+    if (name == 0 || name == defaultFramebufferId()) {
+        return nullptr;
+    }
+    return scriptObjectOf(findObject(WebGLObject::kFramebuffer, name));
+}
+
+// The object `owner` keeps at `slot`, as a value (undefined when none).
+v8::Local<v8::Value> keptAt(se::Object* owner, const char* slot) {
+    v8::Isolate* isolate = se::ScriptEngine::getInstance()->getIsolate();
+    v8::Local<v8::String> name;
+    v8::Local<v8::Value> value;
+    if (!v8::String::NewFromUtf8(isolate, slot).ToLocal(&name) ||
+        !owner->getHandle()
+             ->GetPrivate(se::ScriptEngine::getInstance()->getContext(), v8::Private::ForApi(isolate, name))
+             .ToLocal(&value)) {
+        return v8::Undefined(isolate);
+    }
+    return value;
+}
+
+}  // namespace
+
+void linkAttachment(GLenum target, GLenum attachment, WebGLObject::Type type, GLuint name) {
+    if (target != GL_FRAMEBUFFER) {
+        return;  // GL refuses the attach call (WebGL has no other target)
+    }
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (engine == nullptr || !engine->isValid()) {
+        return;
+    }
+    // Local handles hold each script object found from the moment it is
+    // found: the next look-up may allocate, and so collect.
+    v8::HandleScope scope(engine->getIsolate());
+    se::Object* framebuffer = boundFramebufferObject();
+    if (framebuffer == nullptr) {
+        return;
+    }
+    const v8::Local<v8::Object> heldFramebuffer = framebuffer->getHandle();
+    se::Object* kept = name != 0 ? scriptObjectOf(findObject(type, name)) : nullptr;
+    const v8::Local<v8::Object> heldKept = kept != nullptr ? kept->getHandle() : v8::Local<v8::Object>();
+    (void)heldFramebuffer;
+    (void)heldKept;
+    for (const AttachmentSlot& point : kAttachmentSlots) {
+        if (point.attachment == attachment ||
+            (attachment == GL_DEPTH_STENCIL_ATTACHMENT &&
+             (point.attachment == GL_DEPTH_ATTACHMENT || point.attachment == GL_STENCIL_ATTACHMENT))) {
+            keepScriptObject(framebuffer, point.slot, kept);
+        }
+    }
+}
+
+void unlinkDeleted(WebGLObject::Type type, WebGLObject* object) {
+    if (type != WebGLObject::kFramebuffer && type != WebGLObject::kTexture && type != WebGLObject::kRenderbuffer) {
+        return;
+    }
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    if (engine == nullptr || !engine->isValid()) {
+        return;
+    }
+    v8::HandleScope scope(engine->getIsolate());
+    se::Object* own = scriptObjectOf(object);
+    if (own == nullptr) {
+        return;
+    }
+    const v8::Local<v8::Object> heldOwn = own->getHandle();
+    if (type == WebGLObject::kFramebuffer) {
+        for (const AttachmentSlot& point : kAttachmentSlots) {
+            keepScriptObject(own, point.slot, nullptr);
+        }
+        return;
+    }
+    se::Object* framebuffer = boundFramebufferObject();
+    if (framebuffer == nullptr) {
+        return;
+    }
+    const v8::Local<v8::Object> heldFramebuffer = framebuffer->getHandle();
+    (void)heldFramebuffer;
+    for (const AttachmentSlot& point : kAttachmentSlots) {
+        if (keptAt(framebuffer, point.slot)->StrictEquals(heldOwn)) {
+            keepScriptObject(framebuffer, point.slot, nullptr);
+        }
+    }
 }
 
 void framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbufferTarget, GLuint renderbuffer) {

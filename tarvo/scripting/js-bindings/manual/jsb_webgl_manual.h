@@ -8,7 +8,11 @@
 // state cache. GL objects reach script as objects holding a reference-counted
 // native twin that owns the GL name; a collected script object hands its twin
 // to the autorelease pool, so GL names are freed when the frame's pool is
-// emptied, never inside the collection.
+// emptied, never inside the collection. A framebuffer's script object keeps
+// the texture or renderbuffer attached to it alive until another object or
+// null is attached there or the framebuffer is deleted (a texture or
+// renderbuffer deleted by script leaves the bound framebuffer); created
+// shaders stay rooted until deleteShader, so programs need no link.
 //
 // The command stream is checked record by record before each GL call: a
 // wordCount beyond the array, an unknown opcode, a record running past

@@ -145,3 +145,105 @@ test('a created shader stays rooted until deleteShader', function () {
   assertEqual(log.indexOf('Destroy WebGLShader'), -1, 'deleted already: nothing more to free');
   gl.deleteProgram(p);
 });
+
+// An attached texture or renderbuffer lives while attached, also when script
+// holds it no more: the framebuffer keeps it until another object or null is
+// attached there, or the framebuffer is deleted. Attached through the calls
+// and through the command stream; each row is detached one way.
+var RENDERBUFFER = 0x8D41, COLOR0 = 0x8CE0, COMPLETE = 0x8CD5;
+var ATTACH = {
+  texture: {
+    make: function () {
+      var t = gl.createTexture();
+      gl.bindTexture(TEXTURE_2D, t);
+      gl.texImage2D(TEXTURE_2D, 0, 0x1908, 4, 4, 0, 0x1908, 0x1401, null, 0);
+      gl.texParameteri(TEXTURE_2D, 0x2801, 0x2600);
+      gl.bindTexture(TEXTURE_2D, null);
+      return t;
+    },
+    call: function (o) { gl.framebufferTexture2D(FRAMEBUFFER, COLOR0, TEXTURE_2D, o, 0); },
+    stream: function (id) { return [45, FRAMEBUFFER, COLOR0, TEXTURE_2D, id, 0]; },
+  },
+  renderbuffer: {
+    make: function () {
+      var r = gl.createRenderbuffer();
+      gl.bindRenderbuffer(RENDERBUFFER, r);
+      gl.renderbufferStorage(RENDERBUFFER, 0x8056, 4, 4);  // RGBA4
+      gl.bindRenderbuffer(RENDERBUFFER, null);
+      return r;
+    },
+    call: function (o) { gl.framebufferRenderbuffer(FRAMEBUFFER, COLOR0, RENDERBUFFER, o); },
+    stream: function (id) { return [44, FRAMEBUFFER, COLOR0, RENDERBUFFER, id]; },
+  },
+};
+[
+  {kind: 'texture', via: 'call', release: 'attach null'},
+  {kind: 'texture', via: 'stream', release: 'attach another'},
+  {kind: 'renderbuffer', via: 'call', release: 'delete the framebuffer'},
+  {kind: 'renderbuffer', via: 'stream', release: 'attach null'},
+].forEach(function (row) {
+  var name = row.kind + ' attached by ' + row.via;
+  test('an attached ' + name + ' lives while attached; after "' + row.release + '" it is collected', function () {
+    var a = ATTACH[row.kind];
+    var fb = gl.createFramebuffer();
+    gl.bindFramebuffer(FRAMEBUFFER, fb);
+    var id = (function () {
+      var o = a.make();
+      if (row.via === 'call') a.call(o); else flush(a.stream(o._id));
+      return o._id;
+    })();
+    collectGarbage();
+    drainAutoreleasePool();
+    assert(glNameExists(row.kind, id), name + ': the GL name survived the collection');
+    assertEqual(gl.checkFramebufferStatus(FRAMEBUFFER), COMPLETE, name);
+    var seen = gl.getFramebufferAttachmentParameter(FRAMEBUFFER, COLOR0, 0x8CD1);
+    assert(seen !== null && seen._id === id, name + ': the same script object is attached');
+    seen = null;
+    gl.viewport(0, 0, 4, 4);
+    gl.clearColor(1, 0, 0, 1);
+    gl.clear(0x4000);
+    var pixel = new Uint8Array(4);
+    gl.readPixels(1, 1, 1, 1, 0x1908, 0x1401, pixel);
+    assertEqual(Array.from(pixel).join(), '255,0,0,255', name + ': drawn into');
+    assertEqual(gl.getError(), 0, name);
+
+    var other = a.make();
+    if (row.release === 'attach null') {
+      if (row.via === 'call') a.call(null); else flush(a.stream(0));
+    } else if (row.release === 'attach another') {
+      if (row.via === 'call') a.call(other); else flush(a.stream(other._id));
+    } else {
+      gl.bindFramebuffer(FRAMEBUFFER, null);
+      gl.deleteFramebuffer(fb);
+    }
+    collectGarbage();
+    drainAutoreleasePool();
+    assert(!glNameExists(row.kind, id), name + ': collected once detached (' + row.release + ')');
+    assert(glNameExists(row.kind, other._id), name + ': the other object is still held by script');
+    gl.bindFramebuffer(FRAMEBUFFER, null);
+    gl.deleteFramebuffer(fb);
+    assertEqual(gl.getError(), 0, name);
+  });
+});
+
+function flush(words) {
+  var array = new Float32Array(words);
+  return gl._flushCommands(array.length, array, 0);
+}
+
+test('a texture deleted while attached leaves the bound framebuffer', function () {
+  var fb = gl.createFramebuffer();
+  gl.bindFramebuffer(FRAMEBUFFER, fb);
+  var t = ATTACH.texture.make();
+  ATTACH.texture.call(t);
+  assertEqual(gl.checkFramebufferStatus(FRAMEBUFFER), COMPLETE);
+  gl.deleteTexture(t);
+  assertEqual(gl.getFramebufferAttachmentParameter(FRAMEBUFFER, COLOR0, 0x8CD0), 0, 'attachment type NONE');
+  assert(gl.checkFramebufferStatus(FRAMEBUFFER) !== COMPLETE);
+  t = null;
+  var log = captureLog(function () { collectGarbage(); drainAutoreleasePool(); });
+  assertEqual(log.indexOf('Destroy WebGLTexture'), -1, 'deleted already: nothing more to free');
+  gl.bindFramebuffer(FRAMEBUFFER, null);
+  gl.deleteFramebuffer(fb);
+  assertEqual(gl.getError(), 0);
+});
