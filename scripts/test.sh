@@ -101,6 +101,37 @@ mkdir -p "$build/Testing"
 status=0
 xvfb-run -a -e "$xvfb_log" -s "-screen 0 1920x1080x24 -noreset" \
   ctest --output-on-failure --timeout 600 -j "$jobs" || status=$?
+# LeakSanitizer checks a process at its exit by stopping its threads from a
+# tracer thread; now and then, under a full machine, that tracer itself dies
+# ("Tracer caught signal", "LeakSanitizer has encountered a fatal error")
+# after every test of the program passed, and no leak was judged. When every
+# failed program failed that way, and only then, those programs run once
+# more, alone, and their second result counts.
+if [ "$sanitize" = 1 ] && [ "$status" != 0 ]; then
+  tracer_only=$(python3 - "$build/Testing/Temporary" <<'PY'
+import os, re, sys
+tmp = sys.argv[1]
+try:
+    failed = [l.split(":", 1)[1].strip() for l in open(os.path.join(tmp, "LastTestsFailed.log")) if ":" in l]
+    text = open(os.path.join(tmp, "LastTest.log"), errors="replace").read()
+except OSError:
+    sys.exit(0)
+tracer = set()
+for block in re.split(r"\n(?=\d+/\d+ Testing: )", text):
+    m = re.match(r"\d+/\d+ Testing: (\S+)", block)
+    if m and "LeakSanitizer has encountered a fatal error" in block:
+        tracer.add(m.group(1))
+if failed and all(name in tracer for name in failed):
+    print("|".join(re.escape(name) for name in failed))
+PY
+)
+  if [ -n "$tracer_only" ]; then
+    echo "=== the leak checker's tracer died in: $tracer_only; those run once more, alone"
+    status=0
+    xvfb-run -a -e "$xvfb_log" -s "-screen 0 1920x1080x24 -noreset" \
+      ctest --output-on-failure --timeout 600 -R "^($tracer_only)\$" || status=$?
+  fi
+fi
 phase tests
 if [ "$status" != 0 ] && [ -s "$xvfb_log" ]; then
   echo "--- display server messages ---"
