@@ -396,7 +396,10 @@ var life = (function () {
       var q = R.cur;
       if (!on.abortFinished && q.state !== 'sent') return R.id + ' not in flight: not aborted';
       if (!usable(R)) return R.id + ' timed out: not aborted';
-      var was = q.state;
+      // Inside open() (a handler of its readystatechange) the object's
+      // request is the one being opened, not sent.
+      var was = R.opening ? 'opening' : q.state;
+      var sent = was !== 'opened' && was !== 'opening';
       q.aborting = true;
       R.inAbort = true;
       try {
@@ -406,10 +409,10 @@ var life = (function () {
       }
       // Sent (in flight or ended): unsent at once, unless a handler of its
       // events opened a new request.
-      if (on.abortEnded && was !== 'opened' && R.cur === q && R.x.readyState !== 0) {
+      if (on.abortEnded && sent && R.cur === q && !R.opening && R.x.readyState !== 0) {
         problem(R.id + ' request ' + q.n + ' (' + q.route + '): readyState ' + R.x.readyState + ' right after abort() (' + was + ')');
       }
-      if (was !== 'sent' && was !== 'opened') {
+      if (sent && was !== 'sent') {
         ++stats.abortsOfEnded;
         q.abortedEnded = true;  // (its load, when still to come, finds the object unsent)
       }
