@@ -252,6 +252,9 @@ void SIOClientImpl::onHandshakeResponse(HttpResponse* response) {
         }
     }
     if (!error.empty()) {
+        // Ends before the clients hear of it: a client made in their "error"
+        // gets a connection of its own.
+        beginEnd();
         std::vector<SIOClient*> clients;
         for (auto& entry : _clients) {
             clients.push_back(entry.second);
@@ -285,7 +288,7 @@ void SIOClientImpl::openSocket() {
 
 void SIOClientImpl::onOpen(WebSocket*) {
     _connected = true;
-    if (SocketIO::getInstance()->getSocket(_uri.getAuthority()) != this) {
+    if (!_ending && SocketIO::getInstance()->getSocket(_uri.getAuthority()) != this) {
         SocketIO::getInstance()->addSocket(_uri.getAuthority(), this);
     }
     if (_version == SocketIOVersion::V10x) {
@@ -384,18 +387,13 @@ void SIOClientImpl::onClose(WebSocket*) {
     }
     _closed = true;
     retain();  // alive to the end of this call
+    // Out of the socket table before any client hears "disconnect": a client
+    // made in it gets a new connection, not this closed one.
+    beginEnd();
     std::vector<std::pair<std::string, SIOClient*>> clients;
     clients.swap(_clients);
     for (auto& entry : clients) {
         entry.second->onClose();
-    }
-    _connected = false;
-    std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
-    if (scheduler) {
-        scheduler->unscheduleAllForTarget(this);
-    }
-    if (s_instance != nullptr && s_instance->getSocket(_uri.getAuthority()) == this) {
-        s_instance->removeSocket(_uri.getAuthority());
     }
     for (auto& entry : clients) {
         entry.second->release();  // the table's references
@@ -450,16 +448,21 @@ void SIOClientImpl::disconnect() {
     if (_ws != nullptr && _ws->getReadyState() == WebSocket::State::OPEN) {
         sendText(socketIODisconnect(_version));
     }
+    beginEnd();  // not the last reference: the creation one stays until the close
+    if (_ws != nullptr) {
+        _ws->closeAsync();
+    }
+}
+
+void SIOClientImpl::beginEnd() {
+    _ending = true;
+    _connected = false;
     std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
     if (scheduler) {
         scheduler->unscheduleAllForTarget(this);
     }
-    _connected = false;
     if (s_instance != nullptr && s_instance->getSocket(_uri.getAuthority()) == this) {
-        s_instance->removeSocket(_uri.getAuthority());  // may not be the last reference: the creation one stays
-    }
-    if (_ws != nullptr) {
-        _ws->closeAsync();
+        s_instance->removeSocket(_uri.getAuthority());
     }
 }
 

@@ -33,6 +33,15 @@
 // unconnected and hears nothing more of its connection; a later one only
 // closes it.
 //
+// A connection in the socket table is never one that is ending: every road
+// to its end (the disconnect of the connection, by a client or by the
+// server's packet; its transport's close, also a transport that failed to
+// open; a failed handshake) takes it out of the table first, before any of
+// its clients hears "error" or "disconnect". So a `connect` made from those
+// events, or later, for the same server never joins the dying connection: it
+// gets a new connection of its own, and its client hears "connect" or
+// "error", then "disconnect" at its end, as every client does.
+//
 // Needs: network/HttpClient.h, network/WebSocket.h, network/Uri.h.
 // Threads: the main thread only.
 #pragma once
@@ -176,6 +185,11 @@ private:
     void sendHeartbeat();
     void sendText(const std::string& text);
     void onText(const std::string& text);
+    // The connection ends (the disconnect of it, its transport's close, a
+    // failed handshake): unconnected, heartbeat stopped, and out of the
+    // socket table before any script hears of the end. Called first on
+    // every road to the end.
+    void beginEnd();
 
     float _heartbeatInterval = 0.0f;
     std::string _sessionId;
@@ -183,6 +197,7 @@ private:
     std::string _caFile;
     bool _connected = false;
     bool _closed = false;
+    bool _ending = false;  // out of the socket table for good (beginEnd)
     bool _rootJoined = false;  // the server's "connect" of the root namespace came
     SocketIOVersion _version = SocketIOVersion::V09x;
     WebSocket* _ws = nullptr;

@@ -12,7 +12,9 @@
 // Every event is checked by the script against what it knows of its object
 // (see net_ops.js): it belongs to the object's live request, each request
 // ends once, messages arrive whole and in order, and nothing trips a
-// sanitizer. A failure prints the seed, the step and the operations so far
+// sanitizer. At the end of the steps every Socket.IO client made must have
+// heard "connect", "error" or "disconnect"; the clients the script holds
+// then leave, and no client whose join ended may stay rooted. A failure prints the seed, the step and the operations so far
 // (also when a sanitizer or a signal ends the process; the sanitizer build
 // prints each operation as it is made).
 //
@@ -76,6 +78,10 @@ const OpKind kKinds[] = {
     {"sioOneDisconnect", true},   // a client the server lets go gets "disconnect" once
     {"reopenInAbort", true},      // open() inside the events abort() fires leaves the object opened
     {"wsOpenAfterClose", true},   // no onopen after close(), also when readyState read 1 before onopen came
+    {"abortEnded", true},         // abort() of an ended request (also inside its handlers): readyState 0, no event
+    {"sioCut", true},             // the server cuts a connection's transport (no packet)
+    {"sioRefused", true},         // clients of a server whose handshake fails
+    {"sioInDisconnect", true},    // a client made inside "disconnect" gets a new connection
 };
 
 // What the failure lines print: filled as the run goes.
@@ -121,6 +127,20 @@ bool js_netlife_note(se::CallState& s) {
 bool js_netlife_problem(se::CallState& s) {
     s_trail.problems.push_back(s.args().empty() ? std::string() : s.args()[0].toDisplayString());
     return true;
+}
+
+// The Socket.IO client objects that are rooted (kept alive for their
+// connection).
+int rootedSocketIOClients() {
+    int rooted = 0;
+    for (auto it = se::NativeObjectMap::begin(); it != se::NativeObjectMap::end(); ++it) {
+        const se::Object* object = it->second;
+        if (object != nullptr && object->isRooted() && object->getClass() != nullptr &&
+            object->getClass()->getName() == "SocketIO") {
+            ++rooted;
+        }
+    }
+    return rooted;
 }
 
 bool registerNetLife(se::Object* global) {
@@ -193,7 +213,8 @@ protected:
         config << "netlife.config = function () { return {"
                << "http: '" << s_http->http("") << "', httpPort: " << s_http->port() << ", ws: '" << s_ws->ws("")
                << "', wsPort: " << s_ws->port() << ", proxy: '" << s_proxy->url("http", "") << "', proxyWs: '"
-               << s_proxy->url("ws", "") << "', sio: '" << s_sio->http("") << "'}; };";
+               << s_proxy->url("ws", "") << "', sio: '" << s_sio->http("")
+               << "', sioRefused: 'http://127.0.0.1:1'}; };";
         bool ok = false;
         tarvo2d::ScopedLogCapture capture;
         enginetest::eval(config.str(), &ok);
@@ -281,7 +302,45 @@ protected:
                 return false;
             }
         }
-        return true;
+        return settleClients(steps);
+    }
+
+    // The end of the steps: every Socket.IO client made hears "connect",
+    // "error" or "disconnect" (a connection of its own answers within a few
+    // turns); then the clients the script holds leave, and once the closes
+    // have come, the rooted clients are exactly those still joined (dropped
+    // while joined): none whose join ended stays rooted.
+    bool settleClients(int steps) {
+        s_trail.step = steps;
+        enginetest::eval("life.settle();");
+        std::string unheard;
+        for (int turn = 0; turn < 500; ++turn) {
+            unheard = enginetest::eval("life.unheard()").toDisplayString();
+            if (unheard.empty()) {
+                break;
+            }
+            pump(10);
+        }
+        if (!unheard.empty()) {
+            s_trail.problems.push_back("Socket.IO clients that never heard connect, error or disconnect: " + unheard);
+            return false;
+        }
+        enginetest::eval("life.leave();");
+        int joined = 0;
+        int rooted = 0;
+        for (int turn = 0; turn < 300; ++turn) {
+            pump(10);
+            joined = enginetest::eval("life.joined()").toInt32();
+            rooted = rootedSocketIOClients();
+            if (rooted == joined) {
+                break;
+            }
+        }
+        if (rooted != joined) {
+            s_trail.problems.push_back("Socket.IO clients rooted: " + std::to_string(rooted) + ", still joined: " +
+                                       std::to_string(joined));
+        }
+        return s_trail.problems.empty();
     }
 
     std::unique_ptr<tarvo2d::Application> _app;

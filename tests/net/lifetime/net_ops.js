@@ -17,7 +17,15 @@
 //     once; every message is whole (sequence number, length and checksum)
 //     and in order (the echo peer answers in order; a cut ends the stream);
 //   - a Socket.IO client joins at most once, gets only its own echoes (the
-//     payload names the client), in order, and nothing after it left.
+//     payload names the client), in order, and nothing after it left;
+//     clients made inside "disconnect" (of a cut transport, a failed
+//     handshake, a leave) are clients like the others; by the end of the run
+//     every client has heard "connect", "error" or "disconnect", and every
+//     client whose join ended is no longer rooted (life.settle,
+//     life.unheard, life.leave, life.joined);
+//   - right after abort() of a request that was sent (in flight or ended,
+//     also inside its own handlers) readyState reads 0, and abort() of an
+//     ended request fires nothing.
 //
 // Operations pick what they work on from the lists the script holds, so the
 // notes (netlife.note) read as the run's calls.
@@ -35,9 +43,12 @@ var life = (function () {
   var xhrs = [];
   var sockets = [];
   var clients = [];
+  var sioAll = [];  // the state of every client made (not the client: dropped ones may go)
+  var ending = false;  // the run's end: handlers make no more clients
   var stats = {inner: 0, reused: 0, timeouts: 0, cutMessages: 0, wsMessages: 0, sioEchoes: 0, loads: 0,
-               closedConnecting: 0, gcInHandler: 0, typeTrap: 0};
-  var LIMIT = {xhr: 8, ws: 6, sio: 4};
+               closedConnecting: 0, gcInHandler: 0, typeTrap: 0, sioMadeInDisconnect: 0, sioCuts: 0,
+               sioRefused: 0, abortsOfEnded: 0};
+  var LIMIT = {xhr: 8, ws: 6, sio: 4, madeInDisconnect: 24};
 
   function rnd(n) {
     state = (state + 0x6D2B79F5) >>> 0;
@@ -156,6 +167,21 @@ var life = (function () {
       R.tail = null;
       return q;
     }
+    // abort() of the object's request, ended or ending, inside one of its
+    // handlers: readyState 0 at once, and no event of its own (the events
+    // still to come of the request come as before).
+    function abortEnded(q, name) {
+      if (!on.abortEnded || R.cur !== q || R.opening || rnd(5) !== 0) return;
+      var mark = entries;
+      x.abort();
+      ++stats.abortsOfEnded;
+      q.abortedEnded = true;
+      note(R.id + '.abort() inside on' + name + ' of request ' + q.n + ' (' + q.state + ')');
+      if (entries !== mark) problem(R.id + ' request ' + q.n + ' (' + q.route + '): abort() inside on' + name + ' fired events');
+      if (x.readyState !== 0) {
+        problem(R.id + ' request ' + q.n + ' (' + q.route + '): readyState ' + x.readyState + ' right after abort() inside on' + name);
+      }
+    }
     x.onreadystatechange = handler(function () {
       var q = live('readystatechange');
       R.tail = null;
@@ -166,6 +192,7 @@ var life = (function () {
         problem(R.id + ' request ' + q.n + ' (' + q.route + '): readystatechange ' + x.readyState + ' while ' + q.state);
       }
       inner(R.id + '.onreadystatechange');
+      if (q.state === 'responding' && x.readyState === 4) abortEnded(q, 'readystatechange');
       if (q.state === 'responding') R.tail = {q: q, mark: entries};
     });
     x.onloadstart = handler(function () {
@@ -191,6 +218,7 @@ var life = (function () {
           if (check && q === R.cur) check(q);  // (a request opened since shows its own state)
         }
         inner(R.id + '.on' + name);
+        if (name !== 'abort') abortEnded(q, name);
         R.tail = {q: q, mark: entries};
       });
     }
@@ -216,6 +244,7 @@ var life = (function () {
       }
       q.state = 'done';
       inner(R.id + '.onloadend');
+      abortEnded(q, 'loadend');
     });
     return R;
   }
@@ -224,6 +253,11 @@ var life = (function () {
     var x = R.x;
     var where = R.id + ' request ' + q.n + ' (' + q.route + '): load ';
     var text = x.responseType === 'arraybuffer' ? null : x.responseText;
+    if (q.abortedEnded) {
+      // aborted inside its readystatechange 4: unsent, the answer let go
+      if (x.readyState !== 0) problem(where + 'at readyState ' + x.readyState + ' after abort()');
+      return;
+    }
     if (x.readyState !== 4) problem(where + 'at readyState ' + x.readyState);
     if (q.emptyOk && text === '') return;
     if (q.expect === 'echo') {
@@ -362,6 +396,10 @@ var life = (function () {
       var q = R.cur;
       if (!on.abortFinished && q.state !== 'sent') return R.id + ' not in flight: not aborted';
       if (!usable(R)) return R.id + ' timed out: not aborted';
+      // Inside open() (a handler of its readystatechange) the object's
+      // request is the one being opened, not sent.
+      var was = R.opening ? 'opening' : q.state;
+      var sent = was !== 'opened' && was !== 'opening';
       q.aborting = true;
       R.inAbort = true;
       try {
@@ -369,7 +407,16 @@ var life = (function () {
       } finally {
         R.inAbort = false;
       }
-      return R.id + '.abort() of request ' + q.n + ' (' + q.state + ')';
+      // Sent (in flight or ended): unsent at once, unless a handler of its
+      // events opened a new request.
+      if (on.abortEnded && sent && R.cur === q && !R.opening && R.x.readyState !== 0) {
+        problem(R.id + ' request ' + q.n + ' (' + q.route + '): readyState ' + R.x.readyState + ' right after abort() (' + was + ')');
+      }
+      if (sent && was !== 'sent') {
+        ++stats.abortsOfEnded;
+        q.abortedEnded = true;  // (its load, when still to come, finds the object unsent)
+      }
+      return R.id + '.abort() of request ' + q.n + ' (' + was + ')';
     },
   };
 
@@ -491,10 +538,16 @@ var life = (function () {
 
   // ---- SocketIO ------------------------------------------------------------------
 
-  function sioRecord(ns) {
-    var C = {id: 's' + (++serial), ns: ns, state: 'connecting', joins: 0, sent: 0, received: 0, left: false,
+  // A client of namespace `ns` on `host` (the Socket.IO peer, or a server
+  // whose handshake fails).
+  function sioRecord(ns, host) {
+    var C = {id: 's' + (++serial), ns: ns, host: host, state: 'connecting', joins: 0, sent: 0, received: 0, left: false,
              listening: true, ordered: true, inCall: false};
-    var c = C.c = SocketIO.connect(CFG.sio + ns);
+    // What the end of the run checks: heard "connect", "error" or
+    // "disconnect"; its join ended ("disconnect").
+    var heard = C.heard = {id: C.id, ns: ns, refused: host !== CFG.sio, heard: '', ended: false};
+    sioAll.push(heard);
+    var c = C.c = SocketIO.connect(host + ns);
     var reply = ns === '/' ? 'echo' : 'news';
     C.reply = reply;
     var where = function (what) { return C.id + ' (' + ns + '): ' + what; };
@@ -506,6 +559,7 @@ var life = (function () {
       ++C.joins;
       if (C.joins > 1 && on.sioJoins) problem(where('connect ' + C.joins + ' times'));
       if (C.state === 'connecting') C.state = 'connected';
+      heard.heard = heard.heard || 'connect';
       inner(C.id + ' connect');
     }));
     C.onReply = handler(function (data) {
@@ -529,10 +583,22 @@ var life = (function () {
       if (on.sioOneDisconnect || !C.left) after('disconnect');
       C.left = true;
       C.state = 'left';
+      heard.heard = heard.heard || 'disconnect';
+      heard.ended = true;
+      // A game reconnects from here: the new client gets a connection of
+      // its own (this one is ending) and is a client like any other.
+      if (on.sioInDisconnect && !ending && stats.sioMadeInDisconnect < LIMIT.madeInDisconnect && rnd(2) === 0) {
+        ++stats.sioMadeInDisconnect;
+        var again = sioRecord(pick(['/', '/chat']), host);
+        clients.push(again);
+        if (clients.length > LIMIT.sio) clients.shift();
+        note(again.id + ' = SocketIO.connect(' + again.ns + (again.heard.refused ? ', refused' : '') + ') (in ' + C.id + ' disconnect)');
+      }
       inner(C.id + ' disconnect');
     }));
     c.on('error', handler(function (data) {
       if (C.left && !C.inCall) problem(where('error "' + data + '" after disconnect'));
+      if (!C.inCall) heard.heard = heard.heard || 'error';
       C.lastError = data;
     }));
     return C;
@@ -553,10 +619,28 @@ var life = (function () {
 
   var sioOps = {
     sio: function () {
-      var C = sioRecord(pick(['/', '/chat']));
+      var C = sioRecord(pick(['/', '/chat']), CFG.sio);
       clients.push(C);
       if (clients.length > LIMIT.sio) clients.shift();
       return C.id + ' = SocketIO.connect(' + C.ns + ')';
+    },
+    // A client of a server whose handshake fails: "error", then "disconnect".
+    sioRefused: function () {
+      var C = sioRecord(pick(['/', '/chat']), CFG.sioRefused);
+      ++stats.sioRefused;
+      clients.push(C);
+      if (clients.length > LIMIT.sio) clients.shift();
+      return C.id + ' = SocketIO.connect(' + C.ns + ', refused)';
+    },
+    // The server cuts a client's transport (no packet): every client of the
+    // connection hears "disconnect".
+    sioCut: function () {
+      var C = pick(clients.filter(function (D) { return D.ns === '/' && D.state === 'connected'; }));
+      if (!C) return 'no joined root client';
+      ++stats.sioCuts;
+      C.inCall = true;
+      try { C.c.emit('cut'); } finally { C.inCall = false; }
+      return C.id + ".emit('cut')";
     },
     sioEmit: function () {
       var C = pick(clients);
@@ -643,6 +727,7 @@ var life = (function () {
   var KINDS = {
     xhr: ['xhr', 'xhr', 'xhr', 'abort'], ws: ['ws', 'wsSend', 'wsSend', 'wsSend', 'wsClose'],
     sio: ['sio', 'sioEmit', 'sioEmit', 'sioLeave'], sioNullListener: ['sioNullListener'],
+    sioCut: ['sioCut'], sioRefused: ['sioRefused'],
     drop: ['drop'], collect: ['gc', 'gc'], typeGC: ['typeGC'],
   };
   var table = [];
@@ -676,12 +761,33 @@ var life = (function () {
     },
     // The end of a run: the collecting setter goes, sockets stay as they are.
     finish: function () { setTypeTrap(false); },
+    // The steps are over: handlers make no more clients and run no more
+    // operations.
+    settle: function () { ending = true; budget = 0; },
+    // The clients that have heard none of "connect", "error", "disconnect".
+    unheard: function () {
+      return sioAll.filter(function (h) { return !h.heard; })
+          .map(function (h) { return h.id + ' (' + h.ns + (h.refused ? ', refused' : '') + ')'; }).join(', ');
+    },
+    // Every client the script still holds leaves; the number of clients
+    // whose join has not ended (those dropped while joined stay).
+    leave: function () {
+      clients.forEach(function (C) {
+        C.inCall = true;
+        try { C.c.disconnect(); } finally { C.inCall = false; }
+      });
+      return sioAll.filter(function (h) { return !h.ended; }).length;
+    },
+    // The clients whose join has not ended: only they may still be rooted.
+    joined: function () { return sioAll.filter(function (h) { return !h.ended; }).length; },
     stats: function () { return JSON.stringify(stats); },
     // What the run should have gone through with its kinds on, and did not
     // (echoes may all be cut short in a run: they are counted, not required).
     missed: function () {
       var wanted = [['inner', 'inner'], ['xhr', 'loads']];
       if (on.inner && on.collect) wanted.push(['collect', 'gcInHandler']);
+      if (on.xhr) wanted.push(['abortEnded', 'abortsOfEnded']);
+      if (on.sio && on.sioRefused) wanted.push(['sioInDisconnect', 'sioMadeInDisconnect']);
       return wanted.filter(function (w) { return on[w[0]] && !stats[w[1]]; })
           .map(function (w) { return w[1]; }).join(', ');
     },

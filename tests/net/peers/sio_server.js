@@ -6,8 +6,9 @@
 //
 // Root namespace: emits "welcome" {"hello":"world"} on connect; "echo" is
 // answered with "echo" and the same data; "message" with "message-back";
-// "bye" makes the server disconnect the client. Namespace /chat: "echo" is
-// answered with "news" and the data.
+// "bye" makes the server disconnect the client; "cut" closes the client's
+// transport without a packet (the connection is cut, as by the network).
+// Namespace /chat: "echo" is answered with "news" and the data.
 'use strict';
 const http = require('http');
 const server = http.createServer();
@@ -17,6 +18,7 @@ io.on('connection', (socket) => {
   socket.on('echo', (data) => socket.emit('echo', data));
   socket.on('message', (data) => socket.emit('message-back', data));
   socket.on('bye', () => socket.disconnect(true));
+  socket.on('cut', () => socket.conn.close());
 });
 io.of('/chat').on('connection', (socket) => {
   socket.on('echo', (data) => socket.emit('news', data));

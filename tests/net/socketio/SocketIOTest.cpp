@@ -31,11 +31,21 @@ struct Listener : SocketIO::SIODelegate {
     std::vector<std::string> errors;
     std::vector<std::string> messages;
     int closes = 0;
+    // Runs inside every event and error, as a script listener would.
+    std::function<void(const std::string& name)> during;
     void onMessage(SIOClient*, const std::string& data) override { messages.push_back(data); }
     void onClose(SIOClient*) override { ++closes; }
-    void onError(SIOClient*, const std::string& data) override { errors.push_back(data); }
+    void onError(SIOClient*, const std::string& data) override {
+        errors.push_back(data);
+        if (during) {
+            during("error");
+        }
+    }
     void fireEventToScript(SIOClient*, const std::string& name, const std::string& data) override {
         events.push_back(name + " " + data);
+        if (during) {
+            during(name);
+        }
     }
     bool has(const std::string& entry) const {
         for (const auto& e : events) {
@@ -250,6 +260,86 @@ TEST_F(SocketIOTest, ARootClientJoiningAnOpenConnectionHearsConnectOnce) {
         rootClient->release();
         chatClient->release();
         connection->release();
+    }
+}
+
+// A connection that ends runs its clients' "error" and "disconnect" out of
+// the socket table: a client made inside them (as a game reconnects) gets a
+// connection of its own, hears "connect" or "error", and at its end
+// "disconnect" and its close; the ended connection is gone.
+TEST_F(SocketIOTest, AClientMadeWhileItsConnectionEndsGetsANewOne) {
+    struct Row {
+        const char* how;
+        std::string first;   // the url of the first client
+        std::string second;  // the url of the client made inside the end
+        const char* during;  // the first client's event it is made in
+        std::function<void(SIOClient*)> end;
+        const char* hears;  // what the second client hears first
+    };
+    const std::string refused = "http://127.0.0.1:1";
+    const std::vector<Row> rows{
+        {"the transport is cut", s_peer->http("/"), s_peer->http("/chat"), "disconnect",
+         [](SIOClient* first) { first->emit("cut", ""); }, "connect"},
+        {"the server lets the client go", s_peer->http("/"), s_peer->http("/chat"), "disconnect",
+         [](SIOClient* first) { first->emit("bye", ""); }, "connect"},
+        {"the client leaves", s_peer->http("/"), s_peer->http("/"), "disconnect",
+         [](SIOClient* first) { first->disconnect(); }, "connect"},
+        {"the handshake failed (in disconnect)", refused + "/", refused + "/chat", "disconnect", nullptr, "error"},
+        {"the handshake failed (in error)", refused + "/", refused + "/chat", "error", nullptr, "error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        const std::string authority = Uri::parse(row.first).getAuthority();
+        Listener first;
+        Listener second;
+        SIOClient* firstClient = SocketIO::connect(row.first, first);
+        firstClient->retain();
+        SIOClientImpl* ending = SocketIO::getInstance()->getSocket(authority);
+        ASSERT_NE(ending, nullptr);
+        ending->retain();
+        SIOClient* secondClient = nullptr;
+        SIOClientImpl* secondConnection = nullptr;
+        first.during = [&](const std::string& name) {
+            if (name != row.during || secondClient != nullptr) {
+                return;
+            }
+            EXPECT_NE(SocketIO::getInstance()->getSocket(authority), ending) << "the ending connection is in the table";
+            secondClient = SocketIO::connect(row.second, second);
+            secondClient->retain();
+            secondConnection = SocketIO::getInstance()->getSocket(authority);
+        };
+        if (row.end) {
+            ASSERT_TRUE(pumpUntil([&first] { return first.has("connect "); }));
+            row.end(firstClient);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return first.closes == 1 && secondClient != nullptr; }));
+        EXPECT_NE(secondConnection, ending);
+        // The second client is heard: it joins its new connection or reports
+        // the failed handshake, then hears its end once.
+        const bool heard = pumpUntil([&] {
+            return std::string(row.hears) == "error" ? !second.errors.empty() : second.count(row.hears) > 0;
+        });
+        std::string seen;
+        for (const auto& e : second.events) {
+            seen += e + " | ";
+        }
+        EXPECT_TRUE(heard) << "the second client heard: " << seen;
+        if (heard && std::string(row.hears) == "connect") {
+            EXPECT_TRUE(secondClient->isConnected());
+            secondClient->emit("echo", "new");
+            const std::string echo = secondClient->getPath() == "/" ? "echo \"new\"" : "news \"new\"";
+            EXPECT_TRUE(pumpUntil([&] { return second.has(echo); })) << seen;
+            secondClient->disconnect();
+        }
+        EXPECT_TRUE(pumpUntil([&second] { return second.closes == 1; })) << seen;
+        EXPECT_EQ(second.count("disconnect"), 1) << seen;
+        EXPECT_EQ(SocketIO::getInstance()->getSocket(authority), nullptr);
+        first.during = nullptr;
+        if (secondClient != nullptr) {
+            secondClient->release();
+        }
+        firstClient->release();
+        ending->release();
     }
 }
 

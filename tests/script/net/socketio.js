@@ -174,6 +174,53 @@ test('a refused handshake reports an error and a disconnect', function () {
   assertEqual(seen.join(' '), 'error disconnect null');
 });
 
+// A game reconnects from "disconnect" (or "error") of a connection that
+// ends: its transport cut by the server, its handshake failed. The client it
+// makes there gets a connection of its own: it hears "connect" (it is
+// answered) or, where the handshake fails again, "error", then its own
+// "disconnect"; afterwards neither client is kept alive.
+test('a client made while its connection ends gets a new one and is let go', function () {
+  var REFUSED = 'http://127.0.0.1:1';
+  var failed = [];
+  [['transport cut', SIO + '/', SIO + '/chat', 'disconnect', 'connect news disconnect'],
+   ['handshake failed, made in disconnect', REFUSED + '/', REFUSED + '/chat', 'disconnect', 'error disconnect'],
+   ['handshake failed, made in error', REFUSED + '/', REFUSED + '/chat', 'error', 'error disconnect']].forEach(function (row) {
+    runMainThreadQueue();
+    collectGarbage();
+    var before = aliveWrappers();
+    var log = {first: [], second: [], made: false};
+    (function () {
+      var first = SocketIO.connect(row[1]);
+      ['connect', 'disconnect', 'error'].forEach(function (name) {
+        first.on(name, function () {
+          log.first.push(name);
+          if (name === 'connect') first.emit('cut');
+          if (name !== row[3] || log.made) return;
+          log.made = true;
+          var second = SocketIO.connect(row[2]);
+          ['connect', 'news', 'disconnect', 'error'].forEach(function (event) {
+            second.on(event, function () {
+              log.second.push(event);
+              if (event === 'connect') second.emit('echo', 'again');
+              if (event === 'news') second.disconnect();
+            });
+          });
+        });
+      });
+    })();
+    var done = waitFor(function () {
+      runMainThreadQueue();
+      collectGarbage();
+      return log.second.indexOf('disconnect') >= 0 && aliveWrappers() <= before;
+    }, 10000);
+    if (!done || log.second.join(' ') !== row[4]) {
+      failed.push(row[0] + ': first heard "' + log.first.join(' ') + '", second "' + log.second.join(' ') +
+                  '" (expected "' + row[4] + '"), ' + aliveWrappers() + ' objects alive for ' + before);
+    }
+  });
+  assert(failed.length === 0, failed.join('; '));
+});
+
 test('a namespace the script leaves is closed and collected; the connection stays', function () {
   var c = client('/');
   assert(saw(c, 'connect null'), c.seen.join(' | '));

@@ -151,6 +151,84 @@ test('abort: events, state, no late event', function () {
   assertEqual(xhr.responseText, 'ok');
 });
 
+// abort() of a request that was sent and has ended leaves the object unsent
+// (readyState 0) at once and fires nothing of its own, wherever it is
+// called: after the end, or inside the ending request's handlers (whose
+// events still to come, load and loadend, come as before). The object can
+// be opened and sent again, and hears only its new request.
+test('abort of an ended request: readyState 0 at once, no event of its own', function () {
+  var REFUSED = 'http://127.0.0.1:1/refused';
+  var ON_LOAD = 'readystatechange@1 loadstart@1 readystatechange@4 load@4 loadend@4';
+  var cases = [
+    // what, url, timeout, the handler that aborts (null: after the end), events
+    ['after the load', HTTP + '/small', 0, null, ON_LOAD + ' aborted@0'],
+    ['inside readystatechange 4', HTTP + '/small', 0, 'onreadystatechange',
+     'readystatechange@1 loadstart@1 readystatechange@4 aborted@0 load@0 loadend@0'],
+    ['inside load', HTTP + '/small', 0, 'onload', 'readystatechange@1 loadstart@1 readystatechange@4 load@4 aborted@0 loadend@0'],
+    ['inside loadend', HTTP + '/small', 0, 'onloadend', ON_LOAD + ' aborted@0'],
+    ['after an error', REFUSED, 0, null, 'readystatechange@1 loadstart@1 error@1 loadend@1 aborted@0'],
+    ['inside error', REFUSED, 0, 'onerror', 'readystatechange@1 loadstart@1 error@1 aborted@0 loadend@0'],
+    ['inside timeout', HTTP + '/slow/900', 200, 'ontimeout', 'readystatechange@1 loadstart@1 timeout@1 aborted@0 loadend@0'],
+    ['after a time-out', HTTP + '/slow/900', 200, null, 'readystatechange@1 loadstart@1 timeout@1 loadend@0 aborted@0'],
+  ];
+  var failed = [];
+  cases.forEach(function (c) {
+    try {
+      abortAfterTheEnd(c);
+    } catch (e) {
+      failed.push(String(e.message || e));
+    }
+  });
+  assert(failed.length === 0, failed.join('; '));
+  // Opened and not sent: abort leaves it opened.
+  var opened = recorded();
+  assert(opened.open('GET', HTTP + '/small'));
+  opened.abort();
+  assertEqual(opened.readyState, 1);
+  assertEqual(opened.events.join(' '), 'readystatechange@1');
+
+  function abortAfterTheEnd(c) {
+    var where = c[0];
+    var xhr = recorded();
+    var aborting = c[3];
+    var done = false;
+    if (aborting) {
+      var record = xhr[aborting];
+      xhr[aborting] = function () {
+        record();
+        if (!done && (aborting !== 'onreadystatechange' || xhr.readyState === 4)) {
+          done = true;
+          var before = xhr.events.length;
+          xhr.abort();
+          assertEqual(xhr.events.length, before, where + ': abort fired ' + xhr.events.slice(before).join(' '));
+          xhr.events.push('aborted@' + xhr.readyState);
+        }
+      };
+    }
+    xhr.timeout = c[2];
+    assert(xhr.open('GET', c[1]), where + ': open');
+    xhr.send();
+    assert(waitFor(function () { return xhr.events.some(function (e) { return e.indexOf('loadend') === 0; }); }, 10000),
+           where + ': ' + xhr.events.join(' '));
+    if (!aborting) {
+      xhr.abort();
+      xhr.events.push('aborted@' + xhr.readyState);
+    }
+    waitFor(function () { return false; }, c[2] ? 1000 : 100);  // a late transfer ends meanwhile
+    assertEqual(xhr.events.join(' '), c[4], where);
+    assertEqual(xhr.readyState, 0, where);
+    // unsent: opened and sent again, it hears its own request only
+    xhr.events = [];
+    xhr.timeout = 0;
+    assert(xhr.open('GET', HTTP + '/json'), where + ': opened again');
+    xhr.send();
+    assert(waitFor(function () { return xhr.readyState === 4 && xhr.events.indexOf('loadend@4') >= 0; }, 10000),
+           where + ', again: ' + xhr.events.join(' '));
+    assertEqual(xhr.events.join(' '), ON_LOAD, where + ', again');
+    assertEqual(xhr.responseText, '{"a":1,"b":[true,null]}', where + ', again');
+  }
+});
+
 test('time-out: ontimeout, then loadend only; abort cancels it', function () {
   var xhr = recorded();
   xhr.timeout = 300;

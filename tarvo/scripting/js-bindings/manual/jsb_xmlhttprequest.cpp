@@ -111,6 +111,7 @@ bool XMLHttpRequest::open(const std::string& method, const std::string& url) {
     _requestBody.clear();
     _status = 0;
     _failed = false;
+    _sent = false;
     if (_readyState == 1) {
         fire(onreadystatechange);  // opened again after a failure
     }
@@ -166,6 +167,7 @@ void XMLHttpRequest::sendRequest() {
     }
     const uint64_t request = ++_request;
     _failed = false;
+    _sent = true;
     _responseHeaders.clear();
     _responseText.clear();
     _responseData.clear();
@@ -221,7 +223,15 @@ void XMLHttpRequest::onTimeout(uint64_t request) {
 
 void XMLHttpRequest::abort() {
     if (!_sending) {
-        return;  // nothing in flight: not sent, or ended already
+        // Nothing in flight. A request that was sent and has ended (by its
+        // response, an error or its time-out; also from inside its own
+        // handlers) leaves the object unsent, without an event of its own:
+        // the request had its terminal event. One opened and not sent stays
+        // opened.
+        if (_sent) {
+            _readyState = 0;
+        }
+        return;
     }
     const uint64_t request = _request;
     endTransfer();

@@ -23,6 +23,14 @@
 //    new request;
 //  - at most one onloadend per request, and none for a request that never
 //    started (send refused);
+//  - right after `abort` of a request that was sent, readyState reads 0,
+//    whether it was in flight (then readystatechange 4, abort and loadend
+//    come first, and a handler of them that opens again leaves the object
+//    opened) or had ended already, by its response, an error or its
+//    time-out, also when `abort` is called inside that request's own
+//    handlers (then `abort` fires nothing: the request had its terminal
+//    event; the events it still has to deliver, load and loadend, come as
+//    on the web platform);
 //  - the script object is kept (rooted) from the start of a send until the
 //    request has ended and no other is in flight, whether or not its last
 //    events were delivered.
@@ -32,8 +40,10 @@
 // time-out or a completed request the object can be opened again; `open`
 // drops the earlier request headers; `send` clears the earlier response; a
 // header whose name is not a token or whose text holds CR, LF or NUL is
-// refused with a log line; `abort` cancels the time-out, and does nothing
-// when no request is in flight. Each send uses a fresh HTTP request.
+// refused with a log line; `abort` cancels the time-out, and with no request
+// in flight changes nothing but the ready state of an ended request (above):
+// a request opened and not sent stays opened. Each send uses a fresh HTTP
+// request.
 //
 // Needs: network/HttpClient.h, base/Scheduler.h, the se layer.
 // Threads: the main thread only.
@@ -149,6 +159,7 @@ private:
     int _requestType = 5;  // HttpRequest::Type
     uint64_t _request = 0;  // identity of the current request (open and send begin a new one)
     bool _sending = false;  // the current request's transfer is in flight
+    bool _sent = false;     // the current request was sent (it may have ended since)
     bool _failed = false;   // the current request ended without a response (error, time-out)
     bool _held = false;
 };
