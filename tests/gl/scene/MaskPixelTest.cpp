@@ -54,7 +54,7 @@ constexpr uint32_t kYellow = 0xff00ffff;
 
 // A quad: world rectangle [l, r) x [b, t) (pixel = world + kHalf), its
 // colour and the effect slot it draws with.
-struct QuadSpec {
+struct QuadDef {
     int l, b, r, t;
     uint32_t color;
     int effect;
@@ -63,14 +63,14 @@ struct QuadSpec {
 // node, or -1 for the root) and what it draws: a sprite, or a mask whose
 // shape is its own quad (image stencil) or its render sub-handle's, with a
 // clear quad or none.
-struct NodeSpec {
+struct NodeDef {
     int parent;
     bool mask;
-    QuadSpec quad;
+    QuadDef quad;
     bool inverted = false;
     bool image = true;
     bool hasClear = true;
-    QuadSpec clear{-kHalf, -kHalf, kHalf, kHalf, kWhite, 0};
+    QuadDef clear{-kHalf, -kHalf, kHalf, kHalf, kWhite, 0};
 };
 // The effect slots of a frame: slot i is a plain effect of its own
 // (variantOf < 0), or a variant of plain slot `variantOf` with `hash`.
@@ -85,7 +85,7 @@ struct EffectSlot {
 // the bits of every open level are set. Outside masks everything is drawn.
 class MaskModel {
 public:
-    explicit MaskModel(const std::vector<NodeSpec>& nodes) : _nodes(nodes) {
+    explicit MaskModel(const std::vector<NodeDef>& nodes) : _nodes(nodes) {
         colors.assign(kSize * kSize, kBlack);
         _stencil.assign(kSize * kSize, 0);
         for (size_t i = 0; i < nodes.size(); ++i) {
@@ -96,7 +96,7 @@ public:
 
 private:
     template <typename F>
-    void cover(const QuadSpec& q, F f) {
+    void cover(const QuadDef& q, F f) {
         for (int y = std::max(q.b, -kHalf); y < std::min(q.t, kHalf); ++y) {
             for (int x = std::max(q.l, -kHalf); x < std::min(q.r, kHalf); ++x) {
                 f(_stencil[(y + kHalf) * kSize + x + kHalf], colors[(y + kHalf) * kSize + x + kHalf]);
@@ -104,7 +104,7 @@ private:
         }
     }
     void visit(size_t i, int level) {
-        const NodeSpec& node = _nodes[i];
+        const NodeDef& node = _nodes[i];
         int inner = level;
         if (!node.mask) {
             const uint8_t open = static_cast<uint8_t>((1u << level) - 1);
@@ -123,7 +123,7 @@ private:
         }
     }
 
-    const std::vector<NodeSpec>& _nodes;
+    const std::vector<NodeDef>& _nodes;
     std::vector<uint8_t> _stencil;
 };
 
@@ -143,7 +143,7 @@ std::string colorName(uint32_t c) {
     }
 }
 
-std::string describe(const std::vector<NodeSpec>& nodes, const std::vector<EffectSlot>& slots) {
+std::string describe(const std::vector<NodeDef>& nodes, const std::vector<EffectSlot>& slots) {
     std::ostringstream out;
     for (size_t i = 0; i < slots.size(); ++i) {
         out << "  effect " << i << ": ";
@@ -153,12 +153,12 @@ std::string describe(const std::vector<NodeSpec>& nodes, const std::vector<Effec
             out << "variant of " << slots[i].variantOf << ", hash " << slots[i].hash << "\n";
         }
     }
-    const auto quad = [&out](const QuadSpec& q) {
+    const auto quad = [&out](const QuadDef& q) {
         out << "[" << q.l << ", " << q.b << ", " << q.r << ", " << q.t << ") " << colorName(q.color) << " effect "
             << q.effect;
     };
     for (size_t i = 0; i < nodes.size(); ++i) {
-        const NodeSpec& n = nodes[i];
+        const NodeDef& n = nodes[i];
         out << "  node " << i + 1 << " below " << n.parent + 1 << ": " << (n.mask ? "mask " : "sprite ");
         quad(n.quad);
         if (n.mask) {
@@ -203,7 +203,7 @@ protected:
     }
     // A simple sprite (or mask) of the quad, asking for its vertices.
     template <typename T>
-    T* quadAssembler(const QuadSpec& q) {
+    T* quadAssembler(const QuadDef& q) {
         T* s = new T();
         frameObjects.push_back(s);
         auto* list = new RenderDataList();
@@ -248,9 +248,9 @@ protected:
         }
     }
 
-    // The frame's tree on the nodes (node i + 1 draws spec i), every other
+    // The frame's tree on the nodes (node i + 1 draws def i), every other
     // node off the tree; its effects from `slots`.
-    void buildFrame(const std::vector<NodeSpec>& specs, const std::vector<EffectSlot>& slots) {
+    void buildFrame(const std::vector<NodeDef>& defs, const std::vector<EffectSlot>& slots) {
         dropFrame();
         makeEffects(slots);
         eval("u.parent.fill(-1); u.parent.set([-1, -1], 0)");
@@ -260,32 +260,32 @@ protected:
         }
         root->notifyUpdateParent();
         std::string parents = "u.parent.set([";
-        for (size_t i = 0; i < specs.size(); ++i) {
-            parents += (i ? ", " : "") + std::string("0, ") + std::to_string(specs[i].parent + 1);
+        for (size_t i = 0; i < defs.size(); ++i) {
+            parents += (i ? ", " : "") + std::string("0, ") + std::to_string(defs[i].parent + 1);
         }
         eval(parents + "], 2)");
         std::string flags;
         for (size_t i = 0; i < nodes.size(); ++i) {
-            const bool mask = i < specs.size() && specs[i].mask;
+            const bool mask = i < defs.size() && defs[i].mask;
             flags += "u.dirty[" + std::to_string(i + 1) + "] " + (mask ? "|= 0x200; " : "&= ~0x200; ");
         }
         eval(flags);
-        for (size_t i = 0; i < specs.size(); ++i) {
-            const NodeSpec& spec = specs[i];
+        for (size_t i = 0; i < defs.size(); ++i) {
+            const NodeDef& def = defs[i];
             NodeProxy* node = nodes.at(i);
             node->notifyUpdateParent();
-            if (!spec.mask) {
-                node->setAssembler(quadAssembler<SimpleSprite2D>(spec.quad));
+            if (!def.mask) {
+                node->setAssembler(quadAssembler<SimpleSprite2D>(def.quad));
                 continue;
             }
-            auto* mask = quadAssembler<MaskAssembler>(spec.quad);
-            mask->setMaskInverted(spec.inverted);
-            mask->setImageStencil(spec.image);
-            if (!spec.image) {
-                ASSERT_TRUE(mask->setRenderSubHandle(quadAssembler<SimpleSprite2D>(spec.quad)));
+            auto* mask = quadAssembler<MaskAssembler>(def.quad);
+            mask->setMaskInverted(def.inverted);
+            mask->setImageStencil(def.image);
+            if (!def.image) {
+                ASSERT_TRUE(mask->setRenderSubHandle(quadAssembler<SimpleSprite2D>(def.quad)));
             }
-            if (spec.hasClear) {
-                mask->setClearSubHandle(quadAssembler<SimpleSprite2D>(spec.clear));
+            if (def.hasClear) {
+                mask->setClearSubHandle(quadAssembler<SimpleSprite2D>(def.clear));
             }
             node->setAssembler(mask);
         }
@@ -300,10 +300,10 @@ protected:
 
     // Draws the frame and compares it with the model; "" when they agree,
     // else the first differences.
-    std::string drawAndCompare(const std::vector<NodeSpec>& specs) {
+    std::string drawAndCompare(const std::vector<NodeDef>& defs) {
         flow->render(root, 0.016f, camera);
         const std::vector<uint8_t> pixels = readBack();
-        const MaskModel model(specs);
+        const MaskModel model(defs);
         std::ostringstream out;
         int wrong = 0;
         for (int y = 0; y < kSize; ++y) {
@@ -347,8 +347,8 @@ struct ShareCase {
     bool image;
 };
 
-std::vector<NodeSpec> scrollView(const ShareCase& c) {
-    NodeSpec mask{-1, true, {-10, -10, 10, 10, kWhite, c.shape}};
+std::vector<NodeDef> scrollView(const ShareCase& c) {
+    NodeDef mask{-1, true, {-10, -10, 10, 10, kWhite, c.shape}};
     mask.image = c.image;
     mask.clear.effect = c.clear;
     return {mask, {0, false, {-20, -20, 20, 20, kRed, c.red}}, {-1, false, {-30, -30, -22, -22, kGreen, c.green}}};
@@ -372,10 +372,10 @@ TEST_F(MaskPixelTest, AMaskClipsItsSpriteWhateverSharesItsEffects) {
     };
     for (const ShareCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<NodeSpec> specs = scrollView(c);
-        buildFrame(specs, c.slots);
+        const std::vector<NodeDef> defs = scrollView(c);
+        buildFrame(defs, c.slots);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(drawAndCompare(specs), "");
+        EXPECT_EQ(drawAndCompare(defs), "");
         EXPECT_EQ(colorName(pixelAt(0, 0)), "red") << "the centre shows the masked sprite";
         EXPECT_EQ(colorName(pixelAt(15, 0)), "black") << "the sprite is clipped outside the mask";
         EXPECT_EQ(colorName(pixelAt(-26, -26)), "green") << "the sprite after the mask is drawn";
@@ -386,30 +386,30 @@ TEST_F(MaskPixelTest, AMaskClipsItsSpriteWhateverSharesItsEffects) {
 TEST_F(MaskPixelTest, NestedAndInvertedMasksClipTheirContent) {
     struct Case {
         const char* what;
-        std::vector<NodeSpec> specs;
+        std::vector<NodeDef> defs;
         std::vector<EffectSlot> slots;
         std::vector<std::pair<std::pair<int, int>, uint32_t>> probes;
     };
     const std::vector<EffectSlot> one = {{-1, 0}};
     const std::vector<EffectSlot> distinct(10, EffectSlot{-1, 0});
-    NodeSpec outer{-1, true, {-16, -16, 16, 16, kWhite, 0}};
-    NodeSpec inner{0, true, {0, -24, 24, 24, kWhite, 0}};
-    NodeSpec innerRed{1, false, {-30, -30, 30, 30, kRed, 0}};
-    NodeSpec redBelowFirst{0, false, {-30, -30, 30, 30, kRed, 0}};
-    NodeSpec outerBlue{0, false, {-30, -30, 30, 30, kBlue, 0}};
-    NodeSpec after{-1, false, {-30, 24, -20, 30, kGreen, 0}};
-    NodeSpec inverted = outer;
+    NodeDef outer{-1, true, {-16, -16, 16, 16, kWhite, 0}};
+    NodeDef inner{0, true, {0, -24, 24, 24, kWhite, 0}};
+    NodeDef innerRed{1, false, {-30, -30, 30, 30, kRed, 0}};
+    NodeDef redBelowFirst{0, false, {-30, -30, 30, 30, kRed, 0}};
+    NodeDef outerBlue{0, false, {-30, -30, 30, 30, kBlue, 0}};
+    NodeDef after{-1, false, {-30, 24, -20, 30, kGreen, 0}};
+    NodeDef inverted = outer;
     inverted.inverted = true;
-    NodeSpec invertedInner = inner;
+    NodeDef invertedInner = inner;
     invertedInner.inverted = true;
     invertedInner.image = false;
-    auto spread = [](std::vector<NodeSpec> specs) {
+    auto spread = [](std::vector<NodeDef> defs) {
         int e = 0;
-        for (NodeSpec& s : specs) {
+        for (NodeDef& s : defs) {
             s.quad.effect = e++;
             s.clear.effect = e++;
         }
-        return specs;
+        return defs;
     };
     const Case cases[] = {
         {"two levels, one effect", {outer, inner, innerRed, after}, one,
@@ -427,9 +427,9 @@ TEST_F(MaskPixelTest, NestedAndInvertedMasksClipTheirContent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        buildFrame(c.specs, c.slots);
+        buildFrame(c.defs, c.slots);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(drawAndCompare(c.specs), "") << describe(c.specs, c.slots);
+        EXPECT_EQ(drawAndCompare(c.defs), "") << describe(c.defs, c.slots);
         for (const auto& probe : c.probes) {
             EXPECT_EQ(colorName(pixelAt(probe.first.first, probe.first.second)), colorName(probe.second))
                 << "at world (" << probe.first.first << ", " << probe.first.second << ")";
@@ -452,7 +452,7 @@ TEST_F(MaskPixelTest, RandomMaskFramesDrawWhatTheMasksLetThrough) {
         std::vector<EffectSlot> slots = {{-1, 0}, {-1, 0}, {-1, 0}};
         for (int v = 0; v < 4; ++v) slots.push_back({below(2), static_cast<double>(1 + below(2))});
         const auto quad = [&]() {
-            QuadSpec q;
+            QuadDef q;
             q.l = below(kSize - 4) - kHalf;
             q.b = below(kSize - 4) - kHalf;
             q.r = q.l + 4 + below(kHalf);
@@ -461,26 +461,26 @@ TEST_F(MaskPixelTest, RandomMaskFramesDrawWhatTheMasksLetThrough) {
             q.effect = below(static_cast<int>(slots.size()));
             return q;
         };
-        std::vector<NodeSpec> specs;
+        std::vector<NodeDef> defs;
         std::vector<int> depth;
         const int count = 3 + below(10);
         for (int i = 0; i < count; ++i) {
             int parent = below(3) == 0 ? -1 : below(i + 1) - 1;
             if (parent >= 0 && depth[static_cast<size_t>(parent)] >= 3) parent = -1;
-            NodeSpec n{parent, below(5) < 2, quad()};
+            NodeDef n{parent, below(5) < 2, quad()};
             n.inverted = below(3) == 0;
             n.image = below(2) == 0;
             n.hasClear = below(7) != 0;
-            n.clear = below(3) == 0 ? quad() : QuadSpec{-kHalf, -kHalf, kHalf, kHalf, kWhite, below(7)};
+            n.clear = below(3) == 0 ? quad() : QuadDef{-kHalf, -kHalf, kHalf, kHalf, kWhite, below(7)};
             const int above = parent < 0 ? 0 : depth[static_cast<size_t>(parent)];
             depth.push_back(above + (n.mask ? 1 : 0));
-            specs.push_back(n);
+            defs.push_back(n);
         }
-        buildFrame(specs, slots);
+        buildFrame(defs, slots);
         if (HasFatalFailure()) return;
-        const std::string diff = drawAndCompare(specs);
+        const std::string diff = drawAndCompare(defs);
         if (!diff.empty() && wrongFrames++ == 0) {
-            first = "frame " + std::to_string(frame) + ":\n" + describe(specs, slots) + diff;
+            first = "frame " + std::to_string(frame) + ":\n" + describe(defs, slots) + diff;
         }
     }
     EXPECT_EQ(wrongFrames, 0) << "of " << frames << " frames; the first:\n" << first;
