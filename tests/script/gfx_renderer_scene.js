@@ -362,14 +362,49 @@ test('a mask render sub-handle that leads back to the mask is refused and the fr
   s.check('a mask naming it refused');
 });
 
+// The script keeps only the nodes: the node holds the mask, and the mask its
+// render sub-handle (the shape) and its clear sub-handle (a quad over the
+// window). After a collection the mask still clips: red inside the shape,
+// black outside it. The stencil is cleared every frame, so nothing of an
+// earlier frame is read.
+test('a mask keeps its sub-handles while it lives, whatever the script lets go', function() {
+  var w = world(4);
+  w.camera.setClearFlags(7);
+  w.camera.setStencil(0);
+  var s = maskedScene(w);
+  var clear = new renderer.SimpleSprite2D();
+  var clearList = new renderer.RenderDataList();
+  var cq = quad(0xffffffff);
+  clearList.updateMesh(0, cq.v, cq.i);
+  clear.setRenderDataList(clearList);
+  clear.setVertexFormat(w.format);
+  clear.updateEffect(0, ownEffect());
+  clear.setLocalData(new Float32Array([-32, -32, 32, 32]));
+  s.mask.assembler.setClearSubHandle(clear);
+  s.check('held by the script');
+  var nodes = {root: s.root, mask: s.mask.node, red: s.red.node};
+  s = clear = clearList = cq = null;
+  w.nodes = [];
+  for (var round = 0; round < 2; ++round) {
+    collectGarbage();
+    w.flow.render(nodes.root, 0.016, w.camera);
+    var what = 'only the nodes held, collection ' + round;
+    assertEqual(__describe(pixel(w, 36, 36)), '[255,0,0,255]', what + ': red inside the shape');
+    assertEqual(__describe(pixel(w, 44, 44)), '[0,0,0,255]', what + ': red clipped outside it');
+  }
+  assertEqual(nodes.mask.isValid(), true);
+});
+
 test('masks naming each other or themselves, and a mesh naming its own node, are freed with the scene', function() {
   var w = world(5);
   var s = maskedScene(w);
   var mask = s.mask.assembler;
   var second = sprite(w, 3, [0, 0, 4, 4], 0xffffffff, renderer.MaskAssembler).assembler;
-  mask.setClearSubHandle(mask);
+  // A mask holds its sub-handles: the links that would lead back are refused.
+  has(captureLog(function() { mask.setClearSubHandle(mask); }),
+      'MaskAssembler: clear sub-handle refused: it leads back to the mask');
   mask.setRenderSubHandle(second);
-  second.setClearSubHandle(mask);
+  has(captureLog(function() { second.setClearSubHandle(mask); }), 'clear sub-handle refused');
   second.setRenderSubHandle(s.shape);
   // A mesh drawn with the node that holds it.
   var meshNode = new renderer.NodeProxy(0, 4, 'mesh', 'mesh');

@@ -221,6 +221,9 @@ void BaseRenderer::_draw(const StageItem& item) {
 
         std::array<int32_t, Pass::STATE_COUNT>& st = _states;
         pass->getStates(st);
+        // The stencil state is the draw's own (the mask stage it was batched
+        // in), not whatever the effect it shares with other draws says.
+        item.model->getStencilState().applyTo(st);
         const auto u16 = [&st](size_t i) { return static_cast<uint16_t>(st[i]); };
         const auto u8 = [&st](size_t i) { return static_cast<uint8_t>(st[i]); };
         _device->setCullMode(u16(Pass::CULL_MODE));

@@ -1,6 +1,8 @@
 // One batched draw handed to the renderer: the node it belongs to (may be
-// null), its world matrix, its material, its geometry and the camera
-// culling mask. Node and effect are retained.
+// null), its world matrix, its material, its geometry, the camera culling
+// mask and the stencil state of the mask stage it was batched in (which
+// the renderer puts over the stencil entries of the material's passes).
+// Node and effect are retained.
 // Threads: main thread only.
 #pragma once
 
@@ -8,6 +10,7 @@
 #include "renderer/core/Effect.h"
 #include "renderer/scene/InputAssembler.h"
 #include "renderer/scene/NodeProxy.h"
+#include "renderer/scene/StencilManager.h"
 
 #include <cstdint>
 
@@ -40,17 +43,20 @@ public:
     void setInputAssembler(const InputAssembler& ia) { _ia = ia; }
     void setCullingMask(int32_t mask) { _cullingMask = mask; }
     int32_t getCullingMask() const { return _cullingMask; }
+    void setStencilState(const StencilState& state) { _stencil = state; }
+    const StencilState& getStencilState() const { return _stencil; }
 
     void extractDrawItem(DrawItem& out) {
         out.model = this;
         out.ia = &_ia;
         out.effect = _effect;
     }
-    // Releases node and effect and clears the geometry.
+    // Releases node and effect, clears the geometry and the stencil state.
     void reset() {
         setNode(nullptr);
         setEffect(nullptr);
         _ia.clear();
+        _stencil = StencilState();
     }
 
 private:
@@ -67,6 +73,7 @@ private:
     EffectBase* _effect = nullptr;
     InputAssembler _ia;
     int32_t _cullingMask = -1;
+    StencilState _stencil;
 };
 
 }  // namespace renderer

@@ -25,7 +25,7 @@ bool sameEffectHash(const EffectBase* a, const EffectBase* b) {
     return a == b;
 }
 
-ModelBatcher::ModelBatcher(Scene* scene) : _scene(scene) {
+ModelBatcher::ModelBatcher(Scene* scene) : _stencil(StencilManager::getInstance()), _scene(scene) {
     for (int i = 0; i < 16; ++i) {
         _models.push_back(std::make_unique<Model>());
     }
@@ -43,6 +43,9 @@ void ModelBatcher::setNode(NodeProxy* node) {
 void ModelBatcher::setCurrentEffect(EffectBase* effect) {
     assignRetained(_currEffect, effect);
     _currVariant = dynamic_cast<const EffectVariant*>(effect);
+    // A batch starts: it is drawn with the stencil state of the stage now.
+    _batchStencil = _stencil->currentState();
+    _stencilVersion = _stencil->version();
 }
 
 void ModelBatcher::reset() {
@@ -65,7 +68,7 @@ void ModelBatcher::reset() {
     _useModel = false;
     _walking = false;
     _modelMat = Mat4::kIdentity;
-    StencilManager::getInstance()->reset();
+    _stencil->reset();
 }
 
 void ModelBatcher::startBatch() {
@@ -160,7 +163,6 @@ void ModelBatcher::commitIA(NodeProxy* node, CustomAssembler* assembler, int32_t
 }
 
 void ModelBatcher::emitModel() {
-    StencilManager::getInstance()->handleEffect(_currEffect);
     if (static_cast<size_t>(_modelOffset) >= _models.size()) {
         _models.push_back(std::make_unique<Model>());
     }
@@ -170,6 +172,7 @@ void ModelBatcher::emitModel() {
     model->setEffect(_currEffect);
     model->setNode(_node);
     model->setInputAssembler(_ia);
+    model->setStencilState(_batchStencil);
     _ia.clear();
     if (_scene != nullptr) {
         _scene->addModel(model);

@@ -2,8 +2,10 @@
 // ranges that share an effect (by hash), a culling mask and no model matrix
 // become one `Model` in the scene, written into the growable mesh buffer of
 // their vertex format; ready-made GPU geometry of custom assemblers is
-// merged the same way when its ranges are contiguous. Stencil masks rewrite
-// each draw's effect through the stencil manager.
+// merged the same way when its ranges are contiguous. A batch belongs to
+// one mask stage: it takes the stencil manager's state when it starts, ends
+// when the stage or the mask stack changes, and its model keeps that state
+// (the effect, shared with other draws, is never written).
 //
 // Needs: the scene, the graphics device. Threads: main (GL) thread only.
 #pragma once
@@ -11,6 +13,7 @@
 #include "math/Mat4.h"
 #include "renderer/scene/InputAssembler.h"
 #include "renderer/scene/MeshBuffer.h"
+#include "renderer/scene/StencilManager.h"
 #include "renderer/scene/assembler/AssemblerBase.h"
 
 #include <cstdint>
@@ -109,6 +112,11 @@ private:
     // _currEffect as a variant (or null): looked up once per batch, not per
     // commit.
     const EffectVariant* _currVariant = nullptr;
+    // The stencil state of the current batch and the stencil manager's
+    // version it was taken at.
+    StencilManager* const _stencil;
+    StencilState _batchStencil;
+    uint64_t _stencilVersion = 0;
     Scene* _scene;
     InputAssembler _ia;
     std::vector<std::unique_ptr<Model>> _models;

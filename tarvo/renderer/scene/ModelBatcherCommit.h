@@ -20,7 +20,10 @@ namespace tarvo2d {
 namespace renderer {
 
 inline bool ModelBatcher::breaks(EffectBase* effect, int32_t cullingMask, bool useModel) const {
-    if (_currEffect == nullptr || cullingMask != _cullingMask || useModel) {
+    // A mask stage or stack change since the batch began ends it, whatever
+    // the effects: each draw has the stencil state of its own stage.
+    if (_currEffect == nullptr || cullingMask != _cullingMask || useModel ||
+        _stencil->version() != _stencilVersion) {
         return true;
     }
     if (effect == _currEffect) {

@@ -101,13 +101,18 @@
 //   is a checked handle (node -> mesh is the counted direction); a mesh
 //   whose node is gone draws at the traversed node. A tiled map's node and
 //   batcher exist only during its own handle call.
-// - Masks: a mask's render and clear sub-handles are checked handles
-//   (`AssemblerBase::refTo`), held only while a frame uses them; one that is
-//   gone draws as none set, and the mask's script object keeps the
-//   sub-handle's script object alive. The render sub-handle is handled on
-//   the mask's node, so `setRenderSubHandle` refuses one that is the mask or
-//   leads back to it (logged); the clear sub-handle is only committed, never
-//   handled, so any assembler may be one.
+// - Masks: a mask holds its render and clear sub-handles (counted) for as
+//   long as it lives, so a mask a node draws keeps its shape and clear quad
+//   whatever the script let go of. These holds close no cycle: an assembler
+//   holds no assembler but through them, and `setRenderSubHandle` and
+//   `setClearSubHandle` refuse a sub-handle that is the mask or whose
+//   sub-handles lead back to it (logged). The render sub-handle is handled
+//   on the mask's node; the clear sub-handle is only committed.
+// - Draws: a model takes from its batch when the batch is flushed its
+//   geometry range, matrix, culling mask, node and effect (counted) and the
+//   stencil state of the mask stage the batch was made in (a stage change
+//   ends a batch); when it is drawn, the renderer reads the effect's passes
+//   as they are then, with the model's stencil state over theirs.
 // - Engine clean-up finalizes every script object of the renderer, so every
 //   renderer object scripts made is freed with the engine run.
 //

@@ -1,13 +1,31 @@
 #include "renderer/scene/StencilManager.h"
 
 #include "platform/Log.h"
-#include "renderer/core/Effect.h"
-#include "renderer/core/Pass.h"
 
 #include <GL/glew.h>
 
 namespace tarvo2d {
 namespace renderer {
+
+void StencilState::applyTo(std::array<int32_t, Pass::STATE_COUNT>& states) const {
+    if (mode == PASSES) {
+        return;
+    }
+    if (mode == OFF) {
+        states[Pass::STENCIL_TEST] = 0;
+        return;
+    }
+    states[Pass::STENCIL_TEST] = 1;
+    for (size_t face : {Pass::STENCIL_FUNC_FRONT, Pass::STENCIL_FUNC_BACK}) {
+        states[face] = func;
+        states[face + 1] = ref;
+        states[face + 2] = mask;
+        states[face + 3] = failOp;
+        states[face + 4] = GL_KEEP;
+        states[face + 5] = GL_KEEP;
+        states[face + 6] = writeMask;
+    }
+}
 
 StencilManager* StencilManager::getInstance() {
     static StencilManager* instance = new StencilManager();
@@ -15,6 +33,7 @@ StencilManager* StencilManager::getInstance() {
 }
 
 void StencilManager::pushMask(bool inverted) {
+    ++_version;
     if (_refused > 0 || static_cast<size_t>(_maxLevel) < _maskStack.size() + 1) {
         log("StencilManager:pushMask _maxLevel:%d is out of range", _maxLevel);
         ++_refused;
@@ -31,48 +50,42 @@ void StencilManager::exitMask() {
     } else {
         _maskStack.pop_back();
     }
-    _stage = _maskStack.empty() ? DISABLED : ENABLED;
+    setStage(_maskStack.empty() ? DISABLED : ENABLED);
 }
 
 void StencilManager::reset() {
     _maskStack.clear();
     _refused = 0;
-    _stage = DISABLED;
+    setStage(DISABLED);
 }
 
-void StencilManager::handleEffect(EffectBase* effect) {
-    if (effect == nullptr) {
-        return;
-    }
+StencilState StencilManager::currentState() const {
+    StencilState state;
     const size_t n = _maskStack.size();
     if (_stage == DISABLED) {
-        for (Pass* pass : effect->getPasses()) {
-            if (pass->getState(Pass::STENCIL_TEST) != 0) {
-                pass->setStencilTest(0);
-            }
-        }
-        return;
+        state.mode = StencilState::OFF;
+        return state;
     }
     if (n == 0) {
-        return;
+        return state;
     }
     const bool inverted = _maskStack.back();
     const uint8_t bit = static_cast<uint8_t>(1u << (n - 1));
-    uint16_t func = GL_NEVER;
-    uint8_t ref = bit;
-    uint16_t failOp = GL_KEEP;
+    state.mode = StencilState::ON;
+    state.func = GL_NEVER;
+    state.ref = bit;
+    state.failOp = GL_KEEP;
     if (_stage == CLEAR) {
-        failOp = inverted ? GL_REPLACE : GL_ZERO;
+        state.failOp = inverted ? GL_REPLACE : GL_ZERO;
     } else if (_stage == ENTER_LEVEL) {
-        failOp = inverted ? GL_ZERO : GL_REPLACE;
+        state.failOp = inverted ? GL_ZERO : GL_REPLACE;
     } else {
-        func = GL_EQUAL;
-        ref = static_cast<uint8_t>((1u << n) - 1);
+        state.func = GL_EQUAL;
+        state.ref = static_cast<uint8_t>((1u << n) - 1);
     }
-    for (Pass* pass : effect->getPasses()) {
-        pass->setStencilFront(func, ref, ref, failOp, GL_KEEP, GL_KEEP, bit);
-        pass->setStencilBack(func, ref, ref, failOp, GL_KEEP, GL_KEEP, bit);
-    }
+    state.mask = state.ref;
+    state.writeMask = bit;
+    return state;
 }
 
 }  // namespace renderer

@@ -318,7 +318,9 @@ TEST_F(BatcherTest, InputAssemblersMergeWhenContiguous) {
     EXPECT_NE(capture.all().find("CustomAssembler:updateIA index:5 is out of range"), std::string::npos);
 }
 
-TEST_F(BatcherTest, OpenMasksRewriteTheStencilOfEachDraw) {
+// A draw keeps the stencil state of the mask stage it was batched in; the
+// effect it draws with is never written.
+TEST_F(BatcherTest, OpenMasksGiveEachDrawItsStencil) {
     std::vector<NodeProxy*> nodes = sprites(1, [&](uint32_t) -> EffectBase* { return effectA; });
     flow->getBatcher()->startBatch();
     StencilManager::getInstance()->pushMask(false);
@@ -326,13 +328,17 @@ TEST_F(BatcherTest, OpenMasksRewriteTheStencilOfEachDraw) {
     NodeProxy::render(nodes[0], flow->getBatcher(), scene);
     flow->getBatcher()->terminateBatch();
     ASSERT_EQ(scene->getModelCount(), 1u);
+    const StencilState& state = scene->getModel(0)->getStencilState();
+    EXPECT_EQ(state.mode, StencilState::ON);
+    EXPECT_EQ(state.func, GL_EQUAL);
+    EXPECT_EQ(state.ref, 1);
     Pass* pass = effectA->getPasses().at(0);
-    EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 1);
-    EXPECT_EQ(pass->getState(Pass::STENCIL_FUNC_FRONT), GL_EQUAL);
-    EXPECT_EQ(pass->getState(Pass::STENCIL_REF_FRONT), 1);
-    // A frame without masks turns the test off again.
+    EXPECT_EQ(pass->getOwnState(Pass::STENCIL_TEST), -1) << "the effect is not written";
+    EXPECT_EQ(pass->getOwnState(Pass::STENCIL_FUNC_FRONT), -1);
+    // A frame without masks draws with the test off.
     flow->render(nodes[0], 0.016f);
-    EXPECT_EQ(pass->getState(Pass::STENCIL_TEST), 0);
+    ASSERT_EQ(scene->getModelCount(), 1u);
+    EXPECT_EQ(scene->getModel(0)->getStencilState().mode, StencilState::OFF);
 }
 
 // Leaf sprites under one parent skip the virtual steps only when their
@@ -470,8 +476,9 @@ TEST_F(BatcherTest, SimpleSpriteQuadAfterAnOddVertexCountIsCopiedWhole) {
 }
 
 // A mask with image stencil: the clear quad, the mask quad and the masked
-// child each get the stencil state of their stage.
-TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {
+// child each get the stencil state of their stage, also when all three draw
+// with effects of one hash (each stage ends the batch).
+TEST_F(BatcherTest, MaskStagesGiveEachDrawItsStencil) {
     makeUnit(2);
     eval("units[0].cullingMask.fill(1); units[0].dirty[0] |= 0x200");
     NodeProxy* maskNode = proxy(0, 0);
@@ -496,25 +503,47 @@ TEST_F(BatcherTest, MaskStagesRewriteEachDrawsStencil) {
     content->getEffect(0)->release();  // the range holds it
     child->setAssembler(content);
 
+    auto stencilOf = [this](size_t model) {
+        const StencilState& st = scene->getModel(model)->getStencilState();
+        return std::vector<int32_t>{st.mode, st.func, st.failOp, st.ref, st.mask, st.writeMask};
+    };
+    const std::vector<int32_t> clearStage{StencilState::ON, GL_NEVER, GL_ZERO, 1, 1, 1};
+    const std::vector<int32_t> enterStage{StencilState::ON, GL_NEVER, GL_REPLACE, 1, 1, 1};
+    const std::vector<int32_t> enabledStage{StencilState::ON, GL_EQUAL, GL_KEEP, 1, 1, 1};
     flow->render(maskNode, 0.016f);
     ASSERT_EQ(scene->getModelCount(), 3u);
-    auto stencilOf = [](EffectBase* e) {
-        Pass* p = e->getPasses().at(0);
-        return std::vector<int32_t>{p->getState(Pass::STENCIL_FUNC_FRONT), p->getState(Pass::STENCIL_FAIL_OP_FRONT),
-                                    p->getState(Pass::STENCIL_REF_FRONT)};
-    };
     EXPECT_EQ(scene->getModel(0)->getEffect(), effectC);
-    EXPECT_EQ(stencilOf(effectC), (std::vector<int32_t>{GL_NEVER, GL_ZERO, 1}));
+    EXPECT_EQ(stencilOf(0), clearStage);
     EXPECT_EQ(scene->getModel(1)->getEffect(), effectB);
-    EXPECT_EQ(stencilOf(effectB), (std::vector<int32_t>{GL_NEVER, GL_REPLACE, 1}));
-    EXPECT_EQ(stencilOf(content->getEffect(0)), (std::vector<int32_t>{GL_EQUAL, GL_KEEP, 1}));
+    EXPECT_EQ(stencilOf(1), enterStage);
+    EXPECT_EQ(scene->getModel(2)->getEffect(), content->getEffect(0));
+    EXPECT_EQ(stencilOf(2), enabledStage);
     EXPECT_EQ(StencilManager::getInstance()->getMaskDepth(), 0u) << "the mask closed after its children";
+
+    // One effect for all three (and variants of one hash): still three draws.
+    EffectVariant* one = variant(9.0);
+    owned.push_back(one);
+    for (Assembler* a : std::initializer_list<Assembler*>{mask, clearQuad, content}) a->updateEffect(0, one);
+    flow->render(maskNode, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 3u);
+    EXPECT_EQ(stencilOf(0), clearStage);
+    EXPECT_EQ(stencilOf(1), enterStage);
+    EXPECT_EQ(stencilOf(2), enabledStage);
+    EffectVariant* same = variant(9.0);
+    owned.push_back(same);
+    clearQuad->updateEffect(0, same);
+    flow->render(maskNode, 0.016f);
+    ASSERT_EQ(scene->getModelCount(), 3u);
+    EXPECT_EQ(stencilOf(0), clearStage);
+    EXPECT_EQ(stencilOf(1), enterStage);
+    EXPECT_EQ(stencilOf(2), enabledStage);
 }
 
-// A mask hands its node to its render sub-handle's handle: a sub-handle
-// that is the mask, or whose render sub-handles lead back to it, is refused
-// with a log line (the links set before stay), and the frame draws.
-TEST_F(BatcherTest, MaskRenderSubHandlesLeadingBackToTheMaskAreRefused) {
+// A mask holds its sub-handles and hands its node to its render
+// sub-handle's handle: a sub-handle of either kind that is the mask, or
+// whose sub-handles lead back to it, is refused with a log line (the links
+// set before stay), and the frame draws.
+TEST_F(BatcherTest, MaskSubHandlesLeadingBackToTheMaskAreRefused) {
     makeUnit(2);
     eval("units[0].cullingMask.fill(1); units[0].dirty[0] |= 0x200");
     NodeProxy* maskNode = proxy(0, 0);
@@ -522,17 +551,28 @@ TEST_F(BatcherTest, MaskRenderSubHandlesLeadingBackToTheMaskAreRefused) {
     maskNode->addChild(child);
     maskNode->updateLevel();
     sprite(child, effectC, 0, 0);
+    struct Link {
+        size_t mask, sub;
+        bool clear;  // a clear sub-handle, else a render sub-handle
+    };
     struct Case {
         const char* name;
         size_t masks;
-        // (mask, its render sub-handle) in order; the last closes a loop.
-        std::vector<std::pair<size_t, size_t>> links;
+        // In order; the last closes a loop.
+        std::vector<Link> links;
     };
     const Case cases[] = {
-        {"the mask itself", 1, {{0, 0}}},
-        {"two masks naming each other", 2, {{0, 1}, {1, 0}}},
-        {"a chain of four back to its start", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
-        {"a chain closed in its middle", 3, {{1, 2}, {2, 0}, {0, 1}}},
+        {"the mask itself", 1, {{0, 0, false}}},
+        {"the mask itself as its clear quad", 1, {{0, 0, true}}},
+        {"two masks naming each other", 2, {{0, 1, false}, {1, 0, false}}},
+        {"two masks naming each other as clear quads", 2, {{0, 1, true}, {1, 0, true}}},
+        {"a chain of four back to its start", 4, {{0, 1, false}, {1, 2, false}, {2, 3, false}, {3, 0, false}}},
+        {"a chain of both kinds back to its start", 4, {{0, 1, true}, {1, 2, false}, {2, 3, true}, {3, 0, false}}},
+        {"a chain closed in its middle", 3, {{1, 2, false}, {2, 0, false}, {0, 1, false}}},
+        {"a chain closed in its middle by a clear quad", 3, {{1, 2, false}, {2, 0, true}, {0, 1, true}}},
+    };
+    const auto link = [](std::vector<MaskAssembler*>& masks, const Link& l) {
+        return l.clear ? masks[l.mask]->setClearSubHandle(masks[l.sub]) : masks[l.mask]->setRenderSubHandle(masks[l.sub]);
     };
     for (const Case& c : cases) {
         std::vector<MaskAssembler*> masks;
@@ -546,13 +586,13 @@ TEST_F(BatcherTest, MaskRenderSubHandlesLeadingBackToTheMaskAreRefused) {
         }
         ScopedLogCapture capture;
         for (size_t l = 0; l + 1 < c.links.size(); ++l) {
-            masks[c.links[l].first]->setRenderSubHandle(masks[c.links[l].second]);
+            EXPECT_TRUE(link(masks, c.links[l])) << c.name;
         }
         EXPECT_EQ(capture.all().find("leads back"), std::string::npos) << c.name << ": " << capture.all();
-        masks[c.links.back().first]->setRenderSubHandle(masks[c.links.back().second]);
-        ASSERT_NE(capture.all().find("MaskAssembler: render sub-handle refused: it leads back to the mask"),
-                  std::string::npos)
-            << c.name;
+        EXPECT_FALSE(link(masks, c.links.back())) << c.name;
+        const std::string refused = std::string("MaskAssembler: ") + (c.links.back().clear ? "clear" : "render") +
+                                    " sub-handle refused: it leads back to the mask";
+        ASSERT_NE(capture.all().find(refused), std::string::npos) << c.name << ": " << capture.all();
         maskNode->setAssembler(masks[0]);
         flow->render(maskNode, 0.016f);
         bool contentDrawn = false;
@@ -563,9 +603,10 @@ TEST_F(BatcherTest, MaskRenderSubHandlesLeadingBackToTheMaskAreRefused) {
     }
 }
 
-// Sub-handles and a mesh assembler's node only refer to what they name:
-// links that lead back to their holder keep nothing alive, and a link to
-// something gone reads as none.
+// A mask holds its sub-handles for as long as it lives, and refuses those
+// that would lead back to it, so these holds keep nothing alive past its
+// holders. A mesh assembler's node only refers to what it names: a link
+// back to its holder keeps nothing alive, and a node gone reads as none.
 // An object that sets *gone when destroyed (the flag must outlive it).
 template <typename T>
 struct Watched : T {
@@ -574,17 +615,28 @@ struct Watched : T {
     bool* gone;
 };
 
-TEST_F(BatcherTest, SubHandlesAndAMeshNodeKeepNothingAlive) {
-    bool aGone = false, bGone = false;
+TEST_F(BatcherTest, MaskSubHandlesLiveWithTheMaskAndAMeshNodeKeepsNothingAlive) {
+    bool aGone = false, bGone = false, clearGone = false;
     auto* a = new Watched<MaskAssembler>(&aGone);
     auto* b = new Watched<MaskAssembler>(&bGone);
-    a->setClearSubHandle(a);
-    a->setRenderSubHandle(b);
-    b->setClearSubHandle(a);
-    a->release();
-    EXPECT_TRUE(aGone) << "the links to a held it";
+    auto* clear = new Watched<SimpleSprite2D>(&clearGone);
+    {
+        ScopedLogCapture refusals;
+        EXPECT_FALSE(a->setClearSubHandle(a));
+        EXPECT_TRUE(a->setRenderSubHandle(b));
+        EXPECT_FALSE(b->setClearSubHandle(a));
+        EXPECT_TRUE(b->setClearSubHandle(clear));
+    }
+    clear->release();
     b->release();
+    EXPECT_FALSE(bGone) << "a holds b";
+    EXPECT_FALSE(clearGone) << "b holds its clear quad";
+    EXPECT_EQ(a->getRenderSubHandle(), b);
+    EXPECT_EQ(b->getClearSubHandle(), clear);
+    a->release();
+    EXPECT_TRUE(aGone) << "a refused link would have held it";
     EXPECT_TRUE(bGone);
+    EXPECT_TRUE(clearGone);
 
     makeUnit(3);
     eval("units[0].cullingMask.fill(1)");

@@ -1,5 +1,5 @@
-// Stencil masks: the state each stage writes into a batch's effect, depth
-// limits and unbalanced exits.
+// Stencil masks: the state each stage gives a batch, depth limits and
+// unbalanced exits.
 #include "platform/Log.h"
 #include "renderer/core/Effect.h"
 #include "renderer/core/Pass.h"
@@ -9,6 +9,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
 
 namespace tarvo2d {
@@ -33,12 +35,22 @@ protected:
         effect->release();
         stencil->reset();
     }
-    // (func, ref, mask, failOp, zFailOp, zPassOp, writeMask) of the front face of pass i.
+    // The states pass i draws with under the current stage: its own, with
+    // the stage's stencil state put over them.
+    std::array<int32_t, Pass::STATE_COUNT> drawn(size_t i) {
+        std::array<int32_t, Pass::STATE_COUNT> states{};
+        effect->getPasses().at(i)->getStates(states);
+        stencil->currentState().applyTo(states);
+        return states;
+    }
+    // (func, ref, mask, failOp, zFailOp, zPassOp, writeMask) of the front
+    // face (checked against the back face) pass i draws with.
     std::vector<int32_t> front(size_t i) {
-        Pass* p = effect->getPasses().at(i);
+        const std::array<int32_t, Pass::STATE_COUNT> states = drawn(i);
         std::vector<int32_t> out;
         for (size_t s = Pass::STENCIL_FUNC_FRONT; s <= Pass::STENCIL_WRITE_MASK_FRONT; ++s) {
-            out.push_back(p->getState(s));
+            out.push_back(states[s]);
+            EXPECT_EQ(states[s], states[s + Pass::STENCIL_FUNC_BACK - Pass::STENCIL_FUNC_FRONT]) << s;
         }
         return out;
     }
@@ -46,7 +58,7 @@ protected:
     Effect* effect = nullptr;
 };
 
-TEST_F(StencilTest, StagesRewriteTheStencilState) {
+TEST_F(StencilTest, StagesGiveTheirStencilStateWithoutWritingTheEffect) {
     struct Case {
         std::vector<bool> masks;
         StencilManager::Stage stage;
@@ -67,15 +79,26 @@ TEST_F(StencilTest, StagesRewriteTheStencilState) {
         if (c.stage == StencilManager::CLEAR) stencil->clear();
         if (c.stage == StencilManager::ENTER_LEVEL) stencil->enterLevel();
         if (c.stage == StencilManager::ENABLED) stencil->enableMask();
-        stencil->handleEffect(effect);
         EXPECT_EQ(front(0), c.expected) << c.masks.size() << " masks, stage " << c.stage;
         EXPECT_EQ(front(1), c.expected);
-        EXPECT_EQ(effect->getPasses().at(1)->getState(Pass::STENCIL_TEST), 1);
+        EXPECT_EQ(drawn(1)[Pass::STENCIL_TEST], 1);
+        EXPECT_EQ(effect->getPasses().at(1)->getOwnState(Pass::STENCIL_TEST), -1) << "the effect is not written";
     }
-    // Disabled: the stencil test goes off again.
+    // Disabled: the stencil test is off, whatever the effect says.
     stencil->reset();
-    stencil->handleEffect(effect);
-    EXPECT_EQ(effect->getPasses().at(0)->getState(Pass::STENCIL_TEST), 0);
+    effect->setStencilTest(1);
+    EXPECT_EQ(drawn(0)[Pass::STENCIL_TEST], 0);
+    EXPECT_EQ(effect->getPasses().at(0)->getOwnState(Pass::STENCIL_TEST), 1);
+    // Every change of stage or stack moves the version.
+    uint64_t version = stencil->version();
+    const std::function<void()> changes[] = {[&] { stencil->pushMask(false); }, [&] { stencil->clear(); },
+                                             [&] { stencil->enterLevel(); },    [&] { stencil->enableMask(); },
+                                             [&] { stencil->exitMask(); },      [&] { stencil->reset(); }};
+    for (const auto& change : changes) {
+        change();
+        EXPECT_NE(stencil->version(), version);
+        version = stencil->version();
+    }
 }
 
 TEST_F(StencilTest, DeepMasksAreRefusedAndTheStackStaysBalanced) {
@@ -84,7 +107,6 @@ TEST_F(StencilTest, DeepMasksAreRefusedAndTheStackStaysBalanced) {
     EXPECT_EQ(stencil->getMaskDepth(), 8u);
     EXPECT_NE(capture.all().find("StencilManager:pushMask _maxLevel:8 is out of range"), std::string::npos);
     stencil->enableMask();
-    stencil->handleEffect(effect);
     EXPECT_EQ(front(0)[1], 255);
     EXPECT_EQ(front(0)[6], 128);
     // The two refused masks exit first; the eight real ones stay open.

@@ -20,6 +20,7 @@
 // replays the run), also when a sanitizer ends the process. Each kind of
 // operation has its switch in kKinds.
 #include "unit/gfx/GLRecorder.h"
+#include "unit/scenelife/StencilWatch.h"
 
 #include "2d/TTFLabelAtlasCache.h"
 #include "base/AutoreleasePool.h"
@@ -92,6 +93,7 @@ const Kind kKinds[] = {
     {"light", 2, true},       // lights (some casting shadows) added, removed, given nodes
     {"particle", 3, true},    // simulators with stop and finished callbacks that run operations
     {"mask", 3, true},        // mask stencil mode and sub-handles
+    {"maskShare", 3, true},   // a mask, a sprite below it and one after it, sharing effects (StencilWatch.h)
     {"canvas", 2, true},      // canvases whose buffer callback runs operations
     {"label", 2, true},       // labels whose layout callback runs operations
     {"image", 2, true},       // images loaded (jsb.loadImage) whose callback makes textures and runs operations
@@ -251,6 +253,7 @@ bool registerLifeTest(se::Object* global) {
     };
     se::Object* obj = se::bind::namespaceObject(global, "lifetest");
     se::bind::defineFunctions(obj, kFunctions);
+    StencilWatch::registerFunctions(obj);
     obj->decRef();
     // jsb.loadImage
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
@@ -425,6 +428,7 @@ protected:
     }
 
     GLRecorder rec;
+    StencilWatch stencil;  // over the recorder: made after it, gone before it
     Images images;
 };
 
@@ -458,6 +462,8 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
             ASSERT_TRUE(ok && value.isNumber()) << stat;
             EXPECT_GT(value.toNumber(), 0) << stat << " at seed " << seed + offset;
         }
+        // Draws inside masks had their stencil state judged.
+        EXPECT_TRUE(!ownRuns || enginetest::eval("W.stats.stencilMasked").toNumber() > 0) << "at seed " << seed;
         if (envNumber("TARVO_SCENE_LIFETIME_TRACE", 0) != 0) {
             const se::Value stats = enginetest::eval("JSON.stringify(W.stats)");
             std::printf("seed %u: %s\n%s", seed + offset, stats.toString().c_str(), s_trail.text().c_str());

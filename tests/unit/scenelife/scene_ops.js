@@ -96,10 +96,11 @@ function newVariant(e) {
   return v;
 }
 
-// A quad of render data: 4 vertices of 5 floats (x, y, u, v, colour).
-function quad() {
+// A quad of render data: 4 vertices of 5 floats (x, y, u, v, colour); a
+// quad with an id has a colour of its own (see quadColor).
+function quad(id) {
   var v = new Float32Array(20), c = new Uint32Array(v.buffer);
-  for (var i = 0; i < 4; ++i) c[i * 5 + 4] = 0xff00ff00;
+  for (var i = 0; i < 4; ++i) c[i * 5 + 4] = id ? quadColor(id) : 0xff00ff00;
   return {v: v, i: new Uint16Array([0, 1, 2, 1, 3, 2])};
 }
 
@@ -192,7 +193,8 @@ function pickParent(n, k) {
   return at(choices, k) || W.root;
 }
 
-function makeNode(unit, start, k) {
+// Below `parent` when given, else a parent picked from k.
+function makeNode(unit, start, k, parent) {
   var u = unit % W.units.length;
   for (var step = 0; step < N; ++step) {
     var i = (start + step) % N;
@@ -204,7 +206,7 @@ function makeNode(unit, start, k) {
     arrays.dirty[i] = 0x80 | 0x4 | 0x20;
     arrays.opacity[i] = 255;
     setTrs(n, (k % 17) - 8, (k % 11) - 5, (k % 7) * 0.3, 0.5 + (k % 3) * 0.5);
-    attach(n, pickParent(n, k));
+    attach(n, parent || pickParent(n, k));
     return n;
   }
   return null;
@@ -215,7 +217,8 @@ function makeNode(unit, start, k) {
 var KINDS = ['SimpleSprite2D', 'SlicedSprite2D', 'CustomAssembler', 'MeshAssembler', 'TiledMapAssembler',
              'MaskAssembler'];
 function spriteRecord(kind) {
-  var a = {kind: kind, o: new renderer[kind](), node: null, q: quad(), subOf: 0, variant: null};
+  var a = {kind: kind, o: new renderer[kind](), node: null, id: ++W.quadIds, subOf: 0, variant: null};
+  a.q = quad(a.id);
   if (kind === 'SlicedSprite2D') a.q = {v: new Float32Array(16 * 5), i: new Uint16Array(54)};
   a.list = new renderer.RenderDataList();
   a.list.updateMesh(0, a.q.v, a.q.i);
@@ -241,6 +244,7 @@ function makeAssembler(kind, k) {
         a.o.setClearSubHandle(a.clear.o);
         a.sub = spriteRecord('SimpleSprite2D');
         a.o.setRenderSubHandle(a.sub.o);
+        maskMade(a, k);
         W.stats.masks++;
       }
       break;
@@ -318,6 +322,7 @@ var O = {
     old.takenBy = n;
     n.shares = old;
     old.kids.forEach(function (c) { c.orphan = true; });
+    if (old.a) maskTaken(old);
     if (old.a) { old.a.node = null; old.a = null; }
     W.nodes.push(n);
     W.units[n.u].dirty[n.i] = 0x80 | 0x4 | 0x20;
@@ -353,10 +358,10 @@ var O = {
     var a = at(W.assemblers.filter(function (x) { return x.list; }), i);
     if (!a) return;
     switch (how % 4) {
-      case 0: a.q = a.kind === 'SlicedSprite2D' ? {v: new Float32Array(80), i: new Uint16Array(54)} : quad();
+      case 0: a.q = a.kind === 'SlicedSprite2D' ? {v: new Float32Array(80), i: new Uint16Array(54)} : quad(a.id);
         a.list.updateMesh(0, a.q.v, a.q.i); break;
       case 1: a.list.clear(); a.q = null; break;
-      case 2: a.list = new renderer.RenderDataList(); a.q = quad(); a.list.updateMesh(0, a.q.v, a.q.i);
+      case 2: a.list = new renderer.RenderDataList(); a.q = quad(a.id); a.list.updateMesh(0, a.q.v, a.q.i);
         a.o.setRenderDataList(a.list); W.lists.push(a.list); break;
       default: if (a.local) { a.local.set([-(how % 5), -1, how % 7 + 1, 2]); }
     }
@@ -481,12 +486,13 @@ var O = {
     var masks = W.assemblers.filter(function (a) { return a.kind === 'MaskAssembler'; });
     var m = at(masks, i);
     if (!m) return;
-    if (how % 3 === 0) { m.o.setImageStencil((how & 4) !== 0); return; }
+    if (how % 3 === 0) { m.o.setImageStencil((how & 4) !== 0); m.image = (how & 4) !== 0; return; }
     var sub;
     if (W.on.maskAny) sub = j % 3 === 0 ? m : at(W.assemblers, j);  // any assembler, the mask itself too
     else sub = spriteRecord('SimpleSprite2D');
     if (!sub) return;
     if (how % 3 === 1) { m.o.setRenderSubHandle(sub.o); } else if (sub.list) { m.o.setClearSubHandle(sub.o); }
+    maskSubSet(m, sub, how % 3 === 1);
     if (W.on.maskAny) { sub.subOf++; if (sub.node) sub.node.tiled = true; }
   },
   canvas: function (how, seed) {
@@ -557,6 +563,7 @@ var O = {
     if (W.pools.length > 3) W.pools.shift();
     W.stats.pools++;
   },
+  maskShare: function (i, j, how) { maskShare(i, j, how); },
   flow: function () { newFlow(); },
   // The graphics device destroyed and taken again; the renderers the scene
   // draws with stay (or new ones are made) as a game restarting its view does.
@@ -602,12 +609,14 @@ function frame(dt, withCamera) {
   if (!lifetest.deliver(W.loads)) throw new Error('image loads were not delivered');
   W.labels.forEach(function (l) { l.r.render(); });
   var camera = withCamera ? at(W.cameras, W.seq) : null;
+  stencilPlan();
   W.inFrame = true;
   try {
     if (camera) W.flow.render(W.root.p, dt, camera); else W.flow.render(W.root.p, dt);
   } finally {
     W.inFrame = false;
   }
+  stencilDone();
 }
 
 // ---- the read-back ------------------------------------------------------------
@@ -718,6 +727,7 @@ function check() {
   W.sims.forEach(function (s) { s.getParticleCount(); s.active(); });
   W.assemblers.forEach(function (a) { a.o.isDirty(1); });
   W.labels.forEach(function (l) { l.r.getJsComponent(); });
+  stencilProblems().forEach(problem);
   var p = W.problems;
   W.problems = [];
   return p;
@@ -762,4 +772,145 @@ function dump() {
     return n.name + ' (' + n.u + ', ' + n.i + ')' + (n.live ? '' : ' destroyed') + (n.orphan ? ' orphan' : '') +
            (n.tiled ? ' tiled' : '') + ' parent ' + (n.parent ? n.parent.name : '-') + (n.a ? ' ' + n.a.kind : '');
   }).join('\n');
+}
+
+// ---- masks and the stencil state of each draw --------------------------------
+//
+// Every quad the script can judge has a colour of its own; before a frame
+// the script tells the GL watch (StencilWatch.h) the stencil state each one
+// needs: a sprite below n masks draws where the bits of all n levels are set
+// (none: the test off), a mask at level n clears its bit with its clear quad
+// and writes it with its shape (its own quad with an image stencil, else its
+// render sub-handle), the inverted flag choosing the operations. What the
+// script cannot tell is left out: quads drawn by a tiled map, by an old
+// proxy a new one took over, or as another assembler's sub-handle; nodes
+// cut off from the root; and whole frames while a mask that may be drawn
+// has a mask or a tiled map as its render sub-handle (its handle opens
+// levels of its own) or sits on an old proxy, and frames in which a
+// callback changed the scene while it was drawn.
+
+W.quadIds = 0;
+W.wildMasks = [];
+W.stencilProblems = [];
+W.stats.maskShares = 0;
+W.stats.stencilMasked = 0;
+
+// The colour word of quad `id` (opacity rewrites only the top byte).
+function quadColor(id) { return (0xff800000 | id) >>> 0; }
+
+var GLS = {NEVER: 0x200, EQUAL: 0x202, KEEP: 0x1E00, REPLACE: 0x1E01, ZERO: 0};
+// [mode, func, ref, mask, failOp, writeMask] of a stage at mask level n.
+function maskStage(stage, n, inverted) {
+  var bit = 1 << (n - 1);
+  if (stage === 'enabled') return [2, GLS.EQUAL, (1 << n) - 1, (1 << n) - 1, GLS.KEEP, bit];
+  var replace = (stage === 'clear') === inverted;
+  return [2, GLS.NEVER, bit, bit, replace ? GLS.REPLACE : GLS.ZERO, bit];
+}
+
+// A mask made by makeAssembler: its flags and the records of its sub-handles.
+function maskMade(a, k) {
+  a.inverted = (k & 1) !== 0;
+  a.image = (k & 2) !== 0;
+  a.clearRec = a.clear;
+  a.subRec = a.sub;
+}
+// A sub-handle given by O.mask; any assembler (maskAny) leaves it unknown.
+function maskSubSet(m, sub, render) {
+  var known = W.on.maskAny ? null : sub;
+  if (render) m.subRec = known; else m.clearRec = known;
+  if (render && W.on.maskAny && (sub.kind === 'MaskAssembler' || sub.kind === 'TiledMapAssembler')) W.wildMasks.push(m);
+}
+// A proxy taken over keeps drawing its assembler where it stands.
+function maskTaken(old) {
+  old.a.tainted = true;
+  old.a.oldHolder = old;
+  if (old.a.kind === 'MaskAssembler') W.wildMasks.push(old.a);
+}
+
+// The masks open where node n draws, outermost first; null when the script
+// cannot tell.
+function masksAbove(n) {
+  var masks = [];
+  for (var x = n; x; x = x.parent) {
+    if (!x.live || x.orphan || x.tiled || (x.shares && x.shares.p.isValid())) return null;
+    if (x === W.root) return masks.length <= 8 ? masks : null;
+    if (x !== n && x.a && x.a.kind === 'MaskAssembler') masks.unshift(x.a);
+  }
+  return null;
+}
+
+function stencilPlan() {
+  W.stencilInner = W.stats.inner;
+  var plan = [];
+  var wild = W.wildMasks.some(function (m) {
+    return (m.node && m.node.live) || m.subOf > 0 || (m.oldHolder && m.oldHolder.p.isValid());
+  });
+  if (!wild) W.nodes.forEach(function (n) {
+    var a = n.a;
+    if (!a || a.node !== n || !a.id || a.tainted) return;
+    var masks = masksAbove(n);
+    if (!masks) return;
+    var level = masks.length;
+    if (a.kind === 'SimpleSprite2D') {
+      if (a.subOf === 0) plan.push([a.id].concat(level ? maskStage('enabled', level) : [1, 0, 0, 0, 0, 0]));
+      return;
+    }
+    if (a.kind !== 'MaskAssembler' || level >= 8) return;
+    if (a.clearRec) plan.push([a.clearRec.id].concat(maskStage('clear', level + 1, a.inverted)));
+    var shape = a.image ? (a.subOf === 0 ? a : null) : a.subRec;
+    if (shape) plan.push([shape.id].concat(maskStage('enter', level + 1, a.inverted)));
+  });
+  lifetest.stencilPlan(plan);
+}
+function stencilDone() {
+  var text = lifetest.stencilDone();
+  W.stats.stencilMasked = lifetest.stencilJudged();
+  // A callback that changed the scene while it was drawn: the plan is old.
+  if (!text || W.stats.inner !== W.stencilInner) return;
+  W.stencilProblems = text.split('\n').map(function (line) {
+    return line.replace(/#(\d+)/, function (all, id) { return all + ' (' + quadName(+id) + ')'; });
+  });
+}
+function stencilProblems() {
+  var p = W.stencilProblems;
+  W.stencilProblems = [];
+  return p;
+}
+function quadName(id) {
+  var named = '?';
+  W.nodes.forEach(function (n) {
+    var a = n.a;
+    if (!a || a.node !== n) return;
+    var where = ' of ' + n.name + ' below ' + (masksAbove(n) || []).length + ' masks';
+    if (a.id === id) named = a.kind + where;
+    if (a.clearRec && a.clearRec.id === id) named = 'the clear quad of the mask' + where;
+    if (a.subRec && a.subRec.id === id) named = 'the shape of the mask' + where;
+  });
+  return named;
+}
+
+// A mask made on a node with a sprite below it and a sprite after it (a new
+// child of the node's parent, drawn after the mask's subtree), their quads
+// sharing effects as a game's do: one variant object, one effect object, or
+// variants of one effect (of equal hash).
+var SHARES = [[0, 2], [2, 3], [0, 1], [0, 1, 2, 3], [0, 2, 3], [1, 2], [0, 3]];
+function maskShare(i, j, how) {
+  var host = at(nonRoot().filter(function (n) { return masksAbove(n) !== null; }), i);
+  if (!host) return;
+  var mask = makeAssembler('MaskAssembler', how);
+  place(mask, host);
+  var content = makeAssembler('SimpleSprite2D', 0), inside = makeNode(host.u, j, j, host);
+  if (inside) place(content, inside);
+  var later = makeAssembler('SimpleSprite2D', 0), after = makeNode(j % W.units.length, j + 7, j, host.parent || W.root);
+  if (after) place(later, after);
+  var parts = [mask.image ? mask : mask.subRec, mask.clearRec, content, later];
+  var e = at(W.effects, j) || newEffect();
+  var one = how & 8 ? newVariant(e) : how & 16 ? e : null;
+  SHARES[how % SHARES.length].forEach(function (p) {
+    var v = one || newVariant(e);
+    parts[p].o.updateEffect(0, v);
+    parts[p].variant = v;
+    if (parts[p].dirty) parts[p].dirty[0] |= 0x2;
+  });
+  W.stats.maskShares++;
 }

@@ -7,20 +7,9 @@
 namespace tarvo2d {
 namespace renderer {
 
-namespace {
-LiveSet<AssemblerBase>& liveAssemblers() {
-    static LiveSet<AssemblerBase> assemblers;
-    return assemblers;
-}
-}  // namespace
+AssemblerBase::AssemblerBase() = default;
 
-AssemblerBase::AssemblerBase() { liveAssemblers().add(this); }
-
-AssemblerBase::~AssemblerBase() { liveAssemblers().remove(this); }
-
-LiveRef<AssemblerBase> AssemblerBase::refTo(AssemblerBase* assembler) { return liveAssemblers().refTo(assembler); }
-
-AssemblerBase* AssemblerBase::find(const LiveRef<AssemblerBase>& ref) { return liveAssemblers().get(ref); }
+AssemblerBase::~AssemblerBase() = default;
 
 void AssemblerBase::handle(NodeProxy*, ModelBatcher*, Scene*) {}
 

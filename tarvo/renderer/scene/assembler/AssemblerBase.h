@@ -6,7 +6,6 @@
 // Needs: base/Ref, se::Object. Threads: main thread only.
 #pragma once
 
-#include "base/LiveSet.h"
 #include "base/Ref.h"
 #include "math/Mat4.h"
 #include "renderer/scene/WalkCopy.h"
@@ -30,12 +29,6 @@ class AssemblerBase : public Ref {
 public:
     AssemblerBase();
     ~AssemblerBase() override;
-
-    // Checked handles for links that only refer to an assembler (a mask's
-    // sub-handles): null once the assembler is gone, whatever is made at its
-    // address later.
-    static LiveRef<AssemblerBase> refTo(AssemblerBase* assembler);
-    static AssemblerBase* find(const LiveRef<AssemblerBase>& ref);
 
     virtual void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene);
     virtual void postHandle(NodeProxy* node, ModelBatcher* batcher, Scene* scene);

@@ -6,7 +6,9 @@
 #include "renderer/scene/NodeProxy.h"
 #include "renderer/scene/StencilManager.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tarvo2d {
 namespace renderer {
@@ -130,30 +132,50 @@ void SlicedSprite3D::generateVertices() {
     }
 }
 
-MaskAssembler::~MaskAssembler() = default;
+MaskAssembler::~MaskAssembler() {
+    safeRelease(_renderSubHandle);
+    safeRelease(_clearSubHandle);
+}
+
+bool MaskAssembler::leadsBack(AssemblerBase* handle) const {
+    // Every sub-handle link was checked when it was made, so the links form
+    // no cycle and the walk ends; a mask reached on two paths is walked once.
+    std::vector<const MaskAssembler*> pending;
+    std::vector<const MaskAssembler*> seen;
+    const auto reach = [&](AssemblerBase* step) {
+        if (step == this) return true;
+        auto* mask = dynamic_cast<const MaskAssembler*>(step);
+        if (mask != nullptr && std::find(seen.begin(), seen.end(), mask) == seen.end()) {
+            seen.push_back(mask);
+            pending.push_back(mask);
+        }
+        return false;
+    };
+    if (reach(handle)) return true;
+    while (!pending.empty()) {
+        const MaskAssembler* mask = pending.back();
+        pending.pop_back();
+        if (reach(mask->_renderSubHandle) || reach(mask->_clearSubHandle)) return true;
+    }
+    return false;
+}
 
 bool MaskAssembler::setRenderSubHandle(AssemblerBase* handle) {
-    // Masks are the only assemblers whose handle hands the node to another
-    // assembler's handle; the chain of render sub-handles from `handle` is
-    // finite because every link was checked when it was made.
-    for (AssemblerBase* step = handle; step != nullptr;) {
-        if (step == this) {
-            log("MaskAssembler: render sub-handle refused: it leads back to the mask");
-            return false;
-        }
-        auto* mask = dynamic_cast<MaskAssembler*>(step);
-        step = mask != nullptr ? mask->getRenderSubHandle() : nullptr;
+    if (leadsBack(handle)) {
+        log("MaskAssembler: render sub-handle refused: it leads back to the mask");
+        return false;
     }
-    _renderSubHandle = AssemblerBase::refTo(handle);
+    assignRetained(_renderSubHandle, handle);
     return true;
 }
 
-void MaskAssembler::setClearSubHandle(Assembler* handle) { _clearSubHandle = AssemblerBase::refTo(handle); }
-
-Assembler* MaskAssembler::getClearSubHandle() const {
-    // Only an Assembler is ever stored here, and the handle names that very
-    // object while it lives.
-    return static_cast<Assembler*>(AssemblerBase::find(_clearSubHandle));
+bool MaskAssembler::setClearSubHandle(Assembler* handle) {
+    if (leadsBack(handle)) {
+        log("MaskAssembler: clear sub-handle refused: it leads back to the mask");
+        return false;
+    }
+    assignRetained(_clearSubHandle, handle);
+    return true;
 }
 
 void MaskAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {
@@ -161,26 +183,31 @@ void MaskAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene)
         return;
     }
     StencilManager* stencil = StencilManager::getInstance();
+    // Every stage ends the batch open before it (the batcher also breaks a
+    // batch on its own when the stage moved).
     batcher->flush();
     batcher->flushIA();
     stencil->pushMask(_inverted);
     stencil->clear();
-    // A sub-handle is only referred to: held for the length of its use.
-    if (Assembler* clear = getClearSubHandle()) {
+    // The sub-handles are held by the mask; held here as well for the
+    // length of their use, since a handle may run script.
+    if (Assembler* clear = _clearSubHandle) {
         clear->retain();
         batcher->commit(node, clear, node->getCullingMask());
         clear->release();
     }
     batcher->flush();
+    batcher->flushIA();
     stencil->enterLevel();
     if (_imageStencil) {
         batcher->commit(node, this, node->getCullingMask());
-    } else if (AssemblerBase* render = getRenderSubHandle()) {
+    } else if (AssemblerBase* render = _renderSubHandle) {
         render->retain();
         render->handle(node, batcher, scene);
         render->release();
     }
     batcher->flush();
+    batcher->flushIA();
     stencil->enableMask();
 }
 

@@ -12,14 +12,14 @@
 //
 // MaskAssembler: a simple sprite that opens a stencil mask around its
 // node's children (clear, then write the mask, then test against it) and
-// closes it after them. Its two sub-handles only refer to the assemblers
-// they name (checked handles: a sub-handle that is gone draws as none), so
-// masks naming each other never keep each other alive; the script side
-// keeps a sub-handle's script object alive with the mask's. The render
-// sub-handle is handled on the mask's node: one that is the mask or whose
-// own render sub-handles lead back to it is refused, so those links never
-// form a cycle and a mask's handle always ends. The clear sub-handle is only
-// committed (its ranges copied), never handled, so any assembler may be one.
+// closes it after them; each stage ends the batch before it (see
+// StencilManager). It holds its two sub-handles (counted) for as long as it
+// lives, so a mask a node draws keeps its shape and clear quad whatever the
+// script let go of. A sub-handle that is the mask, or whose own sub-handles
+// lead back to it, is refused (logged; the old one stays): those holds never
+// form a cycle, and a mask's handle always ends. The render sub-handle is
+// handled on the mask's node; the clear sub-handle is only committed (its
+// ranges copied), never handled.
 //
 // Needs: ModelBatcher, StencilManager. Threads: main thread only.
 #pragma once
@@ -128,19 +128,23 @@ public:
     void setMaskInverted(bool inverted) { _inverted = inverted; }
     bool getMaskInverted() const { return _inverted; }
     void setImageStencil(bool imageStencil) { _imageStencil = imageStencil; }
-    // Refuses (false, with a log line; the old one stays) a sub-handle that
-    // is this mask or whose render sub-handles lead back to it.
+    // Each holds the new sub-handle (null: none) and lets go of the old one;
+    // refuses (false, with a log line; the old one stays) a sub-handle that
+    // is this mask or whose sub-handles lead back to it.
     bool setRenderSubHandle(AssemblerBase* handle);
-    void setClearSubHandle(Assembler* handle);
-    // The sub-handles, or null when unset or gone.
-    AssemblerBase* getRenderSubHandle() const { return AssemblerBase::find(_renderSubHandle); }
-    Assembler* getClearSubHandle() const;
+    bool setClearSubHandle(Assembler* handle);
+    // The sub-handles, or null when unset.
+    AssemblerBase* getRenderSubHandle() const { return _renderSubHandle; }
+    Assembler* getClearSubHandle() const { return _clearSubHandle; }
 
 private:
+    // Whether this mask can be reached from `handle` through sub-handles.
+    bool leadsBack(AssemblerBase* handle) const;
+
     bool _inverted = false;
     bool _imageStencil = false;
-    LiveRef<AssemblerBase> _renderSubHandle;
-    LiveRef<AssemblerBase> _clearSubHandle;
+    AssemblerBase* _renderSubHandle = nullptr;
+    Assembler* _clearSubHandle = nullptr;
 };
 
 }  // namespace renderer

@@ -6,6 +6,7 @@
 // Needs: ModelBatcher, RenderFlow, the graphics device. Threads: main only.
 #pragma once
 
+#include "base/LiveSet.h"
 #include "renderer/scene/assembler/Assembler.h"
 #include "renderer/scene/assembler/CustomAssembler.h"
 

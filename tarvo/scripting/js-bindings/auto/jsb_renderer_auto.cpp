@@ -261,19 +261,14 @@ void particle3DSetTrailSpace(Particle3DAssembler* self, int32_t space) {
     self->setTrailSpace(static_cast<uint8_t>(space));
 }
 void customUpdateEffect(CustomAssembler* self, size_t index, EffectBase* effect) { self->updateEffect(index, effect); }
-// A mask's sub-handles and a mesh assembler's node are only referred to
-// natively (they may lead back to the object that names them); the script
-// object of what they name lives as long as the one naming it, through a
-// link the script engine's collector sees (so a cycle of them is collected).
-void maskSetRenderSubHandle(MaskAssembler* self, AssemblerBase* handle) {
-    if (self->setRenderSubHandle(handle)) {
-        keepScriptObject(scriptObjectOf(self), "renderSubHandle", scriptObjectOf(handle));
-    }
-}
-void maskSetClearSubHandle(MaskAssembler* self, Assembler* handle) {
-    self->setClearSubHandle(handle);
-    keepScriptObject(scriptObjectOf(self), "clearSubHandle", scriptObjectOf(handle));
-}
+// A mask holds its sub-handles natively (counted; one that would lead back
+// to the mask is refused), so their script objects need no link: the
+// native objects live as long as the mask. A mesh assembler's node is only
+// referred to natively (it may be the node that holds the mesh); the
+// node's script object lives as long as the mesh's, through a link the
+// script engine's collector sees (so a cycle of them is collected).
+void maskSetRenderSubHandle(MaskAssembler* self, AssemblerBase* handle) { self->setRenderSubHandle(handle); }
+void maskSetClearSubHandle(MaskAssembler* self, Assembler* handle) { self->setClearSubHandle(handle); }
 void meshSetNode(MeshAssembler* self, NodeProxy* node) {
     self->setNode(node);
     keepScriptObject(scriptObjectOf(self), "node", scriptObjectOf(node));
