@@ -315,7 +315,9 @@ void ForwardRenderer::transparentStage(const View& view, std::vector<StageItem>&
                           position.z - cameraPosition.z);
         item.sortKey = toSortKey(-offset.dot(forward));
     }
-    std::sort(items.begin(), items.end(), [](const StageItem& a, const StageItem& b) {
+    // Stable: items at one depth with one pass count (every 2D sprite of a
+    // scene, and the stages of a mask) keep the order they were batched in.
+    std::stable_sort(items.begin(), items.end(), [](const StageItem& a, const StageItem& b) {
         if (a.passes.size() != b.passes.size()) {
             return a.passes.size() > b.passes.size();
         }

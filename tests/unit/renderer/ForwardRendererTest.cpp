@@ -219,6 +219,41 @@ TEST_F(ForwardTest, TransparentItemsSortByPassCountThenFarthestFirst) {
     EXPECT_EQ(rec.callsStartingWith("DrawArrays").size(), 4u);
 }
 
+TEST_F(ForwardTest, TransparentItemsOfOneDepthAndPassCountKeepTheirOrder) {
+    // A 2D scene: every sprite at depth 0, in batching order. More items
+    // than a sort handles by insertion, so an unstable sort would mix them.
+    Scene scene;
+    scene.addCamera(camera(0, {"transparent"}));
+    Effect* one = effect({{"sprite", "transparent"}});
+    Effect* two = effect({{"other", "transparent"}, {"other", "transparent"}});
+    NodeProxy* flat = node(0, 0, 0);
+    std::vector<std::string> expected;
+    const int kItems = 40;
+    VertexBuffer* vertices = vertexBuffer(nullptr, kItems + 2);
+    for (int i = 0; i < kItems; ++i) {
+        // Every fifth item has two passes: those come first, in their order.
+        Model* m = model(i % 5 == 0 ? two : one, 1, flat);
+        m->getInputAssembler().setVertexBuffer(vertices);
+        m->getInputAssembler().setStart(i);
+        m->getInputAssembler().setCount(3);
+        scene.addModel(m);
+    }
+    for (int pass : {0, 1}) {
+        for (int i = 0; i < kItems; i += 5) {
+            if (pass == 0) {
+                expected.push_back(GLRecorder::call("DrawArrays", GL_TRIANGLES, i, 3));
+                expected.push_back(GLRecorder::call("DrawArrays", GL_TRIANGLES, i, 3));
+            }
+        }
+        for (int i = 0; pass == 1 && i < kItems; ++i) {
+            if (i % 5 != 0) expected.push_back(GLRecorder::call("DrawArrays", GL_TRIANGLES, i, 3));
+        }
+    }
+    rec.clear();
+    renderer->render(&scene, 0);
+    EXPECT_EQ(rec.callsStartingWith("DrawArrays"), expected);
+}
+
 TEST_F(ForwardTest, CameraProjectionsAndScreenPoints) {
     Camera* c = camera(0);
     c->setNode(node(0, 0, 10));
