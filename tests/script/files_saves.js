@@ -124,10 +124,10 @@ test('the local store keeps whole keys and values, or refuses with a throw', fun
       try {
         ls.setItem(item[0], item[1]);
       } catch (e) {
-        threw = true;
+        threw = e instanceof Error && e.message.indexOf('JSB_localStorageSetItem: the item was not stored') === 0;
       }
     });
-    assert(threw, 'setItem(' + JSON.stringify(item) + ') throws');
+    assert(threw, 'setItem(' + JSON.stringify(item) + ') throws an Error saying so');
     assert(log.indexOf('Error in localStorage.setItem()') >= 0, log);
     assertEqual(ls.length, length, 'nothing added');
     assertEqual(ls.getItem('slot'), 'level 9 save', 'the old entry is kept');
