@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,10 +159,16 @@ namespace {
 // Where `text` holds the three-byte form of a lone surrogate, from `from`
 // on; `length` when it holds none.
 size_t findSurrogateForm(const unsigned char* text, size_t length, size_t from) {
-    for (size_t i = from; i + 2 < length; ++i) {
-        if (text[i] == 0xED && (text[i + 1] & 0xE0) == 0xA0 && (text[i + 2] & 0xC0) == 0x80) {
+    while (from + 2 < length) {
+        const void* lead = std::memchr(text + from, 0xED, length - 2 - from);
+        if (lead == nullptr) {
+            break;
+        }
+        const size_t i = static_cast<size_t>(static_cast<const unsigned char*>(lead) - text);
+        if ((text[i + 1] & 0xE0) == 0xA0 && (text[i + 2] & 0xC0) == 0x80) {
             return i;
         }
+        from = i + 1;
     }
     return length;
 }
