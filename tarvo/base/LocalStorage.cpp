@@ -1,11 +1,13 @@
 #include "base/LocalStorage.h"
 
 #include "base/Log.h"
+#include "base/StringUtils.h"
 #include "base/SystemPath.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -38,18 +40,24 @@ void closeStore() {
 }
 
 bool bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
-    // Length -1: SQLite reads up to the first NUL, so text is cut there.
-    return sqlite3_bind_text(stmt, index, text.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
+    // By its length: a NUL inside is part of the text.
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
+    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
 }
 
-// Copies column 0 of the current row as text (up to its first NUL); false
-// when the column holds no text.
+// Copies column 0 of the current row as text, all its bytes; false when the
+// column holds no text.
 bool columnText(sqlite3_stmt* stmt, std::string* out) {
     const unsigned char* text = sqlite3_column_text(stmt, 0);
     if (text == nullptr) {
         return false;
     }
-    *out = reinterpret_cast<const char*>(text);
+    // The length after the text was fetched (SQLite's rule for the pair).
+    const int length = sqlite3_column_bytes(stmt, 0);
+    out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length > 0 ? length : 0));
     return true;
 }
 
@@ -124,7 +132,9 @@ bool localStorageIsOpen() {
 
 bool localStorageSetItem(const std::string& key, const std::string& value) {
     bool ok = false;
-    if (s_store.open) {
+    // Text that is not UTF-8 would read back changed: refused, the store
+    // left as it was.
+    if (s_store.open && tarvo2d::isUtf8Text(key) && tarvo2d::isUtf8Text(value)) {
         const bool bound = bindText(s_store.set, 1, key) && bindText(s_store.set, 2, value);
         ok = stepToDone(s_store.set, bound);
     }

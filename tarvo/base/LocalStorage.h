@@ -4,7 +4,16 @@
 // One process-wide connection with one table, "data" (key TEXT PRIMARY KEY,
 // value TEXT), and six prepared statements. Keys are ordered by row id;
 // setting a key again moves it to the end. Keys and values are bound as
-// parameters (never spliced into SQL) and stored up to their first NUL.
+// parameters (never spliced into SQL).
+//
+// What the store promises: a set that answers true reads back as given, and
+// one that answers false leaves the store as it was. Keys and values are
+// bound and read whole, by their length, U+0000 included: "slot" and
+// "slot\0backup" are two keys, and "ab\0cd" reads back as "ab\0cd". Text
+// must be UTF-8 (base/StringUtils.h isUtf8Text): a key or value that is not
+// (a script text with a lone surrogate arrives as that surrogate's
+// three-byte form) is refused, never stored changed. Reading, removing and
+// finding keys take any bytes and match them exactly.
 //
 // A store whose opening or statement preparation failed stays closed: every
 // operation then answers false. Failures print one line to standard output
@@ -25,7 +34,8 @@ void localStorageFree();
 // True while the store is open.
 bool localStorageIsOpen();
 
-// Stores `value` under `key`; false on failure or when the store is closed.
+// Stores `value` under `key`; false, with the store unchanged, when either
+// is not UTF-8, on failure or when the store is closed.
 bool localStorageSetItem(const std::string& key, const std::string& value);
 
 // True and the value when `key` is present; false when it is absent, on an

@@ -1,7 +1,11 @@
 #include "base/PlistIO.h"
 
+#include "base/StringUtils.h"
+
 #include <tinyxml2.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -114,7 +118,9 @@ void DictMaker::endElement(void* /*ctx*/, const char* name) {
         } else if (element == "integer") {
             storeValue(Value(atoi(_curValue.c_str())));
         } else {
-            storeValue(Value(atof(_curValue.c_str())));
+            // strtod rounds correctly: the writer's shortest texts, exponents,
+            // subnormals, -0, "inf" and "nan" read back as written.
+            storeValue(Value(strtod(_curValue.c_str(), nullptr)));
         }
         _curValue.clear();
     }
@@ -140,7 +146,55 @@ void DictMaker::textHandler(void* /*ctx*/, const char* s, int len) {
     }
 }
 
+bool isPlistText(const std::string& text) {
+    return text.find('\0') == std::string::npos && isUtf8Text(text);
+}
+
 namespace {
+
+// Whether every key and string of the tree can be written (see the header).
+bool holdsOnlyPlistText(const Value& value);
+
+bool holdsOnlyPlistText(const ValueMap& dict) {
+    for (const auto& entry : dict) {
+        if (!isPlistText(entry.first) || !holdsOnlyPlistText(entry.second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool holdsOnlyPlistText(const ValueVector& array) {
+    for (const Value& item : array) {
+        if (!holdsOnlyPlistText(item)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool holdsOnlyPlistText(const Value& value) {
+    switch (value.getType()) {
+        case Value::Type::STRING:
+            return isPlistText(value.asString());
+        case Value::Type::VECTOR:
+            return holdsOnlyPlistText(value.asValueVector());
+        case Value::Type::MAP:
+            return holdsOnlyPlistText(value.asValueMap());
+        default:
+            return true;  // the integer-key map gets no element
+    }
+}
+
+// The shortest text that reads back as `number` (see the header).
+std::string realText(double number) {
+    if (std::isnan(number)) {
+        return "nan";
+    }
+    char text[64];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, number);
+    return std::string(text, result.ptr);
+}
 
 tinyxml2::XMLElement* elementForValue(const Value& value, tinyxml2::XMLDocument& doc);
 
@@ -179,7 +233,7 @@ tinyxml2::XMLElement* elementForValue(const Value& value, tinyxml2::XMLDocument&
             return textElement("integer", value.asString(), doc);
         case Value::Type::FLOAT:
         case Value::Type::DOUBLE:
-            return textElement("real", value.asString(), doc);
+            return textElement("real", realText(value.asDouble()), doc);
         case Value::Type::BOOLEAN:
             return doc.NewElement(value.asBool() ? "true" : "false");
         case Value::Type::STRING:
@@ -253,14 +307,22 @@ std::string printPlist(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* root) {
 
 }  // namespace
 
-std::string plistTextFromValueMap(const ValueMap& dict) {
+bool plistTextFromValueMap(const ValueMap& dict, std::string* out) {
+    if (!holdsOnlyPlistText(dict)) {
+        return false;
+    }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    return printPlist(doc, elementForMap(dict, doc));
+    *out = printPlist(doc, elementForMap(dict, doc));
+    return true;
 }
 
-std::string plistTextFromValueVector(const ValueVector& array) {
+bool plistTextFromValueVector(const ValueVector& array, std::string* out) {
+    if (!holdsOnlyPlistText(array)) {
+        return false;
+    }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    return printPlist(doc, elementForVector(array, doc));
+    *out = printPlist(doc, elementForVector(array, doc));
+    return true;
 }
 
 }  // namespace tarvo2d

@@ -7,6 +7,22 @@
 // the XML declaration, the property-list DOCTYPE and a "plist" version 1.0
 // element holding the root dictionary or array, indented by four spaces.
 //
+// What the writer promises: a list it writes reads back as given, or it is
+// not written at all. Through DictMaker (FileUtils' readers) every key and
+// string reads back byte for byte and every real bit for bit; through the
+// script's PlistParser.parse the same, but for infinities and NaN, which JSON
+// has no number for (such a list parses as null there).
+// - Keys and strings must be UTF-8 without U+0000. XML 1.0 has no form for
+//   U+0000, and a lone surrogate (which a script text brings as its
+//   three-byte form) is not UTF-8; a tree holding such a text anywhere is
+//   refused whole, so a save never answers true with a text changed or cut.
+// - A real is written as the shortest decimal text that reads back as the
+//   same double (exponent form where that is shorter: "0.1", "5e-324",
+//   "-0", "1e+23"); a float as the double of its value. An infinity is
+//   "inf" or "-inf", a NaN "nan" (it reads back as a NaN, whatever its sign
+//   and payload were). The reader reads reals with strtod, which rounds
+//   correctly, so the old fixed 16-decimal texts of earlier saves still read.
+//
 // Needs: base/SAXParser.h, base/Value.h, tinyxml2. It reads bytes only
 // (FileUtils reads property-list files).
 // Threads: one DictMaker per read, on one thread; the writers may be called
@@ -67,7 +83,12 @@ extern const char* const kPlistDtdUrl;
 // text, the bytes a file holds (FileUtils writes them atomically). Values of
 // kinds a property list cannot hold (none, byte, unsigned, integer-key map)
 // get no element; inside a dictionary their "key" element is still written.
-std::string plistTextFromValueMap(const ValueMap& dict);
-std::string plistTextFromValueVector(const ValueVector& array);
+// False, and `out` untouched, when a key or string anywhere in the tree is
+// not UTF-8 or holds U+0000 (see the top of this file).
+bool plistTextFromValueMap(const ValueMap& dict, std::string* out);
+bool plistTextFromValueVector(const ValueVector& array, std::string* out);
+
+// Whether `text` can be a key or string of a property list.
+bool isPlistText(const std::string& text);
 
 }  // namespace tarvo2d

@@ -138,6 +138,44 @@ std::string utf8ToAnsi(const std::string& utf8) {
     return wideToUtf8(utf8ToWide(utf8));
 }
 
+bool isUtf8Text(const char* data, size_t length) {
+    const auto* text = reinterpret_cast<const unsigned char*>(data);
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char lead = text[i];
+        if (lead <= 0x7F) {
+            ++i;
+            continue;
+        }
+        size_t sequenceLength = 0;
+        unsigned char low = 0x80;   // bounds of the second byte
+        unsigned char high = 0xBF;
+        if (inRange(lead, 0xC2, 0xDF)) {
+            sequenceLength = 2;
+        } else if (inRange(lead, 0xE0, 0xEF)) {
+            sequenceLength = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;   // overlong below U+0800
+            high = lead == 0xED ? 0x9F : 0xBF;  // surrogates
+        } else if (inRange(lead, 0xF0, 0xF4)) {
+            sequenceLength = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;   // overlong below U+10000
+            high = lead == 0xF4 ? 0x8F : 0xBF;  // above U+10FFFF
+        } else {
+            return false;  // a continuation byte, C0, C1 or F5..FF as a lead
+        }
+        if (sequenceLength > length - i || !inRange(text[i + 1], low, high)) {
+            return false;
+        }
+        for (size_t k = 2; k < sequenceLength; ++k) {
+            if (!inRange(text[i + k], 0x80, 0xBF)) {
+                return false;
+            }
+        }
+        i += sequenceLength;
+    }
+    return true;
+}
+
 bool utf8ToUtf32(const std::string& utf8, std::u32string& out) {
     if (utf8.empty()) {
         out.clear();

@@ -41,6 +41,15 @@ std::string utf8ToAnsi(const std::string& utf8);
 // ill-formed.
 bool utf8ToUtf32(const std::string& utf8, std::u32string& out);
 
+// Whether all `length` bytes are well-formed UTF-8 (the same rule as
+// utf8ToUtf32: no overlong form, no surrogate, nothing above U+10FFFF, no
+// truncated sequence). U+0000 is well-formed. The writers that store text
+// (property lists, the local store) take only such text: a script text
+// with a lone surrogate reaches native code as that surrogate's three-byte
+// form, which is not UTF-8, and is refused there rather than changed.
+bool isUtf8Text(const char* data, size_t length);
+inline bool isUtf8Text(const std::string& text) { return isUtf8Text(text.data(), text.size()); }
+
 // printf-style formatting into a string, cut at kFormatStringBufferSize - 1
 // characters. Empty when the buffer cannot be allocated.
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));

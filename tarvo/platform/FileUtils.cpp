@@ -617,12 +617,16 @@ bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath) {
     return writeValueMapToFile(dict, fullPath);
 }
 
+// A list the format cannot hold is refused before the file is touched
+// (base/PlistIO.h).
 bool FileUtils::writeValueMapToFile(const ValueMap& dict, const std::string& fullPath) {
-    return writeStringToFile(plistTextFromValueMap(dict), fullPath);
+    std::string text;
+    return plistTextFromValueMap(dict, &text) && writeStringToFile(text, fullPath);
 }
 
 bool FileUtils::writeValueVectorToFile(const ValueVector& vecData, const std::string& fullPath) {
-    return writeStringToFile(plistTextFromValueVector(vecData), fullPath);
+    std::string text;
+    return plistTextFromValueVector(vecData, &text) && writeStringToFile(text, fullPath);
 }
 
 // ---------------------------------------------------------------------------

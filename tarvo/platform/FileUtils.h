@@ -143,6 +143,9 @@ public:
     virtual bool isPopupNotify() const;
 
     // Property lists (dictionary or array root). The readers resolve the name.
+    // A write answers true only when the list reads back as given; a list
+    // holding a text the format cannot hold (U+0000, not UTF-8) answers
+    // false and leaves the file as it was (base/PlistIO.h).
     virtual ValueMap getValueMapFromFile(const std::string& filename);
     virtual ValueMap getValueMapFromData(const char* filedata, int filesize);
     virtual bool writeToFile(const ValueMap& dict, const std::string& fullPath);

@@ -1,13 +1,16 @@
 // Property lists: XML text read as a dictionary through DictMaker (the SAX
 // parser underneath), then written back and read again. What was read must
-// read back the same (keys, strings, integers, booleans and the shape of
-// every container; reals only need to stay reals, as their text is rounded):
-// the writer and the reader agree on every text the reader can give.
+// read back the same (keys, strings, integers, booleans, the shape of every
+// container and every real bit for bit, a NaN as a NaN): the writer and the
+// reader agree on every text the reader can give. A list holding text that
+// is not UTF-8 is refused by the writer, and then nothing is compared.
 #include "FuzzTarget.h"
 
 #include "base/PlistIO.h"
 #include "platform/Log.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -46,8 +49,11 @@ bool sameAsWritten(const tarvo2d::Value& a, const tarvo2d::Value& b) {
             return true;
         }
         case Type::DOUBLE:
-        case Type::FLOAT:
-            return true;
+        case Type::FLOAT: {
+            const double left = a.asDouble();
+            const double right = b.asDouble();
+            return (std::isnan(left) && std::isnan(right)) || std::memcmp(&left, &right, sizeof left) == 0;
+        }
         default:
             return a == b;
     }
@@ -62,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tarvo2d::DictMaker maker;
         map = maker.readDictionaryFromData(reinterpret_cast<const char*>(data), size);
     }
-    if (!map.empty()) {
-        const std::string text = tarvo2d::plistTextFromValueMap(map);
+    std::string text;
+    // A list read from bytes that are not UTF-8 is refused by the writer.
+    if (!map.empty() && tarvo2d::plistTextFromValueMap(map, &text)) {
         tarvo2d::DictMaker again;
         const tarvo2d::ValueMap back = again.readDictionaryFromData(text.data(), text.size());
         FUZZ_CHECK(sameAsWritten(tarvo2d::Value(map), tarvo2d::Value(back)));

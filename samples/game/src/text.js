@@ -47,7 +47,12 @@
     var launches = 1;
     if (typeof sys !== 'undefined' && sys.localStorage) {
         launches = (parseInt(sys.localStorage.getItem('sample.launches'), 10) || 0) + 1;
-        sys.localStorage.setItem('sample.launches', launches);
+        try {
+            sys.localStorage.setItem('sample.launches', launches);
+        } catch (e) {
+            // The store refused or could not save: the count starts over.
+            console.log('[sample] text: launch count not saved: ' + e.message);
+        }
     }
 
     // ---- The canvas ---------------------------------------------------------

@@ -3,6 +3,8 @@
 // temporary folder (see FilesEnvironment.cpp), never at the user's own.
 #pragma once
 
+#include "base/PlistIO.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,6 +57,19 @@ inline bool exists(const std::string& path) {
 
 inline void makeDir(const std::string& path) {
     ASSERT_EQ(0, ::mkdir(path.c_str(), 0755)) << path;
+}
+
+// The property-list text of a tree the writer takes (a failure otherwise).
+inline std::string plistText(const tarvo2d::ValueMap& dict) {
+    std::string text;
+    EXPECT_TRUE(tarvo2d::plistTextFromValueMap(dict, &text)) << "the writer refused the list";
+    return text;
+}
+
+inline std::string plistText(const tarvo2d::ValueVector& array) {
+    std::string text;
+    EXPECT_TRUE(tarvo2d::plistTextFromValueVector(array, &text)) << "the writer refused the list";
+    return text;
 }
 
 }  // namespace filestest

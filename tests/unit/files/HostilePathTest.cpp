@@ -77,8 +77,8 @@ protected:
         files->setDefaultResourceRootPath(root.path());
         writeFile(root / "keep.txt", "keep");
         writeFile(root / "moved.txt", "moved");
-        writeFile(root / "dict.plist", tarvo2d::plistTextFromValueMap(ValueMap{{"k", Value("v")}}));
-        writeFile(root / "array.plist", tarvo2d::plistTextFromValueVector(ValueVector{Value("v")}));
+        writeFile(root / "dict.plist", filestest::plistText(ValueMap{{"k", Value("v")}}));
+        writeFile(root / "array.plist", filestest::plistText(ValueVector{Value("v")}));
         makeDir(root / "r05");
         makeDir(root / "r05/sub");
         writeFile(root / "r05/sub/inner.txt", "inner");

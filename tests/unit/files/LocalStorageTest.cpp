@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,11 +111,154 @@ TEST_F(LocalStorageTest, TextIsBoundNeverSpliced) {
     EXPECT_EQ(static_cast<int>(items.size()), length);
 }
 
-TEST_F(LocalStorageTest, TextIsCutAtTheFirstNul) {
-    EXPECT_TRUE(localStorageSetItem(std::string("ke\0y", 4), std::string("va\0lue", 6)));
+TEST_F(LocalStorageTest, TextIsStoredWholeOrRefused) {
+    using namespace std::string_literals;
+    // Each case: what is set (after "slot" = "level 9 save"), whether the
+    // store takes it, and the entries afterwards in key order.
+    struct Case {
+        const char* label;
+        std::string key;
+        std::string value;
+        bool stored;
+        std::vector<std::pair<std::string, std::string>> after;
+    };
+    const std::string save = "level 9 save";
+    const Case cases[] = {
+        {"a key holding U+0000 is another key", "slot\0backup"s, "empty", true,
+         {{"slot", save}, {"slot\0backup"s, "empty"}}},
+        {"a key ending in U+0000", "slot\0"s, "x", true, {{"slot", save}, {"slot\0"s, "x"}}},
+        {"a value holding U+0000", "slot", "ab\0cd"s, true, {{"slot", "ab\0cd"s}}},
+        {"a value of U+0000 alone", "slot", "\0"s, true, {{"slot", "\0"s}}},
+        {"a value with a lone high surrogate", "slot", "Zo\xC3\xAB\xED\xA0\xBD", false, {{"slot", save}}},
+        {"a value with a lone low surrogate", "slot", "a\xED\xB8\x80" "b", false, {{"slot", save}}},
+        {"a key with a lone surrogate", "slot\xED\xA0\x80", "v", false, {{"slot", save}}},
+        {"a value that is not UTF-8", "slot", "\xFF\xFE", false, {{"slot", save}}},
+        {"an overlong form", "slot", "\xC0\x80", false, {{"slot", save}}},
+        {"a key cut inside a character", "\xE6\xBC", "v", false, {{"slot", save}}},
+        {"four bytes past U+10FFFF", "slot", "\xF4\x90\x80\x80", false, {{"slot", save}}},
+        {"whole text of every plane", "\xF0\x9F\x98\x80\0\xE6\xBC\xA2"s, "\xEF\xBF\xBF\x7F", true,
+         {{"slot", save}, {"\xF0\x9F\x98\x80\0\xE6\xBC\xA2"s, "\xEF\xBF\xBF\x7F"}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(localStorageClear());
+        ASSERT_TRUE(localStorageSetItem("slot", save));
+        ScopedLogCapture capture;
+        EXPECT_EQ(c.stored, localStorageSetItem(c.key, c.value)) << c.label;
+        EXPECT_EQ(c.stored ? "" : "Error in localStorage.setItem()\n", capture.out()) << c.label;
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const std::string& key : keys()) {
+            std::string value = "missing";
+            EXPECT_TRUE(localStorageGetItem(key, &value)) << c.label;
+            entries.emplace_back(key, value);
+        }
+        EXPECT_EQ(c.after, entries) << c.label;
+    }
+    // A key holding U+0000 is removed alone.
+    ASSERT_TRUE(localStorageClear());
+    ASSERT_TRUE(localStorageSetItem("slot", save));
+    ASSERT_TRUE(localStorageSetItem("slot\0backup"s, "empty"));
+    EXPECT_TRUE(localStorageRemoveItem("slot\0backup"s));
     std::string value;
-    EXPECT_TRUE(localStorageGetItem("ke", &value));
-    EXPECT_EQ("va", value);
+    EXPECT_TRUE(localStorageGetItem("slot", &value));
+    EXPECT_EQ(save, value);
+    EXPECT_FALSE(localStorageGetItem("slot\0backup"s, &value));
+}
+
+// Random keys and values (U+0000, lone surrogates' three-byte forms, bytes
+// that are not UTF-8, unicode) set, read, removed and cleared, against a
+// model of the store: every stored text reads back byte for byte, the key
+// order is the order of last writes, and a refused write leaves the store as
+// it was. TARVO_STORE_SEEDS (a list such as "3,17") replaces the seeds.
+TEST_F(LocalStorageTest, RandomTextsReadBackWholeOrAreRefused) {
+    using namespace std::string_literals;
+    std::vector<unsigned> seeds;
+    if (const char* list = std::getenv("TARVO_STORE_SEEDS")) {
+        std::stringstream in(list);
+        std::string item;
+        while (std::getline(in, item, ',')) {
+            if (!item.empty()) seeds.push_back(static_cast<unsigned>(std::strtoul(item.c_str(), nullptr, 10)));
+        }
+    }
+    if (seeds.empty()) {
+        for (unsigned seed = 1; seed <= 40; ++seed) seeds.push_back(seed);
+    }
+    // Pieces the store holds, and pieces it must refuse (each of those holds
+    // a byte no other piece has: 0xED, 0xFF, 0xC0 or 0xF8).
+    const std::string good[] = {"a", "b", "slot", "\0"s, "\0\0"s, " ", "'", "\xC3\xA9", "\xE6\xBC\xA2",
+                                "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\x7F", "\x01", "%", ""};
+    const std::string bad[] = {"\xED\xA0\x80", "\xED\xBF\xBF", "\xED\xA0\xBD", "\xFF", "\xC0\x80", "\xF8\x88\x80\x80\x80"};
+    const auto refusedText = [](const std::string& text) {
+        for (const unsigned char c : text) {
+            if (c == 0xED || c == 0xFF || c == 0xC0 || c == 0xF8) return true;
+        }
+        return false;
+    };
+    for (const unsigned seed : seeds) {
+        std::mt19937 rng(seed);
+        const auto text = [&]() {
+            std::string out;
+            const int pieces = static_cast<int>(rng() % 4);
+            for (int i = 0; i < pieces; ++i) {
+                out += rng() % 25 == 0 ? bad[rng() % (sizeof bad / sizeof bad[0])]
+                                       : good[rng() % (sizeof good / sizeof good[0])];
+            }
+            return out;
+        };
+        ASSERT_TRUE(localStorageClear());
+        std::vector<std::pair<std::string, std::string>> model;  // in key order
+        const auto find = [&](const std::string& key) {
+            for (auto it = model.begin(); it != model.end(); ++it) {
+                if (it->first == key) return it;
+            }
+            return model.end();
+        };
+        std::string trace;
+        for (int step = 0; step < 120; ++step) {
+            const unsigned op = rng() % 10;
+            const std::string key = text();
+            std::string shown;
+            for (const unsigned char c : key) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%02X", c);
+                shown += hex;
+            }
+            if (op < 5) {
+                const std::string value = text();
+                const bool refused = refusedText(key) || refusedText(value);
+                trace += " set(" + shown + ")";
+                ScopedLogCapture quiet;
+                ASSERT_EQ(!refused, localStorageSetItem(key, value)) << "seed " << seed << trace;
+                if (!refused) {
+                    const auto it = find(key);
+                    if (it != model.end()) model.erase(it);
+                    model.emplace_back(key, value);
+                }
+            } else if (op < 8) {
+                trace += " get(" + shown + ")";
+                std::string value = "unchanged";
+                const auto it = find(key);
+                ASSERT_EQ(it != model.end(), localStorageGetItem(key, &value)) << "seed " << seed << trace;
+                ASSERT_EQ(it != model.end() ? it->second : "unchanged", value) << "seed " << seed << trace;
+            } else if (op < 9) {
+                trace += " remove(" + shown + ")";
+                ASSERT_TRUE(localStorageRemoveItem(key));
+                const auto it = find(key);
+                if (it != model.end()) model.erase(it);
+            } else if (rng() % 8 == 0) {
+                trace += " clear";
+                ASSERT_TRUE(localStorageClear());
+                model.clear();
+            }
+            // The whole store against the model.
+            std::vector<std::pair<std::string, std::string>> entries;
+            for (const std::string& k : keys()) {
+                std::string value;
+                EXPECT_TRUE(localStorageGetItem(k, &value));
+                entries.emplace_back(k, value);
+            }
+            ASSERT_EQ(model, entries) << "seed " << seed << " (TARVO_STORE_SEEDS=" << seed << ")" << trace;
+        }
+    }
 }
 
 TEST(LocalStorage, InMemoryStoreForgetsOnClose) {

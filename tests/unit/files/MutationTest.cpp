@@ -53,7 +53,7 @@ TEST(PlistMutation, DamagedPlistsNeverCrash) {
     dict["list"] = Value(ValueVector{Value(1), Value("two"), Value(ValueMap{{"k", Value(2.5)}}), Value(true)});
     dict["nested"] = Value(ValueMap{{"a", Value(ValueVector{Value(ValueVector{Value(false)})})}});
     dict["text"] = Value("x &amp; y");
-    const std::string seed = tarvo2d::plistTextFromValueMap(dict);
+    const std::string seed = filestest::plistText(dict);
 
     std::mt19937 rng(20261213);
     for (int i = 0; i < 3000; ++i) {

@@ -1,8 +1,11 @@
 // Property lists as a pair: what the writer writes, both readers
 // (getValueMapFromFile and getValueMapFromData) and the script's
 // PlistParser.parse read back exactly: empty and blank keys and strings, CR,
-// LF, tabs, control characters, markup characters, unicode, numbers and
-// booleans. A seeded test checks random nested trees; TARVO_PLIST_SEEDS (a
+// LF, tabs, control characters, markup characters, unicode, numbers (every
+// finite real bit for bit) and booleans; and a tree holding a text no
+// property list can hold (U+0000, a lone surrogate, bytes that are not
+// UTF-8) is refused with the old file left as it was. A seeded test checks
+// random nested trees; TARVO_PLIST_SEEDS (a
 // list such as "3,17") replaces its seeds and TARVO_PLIST_SEED_OFFSET moves
 // them, so other runs can be tried without a build. A failure prints the seed
 // and the value.
@@ -14,7 +17,11 @@
 #include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
 #include "support/EngineSupport.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -65,6 +72,12 @@ void describe(const Value& value, std::string* out) {
             *out += '"';
             break;
         }
+        case Value::Type::DOUBLE: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", value.asDouble());
+            *out += text;
+            break;
+        }
         default:
             *out += value.asString();
             break;
@@ -75,6 +88,98 @@ std::string describe(const Value& value) {
     std::string out;
     describe(value, &out);
     return out;
+}
+
+std::string bitsOf(double number) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g (0x%016llx)", number, static_cast<unsigned long long>(bits));
+    return text;
+}
+
+bool sameDouble(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Exact equality: the same kinds, texts byte for byte and reals bit for bit
+// (Value's own == lets reals differ by an epsilon). The first difference in
+// `where`.
+bool sameExactly(const Value& a, const Value& b, const std::string& path, std::string* where) {
+    const auto fail = [&](const std::string& what) {
+        *where = path + ": " + what;
+        return false;
+    };
+    if (a.getType() != b.getType()) {
+        return fail("kind " + std::to_string(static_cast<int>(a.getType())) + " read back as " +
+                    std::to_string(static_cast<int>(b.getType())));
+    }
+    switch (a.getType()) {
+        case Value::Type::MAP: {
+            const ValueMap& left = a.asValueMap();
+            const ValueMap& right = b.asValueMap();
+            if (left.size() != right.size()) return fail(std::to_string(right.size()) + " keys");
+            for (const auto& entry : left) {
+                const auto found = right.find(entry.first);
+                if (found == right.end()) return fail("no key " + describe(Value(entry.first)));
+                if (!sameExactly(entry.second, found->second, path + "[" + describe(Value(entry.first)) + "]",
+                                 where)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        case Value::Type::VECTOR: {
+            const ValueVector& left = a.asValueVector();
+            const ValueVector& right = b.asValueVector();
+            if (left.size() != right.size()) return fail("length " + std::to_string(right.size()));
+            for (size_t i = 0; i < left.size(); ++i) {
+                if (!sameExactly(left[i], right[i], path + "[" + std::to_string(i) + "]", where)) return false;
+            }
+            return true;
+        }
+        case Value::Type::DOUBLE:
+            if (!sameDouble(a.asDouble(), b.asDouble())) {
+                return fail(bitsOf(a.asDouble()) + " read back as " + bitsOf(b.asDouble()));
+            }
+            return true;
+        case Value::Type::STRING:
+            if (a.asString() != b.asString()) return fail(describe(a) + " read back as " + describe(b));
+            return true;
+        default:
+            if (a != b) return fail(describe(a) + " read back as " + describe(b));
+            return true;
+    }
+}
+
+// Whether the tree holds a text of the generator's that a property list
+// cannot hold. The generator's other texts never hold these bytes: NUL, the
+// lead byte of a surrogate's three-byte form (0xED), 0xFF and 0xC0 (an
+// overlong form).
+bool holdsUnwritableText(const std::string& text) {
+    for (const unsigned char c : text) {
+        if (c == 0x00 || c == 0xED || c == 0xFF || c == 0xC0) return true;
+    }
+    return false;
+}
+
+bool holdsUnwritableText(const Value& value) {
+    switch (value.getType()) {
+        case Value::Type::STRING:
+            return holdsUnwritableText(value.asString());
+        case Value::Type::MAP:
+            for (const auto& entry : value.asValueMap()) {
+                if (holdsUnwritableText(entry.first) || holdsUnwritableText(entry.second)) return true;
+            }
+            return false;
+        case Value::Type::VECTOR:
+            for (const Value& item : value.asValueVector()) {
+                if (holdsUnwritableText(item)) return true;
+            }
+            return false;
+        default:
+            return false;
+    }
 }
 
 // The script engine with the engine classes, for PlistParser.parse.
@@ -150,7 +255,10 @@ private:
                 if (!got.isBoolean() || got.toBoolean() != expected.asBool()) return fail("got " + got.toDisplayString());
                 return true;
             default:
-                if (!got.isNumber() || got.toNumber() != expected.asDouble()) return fail("got " + got.toDisplayString());
+                // Bit for bit: -0 stays -0.
+                if (!got.isNumber() || !sameDouble(got.toNumber(), expected.asDouble())) {
+                    return fail("got " + (got.isNumber() ? bitsOf(got.toNumber()) : got.toDisplayString()));
+                }
                 return true;
         }
     }
@@ -166,9 +274,21 @@ const char* const kHardTexts[] = {
     "\x7F", "\xC3\xA9t\xC3\xA9", "\xE6\xBC\xA2\xE5\xAD\x97", "\xF0\x9F\x98\x80", "tab\tin", "line\nfeed",
 };
 
-// One random text: a hard one, or a mix of characters drawn from them.
+// Texts no property list can hold: U+0000 (XML 1.0 has no form for it), the
+// three-byte forms of lone surrogates (what a script text with one becomes
+// on its way to native code), bytes that are not UTF-8 and an overlong form.
+const std::string kUnwritableTexts[] = {
+    std::string("Ann\0Lee", 7), std::string("\0", 1), std::string("x\0", 2), "Zo\xC3\xAB\xED\xA0\xBD",
+    "a\xED\xB8\x80" "b", "\xED\xBF\xBF", "\xFF", "\xC0\x80",
+};
+
+// One random text: a hard one, or a mix of characters drawn from them; now
+// and then one a property list cannot hold.
 std::string randomText(std::mt19937& rng) {
     const size_t hard = sizeof kHardTexts / sizeof kHardTexts[0];
+    if (rng() % 60 == 0) {
+        return kUnwritableTexts[rng() % (sizeof kUnwritableTexts / sizeof kUnwritableTexts[0])];
+    }
     if (rng() % 3 == 0) {
         return kHardTexts[rng() % hard];
     }
@@ -183,6 +303,19 @@ std::string randomText(std::mt19937& rng) {
 }
 
 Value randomValue(std::mt19937& rng, int depth);
+
+// Any finite double, every bit pattern alike likely: subnormals, -0 and the
+// extremes included.
+double randomFiniteDouble(std::mt19937& rng) {
+    for (;;) {
+        const uint64_t bits = (static_cast<uint64_t>(rng()) << 32) | rng();
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof number);
+        if (std::isfinite(number)) {
+            return number;
+        }
+    }
+}
 
 ValueMap randomMap(std::mt19937& rng, int depth) {
     ValueMap map;
@@ -211,9 +344,11 @@ Value randomValue(std::mt19937& rng, int depth) {
         case 2:
             return Value(static_cast<int>(rng()));
         case 3:
-            // Eighths below a million: exact in binary and in the writer's
-            // decimal text.
-            return Value(static_cast<double>(static_cast<int>(rng() % 16000000) - 8000000) / 8.0);
+            if (rng() % 2 == 0) {
+                // Eighths below a million.
+                return Value(static_cast<double>(static_cast<int>(rng() % 16000000) - 8000000) / 8.0);
+            }
+            return Value(randomFiniteDouble(rng));
         case 4:
             return Value(rng() % 2 == 0);
         case 5:
@@ -256,21 +391,48 @@ protected:
     void TearDown() override { FileUtils::destroyInstance(); }
 
     // Writes the map, reads it back through the file and the data reader
-    // (and the script parser when given); true when all give it exactly.
+    // (and the script parser when given); each must give it exactly.
     void expectRoundTrip(const ValueMap& map, const std::string& label, ScriptPlistParser* script = nullptr) {
         const std::string path = dir / "round.plist";
-        ASSERT_TRUE(files->writeValueMapToFile(map, path)) << label;
+        ASSERT_TRUE(files->writeValueMapToFile(map, path)) << label << "\n wrote " << describe(Value(map));
         const std::string text = readFile(path);
+        std::string where;
         const ValueMap fromFile = files->getValueMapFromFile(path);
-        EXPECT_TRUE(map == fromFile) << label << "\n wrote " << describe(Value(map)) << "\n file  "
-                                 << describe(Value(fromFile)) << "\n text  " << text;
+        EXPECT_TRUE(sameExactly(Value(map), Value(fromFile), "$", &where))
+            << label << "\n file: " << where << "\n wrote " << describe(Value(map)) << "\n text  " << text;
         const ValueMap fromData = files->getValueMapFromData(text.data(), static_cast<int>(text.size()));
-        EXPECT_TRUE(map == fromData) << label << "\n wrote " << describe(Value(map)) << "\n data  "
-                                 << describe(Value(fromData));
+        EXPECT_TRUE(sameExactly(Value(map), Value(fromData), "$", &where))
+            << label << "\n data: " << where << "\n wrote " << describe(Value(map));
         if (script != nullptr) {
-            std::string where;
             EXPECT_TRUE(script->parsesAs(text, Value(map), &where))
                 << label << "\n PlistParser.parse: " << where << "\n wrote " << describe(Value(map));
+        }
+    }
+
+    void expectArrayRoundTrip(const ValueVector& array, const std::string& label) {
+        const std::string path = dir / "array.plist";
+        ASSERT_TRUE(files->writeValueVectorToFile(array, path)) << label << "\n wrote " << describe(Value(array));
+        std::string where;
+        const ValueVector back = files->getValueVectorFromFile(path);
+        EXPECT_TRUE(sameExactly(Value(array), Value(back), "$", &where))
+            << label << "\n " << where << "\n wrote " << describe(Value(array)) << "\n read  "
+            << describe(Value(back));
+    }
+
+    // A write of a tree the format cannot hold answers false and leaves the
+    // file as it was (or absent).
+    void expectRefused(const Value& tree, const std::string& path, const std::string& label) {
+        const bool existed = filestest::exists(path);
+        const std::string before = existed ? readFile(path) : std::string();
+        const bool written = tree.getType() == Value::Type::MAP ? files->writeValueMapToFile(tree.asValueMap(), path)
+                                                                : files->writeValueVectorToFile(tree.asValueVector(), path);
+        EXPECT_FALSE(written) << label << ": the write answered true\n wrote " << describe(tree) << "\n read  "
+                              << (tree.getType() == Value::Type::MAP
+                                      ? describe(Value(files->getValueMapFromFile(path)))
+                                      : describe(Value(files->getValueVectorFromFile(path))));
+        EXPECT_EQ(existed, filestest::exists(path)) << label;
+        if (existed) {
+            EXPECT_EQ(before, readFile(path)) << label << ": the old file changed";
         }
     }
 
@@ -369,7 +531,7 @@ TEST_F(PlistRoundTrip, FilesOfOtherToolsReadTheirBlankStringsAndNoLayout) {
 }
 
 TEST_F(PlistRoundTrip, ControlCharactersAreWrittenAsReferences) {
-    const std::string text = tarvo2d::plistTextFromValueMap(ValueMap{{"k\x01", Value("a\rb\x1B\t\n")}});
+    const std::string text = filestest::plistText(ValueMap{{"k\x01", Value("a\rb\x1B\t\n")}});
     EXPECT_NE(std::string::npos, text.find("<key>k&#1;</key>")) << text;
     EXPECT_NE(std::string::npos, text.find("<string>a&#13;b&#27;\t\n</string>")) << text;
     for (const unsigned char c : text) {
@@ -377,24 +539,136 @@ TEST_F(PlistRoundTrip, ControlCharactersAreWrittenAsReferences) {
     }
 }
 
+TEST_F(PlistRoundTrip, TextsAPropertyListCannotHoldAreRefusedAndTheOldFileKept) {
+    // Strings and keys alike, at the top and nested: U+0000, the three-byte
+    // forms of lone surrogates (how 'Zo\u00eb\ud83d' and 'a\ude00b' reach
+    // native code), bytes that are not UTF-8.
+    const std::string nul("Ann\0Lee", 7);
+    const std::string nulKey("k\0a", 3);
+    struct Case {
+        const char* label;
+        Value tree;
+    };
+    const Case cases[] = {
+        {"string with U+0000", Value(ValueMap{{"name", Value(nul)}})},
+        {"array string with U+0000", Value(ValueVector{Value(std::string("x\0y", 3))})},
+        {"key with U+0000 alone", Value(ValueMap{{nulKey, Value(1)}})},
+        {"key with U+0000 beside its prefix", Value(ValueMap{{"k", Value(1)}, {nulKey, Value(2)}})},
+        {"string with a lone high surrogate", Value(ValueMap{{"name", Value("Zo\xC3\xAB\xED\xA0\xBD")}})},
+        {"array string with a lone low surrogate", Value(ValueVector{Value("a\xED\xB8\x80" "b")})},
+        {"key with a lone surrogate", Value(ValueMap{{"\xED\xA0\x80", Value("v")}})},
+        {"string that is not UTF-8", Value(ValueVector{Value("\xFF")})},
+        {"overlong form", Value(ValueVector{Value("\xC0\x80")})},
+        {"nested deep", Value(ValueMap{{"a", Value(ValueVector{Value(ValueMap{{"b", Value(nul)}})})}})},
+        {"key of a dictionary in an array", Value(ValueVector{Value(ValueMap{{nulKey, Value(true)}})})},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / (c.tree.getType() == Value::Type::MAP ? "save.plist" : "list.plist");
+        // A save that was there before.
+        if (c.tree.getType() == Value::Type::MAP) {
+            ASSERT_TRUE(files->writeValueMapToFile(ValueMap{{"name", Value("old save")}}, path));
+            EXPECT_FALSE(files->writeToFile(c.tree.asValueMap(), path)) << c.label << " (writeToFile)";
+        } else {
+            ASSERT_TRUE(files->writeValueVectorToFile(ValueVector{Value("old save")}, path));
+        }
+        expectRefused(c.tree, path, c.label);
+        // With no file before, none is made.
+        const std::string fresh = dir / "fresh.plist";
+        expectRefused(c.tree, fresh, std::string(c.label) + ", no file before");
+    }
+}
+
+TEST_F(PlistRoundTrip, RealsReadBackBitForBit) {
+    ScriptPlistParser script;
+    ASSERT_TRUE(script.started());
+    const double cases[] = {
+        0.1 + 0.2,
+        0.1,
+        1.5e-17,
+        5e-324,                   // the least subnormal
+        2.2250738585072009e-308,  // the greatest subnormal
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::max(),
+        -std::numeric_limits<double>::max(),
+        1.2345678901234568e-10,
+        -0.0,
+        0.0,
+        1e23,
+        9007199254740993.0,  // 2^53 + 1 rounds to 2^53
+        123456789.125,
+        -1.0 / 3.0,
+        6.02214076e23,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+    };
+    for (const double number : cases) {
+        const std::string label = bitsOf(number);
+        ValueMap map{{"score", Value(number)}, {"list", Value(ValueVector{Value(number)})}};
+        if (std::isfinite(number)) {
+            expectRoundTrip(map, label, &script);
+        } else {
+            expectRoundTrip(map, label);  // no JSON number is infinite
+        }
+        expectArrayRoundTrip(ValueVector{Value(number), Value(ValueVector{Value(number)})}, label);
+    }
+    // A float is written as its own value, which reads back as that double.
+    const float single = 0.1f;
+    const std::string path = dir / "float.plist";
+    ASSERT_TRUE(files->writeValueVectorToFile(ValueVector{Value(single)}, path));
+    const ValueVector back = files->getValueVectorFromFile(path);
+    ASSERT_EQ(1u, back.size());
+    EXPECT_TRUE(sameDouble(static_cast<double>(single), back[0].asDouble())) << bitsOf(back[0].asDouble());
+    // A NaN reads back as a NaN.
+    ASSERT_TRUE(files->writeValueVectorToFile(ValueVector{Value(std::nan(""))}, path));
+    const ValueVector nan = files->getValueVectorFromFile(path);
+    ASSERT_EQ(1u, nan.size());
+    EXPECT_TRUE(std::isnan(nan[0].asDouble())) << readFile(path);
+    // Each real is the shortest text that reads back as itself.
+    std::string text;
+    ASSERT_TRUE(files->writeValueVectorToFile(ValueVector{Value(0.1), Value(0.1 + 0.2), Value(5e-324), Value(-0.0),
+                                                          Value(1e23), Value(2.5)},
+                                              path));
+    text = readFile(path);
+    for (const char* real : {"<real>0.1</real>", "<real>0.30000000000000004</real>", "<real>5e-324</real>",
+                             "<real>-0</real>", "<real>1e+23</real>", "<real>2.5</real>"}) {
+        EXPECT_NE(std::string::npos, text.find(real)) << real << " in\n" << text;
+    }
+}
+
 TEST_F(PlistRoundTrip, RandomTreesReadBackThroughEveryReader) {
     ScriptPlistParser script;
     ASSERT_TRUE(script.started());
+    int refused = 0;
+    int written = 0;
     for (const unsigned seed : seedsFromEnvironment()) {
         std::mt19937 rng(seed);
         for (int round = 0; round < 5; ++round) {
+            const std::string label = "seed " + std::to_string(seed) + " round " + std::to_string(round);
             const ValueMap map = randomMap(rng, 0);
-            expectRoundTrip(map, "seed " + std::to_string(seed) + " round " + std::to_string(round), &script);
+            if (holdsUnwritableText(Value(map))) {
+                ++refused;
+                expectRefused(Value(map), dir / "round.plist", label);
+            } else {
+                ++written;
+                expectRoundTrip(map, label, &script);
+            }
             const ValueVector array = randomVector(rng, 0);
-            const std::string path = dir / "array.plist";
-            ASSERT_TRUE(files->writeValueVectorToFile(array, path));
-            const ValueVector back = files->getValueVectorFromFile(path);
-            EXPECT_TRUE(array == back) << "seed " << seed << " round " << round << "\n wrote "
-                                       << describe(Value(array)) << "\n read  " << describe(Value(back));
+            if (holdsUnwritableText(Value(array))) {
+                ++refused;
+                expectRefused(Value(array), dir / "array.plist", label);
+            } else {
+                ++written;
+                expectArrayRoundTrip(array, label);
+            }
         }
         if (HasFailure()) {
             ADD_FAILURE() << "first failing seed: " << seed << " (TARVO_PLIST_SEEDS=" << seed << ")";
             break;
         }
+    }
+    // Both paths ran (the default seeds give both many times).
+    EXPECT_GT(written, 0);
+    if (std::getenv("TARVO_PLIST_SEEDS") == nullptr) {
+        EXPECT_GT(refused, 0);
     }
 }

@@ -167,7 +167,7 @@ TEST(DictMaker, ValuesWithoutAContainerAndOtherRootsAreIgnored) {
 TEST(PlistWriter, DocumentHeader) {
     ValueMap dict;
     dict["k"] = Value(1);
-    const std::string text = tarvo2d::plistTextFromValueMap(dict);
+    const std::string text = filestest::plistText(dict);
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -184,12 +184,12 @@ TEST(PlistWriter, DocumentHeader) {
 TEST(PlistWriter, KindsWithoutAnElementKeepOnlyTheirKey) {
     ValueMap dict;
     dict["u"] = Value(5u);
-    const std::string text = tarvo2d::plistTextFromValueMap(dict);
+    const std::string text = filestest::plistText(dict);
     EXPECT_NE(std::string::npos, text.find("<key>u</key>\n    </dict>")) << text;
 
     ValueVector array = {Value(), Value(static_cast<unsigned char>(3)), Value(ValueMapIntKey{{1, Value(2)}}),
                          Value("kept")};
-    const std::string arrayText = tarvo2d::plistTextFromValueVector(array);
+    const std::string arrayText = filestest::plistText(array);
     EXPECT_NE(std::string::npos, arrayText.find("<array>\n        <string>kept</string>\n    </array>"))
         << arrayText;
 }
@@ -233,7 +233,7 @@ TEST(PlistWriter, RoundTripWithEveryKind) {
 }
 
 TEST(PlistWriter, ReadsDataGivenInMemory) {
-    const std::string text = tarvo2d::plistTextFromValueMap(ValueMap{{"a", Value("b")}});
+    const std::string text = filestest::plistText(ValueMap{{"a", Value("b")}});
     FileUtils* files = FileUtils::getInstance();
     ASSERT_NE(nullptr, files);
     EXPECT_EQ((ValueMap{{"a", Value("b")}}), files->getValueMapFromData(text.data(), static_cast<int>(text.size())));

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace jswrapper_test {
 namespace {
@@ -158,6 +160,54 @@ TEST_F(ScriptValueObject, ScriptValuesArriveAsTheirKinds) {
     ASSERT_TRUE(obj.isObject());
     EXPECT_TRUE(obj.isAutoRoot());
     EXPECT_TRUE(obj.toObject()->isRooted());
+}
+
+
+TEST_F(ScriptValueObject, TextsAndPropertyNamesGoToNativeCodeAndBackWhole) {
+    // Each script text, the bytes native code gets, and back: the same
+    // string, and as a property name the same property.
+    struct Case {
+        const char* script;  // a string literal
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"'a\\0b'", std::string("a\0b", 3)},
+        {"'\\0'", std::string("\0", 1)},
+        {"'Zo\\u00eb\\ud83d'", "Zo\xC3\xAB\xED\xA0\xBD"},         // lone high surrogate
+        {"'a\\ude00b'", "a\xED\xB8\x80" "b"},                        // lone low surrogate
+        {"'\\udfff\\ud800'", "\xED\xBF\xBF\xED\xA0\x80"},               // reversed pair
+        {"'\\ud83d\\ude00'", "\xF0\x9F\x98\x80"},                       // a pair is one character
+        {"'\\u00ed\\u00a0'", "\xC3\xAD\xC2\xA0"},                       // ED and A0 as characters
+    };
+    for (const Case& c : cases) {
+        const se::Value text = eval(c.script);
+        ASSERT_TRUE(text.isString()) << c.script;
+        EXPECT_EQ(c.bytes, text.toString()) << c.script;
+
+        se::Object* global = se::ScriptEngine::getInstance()->getGlobalObject();
+        ASSERT_TRUE(global->setProperty("__back", se::Value(c.bytes)));
+        EXPECT_TRUE(eval("__back === " + std::string(c.script)).toBoolean()) << c.script;
+
+        // As a property name: getAllKeys gives the bytes, which name it.
+        se::Value holder = eval("(function() { var o = {}; o[" + std::string(c.script) + "] = 7; o.x = 1; return o; })()");
+        ASSERT_TRUE(holder.isObject());
+        std::vector<std::string> keys;
+        ASSERT_TRUE(holder.toObject()->getAllKeys(&keys));
+        ASSERT_EQ(2u, keys.size()) << c.script;
+        EXPECT_EQ(c.bytes, keys[0]) << c.script;
+        se::Value seven;
+        EXPECT_TRUE(holder.toObject()->getProperty(keys[0], &seven)) << c.script;
+        EXPECT_EQ(7, seven.toInt32()) << c.script;
+        ASSERT_TRUE(holder.toObject()->setProperty(keys[0], se::Value(8)));
+        EXPECT_TRUE(global->setProperty("__holder", holder));
+        EXPECT_EQ(8, eval("__holder[" + std::string(c.script) + "]").toInt32()) << c.script;
+        EXPECT_EQ(2, eval("Object.keys(__holder).length").toInt32()) << c.script;
+    }
+    // A name that is a prefix of another up to a NUL names its own property.
+    se::Value holder = eval("({k: 1, 'k\\0a': 2})");
+    se::Value value;
+    ASSERT_TRUE(holder.toObject()->getProperty(std::string("k\0a", 3), &value));
+    EXPECT_EQ(2, value.toInt32());
 }
 
 }  // namespace

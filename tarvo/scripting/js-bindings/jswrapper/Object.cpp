@@ -25,6 +25,10 @@ v8::MaybeLocal<v8::String> makeKey(const char* name) {
     return v8::String::NewFromUtf8(s_isolate, name, v8::NewStringType::kNormal);
 }
 
+v8::MaybeLocal<v8::String> makeKey(const std::string& name) {
+    return makeScriptString(s_isolate, name.data(), name.size());
+}
+
 // Reports (through the engine) any exception a script call left behind.
 void reportIfCaught(v8::TryCatch& tryCatch) {
     if (tryCatch.HasCaught()) {
@@ -322,7 +326,8 @@ v8::Local<v8::Object> Object::getHandle() const {
     return _borrowed ? _borrowedHandle : _obj.handle(s_isolate);
 }
 
-bool Object::getProperty(const char* name, Value* out) const {
+template <typename Name>
+bool Object::getPropertyNamed(const Name& name, Value* out) const {
     out->setUndefined();
     if (!hasHandle()) {
         return false;
@@ -349,7 +354,8 @@ bool Object::getProperty(const char* name, Value* out) const {
     return true;
 }
 
-bool Object::setProperty(const char* name, const Value& value) {
+template <typename Name>
+bool Object::setPropertyNamed(const Name& name, const Value& value) {
     stressPoint();
     if (!hasHandle()) {
         return false;
@@ -374,6 +380,11 @@ bool Object::setProperty(const char* name, const Value& value) {
     }
     return true;
 }
+
+bool Object::getProperty(const char* name, Value* out) const { return getPropertyNamed(name, out); }
+bool Object::getProperty(const std::string& name, Value* out) const { return getPropertyNamed(name, out); }
+bool Object::setProperty(const char* name, const Value& value) { return setPropertyNamed(name, value); }
+bool Object::setProperty(const std::string& name, const Value& value) { return setPropertyNamed(name, value); }
 
 bool Object::defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
                             v8::AccessorNameSetterCallback setter) {

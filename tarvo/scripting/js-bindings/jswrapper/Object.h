@@ -95,10 +95,16 @@ public:
 
     bool getProperty(const char* name, Value* out) const;
     bool setProperty(const char* name, const Value& value);
+    // The same for a name as getAllKeys gives it: the whole text, U+0000
+    // and lone surrogates included (Value.h), names that property.
+    bool getProperty(const std::string& name, Value* out) const;
+    bool setProperty(const std::string& name, const Value& value);
     bool defineProperty(const char* name, v8::AccessorNameGetterCallback getter,
                         v8::AccessorNameSetterCallback setter);
     bool defineFunction(const char* name, v8::FunctionCallback func);
     bool deleteProperty(const char* name);
+    // Own enumerable-or-not string keys, each whole (Value.h), and array
+    // indices as decimal text.
     bool getAllKeys(std::vector<std::string>* keys) const;
 
     bool isArray() const;
@@ -216,6 +222,10 @@ public:
     static void onNativeFinalize(void* nativePtr);
 
 private:
+    template <typename Name>
+    bool getPropertyNamed(const Name& name, Value* out) const;
+    template <typename Name>
+    bool setPropertyNamed(const Name& name, const Value& value);
     // What the script object is, asked of V8 (false without a handle).
     bool handleIs(bool (v8::Object::*kind)() const) const;
     struct BorrowedTag {};

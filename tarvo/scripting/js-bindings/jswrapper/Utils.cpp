@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace se {
@@ -152,6 +154,69 @@ void CallArguments::add(v8::Isolate* isolate, v8::Local<v8::Value> value) {
     scriptToValue(isolate, value, &v);
 }
 
+namespace {
+
+// Where `text` holds the three-byte form of a lone surrogate, from `from`
+// on; `length` when it holds none.
+size_t findSurrogateForm(const unsigned char* text, size_t length, size_t from) {
+    while (from + 2 < length) {
+        const void* lead = std::memchr(text + from, 0xED, length - 2 - from);
+        if (lead == nullptr) {
+            break;
+        }
+        const size_t i = static_cast<size_t>(static_cast<const unsigned char*>(lead) - text);
+        if ((text[i + 1] & 0xE0) == 0xA0 && (text[i + 2] & 0xC0) == 0x80) {
+            return i;
+        }
+        from = i + 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+v8::MaybeLocal<v8::String> makeScriptString(v8::Isolate* isolate, const char* data, size_t length) {
+    if (length > static_cast<size_t>(v8::String::kMaxLength)) {
+        return v8::MaybeLocal<v8::String>();
+    }
+    const auto* text = reinterpret_cast<const unsigned char*>(data);
+    size_t form = findSurrogateForm(text, length, 0);
+    if (form == length) {
+        return v8::String::NewFromUtf8(isolate, data, v8::NewStringType::kNormal, static_cast<int>(length));
+    }
+    // The pieces between the forms are read by V8 (its UTF-8 rules, U+FFFD
+    // for what is not UTF-8); each form becomes its one surrogate.
+    std::u16string units;
+    units.reserve(length);
+    size_t start = 0;
+    for (;;) {
+        if (form > start) {
+            v8::Local<v8::String> piece;
+            if (!v8::String::NewFromUtf8(isolate, data + start, v8::NewStringType::kNormal,
+                                         static_cast<int>(form - start))
+                     .ToLocal(&piece)) {
+                return v8::MaybeLocal<v8::String>();
+            }
+            const size_t at = units.size();
+            units.resize(at + static_cast<size_t>(piece->Length()));
+            piece->Write(isolate, reinterpret_cast<uint16_t*>(&units[at]), 0, piece->Length(),
+                         v8::String::NO_NULL_TERMINATION);
+        }
+        if (form == length) {
+            break;
+        }
+        units.push_back(static_cast<char16_t>(((text[form] & 0x0F) << 12) | ((text[form + 1] & 0x3F) << 6) |
+                                              (text[form + 2] & 0x3F)));
+        start = form + 3;
+        form = findSurrogateForm(text, length, start);
+    }
+    if (units.size() > static_cast<size_t>(v8::String::kMaxLength)) {
+        return v8::MaybeLocal<v8::String>();
+    }
+    return v8::String::NewFromTwoByte(isolate, reinterpret_cast<const uint16_t*>(units.data()),
+                                      v8::NewStringType::kNormal, static_cast<int>(units.size()));
+}
+
 void valueToScript(v8::Isolate* isolate, const Value& v, v8::Local<v8::Value>* jsval) {
     switch (v.getType()) {
         case Value::Type::Undefined:
@@ -169,10 +234,7 @@ void valueToScript(v8::Isolate* isolate, const Value& v, v8::Local<v8::Value>* j
         case Value::Type::String: {
             const std::string& text = v.toString();
             v8::Local<v8::String> str;
-            if (text.size() <= static_cast<size_t>(v8::String::kMaxLength) &&
-                v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
-                                        static_cast<int>(text.size()))
-                    .ToLocal(&str)) {
+            if (makeScriptString(isolate, text.data(), text.size()).ToLocal(&str)) {
                 *jsval = str;
             } else {
                 *jsval = v8::Local<v8::Value>();

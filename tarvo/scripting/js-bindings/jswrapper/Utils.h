@@ -27,8 +27,16 @@ struct PrivateData {
     Object* seObj;
 };
 
-// V8 handle -> se::Value. Objects arrive rooted (autoRoot on).
+// V8 handle -> se::Value. Objects arrive rooted (autoRoot on). A string
+// arrives whole (see Value.h for the text rule).
 void scriptToValue(v8::Isolate* isolate, v8::Local<v8::Value> jsval, Value* v);
+
+// A script string of `length` bytes of native text, exactly the string
+// scriptToValue turns into those bytes: UTF-8 with U+0000 kept, and the
+// three-byte forms of lone surrogates turned back into those surrogates.
+// Other bytes that are not UTF-8 become U+FFFD, as V8 reads them. Empty when
+// the text is longer than a script string may be.
+v8::MaybeLocal<v8::String> makeScriptString(v8::Isolate* isolate, const char* data, size_t length);
 void scriptToValueList(const v8::FunctionCallbackInfo<v8::Value>& info, ValueList* out);
 
 namespace detail {

@@ -2,6 +2,16 @@
 // (double), Boolean, String (UTF-8, owned on the heap) or Object (a counted
 // se::Object, optionally rooted by the value: autoRoot).
 //
+// Text between script and native code goes whole, whatever it holds: a
+// script string arrives as all of its UTF-8 bytes, U+0000 included, and a
+// lone surrogate (which UTF-8 cannot hold) as its three-byte form (ED A0..BF
+// xx, the generalised form of UTF-8); a native text goes back to script the
+// same way, those forms becoming the lone surrogates again (Utils.h
+// makeScriptString). So a text or property name native code read from
+// script names the same string when it is handed back. Native code that
+// stores text as UTF-8 (files, the local store) checks it and refuses a
+// text with such a form rather than store it changed.
+//
 // The argument values of a native call are "borrowed": they report autoRoot
 // but do not root their object, which the call's own handle keeps alive until
 // the call returns. A copy (or a move) of a borrowed value is an ordinary

@@ -1,5 +1,6 @@
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
+#include <string>
 #include <vector>
 
 namespace se {
@@ -40,6 +41,19 @@ void reportArgumentCount(const Site& site, size_t got, size_t expected) {
 void reportNoOverload(const Site& site, size_t got) {
     logError("E/jswrapper (%d): [ERROR] (%s, %d): wrong number of arguments: %d\n", site.line, site.file, site.line,
              static_cast<int>(got));
+}
+
+void throwScriptError(const Site& site, const char* message) {
+    v8::Isolate* isolate = v8::Isolate::TryGetCurrent();
+    if (isolate == nullptr || !isolate->InContext()) {
+        return;
+    }
+    const std::string text = std::string(site.name) + ": " + message;
+    v8::Local<v8::String> string;
+    if (v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal, static_cast<int>(text.size()))
+            .ToLocal(&string)) {
+        isolate->ThrowException(v8::Exception::Error(string));
+    }
 }
 
 Object* namespaceObject(Object* global, const char* name) {

@@ -130,6 +130,12 @@ void reportWithLocation(const Site& site, const char* message);
 void reportArgumentCount(const Site& site, size_t got, size_t expected);
 // No overload accepted the call: "wrong number of arguments: %d".
 void reportNoOverload(const Site& site, size_t got);
+// For a call whose work was not done and that has no answer to say so (a
+// store that refused a write): throws a script Error "<site name>: <message>"
+// into the calling script, which may catch it. The binding then returns
+// true (its failure is the Error, not a failed invoke). Nothing when no
+// script is waiting for the call.
+void throwScriptError(const Site& site, const char* message);
 
 // Cuts the script object mapped to `nativePtr` loose from it: the private
 // data is cleared, the map entry erased, any roots dropped and the map's

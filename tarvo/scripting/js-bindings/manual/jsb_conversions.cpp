@@ -125,7 +125,7 @@ bool toQzValueMap(const se::Value& v, tarvo2d::ValueMap* ret, int depth) {
     for (const std::string& key : keys) {
         se::Value element;
         tarvo2d::Value converted;
-        if (!obj->getProperty(key.c_str(), &element) || !toQzValue(element, &converted, depth)) {
+        if (!obj->getProperty(key, &element) || !toQzValue(element, &converted, depth)) {
             ret->clear();
             return false;
         }
@@ -223,7 +223,7 @@ bool fromQzValueMap(const tarvo2d::ValueMap& v, se::Value* ret, int depth) {
     // property list read back) reaches the script whole.
     for (const auto& entry : v) {
         se::Value element;
-        if (!fromQzValue(entry.second, &element, depth) || !obj->setProperty(entry.first.c_str(), element)) {
+        if (!fromQzValue(entry.second, &element, depth) || !obj->setProperty(entry.first, element)) {
             ret->setUndefined();
             return false;
         }
@@ -241,7 +241,7 @@ bool fromQzValueMapIntKey(const tarvo2d::ValueMapIntKey& v, se::Value* ret, int 
     for (const auto& entry : v) {
         se::Value element;
         const std::string key = std::to_string(entry.first);
-        if (!fromQzValue(entry.second, &element, depth) || !obj->setProperty(key.c_str(), element)) {
+        if (!fromQzValue(entry.second, &element, depth) || !obj->setProperty(key, element)) {
             ret->setUndefined();
             return false;
         }
@@ -321,7 +321,7 @@ bool seval_to_qzvaluemapintkey(const se::Value& v, tarvo2d::ValueMapIntKey* ret)
         }
         se::Value element;
         tarvo2d::Value converted;
-        if (!obj->getProperty(key.c_str(), &element) || !toQzValue(element, &converted, 1)) {
+        if (!obj->getProperty(key, &element) || !toQzValue(element, &converted, 1)) {
             ret->clear();
             return false;
         }
@@ -877,7 +877,7 @@ bool seval_to_std_map_string_string(const se::Value& v, std::map<std::string, st
     obj->getAllKeys(&keys);
     for (const std::string& key : keys) {
         se::Value element;
-        if (!obj->getProperty(key.c_str(), &element)) {
+        if (!obj->getProperty(key, &element)) {
             ret->clear();
             return false;
         }
@@ -931,7 +931,7 @@ bool std_map_string_string_to_seval(const std::map<std::string, std::string>& v,
     }
     for (const auto& entry : v) {
         if (!entry.first.empty()) {
-            obj->setProperty(entry.first.c_str(), se::Value(entry.second));
+            obj->setProperty(entry.first, se::Value(entry.second));
         }
     }
     ret->setObject(obj.get());

@@ -39,7 +39,7 @@ bool mapToScript(const std::map<std::string, V*>& map, se::ScriptClass* cls, se:
         }
         se::Value value;
         ok = dbjs::nativePtrToRootedScriptValue(entry.second, &value, cls) && ok;
-        obj->setProperty(entry.first.c_str(), value);
+        obj->setProperty(entry.first, value);
     }
     out->setObject(obj);
     obj->decRef();

@@ -243,7 +243,7 @@ bool seval_to_EffectProperty(const se::Value& v, std::unordered_map<uint32_t, Te
     obj->getAllKeys(&keys);
     for (const std::string& key : keys) {
         se::Value value;
-        if (!obj->getProperty(key.c_str(), &value) || !value.isObject()) {
+        if (!obj->getProperty(key, &value) || !value.isObject()) {
             continue;
         }
         const uint32_t hash = static_cast<uint32_t>(tarvo2d::renderer::hashName(key));
@@ -622,7 +622,7 @@ bool TechniqueParameterMap_to_seval(const std::unordered_map<std::string, Techni
             ret->setUndefined();
             return false;
         }
-        obj->setProperty(entry.first.c_str(), value);
+        obj->setProperty(entry.first, value);
     }
     ret->setObject(obj.get());
     return true;

@@ -611,7 +611,14 @@ bool JSB_localStorageSetItem(se::CallState& s) {
     std::string value;
     seval_to_std_string(s.args()[0], &key);
     seval_to_std_string(s.args()[1], &value);
-    ::localStorageSetItem(key, value);
+    // The texts arrive whole; a key or value the store cannot hold as given
+    // (a lone surrogate) is refused there, and the refusal throws, as a web
+    // page's store throws when it cannot take an item.
+    if (!::localStorageSetItem(key, value)) {
+        se::bind::throwScriptError(SE_BIND_SITE(JSB_localStorageSetItem),
+                                   "the item was not stored (a key or value that is not whole text, or the "
+                                   "store failed); the old item is kept");
+    }
     return true;
 }
 

@@ -6,12 +6,16 @@
 // label records (`jsb.LabelRenderer._cfgFields` / `_layoutFields`),
 // `jsb.Device.getDeviceMotionValue`, `jsb.onError` and `sys.localStorage`
 // (the local store at "<writable path>/jsb.sqlite", opened at every engine
-// start and closed before every clean-up).
+// start and closed before every clean-up; keys and values go whole, and a
+// `setItem` the store refuses, a key or value with a lone surrogate, throws
+// an Error and keeps the old item: base/LocalStorage.h).
 //
 // Property lists become JSON with every string and key escaped (line breaks
 // and tabs as escapes, so the text arrives whole); "date" and
 // "data" values become strings; a number element whose text is no JSON
-// number makes the whole parse give null.
+// number makes the whole parse give null (so do "inf" and "nan": JSON has no
+// such numbers). A real's text goes to JSON as it is, so it parses to the
+// double the writer wrote.
 //
 // Needs: registerEngineClasses (the classes it extends), FileUtils, the local
 // store, the SAX parser. Threads: the engine thread only.
