@@ -224,5 +224,122 @@ TEST_F(SpineLifetimeTest, RandomOperationsKeepEveryLinkAliveOrNull) {
 #endif
 }
 
+// What a mix table or a skeleton node keeps of another object's data: a mix
+// table takes only animations of its own skeleton data (as setAnimation
+// does), and a node given another node's state data holds it, or refuses
+// it when it is over other skeleton data. Each case returns what went
+// wrong ("" when nothing did); K is a kite node, the other data the hero.
+const char* const kStateDataCases = R"js(
+function stateNode(uuid) {
+  var n = new spine.SkeletonAnimation();
+  spine.initSkeletonRenderer(n, uuid);
+  lifeTest.show(n);
+  return n;
+}
+function loadPair() {
+  spine.initSkeletonData('pairK', lifeTest.fixture('kite.json'), lifeTest.fixture('kite.atlas'), PAGES, 1);
+  spine.initSkeletonData('pairO', lifeTest.fixture('hero.json'), lifeTest.fixture('hero.atlas'), PAGES, 1);
+}
+// K plays drift, then spin: what it plays and the mix it took.
+function playsSpin(K, mix, out) {
+  K.setAnimation(0, 'drift', false);
+  var e = K.setAnimation(0, 'spin', true);
+  K.update(0.05);
+  var now = K.getCurrent(0);
+  if (!e || !now || now.getAnimation().getName() !== 'spin') out.push('K does not play its spin');
+  else if (now.getAnimation() !== K.findAnimation('spin')) out.push('K plays an animation of other data');
+  else if (Math.abs(now.getMixDuration() - mix) > 1e-6) out.push('mix ' + now.getMixDuration() + ', not ' + mix);
+}
+var STATE_CASES = {
+  mixOfOtherData: function () {
+    var out = [];
+    loadPair();
+    var K = stateNode('pairK'), O = stateNode('pairO');
+    var table = K.getState().getData();
+    var other = O.findAnimation('all'), drift = K.findAnimation('drift'), spin = K.findAnimation('spin');
+    table.setMix(other, spin, 0.3);
+    if (table.getMix(other, spin) !== 0) out.push('an animation of other skeleton data went into the mix table');
+    table.setMix(drift, spin, 0.25);
+    if (Math.abs(table.getMix(drift, spin) - 0.25) > 1e-6) out.push('an own mix was not kept');
+    spine.disposeSkeletonData('pairO');
+    O = null; other = null;
+    lifeTest.gc();
+    playsSpin(K, 0.25, out);
+    spine.disposeSkeletonData('pairK');
+    return out.join('; ');
+  },
+  stateDataOfOtherData: function () {
+    var out = [];
+    loadPair();
+    var K = stateNode('pairK'), O = stateNode('pairO');
+    var own = K.getState().getData();
+    own.setMix('drift', 'spin', 0.2);
+    K.setAnimationStateData(O.getState().getData());
+    if (K.getState().getData().getSkeletonData() !== K.getSkeleton().getData()) {
+      out.push('K took state data of other skeleton data');
+    }
+    spine.disposeSkeletonData('pairO');
+    O = null;
+    lifeTest.gc();
+    playsSpin(K, 0.2, out);
+    spine.disposeSkeletonData('pairK');
+    return out.join('; ');
+  },
+  stateDataOfAnotherNode: function () {
+    var out = [];
+    loadPair();
+    var K = stateNode('pairK'), K2 = stateNode('pairK');
+    K2.getState().getData().setMix('drift', 'spin', 0.4);
+    K.setAnimationStateData(K2.getState().getData());
+    K2 = null;
+    lifeTest.gc();
+    playsSpin(K, 0.4, out);
+    spine.disposeSkeletonData('pairO');
+    spine.disposeSkeletonData('pairK');
+    return out.join('; ');
+  },
+  ownStateDataAgain: function () {
+    var out = [];
+    loadPair();
+    var K = stateNode('pairK');
+    K.getState().getData().setMix('drift', 'spin', 0.15);
+    K.setAnimationStateData(K.getState().getData());
+    lifeTest.gc();
+    playsSpin(K, 0.15, out);
+    spine.disposeSkeletonData('pairO');
+    spine.disposeSkeletonData('pairK');
+    return out.join('; ');
+  },
+};
+)js";
+
+class SpineStateDataTest : public SpineLifetimeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SpineStateDataTest, KeepsOnlyWhatItHoldsOrRefuses) {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(&SpineLifetimeTest::printRun);
+#endif
+    bool ok = false;
+    enginetest::eval(kStateDataCases, &ok, "state_cases.js");
+    ASSERT_TRUE(ok);
+    s_run = spinetest::Run{};
+    s_run.calls = std::string("STATE_CASES.") + GetParam() + "()\n";
+    tarvo2d::ScopedLogCapture capture;  // refusals log
+    const se::Value verdict = enginetest::eval(std::string("STATE_CASES.") + GetParam() + "()", &ok, "state_case.js");
+    ASSERT_TRUE(ok) << capture.all();
+    ASSERT_TRUE(verdict.isString());
+    EXPECT_EQ(verdict.toString(), "");
+    frame(0.1f);
+    enginetest::collectGarbage();
+    frame(0.1f);
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(nullptr);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpineStateDataTest,
+                         ::testing::Values("mixOfOtherData", "stateDataOfOtherData", "stateDataOfAnotherNode",
+                                           "ownStateDataAgain"));
+
 }  // namespace
 }  // namespace spinetest
