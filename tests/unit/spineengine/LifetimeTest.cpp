@@ -5,7 +5,9 @@
 // themselves, and collections; every step is followed by a frame (the
 // nodes' update, which runs the listeners, and their render) and a read-back
 // of everything the script holds. Nothing may crash or trip a sanitizer,
-// and every link read back is alive or null.
+// and every link read back is alive or null. Mixes and state data are
+// handed across skeleton data and nodes: each call is checked by what the
+// node plays afterwards.
 //
 // A failure prints the seed, the step and the calls made so far (a script
 // that replays the run); under the sanitizers a report prints them too.
@@ -51,7 +53,8 @@ const Op kOps[] = {
     {"dropNode", 3, 1}, {"anim", 6, 3},     {"clear", 2, 2},     {"listen", 3, 2},     {"grab", 5, 2},
     {"link", 6, 2},     {"linked", 4, 1},   {"copy", 4, 1},      {"mergeSkin", 4, 3},  {"put", 5, 3},
     {"take", 2, 2},     {"show", 5, 3},     {"showByName", 2, 3}, {"skin", 3, 2},      {"deform", 3, 2},      {"retarget", 4, 3},
-    {"deformLink", 2, 2}, {"ref", 1, 2},    {"forget", 4, 2},    {"gc", 3, 0},
+    {"deformLink", 2, 2}, {"ref", 1, 2},    {"forget", 4, 2},    {"mix", 3, 3},        {"stateData", 3, 2},
+    {"gc", 3, 0},
 };
 
 // The run going on: what a failure prints.
@@ -212,8 +215,10 @@ TEST_F(SpineLifetimeTest, RandomOperationsKeepEveryLinkAliveOrNull) {
         frame();
     }
     // The runs went where the faults are: listeners ran operations, data
-    // came back after being let go of, and meshes outlived their parents.
-    for (const char* stat : {"inner", "registeredAgain", "parentsGone"}) {
+    // came back after being let go of, meshes outlived their parents, and
+    // mixes and state data were handed across data and nodes.
+    for (const char* stat :
+         {"inner", "registeredAgain", "parentsGone", "mixesOfOtherData", "tablesOfOtherData", "tablesHeld"}) {
         bool ok = false;
         const se::Value value = enginetest::eval(std::string("W.stats.") + stat, &ok);
         ASSERT_TRUE(ok && value.isNumber()) << stat;
