@@ -126,16 +126,36 @@ bool AnimationStateData::AnimationPair::operator==(const AnimationPair& other) c
     return _a1->getName() == other._a1->getName() && _a2->getName() == other._a2->getName();
 }
 
-void AnimationStateData::setMix(const String& fromName, const String& toName, float duration) {
-    Animation* from = _skeletonData->findAnimation(fromName);
-    Animation* to = _skeletonData->findAnimation(toName);
-    if (!from || !to) return;
-    setMix(from, to, duration);
+AnimationStateData* AnimationStateData::createShared(SkeletonData* skeletonData) {
+    auto* table = new (__FILE__, __LINE__) AnimationStateData(skeletonData);
+    table->_shared = true;
+    return table;
 }
 
-void AnimationStateData::setMix(Animation* from, Animation* to, float duration) {
-    if (!from || !to) return;
+void AnimationStateData::releaseHold() {
+    if (_holds > 0 && --_holds == 0 && _shared) {
+        delete this;
+    }
+}
+
+bool AnimationStateData::ownsAnimation(Animation* animation) {
+    return animation != nullptr && (animation == AnimationState::getEmptyAnimation() ||
+                                    (_skeletonData != nullptr && _skeletonData->getAnimations().contains(animation)));
+}
+
+bool AnimationStateData::setMix(const String& fromName, const String& toName, float duration) {
+    if (!_skeletonData) return false;
+    Animation* from = _skeletonData->findAnimation(fromName);
+    Animation* to = _skeletonData->findAnimation(toName);
+    if (!from || !to) return false;
+    return setMix(from, to, duration);
+}
+
+bool AnimationStateData::setMix(Animation* from, Animation* to, float duration) {
+    // A link to another data's animation would outlive that data.
+    if (!ownsAnimation(from) || !ownsAnimation(to)) return false;
     _animationToMixTime.put(AnimationPair(from, to), duration);
+    return true;
 }
 
 float AnimationStateData::getMix(Animation* from, Animation* to) {

@@ -129,14 +129,30 @@ private:
     bool _drainDisabled;
 };
 
+/// The mix table of animation states. It keeps links to animations of its
+/// own skeleton data only, so it needs nothing but that data to outlive it.
 class AnimationStateData : public SpineObject {
 public:
-    /// skeletonData is borrowed and must outlive this object.
+    /// skeletonData is borrowed and must outlive this object. The caller
+    /// owns the table; holds counted on it do not delete it.
     explicit AnimationStateData(SkeletonData* skeletonData) : _skeletonData(skeletonData), _defaultMix(0) {}
+    /// A table shared by the skeleton nodes that play over it: it has no
+    /// owner of its own and is deleted when its last hold is given back.
+    static AnimationStateData* createShared(SkeletonData* skeletonData);
+    void hold() { ++_holds; }
+    /// Gives back one hold; a shared table goes with its last one.
+    void releaseHold();
+    int getHoldCount() const { return _holds; }
+
     SkeletonData* getSkeletonData() { return _skeletonData; }
     SP_PROPERTY(float, DefaultMix, _defaultMix)
-    void setMix(const String& fromName, const String& toName, float duration);
-    void setMix(Animation* from, Animation* to, float duration);
+    /// Whether `animation` belongs to this table's skeleton data (the shared
+    /// empty animation belongs to every one).
+    bool ownsAnimation(Animation* animation);
+    /// False, and nothing stored, for a missing name or animation, or an
+    /// animation of other skeleton data.
+    bool setMix(const String& fromName, const String& toName, float duration);
+    bool setMix(Animation* from, Animation* to, float duration);
     float getMix(Animation* from, Animation* to);
 
     class AnimationPair : public SpineObject {
@@ -151,6 +167,8 @@ private:
     SkeletonData* _skeletonData;
     float _defaultMix;
     HashMap<AnimationPair, float> _animationToMixTime;
+    int _holds = 0;
+    bool _shared = false;
 };
 
 class AnimationState : public SpineObject, public HasRendererObject {

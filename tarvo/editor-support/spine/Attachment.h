@@ -24,6 +24,14 @@
 //   merged from another data's skin), a constraint targets (a bone, a slot)
 //   or a clipping attachment ends at (a slot) are let go of by the data
 //   that owns them when it is destroyed.
+// - What a call was handed or has read stays alive until the call returns:
+//   nothing a call frees on its way (an attachment let go of by a skin, a
+//   node's state) is read after it. A link a call keeps to another object's
+//   data either holds it or is refused: a track and a mix table take only
+//   animations of their own skeleton data; a skeleton node holds the mix
+//   table (AnimationStateData) it plays over by count (a table a node made
+//   goes with the last node holding it) and refuses one of other skeleton
+//   data.
 // - An attachment owns its renderer object when it was given a dispose
 //   function; a copy gets one of its own when the object came with a copy
 //   function (render data made from the attachment's lists), else shares

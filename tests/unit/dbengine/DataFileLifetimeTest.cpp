@@ -281,5 +281,117 @@ TEST_F(DataFileLifetimeTest, ADataFileUnderTwoNamesLivesUntilItsLastRegistration
     }
 }
 
+// A small file "r": "pet" (one slot, one animation, "spin") and "look"
+// (a skin for the knight's "arm" slot only, and no animations).
+const char* const kFileR = R"json({
+  "version": "5.5", "name": "r", "frameRate": 30,
+  "armature": [
+    {"name": "pet", "bone": [{"name": "root"}, {"name": "blade", "parent": "root", "length": 20}],
+     "slot": [{"name": "blade", "parent": "blade"}],
+     "skin": [{"slot": [{"name": "blade", "display": [{"name": "blade"}]}]}],
+     "animation": [{"name": "spin", "duration": 10, "bone": [{"name": "blade",
+       "rotateFrame": [{"duration": 10, "tweenEasing": 0, "rotate": 0}, {"duration": 0, "rotate": 180}]}]}]},
+    {"name": "look", "bone": [{"name": "root"}, {"name": "arm", "parent": "root"}],
+     "slot": [{"name": "arm", "parent": "arm"}],
+     "skin": [{"slot": [{"name": "arm", "display": [{"name": "arm", "transform": {"x": 7}}]}]}]}
+  ]
+})json";
+
+// Whether `object` is a live runtime object out of its pool (with the pool
+// limits at zero a pooled object is deleted at once, so its own fields
+// cannot be read).
+bool alive(const BaseObject* object) {
+    for (const BaseObject* live : BaseObject::getAllObjects()) {
+        if (live == object) {
+            return !live->isInPool;
+        }
+    }
+    return false;
+}
+
+// A factory call that lets go of the last use of a disposed file while it
+// walks that file's definitions (pools limited to nothing, so whatever goes
+// back is deleted at once): the file stays until the call returns, and the
+// call does all it was asked.
+class CallScopedFileTest : public DataFileLifetimeTest {
+protected:
+    void SetUp() override {
+        DataFileLifetimeTest::SetUp();
+        defaultMaxCount = BaseObject::getDefaultMaxCount();
+        r = factory->parseDragonBonesData(kFileR, "r");
+        ASSERT_NE(r, nullptr);
+        const std::string text = tarvo2d::FileUtils::getInstance()->getStringFromFile(fixturePath("knight_tex.json"));
+        ASSERT_NE(factory->parseTextureAtlasData(text.c_str(), knightTexture, "r"), nullptr);
+    }
+    void TearDown() override {
+        BaseObject::setMaxCount(0, defaultMaxCount);
+        DataFileLifetimeTest::TearDown();
+    }
+
+    DragonBonesData* r = nullptr;
+    uint32_t defaultMaxCount = 0;
+};
+
+// File "r" was removed with disposal while its only armature lives on as a
+// child armature in the knight's "cape" slot. Dressing the knight in r's
+// skin empties "cape" (the skin has nothing for it): the child armature
+// goes, and with it r's last use, before the walk reaches "arm".
+TEST_F(CallScopedFileTest, ReplaceSkinKeepsTheSkinItWalksUntilItReturns) {
+    QZArmatureDisplay* display = knight();
+    Armature* a = display->getArmature();
+    Slot* cape = a->getSlot("cape");
+    Slot* arm = a->getSlot("arm");
+    Armature* pet = factory->buildArmature("pet", "r");
+    ASSERT_NE(pet, nullptr);
+    cape->setChildArmature(pet);
+    ASSERT_EQ(cape->getChildArmature(), pet);
+    SkinData* skinOfR = r->getArmature("look")->defaultSkin;
+    factory->removeDragonBonesData("r", true);
+    ASSERT_TRUE(alive(r)) << "the child armature still uses r";
+    BaseObject::setMaxCount(0, 0);
+
+    EXPECT_TRUE(factory->replaceSkin(a, skinOfR, true, {}));
+    EXPECT_EQ(cape->getChildArmature(), nullptr);
+    EXPECT_TRUE(cape->getDisplayList().empty());
+    ASSERT_TRUE(alive(r)) << "the arm slot shows r's display now";
+    ASSERT_NE(arm->_displayData, nullptr);
+    EXPECT_EQ(fileOf(arm->_displayData), r);
+    EXPECT_EQ(arm->_displayData->name, "arm");
+    EXPECT_FLOAT_EQ(arm->_displayData->transform.x, 7.0f);
+    frame();
+    EXPECT_FALSE(vertices().empty()) << "r's arm is drawn";
+
+    // The knight's own skin back: nothing uses r any more.
+    EXPECT_TRUE(factory->replaceSkin(a, a->getArmatureData()->defaultSkin));
+    EXPECT_FALSE(alive(r));
+    EXPECT_EQ(fileOf(arm->_displayData), factory->getDragonBonesData("knight"));
+    frame();
+}
+
+// The knight plays r's animations; r is removed with disposal; the knight
+// is given the animations of r's "look", which has none: the knight lets go
+// of the old ones, r's last use, while the call still reads "look".
+TEST_F(CallScopedFileTest, ReplaceAnimationKeepsTheArmatureDataItReadsUntilItReturns) {
+    QZArmatureDisplay* display = knight();
+    Armature* a = display->getArmature();
+    ASSERT_TRUE(factory->replaceAnimation(a, r->getArmature("pet"), true));
+    ASSERT_EQ(a->getAnimation()->getAnimationNames(), std::vector<std::string>{"spin"});
+    ArmatureData* lookOfR = r->getArmature("look");
+    factory->removeDragonBonesData("r", true);
+    ASSERT_TRUE(alive(r)) << "the knight's animations still use r";
+    BaseObject::setMaxCount(0, 0);
+
+    EXPECT_TRUE(factory->replaceAnimation(a, lookOfR, true));
+    EXPECT_FALSE(alive(r)) << "given back once the call returned: nothing uses it";
+    EXPECT_TRUE(a->getAnimation()->getAnimationNames().empty());
+    EXPECT_EQ(a->getAnimation()->play("spin"), nullptr);
+    EXPECT_EQ(a->getAnimation()->play("walk"), nullptr);
+    frame(0.1f);
+    // The knight's own animations again.
+    EXPECT_TRUE(factory->replaceAnimation(a, const_cast<ArmatureData*>(a->getArmatureData()), true));
+    EXPECT_NE(a->getAnimation()->play("walk"), nullptr);
+    frame(0.1f);
+}
+
 }  // namespace
 }  // namespace dbengine

@@ -65,6 +65,8 @@ const OpKind kKinds[] = {
     {"returnEvent", true},     // event objects given back to the pool (by a listener, or kept ones)
     {"renderScript", true},    // a script run during the render pass runs operations
     {"collect", true},         // references dropped and collected
+    {"removedFile", true},     // skins, animations and displays of a file removed with disposal (pools at
+                               // zero) put on armatures, checked by what the slots show and what plays
 };
 
 // What the failure lines print: filled as the run goes.
@@ -173,11 +175,44 @@ bool js_lifetest_alive(se::CallState& s) {
     return true;
 }
 
+// lifetest.shows(slot[, raw]): what the slot shows now, [display name, data
+// file] (the file's script object), or null when it shows no definition.
+// With `raw` true: the definition of the slot's skin list at its display
+// index (what it shows unless Slot.replaceDisplayData put another there).
+bool js_lifetest_shows(se::CallState& s) {
+    Slot* slot = nullptr;
+    if (s.args().empty() || !scriptValueToNativePtr(s.args()[0], &slot) || slot == nullptr) {
+        s.rval().setNull();
+        return true;
+    }
+    const DisplayData* shown = slot->_displayData;
+    if (s.args().size() > 1 && s.args()[1].isBoolean() && s.args()[1].toBoolean()) {
+        const int index = slot->getDisplayIndex();
+        const std::vector<DisplayData*>* raw = slot->_rawDisplayDatas;
+        shown = raw != nullptr && index >= 0 && static_cast<std::size_t>(index) < raw->size()
+                    ? (*raw)[static_cast<std::size_t>(index)]
+                    : nullptr;
+    }
+    if (shown == nullptr) {
+        s.rval().setNull();
+        return true;
+    }
+    DragonBonesData* file = dataFileOf(shown);
+    se::Value fileValue;
+    dbjs::toScript(file, &fileValue);
+    se::Object* pair = se::Object::createArrayObject(2);
+    pair->setArrayElement(0, se::Value(shown->name));
+    pair->setArrayElement(1, fileValue);
+    s.rval().setObject(pair);
+    pair->decRef();
+    return true;
+}
+
 const se::bind::Member kLifeTestFunctions[] = {
     SE_ROW_FUNC("fixture", js_lifetest_fixture), SE_ROW_FUNC("texture", js_lifetest_texture),
     SE_ROW_FUNC("show", js_lifetest_show),       SE_ROW_FUNC("note", js_lifetest_note),
     SE_ROW_FUNC("problem", js_lifetest_problem), SE_ROW_FUNC("collect", js_lifetest_collect),
-    SE_ROW_FUNC("alive", js_lifetest_alive),
+    SE_ROW_FUNC("alive", js_lifetest_alive),     SE_ROW_FUNC("shows", js_lifetest_shows),
 };
 
 bool registerLifeTest(se::Object* global) {
@@ -230,6 +265,12 @@ var life = (function () {
     hero: {body: ['body'], arm: ['armMesh'], shadow: ['armShadow'], weapon: ['sword'], hitbox: ['hit'],
            head: ['headBox'], poly: ['polyBox']},
     sword: {blade: ['blade']},
+  };
+  // The image or mesh each slot's skin shows first (at display index 0).
+  var FIRST_SHOWN = {
+    knight: {body: 'body', cape: 'body', arm: 'arm', shield: 'shield'},
+    hero: {body: 'body', arm: 'armMesh', shadow: 'armShadow'},
+    sword: {blade: 'blade'},
   };
   var ANIMATIONS = ['walk', 'idle', 'swing', 'spin', '', 'none'];
   var EVENTS = ['start', 'loopComplete', 'complete', 'frameEvent', 'soundEvent', 'fadeIn', 'fadeInComplete',
@@ -662,6 +703,99 @@ var life = (function () {
       if (!f) return 'nothing to return';
       f.a.returnToPool();
       return f.id + '.returnToPool()';
+    },
+    // A file's skin, armature definition or display read, the file removed
+    // with disposal (sometimes while its only armature is a child armature
+    // in a slot of the armature worked on), the pools limited to nothing,
+    // then the definition put on the armature: the call answers as it
+    // should and the slots show, and the animation plays, what was given.
+    removedFile: function () {
+      var e = anyArmature();
+      if (!e || !e.a) return 'no armature';
+      if (e.a.getArmatureData() === undefined) return e.id + ' is gone';  // a disposed one the script still lists
+      var file = pick(registered()), data = factory.getDragonBonesData(file);
+      if (!data) return 'no file ' + file;
+      var armName = pick(data.getArmatureNames() || []), ad = armName && data.getArmature(armName);
+      if (!ad) return 'no armature data in ' + file;
+      var skin = ad.getDefaultSkin(), slotsOf = SLOTS[armName] || {};
+      var animNames = (ad.getAnimationNames() || []).slice();
+      var slotList = e.a.getSlots() || [];
+      var target = pick(slotList), dd = null, ddText = '';
+      if (target && skin) {
+        var dslot = pick(Object.keys(slotsOf));
+        if (dslot) { dd = skin.getDisplay(dslot, slotsOf[dslot][0]); ddText = dslot + ':' + slotsOf[dslot][0]; }
+      }
+      var text = file + ':' + armName;
+      if (coin()) {  // an armature of the file lives on as a child armature only
+        var childSlot = pick(slotList), child = factory.buildArmature(pick(data.getArmatureNames()), file);
+        if (childSlot && child) {
+          childSlot.setChildArmature(child);
+          text += ', child in ' + slotName(childSlot);
+        } else if (child) {
+          child.dispose();
+        }
+      }
+      factory.removeDragonBonesData(file, true);
+      db.BaseObject.setMaxCount(0, 0);
+      // Nothing used the file: it went at once, and what the script read of
+      // it is cut loose (the calls below refuse it).
+      if (ad.name === undefined) return 'removeDragonBonesData(' + file + ', true): nothing used it';
+      var where = e.id + ', ' + text;
+      switch (rnd(3)) {
+        case 0: {
+          if (!skin) return 'no skin in ' + text;
+          var o = coin(), expected = false, idx = {};
+          slotList.forEach(function (s) { var n = slotName(s); idx[n] = s.displayIndex; if (slotsOf[n]) expected = true; });
+          var res = factory.replaceSkin(e.a, skin, o, []);
+          if (res !== expected) lifetest.problem('replaceSkin(' + where + ') answered ' + res);
+          slotList.forEach(function (s) {
+            var n = slotName(s), first = (FIRST_SHOWN[armName] || {})[n];
+            if (!first || idx[n] !== 0) return;
+            var shows = lifetest.shows(s, true);
+            if (!lifetest.shows(s) || !shows || shows[0] !== first || shows[1] !== data) {
+              lifetest.problem('after replaceSkin(' + where + ') slot ' + n + ' shows ' +
+                               (shows ? shows[0] : 'nothing') + ', not ' + first + ' of the file');
+            }
+          });
+          return 'replaceSkin(' + where + ', ' + o + ') on a removed file';
+        }
+        case 1: {
+          var all = coin();
+          var ok = factory.replaceAnimation(e.a, ad, all);
+          if (ok !== !!skin) lifetest.problem('replaceAnimation(' + where + ') answered ' + ok);
+          var anim = e.a.getAnimation();
+          if (ok && anim) {
+            var now = anim.getAnimationNames() || [];
+            animNames.forEach(function (n) {
+              if (now.indexOf(n) < 0) lifetest.problem('replaceAnimation(' + where + ') lost ' + n);
+            });
+            if (all && now.length !== animNames.length) lifetest.problem('replaceAnimation(' + where + ', all) kept others');
+            var name = pick(animNames);
+            if (name) {
+              anim.play(name, 0);
+              if (anim.getLastAnimationName() !== name || !anim.isPlaying()) {
+                lifetest.problem(e.id + ' does not play ' + name + ' of the removed file');
+              }
+            }
+          }
+          return 'replaceAnimation(' + where + ', ' + all + ') on a removed file';
+        }
+        default: {
+          if (!target || !dd) return 'no display to put';
+          var before = target.displayIndex, index = rnd(2) - 1;
+          factory.replaceDisplay(target, dd, index);
+          var kind = dd.type;
+          if (before === 0 && (kind === 0 || kind === 2) && !target.getChildArmature()) {
+            var shown = lifetest.shows(target);
+            if (!shown || shown[0] !== dd.name || shown[1] !== data) {
+              lifetest.problem('after replaceDisplay(' + e.id + ':' + slotName(target) + ', ' + ddText + ') it shows ' +
+                               (shown ? shown[0] : 'nothing'));
+            }
+          }
+          return 'replaceDisplay(' + e.id + ':' + slotName(target) + ', ' + text + ':' + ddText + ', ' + index +
+                 ') on a removed file';
+        }
+      }
     },
     renderScript: function () { return 'render script'; },
     returnEvent: function () { return 'listeners give back events'; },

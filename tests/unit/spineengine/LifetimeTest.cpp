@@ -5,7 +5,9 @@
 // themselves, and collections; every step is followed by a frame (the
 // nodes' update, which runs the listeners, and their render) and a read-back
 // of everything the script holds. Nothing may crash or trip a sanitizer,
-// and every link read back is alive or null.
+// and every link read back is alive or null. Mixes and state data are
+// handed across skeleton data and nodes: each call is checked by what the
+// node plays afterwards.
 //
 // A failure prints the seed, the step and the calls made so far (a script
 // that replays the run); under the sanitizers a report prints them too.
@@ -51,7 +53,8 @@ const Op kOps[] = {
     {"dropNode", 3, 1}, {"anim", 6, 3},     {"clear", 2, 2},     {"listen", 3, 2},     {"grab", 5, 2},
     {"link", 6, 2},     {"linked", 4, 1},   {"copy", 4, 1},      {"mergeSkin", 4, 3},  {"put", 5, 3},
     {"take", 2, 2},     {"show", 5, 3},     {"showByName", 2, 3}, {"skin", 3, 2},      {"deform", 3, 2},      {"retarget", 4, 3},
-    {"deformLink", 2, 2}, {"ref", 1, 2},    {"forget", 4, 2},    {"gc", 3, 0},
+    {"deformLink", 2, 2}, {"ref", 1, 2},    {"forget", 4, 2},    {"mix", 3, 3},        {"stateData", 3, 2},
+    {"gc", 3, 0},
 };
 
 // The run going on: what a failure prints.
@@ -212,8 +215,10 @@ TEST_F(SpineLifetimeTest, RandomOperationsKeepEveryLinkAliveOrNull) {
         frame();
     }
     // The runs went where the faults are: listeners ran operations, data
-    // came back after being let go of, and meshes outlived their parents.
-    for (const char* stat : {"inner", "registeredAgain", "parentsGone"}) {
+    // came back after being let go of, meshes outlived their parents, and
+    // mixes and state data were handed across data and nodes.
+    for (const char* stat :
+         {"inner", "registeredAgain", "parentsGone", "mixesOfOtherData", "tablesOfOtherData", "tablesHeld"}) {
         bool ok = false;
         const se::Value value = enginetest::eval(std::string("W.stats.") + stat, &ok);
         ASSERT_TRUE(ok && value.isNumber()) << stat;
@@ -223,6 +228,123 @@ TEST_F(SpineLifetimeTest, RandomOperationsKeepEveryLinkAliveOrNull) {
     __sanitizer_set_death_callback(nullptr);
 #endif
 }
+
+// What a mix table or a skeleton node keeps of another object's data: a mix
+// table takes only animations of its own skeleton data (as setAnimation
+// does), and a node given another node's state data holds it, or refuses
+// it when it is over other skeleton data. Each case returns what went
+// wrong ("" when nothing did); K is a kite node, the other data the hero.
+const char* const kStateDataCases = R"js(
+function stateNode(uuid) {
+  var n = new spine.SkeletonAnimation();
+  spine.initSkeletonRenderer(n, uuid);
+  lifeTest.show(n);
+  return n;
+}
+function loadPair() {
+  spine.initSkeletonData('pairK', lifeTest.fixture('kite.json'), lifeTest.fixture('kite.atlas'), PAGES, 1);
+  spine.initSkeletonData('pairO', lifeTest.fixture('hero.json'), lifeTest.fixture('hero.atlas'), PAGES, 1);
+}
+// K plays drift, then spin: what it plays and the mix it took.
+function playsSpin(K, mix, out) {
+  K.setAnimation(0, 'drift', false);
+  var e = K.setAnimation(0, 'spin', true);
+  K.update(0.05);
+  var now = K.getCurrent(0);
+  if (!e || !now || now.getAnimation().getName() !== 'spin') out.push('K does not play its spin');
+  else if (now.getAnimation() !== K.findAnimation('spin')) out.push('K plays an animation of other data');
+  else if (Math.abs(now.getMixDuration() - mix) > 1e-6) out.push('mix ' + now.getMixDuration() + ', not ' + mix);
+}
+var STATE_CASES = {
+  mixOfOtherData: function () {
+    var out = [];
+    loadPair();
+    var K = stateNode('pairK'), O = stateNode('pairO');
+    var table = K.getState().getData();
+    var other = O.findAnimation('all'), drift = K.findAnimation('drift'), spin = K.findAnimation('spin');
+    table.setMix(other, spin, 0.3);
+    if (table.getMix(other, spin) !== 0) out.push('an animation of other skeleton data went into the mix table');
+    table.setMix(drift, spin, 0.25);
+    if (Math.abs(table.getMix(drift, spin) - 0.25) > 1e-6) out.push('an own mix was not kept');
+    spine.disposeSkeletonData('pairO');
+    O = null; other = null;
+    lifeTest.gc();
+    playsSpin(K, 0.25, out);
+    spine.disposeSkeletonData('pairK');
+    return out.join('; ');
+  },
+  stateDataOfOtherData: function () {
+    var out = [];
+    loadPair();
+    var K = stateNode('pairK'), O = stateNode('pairO');
+    var own = K.getState().getData();
+    own.setMix('drift', 'spin', 0.2);
+    K.setAnimationStateData(O.getState().getData());
+    if (K.getState().getData().getSkeletonData() !== K.getSkeleton().getData()) {
+      out.push('K took state data of other skeleton data');
+    }
+    spine.disposeSkeletonData('pairO');
+    O = null;
+    lifeTest.gc();
+    playsSpin(K, 0.2, out);
+    spine.disposeSkeletonData('pairK');
+    return out.join('; ');
+  },
+  stateDataOfAnotherNode: function () {
+    var out = [];
+    loadPair();
+    var K = stateNode('pairK'), K2 = stateNode('pairK');
+    K2.getState().getData().setMix('drift', 'spin', 0.4);
+    K.setAnimationStateData(K2.getState().getData());
+    K2 = null;
+    lifeTest.gc();
+    playsSpin(K, 0.4, out);
+    spine.disposeSkeletonData('pairO');
+    spine.disposeSkeletonData('pairK');
+    return out.join('; ');
+  },
+  ownStateDataAgain: function () {
+    var out = [];
+    loadPair();
+    var K = stateNode('pairK');
+    K.getState().getData().setMix('drift', 'spin', 0.15);
+    K.setAnimationStateData(K.getState().getData());
+    lifeTest.gc();
+    playsSpin(K, 0.15, out);
+    spine.disposeSkeletonData('pairO');
+    spine.disposeSkeletonData('pairK');
+    return out.join('; ');
+  },
+};
+)js";
+
+class SpineStateDataTest : public SpineLifetimeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SpineStateDataTest, KeepsOnlyWhatItHoldsOrRefuses) {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(&SpineLifetimeTest::printRun);
+#endif
+    bool ok = false;
+    enginetest::eval(kStateDataCases, &ok, "state_cases.js");
+    ASSERT_TRUE(ok);
+    s_run = spinetest::Run{};
+    s_run.calls = std::string("STATE_CASES.") + GetParam() + "()\n";
+    tarvo2d::ScopedLogCapture capture;  // refusals log
+    const se::Value verdict = enginetest::eval(std::string("STATE_CASES.") + GetParam() + "()", &ok, "state_case.js");
+    ASSERT_TRUE(ok) << capture.all();
+    ASSERT_TRUE(verdict.isString());
+    EXPECT_EQ(verdict.toString(), "");
+    frame(0.1f);
+    enginetest::collectGarbage();
+    frame(0.1f);
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(nullptr);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpineStateDataTest,
+                         ::testing::Values("mixOfOtherData", "stateDataOfOtherData", "stateDataOfAnotherNode",
+                                           "ownStateDataAgain"));
 
 }  // namespace
 }  // namespace spinetest

@@ -4,7 +4,8 @@
 // and dropped; animations set, added and cleared, with listeners that run
 // operations themselves; attachments gathered, copied, linked across data,
 // put into skins and shown; skins merged and copied across data; deform
-// keys and links pointed at attachments of other data; collections.
+// keys and links pointed at attachments of other data; mixes and state data
+// handed across skeleton data and nodes; collections.
 //
 // Each operation takes small numbers and picks what it works on from the
 // lists the script holds (index modulo length), so a list of calls replays
@@ -13,11 +14,12 @@
 
 var W = {
   uuids: [], holds: {}, data: [], nodes: [], atts: [], skins: [], entries: [], timelines: [],
-  seq: 0, budget: 0, inner: [],
+  seq: 0, budget: 0, inner: [], depth: 0,
   // What the runs went through: operations run by listeners, data
   // registered again after the script let go of it, links to a parent
-  // seen alive and later null.
-  stats: {inner: 0, registeredAgain: 0, parentsGone: 0}
+  // seen alive and later null; mixes and state data handed across skeleton
+  // data, and tables of another node held.
+  stats: {inner: 0, registeredAgain: 0, parentsGone: 0, mixesOfOtherData: 0, tablesOfOtherData: 0, tablesHeld: 0}
 };
 var FIXTURES = [['hero.json', 'hero.atlas'], ['kite.json', 'kite.atlas']];
 var PAGES = lifeTest.pages();
@@ -43,6 +45,18 @@ function generator(seed) {
     t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
     return ((t ^ (t >>> 14)) >>> 0) % 1000;
   };
+}
+
+// Runs `check` with the listeners' operations held back, so what it reads
+// is what the calls before it did.
+function quietly(check) {
+  var budget = W.budget;
+  W.budget = 0;
+  try {
+    check();
+  } finally {
+    W.budget = budget;
+  }
 }
 
 var O = {
@@ -206,19 +220,77 @@ var O = {
     var list = [W.atts, W.skins, W.data, W.entries, W.timelines][which % 5];
     if (list.length) list.splice(i % list.length, 1);
   },
+  // A mix between an animation of any data the script holds and one of the
+  // node's own: a table takes only animations of its own skeleton data, and
+  // then the node plays the pair with that mix.
+  mix: function (i, j, k) {
+    var node = at(W.nodes, i), data = dataOf(node);
+    if (!data) return;
+    var table = node.getState().getData();
+    var source = (j & 1) ? data : at(W.data, j);
+    if (!source || source.getName() === undefined) return;
+    var from = at(source.getAnimations(), k), to = at(data.getAnimations(), j + k);
+    if (!from || !to) return;
+    var before = table.getMix(from, to), duration = 0.05 * (1 + k % 5);
+    table.setMix(from, to, duration);
+    var own = source === data;
+    if (!own) W.stats.mixesOfOtherData++;
+    var now = table.getMix(from, to);
+    if (own ? Math.abs(now - duration) > 1e-6 : now !== before) {
+      throw new Error('setMix of ' + (own ? 'its own' : 'other') + ' data left the mix at ' + now);
+    }
+    if (!own || W.depth > 0) return;
+    quietly(function () {
+      node.setAnimation(0, from.getName(), false);
+      var e = node.setAnimation(0, to.getName(), true);
+      if (!e || e.getAnimation().getName() !== to.getName() || Math.abs(e.getMixDuration() - duration) > 1e-6) {
+        throw new Error('the node does not play ' + to.getName() + ' with its mix');
+      }
+    });
+  },
+  // One node given another's (or its own) state data: held when it is over
+  // the node's skeleton data, else refused; the node plays its own
+  // animations over whatever table it keeps.
+  stateData: function (i, j) {
+    var node = at(W.nodes, i), other = at(W.nodes, j), data = dataOf(node);
+    if (!data || !dataOf(other)) return;
+    var table = other.getState().getData(), mine = node.getState().getData();
+    if (dataOf(other) !== data) W.stats.tablesOfOtherData++;
+    else if (other !== node) W.stats.tablesHeld++;
+    node.setAnimationStateData(table);
+    if (W.depth > 0) return;  // a node delivering its events changes its state afterwards
+    var expected = dataOf(other) === data ? table : mine;
+    if (node.getState().getData() !== expected) {
+      throw new Error('setAnimationStateData ' + (expected === table ? 'refused a table of its own data'
+                                                                       : 'took a table of other data'));
+    }
+    var animation = at(data.getAnimations(), i + j);
+    if (!animation) return;
+    quietly(function () {
+      var e = node.setAnimation(0, animation.getName(), true);
+      if (!e || e.getAnimation().getName() !== animation.getName()) {
+        throw new Error('the node does not play ' + animation.getName() + ' over the table it keeps');
+      }
+    });
+  },
   gc: function () { lifeTest.gc(); }
 };
 
 // What a listener may do while the state is being applied.
 var INNER = ['anim', 'anim', 'clear', 'link', 'linked', 'copy', 'mergeSkin', 'put', 'take', 'show', 'skin',
-             'deform', 'dispose', 'node', 'dropNode', 'forget', 'gc'];
+             'deform', 'dispose', 'node', 'dropNode', 'forget', 'mix', 'stateData', 'gc'];
 function inner(next, what) {
   var name = INNER[next() % INNER.length];
   var args = [next(), next(), next()];
   W.inner.push(what + ': O.' + name + '(' + args.join(', ') + ')');
   W.stats.inner++;
   if (W.inner.length > 64) W.inner.shift();
-  O[name].apply(null, args);
+  W.depth++;
+  try {
+    O[name].apply(null, args);
+  } finally {
+    W.depth--;
+  }
 }
 
 // A destroyed object's script object answers undefined: a link or list
@@ -283,6 +355,11 @@ function check() {
     for (var t = 0; t < 3; ++t) {
       var e = node.getCurrent(t);
       if (e && e.getAnimation()) expectLive(e.getAnimation(), 'TrackEntry.getAnimation');
+    }
+    // A node plays over a mix table of its own skeleton data.
+    var state = node.getState();
+    if (state && state.getData().getSkeletonData() !== sk.getData()) {
+      throw new Error('a node plays over the mix table of other skeleton data');
     }
   });
 }

@@ -22,6 +22,12 @@
 // emptied into them before the pools are emptied and when the runtime goes
 // (DragonBones.h).
 //
+// What a call was handed or has read stays alive until the call returns,
+// however many uses end inside it: a factory operation or a script call
+// into the runtime is one call (DataCallScope, model/DragonBonesData.h), and
+// a data file whose last use ends during it goes back to its pool only when
+// the outermost call returns, with the definitions it owns.
+//
 // Needs: base/LiveSet.h (header only) and the standard library.
 // Threads: main thread only; the pools, counters and lists are unsynchronised
 // (only the one-time computation of a class's type index is thread-safe).

@@ -403,6 +403,7 @@ void BaseFactory::clear(bool disposeData) {
 
 Armature* BaseFactory::buildArmature(const std::string& armatureName, const std::string& dragonBonesName,
                                      const std::string& skinName, const std::string& textureAtlasName) const {
+    const DataCallScope call;
     BuildContext context;
     if (!fillBuildContext(context, dragonBonesName, armatureName, skinName, textureAtlasName)) {
         return nullptr;
@@ -426,6 +427,7 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
 }
 
 void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displayIndex) const {
+    const DataCallScope call;
     if (slot == nullptr) {
         return;
     }
@@ -458,6 +460,7 @@ void BaseFactory::replaceDisplay(Slot* slot, DisplayData* displayData, int displ
 bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const std::string& armatureName,
                                      const std::string& slotName, const std::string& displayName, Slot* slot,
                                      int displayIndex) const {
+    const DataCallScope call;
     ArmatureData* armatureData = getArmatureData(armatureName, dragonBonesName);
     if (armatureData == nullptr || armatureData->defaultSkin == nullptr) {
         return false;
@@ -472,6 +475,7 @@ bool BaseFactory::replaceSlotDisplay(const std::string& dragonBonesName, const s
 
 bool BaseFactory::replaceSlotDisplays(const std::string& dragonBonesName, const std::string& armatureName,
                                       const std::string& slotName, Slot* slot) const {
+    const DataCallScope call;
     ArmatureData* armatureData = getArmatureData(armatureName, dragonBonesName);
     if (armatureData == nullptr || armatureData->defaultSkin == nullptr) {
         return false;
@@ -489,6 +493,7 @@ bool BaseFactory::replaceSlotDisplays(const std::string& dragonBonesName, const 
 
 bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverride,
                               const std::vector<std::string>& exclude) const {
+    const DataCallScope call;
     if (armature == nullptr || skin == nullptr) {
         return false;
     }
@@ -521,6 +526,7 @@ bool BaseFactory::replaceSkin(Armature* armature, SkinData* skin, bool isOverrid
 }
 
 bool BaseFactory::replaceAnimation(Armature* armature, ArmatureData* armatureData, bool isReplaceAll) const {
+    const DataCallScope call;
     if (armature == nullptr || armatureData == nullptr || armatureData->defaultSkin == nullptr) {
         return false;
     }

@@ -12,7 +12,10 @@
 // asked to dispose. Each name a data file is registered under counts among
 // its uses (see DragonBonesData): removing one name with disposal disposes
 // the file once no other name, armature or hold uses it. Built armatures
-// belong to their armature tree.
+// belong to their armature tree. The build and replace operations run as
+// one call (DataCallScope): the definitions they were handed or read stay
+// alive until they return, even when their own work lets go of a file's
+// last use (a slot emptied of the last armature of a disposed file).
 // Failures are told by results only (null, false); nothing is logged.
 // Threads: main thread only.
 #pragma once

@@ -538,6 +538,7 @@ void DragonBonesData::onClear() {
     liveHolds = 0;
     registrations = 0;
     disposePending = false;
+    disposalDeferred = false;
     searchable = false;
     frameRate = 0;
     version.clear();
@@ -567,12 +568,56 @@ void DragonBonesData::dispose() {
     if (isInPool) {
         return;
     }
-    if (inUse()) {
-        disposePending = true;
+    disposePending = true;
+    disposeIfDue();
+}
+
+void DragonBonesData::disposeIfDue() {
+    if (isInPool || !disposePending || inUse()) {
+        return;
+    }
+    if (DataCallScope::isOpen()) {
+        disposalDeferred = true;
+        DataCallScope::defer(this);
         return;
     }
     returnToPool();
 }
+
+namespace {
+
+int s_openCalls = 0;
+
+// The files whose disposal waits for the calls under way (links: a full
+// clean-up may pool them first).
+std::vector<ObjectLink<DragonBonesData>>& deferredFiles() {
+    static auto* files = new std::vector<ObjectLink<DragonBonesData>>();
+    return *files;
+}
+
+}  // namespace
+
+DataCallScope::DataCallScope() { ++s_openCalls; }
+
+DataCallScope::~DataCallScope() {
+    if (--s_openCalls > 0) {
+        return;
+    }
+    while (!deferredFiles().empty()) {
+        std::vector<ObjectLink<DragonBonesData>> due;
+        due.swap(deferredFiles());
+        for (const ObjectLink<DragonBonesData>& link : due) {
+            if (DragonBonesData* data = link.get()) {
+                data->disposalDeferred = false;
+                data->disposeIfDue();
+            }
+        }
+    }
+}
+
+bool DataCallScope::isOpen() { return s_openCalls > 0; }
+
+void DataCallScope::defer(DragonBonesData* data) { deferredFiles().emplace_back(data); }
 
 // A data file already in its pool (returned with everything else at a full
 // clean-up) has no uses left to count.
@@ -581,9 +626,7 @@ void DragonBonesData::releaseHold() {
         return;
     }
     liveHolds--;
-    if (!inUse() && disposePending) {
-        returnToPool();  // disposed while held
-    }
+    disposeIfDue();
 }
 
 void DragonBonesData::releaseRegistration() {
@@ -591,9 +634,7 @@ void DragonBonesData::releaseRegistration() {
         return;
     }
     registrations--;
-    if (!inUse() && disposePending) {
-        returnToPool();  // disposed while registered under another name
-    }
+    disposeIfDue();
 }
 
 void DragonBonesData::releaseArmature() {
@@ -601,9 +642,7 @@ void DragonBonesData::releaseArmature() {
         return;
     }
     liveArmatures--;
-    if (!inUse() && disposePending) {
-        returnToPool();  // disposed while this armature lived
-    }
+    disposeIfDue();
 }
 
 DragonBonesData* dataFileOf(const DisplayData* display) {

@@ -461,7 +461,10 @@ protected:
 // A disposal asked for while any of these stands is remembered and done
 // when the last one lets go; a script's returnToPool of a file in use is
 // refused. No runtime object keeps a pointer into a file without one of
-// these.
+// these. A file whose last use ends while a call is under way (a
+// DataCallScope is open) also counts as in use until that call returns:
+// what a call was handed or has read stays alive however many uses end
+// inside it.
 class DragonBonesData : public BaseObject {
     BIND_CLASS_TYPE_A(DragonBonesData);
 
@@ -502,9 +505,14 @@ public:
     // Names this data is registered under, in every factory.
     unsigned registrations = 0;
     bool disposePending = false;
+    // Set while the disposal waits for the calls under way to return.
+    bool disposalDeferred = false;
 
-    // Whether a registration, an armature or a hold still uses the data.
-    bool inUse() const { return liveArmatures != 0 || liveHolds != 0 || registrations != 0; }
+    // Whether a registration, an armature, a hold or a call under way still
+    // uses the data.
+    bool inUse() const {
+        return liveArmatures != 0 || liveHolds != 0 || registrations != 0 || disposalDeferred;
+    }
     // Returns the data to its pool now, or, while it is in use, when the
     // last registration, armature or hold lets go of it.
     void dispose();
@@ -525,6 +533,31 @@ public:
 
 protected:
     void onClear() override;
+
+private:
+    friend class DataCallScope;
+    // Returns the disposed data to its pool once nothing uses it (at the
+    // end of the calls under way when one is).
+    void disposeIfDue();
+};
+
+// One runtime call under way (a factory operation, a script call into the
+// runtime), for as long as it lives. While any is open, a disposed data file
+// whose last registration, armature or hold goes stays out of its pool; when
+// the outermost one closes, each such file goes back unless something took
+// it up again meanwhile. Calls nest; main thread only.
+class [[nodiscard]] DataCallScope {
+public:
+    DataCallScope();
+    ~DataCallScope();
+    DataCallScope(const DataCallScope&) = delete;
+    DataCallScope& operator=(const DataCallScope&) = delete;
+
+    static bool isOpen();
+
+private:
+    friend class DragonBonesData;
+    static void defer(DragonBonesData* data);
 };
 
 // The data file a definition belongs to (null for one outside any file).

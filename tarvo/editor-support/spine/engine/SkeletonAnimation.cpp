@@ -101,10 +101,7 @@ void SkeletonAnimation::deleteState() {
     _state->setRendererObject(nullptr);
     delete _state;
     _state = nullptr;
-    if (_ownsAnimationStateData) {
-        delete data;
-    }
-    _ownsAnimationStateData = false;
+    data->releaseHold();
 }
 
 void SkeletonAnimation::initialize() {
@@ -113,21 +110,27 @@ void SkeletonAnimation::initialize() {
         return;
     }
     deleteState();
-    _ownsAnimationStateData = true;
-    _state = new AnimationState(new AnimationStateData(_skeleton->getData()));
+    AnimationStateData* data = AnimationStateData::createShared(_skeleton->getData());
+    data->hold();
+    _state = new AnimationState(data);
     _state->setRendererObject(this);
     _state->setListener(stateListener);
 }
 
-void SkeletonAnimation::setAnimationStateData(AnimationStateData* stateData) {
-    if (stateData == nullptr) {
-        return;
+bool SkeletonAnimation::acceptsAnimationStateData(AnimationStateData* stateData) const {
+    return stateData != nullptr && _skeleton != nullptr && stateData->getSkeletonData() == _skeleton->getData();
+}
+
+bool SkeletonAnimation::setAnimationStateData(AnimationStateData* stateData) {
+    if (!acceptsAnimationStateData(stateData)) {
+        return false;
     }
+    stateData->hold();  // first: the state let go of below may be over the same table
     deleteState();
-    _ownsAnimationStateData = false;
     _state = new AnimationState(stateData);
     _state->setRendererObject(this);
     _state->setListener(stateListener);
+    return true;
 }
 
 void SkeletonAnimation::update(float deltaTime) {

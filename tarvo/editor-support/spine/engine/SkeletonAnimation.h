@@ -60,7 +60,12 @@ public:
     virtual void handleStateEvent(TrackEntry* entry, EventType type, Event* event);
     virtual void handleTrackEvent(TrackEntry* entry, EventType type, Event* event);
 
-    void setAnimationStateData(AnimationStateData* stateData);
+    // Plays over `stateData` from now on, holding it (AnimationStateData::hold)
+    // until the node lets go of it. Refused (false, nothing changes) for null
+    // or a table of other skeleton data than the node's skeleton's, and
+    // without a skeleton: its links into that data would outlive it.
+    bool setAnimationStateData(AnimationStateData* stateData);
+    bool acceptsAnimationStateData(AnimationStateData* stateData) const;
     void setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration);
 
     // Null when the skeleton, the state or the animation is missing.
@@ -99,8 +104,9 @@ protected:
     // name or for a track out of range.
     Animation* animationForTrack(int trackIndex, const std::string& name);
 
+    // Over a state data the node holds (one it made itself is shared, and
+    // goes with the last node holding it).
     AnimationState* _state = nullptr;
-    bool _ownsAnimationStateData = false;
     StartListener _startListener;
     InterruptListener _interruptListener;
     EndListener _endListener;

@@ -579,11 +579,11 @@ Checked<float> dataGetMix(spine::AnimationStateData* self, spine::Animation* fro
     }
     return accept(self->getMix(from, to));
 }
+// The table keeps links to animations of its own skeleton data only.
 Checked<void> dataSetMix(spine::AnimationStateData* self, spine::Animation* from, spine::Animation* to, float duration) {
-    if (from == nullptr || to == nullptr) {
+    if (from == nullptr || to == nullptr || !self->setMix(from, to, duration)) {
         return refuse<void>();
     }
-    self->setMix(from, to, duration);
     return accept();
 }
 Checked<void> dataSetMixByName(spine::AnimationStateData* self, const spine::String& from, const spine::String& to,
@@ -2434,11 +2434,16 @@ bool js_tarvo2dx_spine_SkeletonRenderer_setAttachment(se::CallState& s) {
 
 // ---- skeleton animation ----
 
+// The node holds the table it is given; a table of other skeleton data is
+// refused. The table is held from the call on, also while the change waits
+// for a delivery to end.
 Checked<void> animationSetStateData(spine::SkeletonAnimation* self, spine::AnimationStateData* data) {
-    if (data == nullptr) {
+    if (!self->acceptsAnimationStateData(data)) {
         return refuse<void>();
     }
-    runOutsideDelivery(self, [data](spine::SkeletonAnimation* node) { node->setAnimationStateData(data); });
+    data->hold();
+    std::shared_ptr<spine::AnimationStateData> held(data, [](spine::AnimationStateData* d) { d->releaseHold(); });
+    runOutsideDelivery(self, [held](spine::SkeletonAnimation* node) { node->setAnimationStateData(held.get()); });
     return accept();
 }
 Checked<spine::TrackEntry*> animationSetAnimation(spine::SkeletonAnimation* self, int track, std::string name,

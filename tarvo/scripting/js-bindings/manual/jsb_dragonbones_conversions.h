@@ -25,6 +25,10 @@
 // detaches the script object of every pooled or destroyed runtime object and
 // of the records wrapped inside it at once; inside a finalizer their roots
 // are released when the autorelease pool drains.
+// Each method, glue and static row runs as one runtime call
+// (dragonBones::DataCallScope): the data files of what the script handed it,
+// and of what it read, stay alive until the native call and its result are
+// done.
 //
 // Threads: the engine thread only.
 #pragma once
@@ -310,6 +314,7 @@ template <typename C, typename R, typename... A, R (C::*M)(A...)>
 struct Method<M> {
     template <typename... D>
     static bool call(se::CallState& s, const se::bind::Site& site, const std::tuple<D...>& defaults = {}) {
+        const dragonBones::DataCallScope scope;
         C* self = se::bind::nativeThis<C>(s, site);
         if (self == nullptr) {
             return false;
@@ -324,6 +329,7 @@ template <typename C, typename R, typename... A, R (C::*M)(A...) const>
 struct Method<M> {
     template <typename... D>
     static bool call(se::CallState& s, const se::bind::Site& site, const std::tuple<D...>& defaults = {}) {
+        const dragonBones::DataCallScope scope;
         C* self = se::bind::nativeThis<C>(s, site);
         if (self == nullptr) {
             return false;
@@ -342,6 +348,7 @@ template <typename C, typename R, typename... A, R (*F)(C*, A...)>
 struct Glue<F> {
     template <typename... D>
     static bool call(se::CallState& s, const se::bind::Site& site, const std::tuple<D...>& defaults = {}) {
+        const dragonBones::DataCallScope scope;
         C* self = se::bind::nativeThis<C>(s, site);
         if (self == nullptr) {
             return false;
@@ -360,6 +367,7 @@ template <typename R, typename... A, R (*F)(A...)>
 struct Static<F> {
     template <typename... D>
     static bool call(se::CallState& s, const se::bind::Site& site, const std::tuple<D...>& defaults = {}) {
+        const dragonBones::DataCallScope scope;
         using Out = std::conditional_t<std::is_void<R>::value, void, Result<R>>;
         return se::bind::invoke<Out, typename ScriptArg<A>::type...>(
             s, site, resultOf<R>([](auto&... a) -> R { return F(a...); }), defaults);
