@@ -24,13 +24,30 @@ if [ "$sanitize" = 1 ] && [ "$tsan" = 1 ]; then
   exit 2
 fi
 
-# Prints how long each phase took (CI reads them to keep its time budget).
+# Prints how long each phase took (CI reads them to keep its time budget),
+# and the processor time its processes used (user + system, all cores), which
+# a loaded machine does not stretch as it stretches the wall time.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+read_cpu() {
+  # `times` runs in this shell (a subshell has no finished children); its
+  # second line is the user and system time of the finished children.
+  times > "$times_file"
+  cpu_now=$(sed -n 2p "$times_file" | awk '{
+    t = 0
+    for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+    printf "%d", t }')
+}
 phase_start=$(date +%s)
+read_cpu
+phase_cpu=$cpu_now
 phase() {
   local now
   now=$(date +%s)
-  echo "=== phase: $1 took $((now - phase_start)) s"
+  read_cpu
+  echo "=== phase: $1 took $((now - phase_start)) s (processor time $((cpu_now - phase_cpu)) s)"
   phase_start=$now
+  phase_cpu=$cpu_now
 }
 
 bash scripts/setup.sh
