@@ -167,6 +167,11 @@ public:
     void unbindArrays();
     // Called by a unit that goes away: the proxy is no longer listed there.
     void leaveUnit();
+    // Called by a unit given the arrays this proxy's node entry lies in (or
+    // lay in): the proxy leaves the unit that lists it and is listed by
+    // `unit` of `pool` at `index`, holding that pool instead. The unit
+    // re-points it next.
+    void joinUnit(NodeMemPool* pool, UnitNode* unit, uint32_t index);
 
     // Asks the processor to start loading the fields a traversal reads
     // first (the traversal calls it a few nodes ahead). Only a hint.
@@ -245,10 +250,9 @@ private:
     bool _inUnit = false;
     // Whether the node entry is filed as this proxy's (findByNodeEntry).
     bool _entryBound = false;
-    // The pool whose unit lists this proxy (retained while listed) and the
-    // flow whose levels hold it: not necessarily the current ones.
+    // The pool whose unit lists this proxy (retained while listed): not
+    // necessarily the current one.
     NodeMemPool* _pool = nullptr;
-    LiveRef<RenderFlow> _flow;
     NodeProxy* _parent = nullptr;
     std::unique_ptr<OwnData> _own;
     std::unique_ptr<KeptChildren> _kept;

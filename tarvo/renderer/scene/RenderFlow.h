@@ -132,6 +132,8 @@ class ForwardRenderer;
 class ModelBatcher;
 class NodeProxy;
 class Scene;
+class UnitCommon;
+class UnitNode;
 
 class RenderFlow {
 public:
@@ -174,11 +176,15 @@ public:
     // pass. Main thread only.
     static void levelsChanged();
 
-    void insertNodeLevel(int32_t level, NodeProxy* node);
-    void removeNodeLevel(int32_t level, NodeProxy* node);
-    const std::vector<std::vector<NodeProxy*>>& getLevels() const { return _levels; }
+    // The level lists, one set for the process (see the top of this file):
+    // a node proxy enters them as it is placed in the tree and leaves them
+    // as it leaves the tree or its arrays, whatever flows exist meanwhile.
+    static void insertNodeLevel(int32_t level, NodeProxy* node);
+    static void removeNodeLevel(int32_t level, NodeProxy* node);
+    static const std::vector<std::vector<NodeProxy*>>& getLevels();
 
-    // Thread index -1: everything; 0: first half; 1: second half.
+    // Thread index -1: everything; 0: first half; 1: second half. The local
+    // pass walks the units the pass collected (collectLocalUnits).
     void calculateLocalMatrix(int threadIndex);
     void calculateLevelWorldMatrix(int threadIndex);
 
@@ -209,8 +215,19 @@ private:
         const uint8_t* opacity;
         uint8_t* realOpacity;
     };
+    // One unit the local pass walks: a pool's in-use signs and node arrays.
+    struct LocalUnit {
+        const UnitCommon* common;
+        const UnitNode* unit;
+    };
+    // What both passes start with: the change-bit rule, the records and
+    // the units.
+    void beginPasses();
     // Makes the records from the level lists when they are out of date.
     void refreshLevelRecords();
+    // The units of every living node pool, each set of node arrays once
+    // (the newest pool's unit where pools share arrays).
+    void collectLocalUnits();
     // The world pass over entries [begin, end) of the current level; the
     // number of entries whose dirty word it rewrote.
     size_t updateLevelRange(size_t begin, size_t end);
@@ -225,8 +242,11 @@ private:
     bool _outOfServiceReported = false;
     Scene* _scene;
     ForwardRenderer* _forward;
+    // Whether this pass keeps the nodes' change bits (the last pass was
+    // another flow's).
+    bool _keepChanges = false;
     int32_t _curLevel = 0;
-    std::vector<std::vector<NodeProxy*>> _levels;
+    std::vector<LocalUnit> _localUnits;
     std::vector<std::vector<LevelFlags>> _flags;
     std::vector<std::vector<LevelRecord>> _records;
     // The worker's entries of the current level in a shared world pass.
