@@ -220,16 +220,16 @@ test('pointers written into the node array are never trusted', function() {
   assertEqual(__describe(pixel(w, 44, 44)), '[0,255,0,255]');
 });
 
-test('proxies stay with the pool and the flow they joined, not the newest ones', function() {
+test('proxies stay with the pool they joined, not the newest one, and two flows draw in one frame', function() {
   var a = world(3);
   var red = sprite(a, 0, [0, 0, 8, 8], 0xff0000ff);
   var b = world(3);  // now the current pool and flow
   var green = sprite(b, 0, [0, 0, 8, 8], 0xff00ff00);
-  // (matrices come from the current pool: only b's frame is checked)
+  // (a's flow draws a's tree first in the frame: only b's frame is checked)
   a.flow.render(red.node, 0.016, a.camera);
   b.flow.render(green.node, 0.016, b.camera);
   assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
-  // a's proxy leaves a's levels and unit, not b's
+  // a's proxy leaves the levels and a's unit; b's stay
   red.node.destroyImmediately();
   a.flow.render(a.cameraNode._proxy, 0.016, a.camera);
   b.flow.render(green.node, 0.016, b.camera);

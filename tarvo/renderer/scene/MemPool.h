@@ -7,11 +7,12 @@
 // (see `NodeSlot` for the layout); a `UnitCommon` holds the unit's in-use
 // count and the per-node in-use signs. Native code never dereferences a
 // pointer read back from these arrays. A unit keeps its own table from node
-// index to the `NodeProxy` made for it in this pool (so that replacing the
-// unit's arrays re-points its proxies and removing the unit invalidates
-// them); which proxy a node entry belongs to is kept by the proxies
-// themselves, by the entry's place in memory, whatever pool bound it (see
-// NodeProxy::findByNodeEntry).
+// index to the `NodeProxy` it lists (made for it in this pool, or taken over
+// from another unit when this one was given the arrays the proxy's node
+// entry lies in), so that replacing the unit's arrays re-points its proxies
+// and removing the unit invalidates them; which proxy a node entry belongs
+// to is kept by the proxies themselves, by the entry's place in memory,
+// whatever pool bound it (see NodeProxy::findByNodeEntry).
 //
 // Pools: a pool owns its units (the arrays stay the script's); every proxy
 // listed in a unit holds its pool (counted), the pool never holds a proxy.

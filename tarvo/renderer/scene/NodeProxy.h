@@ -19,7 +19,9 @@
 // memory (`findByNodeEntry`), never read back from the address the proxy
 // wrote into it for script. So a parent made in an older pool that was
 // given the same arrays is found, and so is one whose pool is no longer the
-// instance. One proxy is bound to an entry at a time: a proxy made for an
+// instance. A unit given arrays takes over the proxies bound in them (or in
+// the arrays it held) from whatever unit listed them, so arrays given to the
+// instance reach every node of them. One proxy is bound to an entry at a time: a proxy made for an
 // entry that has one (in this pool or another over the same arrays) lets
 // the old one go. A unit id or index from script that does not fit the
 // arrays leaves the proxy invalid with a log line; replacing a unit's

@@ -5,6 +5,10 @@
 // 500 nodes or more in which the main thread, walking it in blocks, meets a
 // block with work while enough of the level is left: a level where nothing
 // changed is walked on the main thread alone and never waits on the worker).
+// The local pass walks the units of every living node pool (each set of
+// arrays once), the world pass the level lists, which are kept once for the
+// process: whichever flow draws updates every live node, whatever flow or
+// pool was current when the node was made or placed.
 //
 // Node proxies keep the per-level lists current (`insertNodeLevel` /
 // `removeNodeLevel`); an entry names its proxy, whose array pointers the
@@ -20,6 +24,12 @@
 // device in service (below); otherwise its frame does nothing (no matrix
 // pass, no batching, no drawing: the node dirty flags wait for a flow that
 // draws), and it says so once.
+//
+// Change bits (WORLD_CHANGED, OPACITY_CHANGED) tell the batching of a frame
+// what its passes changed; a pass clears the bits of the one before it.
+// When the pass before was another living flow's (two flows drawing two
+// trees in one frame), the bits are kept for this flow's batching and
+// cleared by the next pass that follows one of this flow's own.
 //
 // Ownership of the renderer's objects (the one rule; other headers point
 // here). A counted hold is a Ref retain/release: the holder keeps the object
@@ -60,8 +70,13 @@
 //   model batcher (mesh buffers, models) and worker. Its forward renderer is
 //   borrowed: the flow's script object keeps the renderer's script object
 //   (and so the renderer) alive. Its scene is a checked link: a scene that
-//   goes tells every flow (`sceneDestroyed`). Node proxies keep a checked
-//   handle on the flow whose levels list them.
+//   goes tells every flow (`sceneDestroyed`). No flow lists or holds a
+//   node: the level lists belong to the process, a proxy enters them as it
+//   is placed in the tree and leaves them as it leaves the tree, its arrays
+//   or its life, so a new flow (on the same device, or made after
+//   `gfx.Device.destroy` with the new device) updates every node made
+//   before it, and no node waits for the flow that was current when it was
+//   placed.
 // - Scene: holds its cameras, lights and views (counted); its models are
 //   borrowed from the batcher for one frame (emptied at the start of every
 //   batch and after every forward render). Cameras and lights hold their
@@ -84,7 +99,13 @@
 //   typed arrays; every proxy a unit lists holds that unit's pool (counted)
 //   until it leaves the unit, and the pool lists its proxies uncounted only
 //   to re-point and invalidate them. The instance is the newest pool still
-//   alive. Which proxy a node entry belongs to is a process-wide native
+//   alive. Nodes move with their arrays, not with the instance: a unit given
+//   arrays (of any pool, as a rule the instance) first takes over every
+//   proxy bound to a node entry of the arrays it held or is given, from
+//   whichever unit and pool listed it (that pool is let go, the unit's held),
+//   then re-points its proxies, so copies given to the instance reach the
+//   nodes an older pool bound, and an older pool dropped by the script goes
+//   once none of its nodes is left in it. Which proxy a node entry belongs to is a process-wide native
 //   table keyed by the entry's place in memory (`NodeProxy::findByNodeEntry`),
 //   one proxy per entry across pools over the same arrays (binding a taken
 //   entry lets the other proxy go); the address written into the node array
@@ -141,8 +162,8 @@ public:
     static RenderFlow* getInstance();
     // A reference to `flow` (empty for null), and the flow it was taken of
     // while that flow lives (null once destroyed, also when a new flow took
-    // its address). Node proxies leave the levels of the flow they joined,
-    // which need not be current, through these.
+    // its address). The passes tell through these whether the pass before
+    // was another living flow's.
     static LiveRef<RenderFlow> refTo(RenderFlow* flow);
     static RenderFlow* find(const LiveRef<RenderFlow>& ref);
     // Called by a scene as it is destroyed: the flows drawing it (and their

@@ -293,6 +293,31 @@ TEST_F(TreeTest, TheCurrentFlowMovesEveryNodeWhicheverFlowWasCurrentWhenItWasPla
     }
 }
 
+// Two flows drawing two trees in one frame: what the first flow's pass
+// changed is still marked changed for the second flow's batching, and
+// cleared once a flow follows a pass of its own.
+TEST_F(TreeTest, ChangeBitsOfAnotherFlowsPassWaitForThisFlowsBatching) {
+    RenderFlow* other = new RenderFlow(nullptr, nullptr, nullptr);
+    flow->updateNodeMatrices();
+    other->updateNodeMatrices();
+    other->updateNodeMatrices();
+    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+    setTrs(b, trs(2, 3, 0, 1, 1));
+    flow->updateNodeMatrices();
+    EXPECT_NE(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+    other->updateNodeMatrices();
+    EXPECT_NE(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u) << "the first flow's change, not yet batched by the second";
+    EXPECT_EQ(b->getWorldMatrix(), a->getWorldMatrix() * trsMatrix(2, 3, 0, 1, 1));
+    other->updateNodeMatrices();
+    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+    delete other;
+    // The other flow gone, a flow's passes clear as they always did.
+    setTrs(b, trs(4, 3, 0, 1, 1));
+    flow->updateNodeMatrices();
+    flow->updateNodeMatrices();
+    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+}
+
 TEST_F(TreeTest, ReplacedArraysRepointProxiesAndRemovedUnitsInvalidate) {
     // Script hands a new, larger set of arrays for unit 0.
     eval("var old = units[0]; makeUnit(8); units[0] = units[1]; units.pop();");
