@@ -105,11 +105,12 @@
 //   whichever unit and pool listed it (that pool is let go, the unit's held),
 //   then re-points its proxies, so copies given to the instance reach the
 //   nodes an older pool bound, and an older pool dropped by the script goes
-//   once none of its nodes is left in it. Which proxy a node entry belongs to is a process-wide native
-//   table keyed by the entry's place in memory (`NodeProxy::findByNodeEntry`),
-//   one proxy per entry across pools over the same arrays (binding a taken
-//   entry lets the other proxy go); the address written into the node array
-//   is for script only and never read back.
+//   once none of its nodes is left in it. Which proxy a node entry belongs
+//   to is a process-wide native table keyed by the entry's place in memory
+//   (`NodeProxy::findByNodeEntry`), one proxy per entry across pools over
+//   the same arrays (binding a taken entry lets the other proxy go); the
+//   address written into the node array is for script only and never read
+//   back.
 // - Parents: `notifyUpdateParent` finds the parent as the proxy bound to the
 //   named entry (unit id, index) of the child's own pool, whatever pool
 //   bound it, so a request is never lost while the parent lives; a pair
