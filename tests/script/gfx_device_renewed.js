@@ -205,6 +205,66 @@ test('a renderer initialised again with the device in service draws again', func
   assertEqual(drawn.sprite, RED);
 });
 
+// The root sprite moved to (x, y) through the shared arrays, as a game
+// script moves a node.
+function moveRoot(w, x, y) {
+  w.u.trs[0] = x;
+  w.u.trs[1] = y;
+  w.u.dirty[0] |= 0x4;
+}
+
+// What a flow drew of the 8 x 8 sprite: whether it covers the pixel only
+// its new place covers, and whether the pixel only its old place covered
+// was cleared; with the world translation the flow computed.
+function placed(w, flow, newOnly, oldOnly) {
+  w.camera.setColor(0, 0, 0, 1);
+  flow.render(w.root, 0.016, w.camera);
+  return {there: pixel(w, newOnly[0], newOnly[1]), left: pixel(w, oldOnly[0], oldOnly[1]),
+          at: [w.u.world[12], w.u.world[13]]};
+}
+
+test('a new flow moves the nodes made before it, on the same device and after the device is destroyed', function() {
+  var w = world();
+  moveRoot(w, 1, 1);
+  var drawn = placed(w, w.flow, [35, 35], [30, 30]);
+  assertEqual(drawn.there, RED, 'flow A draws the sprite at (1, 1)');
+  assertEqual(__describe(drawn.at), '[1,1]');
+
+  // A new flow on the same device, scene and renderer replaces A.
+  var b = new renderer.RenderFlow(w.dev, w.scene, w.forward);
+  moveRoot(w, 4, 4);
+  placed(w, b, [43, 43], [34, 34]);
+  drawn = placed(w, b, [43, 43], [34, 34]);
+  assertEqual(__describe(drawn.at), '[4,4]', 'the world translation flow B computed');
+  assertEqual(drawn.there, RED, 'flow B draws the sprite at (4, 4)');
+  assertEqual(drawn.left, '[0,0,0,255]', 'nothing left at (1, 1)');
+
+  // The device destroyed: B says what to do, and a new renderer and flow C
+  // made as it says draw the node where the script moves it.
+  gfx.Device.destroy();
+  var dev = gfx.Device.getInstance();
+  has(captureLog(function() { b.render(w.root, 0.016, w.camera); }),
+      'the flow draws nothing (make a new flow with gfx.Device.getInstance())');
+  var forward = forwardRenderer(dev);
+  var c = new renderer.RenderFlow(dev, w.scene, forward);
+  moveRoot(w, 7, 7);
+  drawn = placed(w, c, [46, 46], [37, 37]);
+  assertEqual(__describe(drawn.at), '[7,7]', 'the world translation flow C computed');
+  assertEqual(drawn.there, RED, 'flow C draws the sprite at (7, 7)');
+  assertEqual(drawn.left, '[0,0,0,255]', 'nothing left at (4, 4)');
+  // A, B and C dropped: a flow made later still moves the node.
+  w.flow = null;
+  b = null;
+  c = null;
+  collectGarbage();
+  var d = new renderer.RenderFlow(dev, w.scene, forward);
+  moveRoot(w, -8, -8);
+  drawn = placed(w, d, [26, 26], [46, 46]);
+  assertEqual(__describe(drawn.at), '[-8,-8]');
+  assertEqual(drawn.there, RED);
+  assertEqual(drawn.left, '[0,0,0,255]');
+});
+
 // Destroy, get, draw, make and drop renderers and flows, and collect, in a
 // seeded random order: a flow draws exactly when its device and its
 // renderer's device are the device in service, and nothing freed is ever

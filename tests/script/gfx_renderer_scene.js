@@ -220,16 +220,16 @@ test('pointers written into the node array are never trusted', function() {
   assertEqual(__describe(pixel(w, 44, 44)), '[0,255,0,255]');
 });
 
-test('proxies stay with the pool and the flow they joined, not the newest ones', function() {
+test('proxies stay with the pool they joined, not the newest one, and two flows draw in one frame', function() {
   var a = world(3);
   var red = sprite(a, 0, [0, 0, 8, 8], 0xff0000ff);
   var b = world(3);  // now the current pool and flow
   var green = sprite(b, 0, [0, 0, 8, 8], 0xff00ff00);
-  // (matrices come from the current pool: only b's frame is checked)
+  // (a's flow draws a's tree first in the frame: only b's frame is checked)
   a.flow.render(red.node, 0.016, a.camera);
   b.flow.render(green.node, 0.016, b.camera);
   assertEqual(__describe(pixel(b, 36, 36)), '[0,255,0,255]');
-  // a's proxy leaves a's levels and unit, not b's
+  // a's proxy leaves the levels and a's unit; b's stay
   red.node.destroyImmediately();
   a.flow.render(a.cameraNode._proxy, 0.016, a.camera);
   b.flow.render(green.node, 0.016, b.camera);
@@ -308,6 +308,53 @@ test('a child made after a new node pool is placed below a parent made before it
   assertEqual(__describe(pixel(w, 20, 36)), '[255,0,0,255]', 'the first child at -16..-8');
   assertEqual(__describe(pixel(w, 28, 44)), '[0,255,0,255]', 'the new child at -8..0, 8..16');
   assertEqual(__describe(pixel(w, 44, 44)), '[0,0,0,255]', 'not where it would stand alone');
+});
+
+test('arrays given to a new pool after the old one goes reach the nodes the old one bound', function() {
+  var w = world(6);
+  var root = new renderer.NodeProxy(0, 0, 'root', 'root');
+  root.notifyUpdateParent();
+  var parent = new renderer.NodeProxy(0, 2, 'parent', 'parent');
+  w.u.parent.set([0, 0], 4);
+  parent.notifyUpdateParent();
+  w.u.trs.set([1, 2], 20);
+  w.u.dirty[2] |= 0x4;
+  var red = sprite(w, 3, [0, 0, 4, 4], 0xff0000ff);
+  w.u.parent.set([0, 2], 6);
+  red.node.notifyUpdateParent();
+  w.flow.render(root, 0.016, w.camera);
+  assertEqual(__describe(pixel(w, 34, 35)), '[255,0,0,255]', 'the child drawn at (1, 2)');
+  // Pool B is given the same arrays; A is dropped and collected.
+  var b = new renderer.NodeMemPool();
+  b.updateNodeData.apply(b, [0].concat(w.u.list));
+  b.updateCommonData(0, w.u.data, w.u.sign);
+  w.pool = null;
+  collectGarbage();
+  // B's unit 0 is given copies of its arrays, as a game grows a unit; the
+  // script owns the copies from here on.
+  var u = {data: w.u.data, sign: w.u.sign};
+  ['dirty', 'trs', 'local', 'world', 'parent', 'z', 'mask', 'opacity', 'is3D', 'node', 'skew'].forEach(function(k) {
+    u[k] = w.u[k].slice();
+  });
+  u.list = [u.dirty, u.trs, u.local, u.world, u.parent, u.z, u.mask, u.opacity, u.is3D, u.node, u.skew];
+  b.updateNodeData.apply(b, [0].concat(u.list));
+  w.u = u;
+  // A new sprite names parent (0, 2); the script moves the parent to (5, 6).
+  var green = sprite(w, 4, [4, -8, 8, -4], 0xff00ff00);
+  u.parent.set([0, 2], 8);
+  var log = captureLog(function() { green.node.notifyUpdateParent(); });
+  assertEqual(log.indexOf('which has no proxy'), -1, log);
+  u.trs.set([5, 6], 20);
+  u.dirty[2] |= 0x4;
+  w.flow.render(root, 0.016, w.camera);
+  [2, 3, 4].forEach(function(i) {
+    assertEqual(__describe([u.world[i * 16 + 12], u.world[i * 16 + 13]]), '[5,6]',
+                'node ' + i + '\'s world translation in the script\'s arrays');
+  });
+  assertEqual(__describe(pixel(w, 39, 40)), '[255,0,0,255]', 'the old child drawn at (5, 6)');
+  assertEqual(__describe(pixel(w, 43, 32)), '[0,255,0,255]', 'the new child drawn at (5, 6)');
+  assertEqual(__describe(pixel(w, 34, 35)), '[0,0,0,255]', 'nothing left at (1, 2)');
+  assertEqual(__describe(pixel(w, 38, 26)), '[0,0,0,255]', 'the new child not drawn as a root');
 });
 
 // An effect of its own (the stencil stages write into its pass).

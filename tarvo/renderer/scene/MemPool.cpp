@@ -35,13 +35,40 @@ uint16_t UnitCommon::usedCount() const {
 
 UnitNode::~UnitNode() { invalidateProxies(); }
 
-void UnitNode::setArrays(se::Object* const arrays[NODE_SLOT_COUNT]) {
+void UnitNode::collectBoundElsewhere(std::vector<std::pair<NodeProxy*, uint32_t>>* found) const {
+    for (uint32_t i = 0; i < _capacity; ++i) {
+        NodeProxy* proxy = NodeProxy::findByNodeEntry(at(SLOT_NODE, i));
+        if (proxy == nullptr || getProxy(i) == proxy) {
+            continue;
+        }
+        const bool listed = std::any_of(found->begin(), found->end(),
+                                        [proxy](const std::pair<NodeProxy*, uint32_t>& f) { return f.first == proxy; });
+        if (!listed) {
+            found->emplace_back(proxy, i);
+        }
+    }
+}
+
+void UnitNode::setArrays(NodeMemPool* pool, se::Object* const arrays[NODE_SLOT_COUNT]) {
+    // The nodes of the old arrays that another unit (an older pool's, as a
+    // rule) still lists follow this unit to the new arrays...
+    std::vector<std::pair<NodeProxy*, uint32_t>> joining;
+    collectBoundElsewhere(&joining);
     size_t capacity = SIZE_MAX;
     for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) {
         _slots[i].set(arrays[i], kNodeSlotAlign[i], kSlotNames[i]);
         capacity = std::min(capacity, _slots[i].count(kNodeSlotBytes[i]));
     }
     _capacity = static_cast<uint32_t>(std::min<size_t>(capacity, UINT32_MAX));
+    // ...and so do those another unit lists over the arrays given now. An
+    // index this unit lists a proxy at stays that proxy's: as it binds the
+    // entry, the other proxy is let go.
+    collectBoundElsewhere(&joining);
+    for (const auto& join : joining) {
+        if (getProxy(join.second) == nullptr && join.first->getPool() != nullptr) {
+            join.first->joinUnit(pool, this, join.second);
+        }
+    }
     // A proxy binding its new node entry lets go of any other proxy bound
     // there, which leaves its own unit's table: walk a copy.
     const std::vector<NodeProxy*> proxies = _proxies;
@@ -130,6 +157,8 @@ NodeMemPool* NodeMemPool::getInstance() {
     return pools.empty() ? nullptr : pools.back();
 }
 
+const std::vector<NodeMemPool*>& NodeMemPool::getLivePools() { return livePools(); }
+
 NodeMemPool::NodeMemPool() { livePools().push_back(this); }
 
 NodeMemPool::~NodeMemPool() {
@@ -156,7 +185,7 @@ void NodeMemPool::updateNodeData(uint32_t unitID, se::Object* const arrays[NODE_
         return;
     }
     unit->unitID = unitID;
-    unit->setArrays(arrays);
+    unit->setArrays(this, arrays);
 }
 
 void NodeMemPool::removeNodeData(uint32_t unitID) {

@@ -7,11 +7,12 @@
 // (see `NodeSlot` for the layout); a `UnitCommon` holds the unit's in-use
 // count and the per-node in-use signs. Native code never dereferences a
 // pointer read back from these arrays. A unit keeps its own table from node
-// index to the `NodeProxy` made for it in this pool (so that replacing the
-// unit's arrays re-points its proxies and removing the unit invalidates
-// them); which proxy a node entry belongs to is kept by the proxies
-// themselves, by the entry's place in memory, whatever pool bound it (see
-// NodeProxy::findByNodeEntry).
+// index to the `NodeProxy` it lists (made for it in this pool, or taken over
+// from another unit when this one was given the arrays the proxy's node
+// entry lies in), so that replacing the unit's arrays re-points its proxies
+// and removing the unit invalidates them; which proxy a node entry belongs
+// to is kept by the proxies themselves, by the entry's place in memory,
+// whatever pool bound it (see NodeProxy::findByNodeEntry).
 //
 // Pools: a pool owns its units (the arrays stay the script's); every proxy
 // listed in a unit holds its pool (counted), the pool never holds a proxy.
@@ -27,11 +28,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tarvo2d {
 namespace renderer {
 
+class NodeMemPool;
 class NodeProxy;
 
 // Dirty word bits.
@@ -100,8 +103,11 @@ public:
     ~UnitNode() override;
 
     // Replaces the arrays (null entries clear slots) and re-points every
-    // proxy of the unit.
-    void setArrays(se::Object* const arrays[NODE_SLOT_COUNT]);
+    // proxy of the unit. A proxy another unit lists (of `pool` or of any
+    // other pool) that is bound to a node entry of the arrays this unit held
+    // or is given joins this unit first: the pool given a unit's arrays
+    // serves every node of them, whichever pool bound it.
+    void setArrays(NodeMemPool* pool, se::Object* const arrays[NODE_SLOT_COUNT]);
     // Invalidates every proxy of the unit (the unit goes away).
     void invalidateProxies();
 
@@ -118,6 +124,10 @@ public:
     void clearProxy(uint32_t index, NodeProxy* proxy);
 
 private:
+    // Appends the proxies bound to node entries of the arrays held now that
+    // this unit does not list, with their index here (each proxy once).
+    void collectBoundElsewhere(std::vector<std::pair<NodeProxy*, uint32_t>>* found) const;
+
     std::array<TypedArraySlot, NODE_SLOT_COUNT> _slots;
     uint32_t _capacity = 0;
     std::vector<NodeProxy*> _proxies;
@@ -149,6 +159,8 @@ public:
     // The most recently constructed pool that is still alive, or null: when
     // the newest pool goes, the one made before it (if alive) serves again.
     static NodeMemPool* getInstance();
+    // Every living pool, oldest first (the last is the instance).
+    static const std::vector<NodeMemPool*>& getLivePools();
 
     NodeMemPool();
     ~NodeMemPool() override;

@@ -254,6 +254,24 @@ void NodeProxy::leaveUnit() {
     }
 }
 
+void NodeProxy::joinUnit(NodeMemPool* pool, UnitNode* unit, uint32_t index) {
+    NodeMemPool* old = _inUnit ? _pool : nullptr;
+    if (old != nullptr) {
+        if (UnitNode* listing = old->getNodeUnit(_unitID)) {
+            listing->clearProxy(_index, this);
+        }
+    }
+    pool->retain();
+    _pool = pool;
+    _inUnit = true;
+    _unitID = unit->unitID;
+    _index = index;
+    unit->setProxy(index, this);  // a free index: the unit asks for no other
+    if (old != nullptr) {
+        old->release();  // last: the old pool may go with it
+    }
+}
+
 void NodeProxy::unbindArrays() {
     unbindNodeEntry();
     leaveLevels();
@@ -281,10 +299,7 @@ void NodeProxy::leaveLevels() {
     if (!_inLevel) {
         return;
     }
-    if (RenderFlow* flow = RenderFlow::find(_flow)) {
-        flow->removeNodeLevel(_level, this);
-    }
-    _flow = {};
+    RenderFlow::removeNodeLevel(_level, this);
     _inLevel = false;
 }
 
@@ -384,12 +399,10 @@ void NodeProxy::notifyUpdateParent() {
 }
 
 void NodeProxy::updateLevel() {
-    RenderFlow* flow = RenderFlow::getInstance();
     leaveLevels();
     _level = _parent != nullptr ? _parent->_level + 1 : 0;
-    if (flow != nullptr && isValid()) {
-        flow->insertNodeLevel(_level, this);
-        _flow = RenderFlow::refTo(flow);
+    if (isValid()) {
+        RenderFlow::insertNodeLevel(_level, this);
         _inLevel = true;
     }
     for (NodeProxy* child : _children) {

@@ -19,7 +19,9 @@
 // memory (`findByNodeEntry`), never read back from the address the proxy
 // wrote into it for script. So a parent made in an older pool that was
 // given the same arrays is found, and so is one whose pool is no longer the
-// instance. One proxy is bound to an entry at a time: a proxy made for an
+// instance. A unit given arrays takes over the proxies bound in them (or in
+// the arrays it held) from whatever unit listed them, so arrays given to the
+// instance reach every node of them. One proxy is bound to an entry at a time: a proxy made for an
 // entry that has one (in this pool or another over the same arrays) lets
 // the old one go. A unit id or index from script that does not fit the
 // arrays leaves the proxy invalid with a log line; replacing a unit's
@@ -167,6 +169,11 @@ public:
     void unbindArrays();
     // Called by a unit that goes away: the proxy is no longer listed there.
     void leaveUnit();
+    // Called by a unit given the arrays this proxy's node entry lies in (or
+    // lay in): the proxy leaves the unit that lists it and is listed by
+    // `unit` of `pool` at `index`, holding that pool instead. The unit
+    // re-points it next.
+    void joinUnit(NodeMemPool* pool, UnitNode* unit, uint32_t index);
 
     // Asks the processor to start loading the fields a traversal reads
     // first (the traversal calls it a few nodes ahead). Only a hint.
@@ -245,10 +252,9 @@ private:
     bool _inUnit = false;
     // Whether the node entry is filed as this proxy's (findByNodeEntry).
     bool _entryBound = false;
-    // The pool whose unit lists this proxy (retained while listed) and the
-    // flow whose levels hold it: not necessarily the current ones.
+    // The pool whose unit lists this proxy (retained while listed): not
+    // necessarily the current one.
     NodeMemPool* _pool = nullptr;
-    LiveRef<RenderFlow> _flow;
     NodeProxy* _parent = nullptr;
     std::unique_ptr<OwnData> _own;
     std::unique_ptr<KeptChildren> _kept;

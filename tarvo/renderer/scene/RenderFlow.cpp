@@ -18,9 +18,23 @@ namespace renderer {
 namespace {
 
 RenderFlow* s_flow = nullptr;
+// The level lists of the process: every valid node proxy placed in the tree
+// (`NodeProxy::updateLevel`), whichever flow was current then. Every flow's
+// world pass walks them.
+constexpr size_t kMinLevels = 3;
+std::vector<std::vector<NodeProxy*>>& nodeLevels() {
+    static std::vector<std::vector<NodeProxy*>> levels = [] {
+        std::vector<std::vector<NodeProxy*>> made(kMinLevels);
+        for (auto& level : made) level.reserve(100);
+        return made;
+    }();
+    return levels;
+}
 // Bumped by every change that can make a flow's world-pass records stale;
 // starts above a new flow's record generation (0).
 uint64_t s_levelGeneration = 1;
+// The flow that ran the last matrix pass (null once it is gone).
+LiveRef<RenderFlow> s_lastPassFlow;
 // Every flow between its construction and its destruction.
 LiveSet<RenderFlow>& liveFlows() {
     static LiveSet<RenderFlow> flows;
@@ -76,10 +90,6 @@ RenderFlow::RenderFlow(DeviceGraphics* device, Scene* scene, ForwardRenderer* fo
             updateLevelRange(_workerBegin, _workerEnd);
         }
     });
-    _levels.resize(3);
-    for (auto& level : _levels) {
-        level.reserve(100);
-    }
     s_flow = this;
     liveFlows().add(this);
 }
@@ -88,47 +98,56 @@ RenderFlow::~RenderFlow() {
     liveFlows().remove(this);
     _parallelTask.reset();
     _batcher.reset();
-    _levels.clear();
     if (s_flow == this) {
         s_flow = nullptr;
     }
 }
 
+const std::vector<std::vector<NodeProxy*>>& RenderFlow::getLevels() { return nodeLevels(); }
+
 void RenderFlow::insertNodeLevel(int32_t level, NodeProxy* node) {
     if (level < 0 || node == nullptr) {
         return;
     }
-    if (static_cast<size_t>(level) >= _levels.size()) {
-        _levels.resize(static_cast<size_t>(level) + 1);
+    std::vector<std::vector<NodeProxy*>>& levels = nodeLevels();
+    if (static_cast<size_t>(level) >= levels.size()) {
+        levels.resize(static_cast<size_t>(level) + 1);
     }
-    _levels[static_cast<size_t>(level)].push_back(node);
+    levels[static_cast<size_t>(level)].push_back(node);
     levelsChanged();
 }
 
 void RenderFlow::removeNodeLevel(int32_t level, NodeProxy* node) {
-    if (level < 0 || static_cast<size_t>(level) >= _levels.size()) {
+    std::vector<std::vector<NodeProxy*>>& levels = nodeLevels();
+    if (level < 0 || static_cast<size_t>(level) >= levels.size()) {
         return;
     }
-    std::vector<NodeProxy*>& list = _levels[static_cast<size_t>(level)];
+    std::vector<NodeProxy*>& list = levels[static_cast<size_t>(level)];
     auto found = std::find(list.begin(), list.end(), node);
     if (found != list.end()) {
         list.erase(found);
+        // Empty deep levels go with the last node in them: the lists live
+        // as long as the process, and every pass walks each level.
+        while (levels.size() > kMinLevels && levels.back().empty()) {
+            levels.pop_back();
+        }
         levelsChanged();
     }
 }
 
 void RenderFlow::refreshLevelRecords() {
-    if (_recordsGeneration == s_levelGeneration && _records.size() == _levels.size()) {
+    const std::vector<std::vector<NodeProxy*>>& levels = nodeLevels();
+    if (_recordsGeneration == s_levelGeneration && _records.size() == levels.size()) {
         return;
     }
-    _flags.resize(_levels.size());
-    _records.resize(_levels.size());
-    for (size_t level = 0; level < _levels.size(); ++level) {
+    _flags.resize(levels.size());
+    _records.resize(levels.size());
+    for (size_t level = 0; level < levels.size(); ++level) {
         std::vector<LevelFlags>& flags = _flags[level];
         std::vector<LevelRecord>& records = _records[level];
         flags.clear();
         records.clear();
-        for (NodeProxy* node : _levels[level]) {
+        for (NodeProxy* node : levels[level]) {
             if (node->dirtyPtr() == nullptr) {
                 continue;
             }
@@ -148,23 +167,38 @@ void RenderFlow::refreshLevelRecords() {
     _recordsGeneration = s_levelGeneration;
 }
 
-void RenderFlow::calculateLocalMatrix(int threadIndex) {
-    NodeMemPool* pool = NodeMemPool::getInstance();
-    if (pool == nullptr) {
-        return;
+void RenderFlow::collectLocalUnits() {
+    _localUnits.clear();
+    const std::vector<NodeMemPool*>& pools = NodeMemPool::getLivePools();
+    // Newest pool first: where two units hold the same arrays, the newest
+    // pool's in-use signs are the ones read.
+    for (auto p = pools.rbegin(); p != pools.rend(); ++p) {
+        const NodeMemPool* pool = *p;
+        for (const UnitCommon* common : pool->getCommonList()) {
+            if (common == nullptr || common->usedCount() == 0) {
+                continue;
+            }
+            const UnitNode* unit = pool->getNodeUnit(common->unitID);
+            const uint8_t* dirty = unit != nullptr ? unit->at(SLOT_DIRTY, 0) : nullptr;
+            if (dirty == nullptr) {
+                continue;
+            }
+            const bool walked = std::any_of(_localUnits.begin(), _localUnits.end(), [dirty](const LocalUnit& other) {
+                return other.unit->at(SLOT_DIRTY, 0) == dirty;
+            });
+            if (!walked) {
+                _localUnits.push_back({common, unit});
+            }
+        }
     }
-    const std::vector<UnitCommon*>& units = pool->getCommonList();
+}
+
+void RenderFlow::calculateLocalMatrix(int threadIndex) {
     size_t begin = 0, end = 0;
-    splitRange(units.size(), threadIndex, &begin, &end);
+    splitRange(_localUnits.size(), threadIndex, &begin, &end);
     for (size_t u = begin; u < end; ++u) {
-        const UnitCommon* common = units[u];
-        if (common == nullptr || common->usedCount() == 0) {
-            continue;
-        }
-        const UnitNode* unit = pool->getNodeUnit(common->unitID);
-        if (unit == nullptr) {
-            continue;
-        }
+        const UnitCommon* common = _localUnits[u].common;
+        const UnitNode* unit = _localUnits[u].unit;
         const uint32_t count = std::min(common->signCount(), unit->capacity());
         if (count == 0) {
             continue;
@@ -176,8 +210,9 @@ void RenderFlow::calculateLocalMatrix(int threadIndex) {
         auto* localFloats = reinterpret_cast<float*>(unit->at(SLOT_LOCAL_MATRIX, 0));
         const uint8_t* is3D = unit->at(SLOT_IS_3D, 0);
         // Bits that make a node's step write anything: the local-transform
-        // request and the two change bits it clears.
-        constexpr uint32_t kWork = NODE_LOCAL_TRANSFORM | ~static_cast<uint32_t>(NODE_CLEAR_CHANGES);
+        // request and the two change bits it clears (unless it keeps them).
+        const uint32_t keep = _keepChanges ? ~static_cast<uint32_t>(NODE_CLEAR_CHANGES) : 0u;
+        const uint32_t work = NODE_LOCAL_TRANSFORM | (~static_cast<uint32_t>(NODE_CLEAR_CHANGES) & ~keep);
         for (uint32_t i = 0; i < count; ++i) {
             if ((i & 7) == 0 && count - i >= 8) {
                 // Eight steady nodes (none with a work bit) are passed over
@@ -186,7 +221,7 @@ void RenderFlow::calculateLocalMatrix(int threadIndex) {
                 for (uint32_t k = 0; k < 8; ++k) {
                     any |= dirtyWords[i + k];
                 }
-                if ((any & kWork) == 0) {
+                if ((any & work) == 0) {
                     i += 7;
                     continue;
                 }
@@ -196,7 +231,7 @@ void RenderFlow::calculateLocalMatrix(int threadIndex) {
             }
             uint32_t* dirty = dirtyWords + i;
             const uint32_t old = *dirty;
-            uint32_t flags = old & NODE_CLEAR_CHANGES;
+            uint32_t flags = old & (NODE_CLEAR_CHANGES | keep);
             if ((flags & NODE_LOCAL_TRANSFORM) != 0) {
                 composeLocalMatrix(trsFloats + static_cast<size_t>(i) * 10, is3D[i] != 0,
                                    localFloats + static_cast<size_t>(i) * 16);
@@ -292,10 +327,20 @@ void RenderFlow::updateLargeLevel() {
     }
 }
 
-void RenderFlow::updateNodeMatrices() {
+void RenderFlow::beginPasses() {
+    // The change bits of a pass another living flow ran may not have been
+    // batched yet (that flow drew another tree): they stay for this flow's
+    // batch, and are cleared by the next pass that follows one of its own.
+    const RenderFlow* last = find(s_lastPassFlow);
+    _keepChanges = last != nullptr && last != this;
+    s_lastPassFlow = refTo(this);
     refreshLevelRecords();
-    NodeMemPool* pool = NodeMemPool::getInstance();
-    if (pool != nullptr && pool->getCommonList().size() >= kParallelUnits) {
+    collectLocalUnits();
+}
+
+void RenderFlow::updateNodeMatrices() {
+    beginPasses();
+    if (_localUnits.size() >= kParallelUnits) {
         _parallelStage.store(STAGE_LOCAL, std::memory_order_release);
         _parallelTask->beginAllTasks();
         calculateLocalMatrix(1);
@@ -318,7 +363,7 @@ void RenderFlow::updateNodeMatrices() {
 }
 
 void RenderFlow::updateNodeMatricesSerial() {
-    refreshLevelRecords();
+    beginPasses();
     _parallelStage.store(STAGE_NONE, std::memory_order_release);
     calculateLocalMatrix(-1);
     const size_t levels = _records.size();

@@ -5,6 +5,10 @@
 // 500 nodes or more in which the main thread, walking it in blocks, meets a
 // block with work while enough of the level is left: a level where nothing
 // changed is walked on the main thread alone and never waits on the worker).
+// The local pass walks the units of every living node pool (each set of
+// arrays once), the world pass the level lists, which are kept once for the
+// process: whichever flow draws updates every live node, whatever flow or
+// pool was current when the node was made or placed.
 //
 // Node proxies keep the per-level lists current (`insertNodeLevel` /
 // `removeNodeLevel`); an entry names its proxy, whose array pointers the
@@ -20,6 +24,12 @@
 // device in service (below); otherwise its frame does nothing (no matrix
 // pass, no batching, no drawing: the node dirty flags wait for a flow that
 // draws), and it says so once.
+//
+// Change bits (WORLD_CHANGED, OPACITY_CHANGED) tell the batching of a frame
+// what its passes changed; a pass clears the bits of the one before it.
+// When the pass before was another living flow's (two flows drawing two
+// trees in one frame), the bits are kept for this flow's batching and
+// cleared by the next pass that follows one of this flow's own.
 //
 // Ownership of the renderer's objects (the one rule; other headers point
 // here). A counted hold is a Ref retain/release: the holder keeps the object
@@ -60,8 +70,13 @@
 //   model batcher (mesh buffers, models) and worker. Its forward renderer is
 //   borrowed: the flow's script object keeps the renderer's script object
 //   (and so the renderer) alive. Its scene is a checked link: a scene that
-//   goes tells every flow (`sceneDestroyed`). Node proxies keep a checked
-//   handle on the flow whose levels list them.
+//   goes tells every flow (`sceneDestroyed`). No flow lists or holds a
+//   node: the level lists belong to the process, a proxy enters them as it
+//   is placed in the tree and leaves them as it leaves the tree, its arrays
+//   or its life, so a new flow (on the same device, or made after
+//   `gfx.Device.destroy` with the new device) updates every node made
+//   before it, and no node waits for the flow that was current when it was
+//   placed.
 // - Scene: holds its cameras, lights and views (counted); its models are
 //   borrowed from the batcher for one frame (emptied at the start of every
 //   batch and after every forward render). Cameras and lights hold their
@@ -84,11 +99,18 @@
 //   typed arrays; every proxy a unit lists holds that unit's pool (counted)
 //   until it leaves the unit, and the pool lists its proxies uncounted only
 //   to re-point and invalidate them. The instance is the newest pool still
-//   alive. Which proxy a node entry belongs to is a process-wide native
-//   table keyed by the entry's place in memory (`NodeProxy::findByNodeEntry`),
-//   one proxy per entry across pools over the same arrays (binding a taken
-//   entry lets the other proxy go); the address written into the node array
-//   is for script only and never read back.
+//   alive. Nodes move with their arrays, not with the instance: a unit given
+//   arrays (of any pool, as a rule the instance) first takes over every
+//   proxy bound to a node entry of the arrays it held or is given, from
+//   whichever unit and pool listed it (that pool is let go, the unit's held),
+//   then re-points its proxies, so copies given to the instance reach the
+//   nodes an older pool bound, and an older pool dropped by the script goes
+//   once none of its nodes is left in it. Which proxy a node entry belongs
+//   to is a process-wide native table keyed by the entry's place in memory
+//   (`NodeProxy::findByNodeEntry`), one proxy per entry across pools over
+//   the same arrays (binding a taken entry lets the other proxy go); the
+//   address written into the node array is for script only and never read
+//   back.
 // - Parents: `notifyUpdateParent` finds the parent as the proxy bound to the
 //   named entry (unit id, index) of the child's own pool, whatever pool
 //   bound it, so a request is never lost while the parent lives; a pair
@@ -137,6 +159,8 @@ class ForwardRenderer;
 class ModelBatcher;
 class NodeProxy;
 class Scene;
+class UnitCommon;
+class UnitNode;
 
 class RenderFlow {
 public:
@@ -144,8 +168,8 @@ public:
     static RenderFlow* getInstance();
     // A reference to `flow` (empty for null), and the flow it was taken of
     // while that flow lives (null once destroyed, also when a new flow took
-    // its address). Node proxies leave the levels of the flow they joined,
-    // which need not be current, through these.
+    // its address). The passes tell through these whether the pass before
+    // was another living flow's.
     static LiveRef<RenderFlow> refTo(RenderFlow* flow);
     static RenderFlow* find(const LiveRef<RenderFlow>& ref);
     // Called by a scene as it is destroyed: the flows drawing it (and their
@@ -179,11 +203,15 @@ public:
     // pass. Main thread only.
     static void levelsChanged();
 
-    void insertNodeLevel(int32_t level, NodeProxy* node);
-    void removeNodeLevel(int32_t level, NodeProxy* node);
-    const std::vector<std::vector<NodeProxy*>>& getLevels() const { return _levels; }
+    // The level lists, one set for the process (see the top of this file):
+    // a node proxy enters them as it is placed in the tree and leaves them
+    // as it leaves the tree or its arrays, whatever flows exist meanwhile.
+    static void insertNodeLevel(int32_t level, NodeProxy* node);
+    static void removeNodeLevel(int32_t level, NodeProxy* node);
+    static const std::vector<std::vector<NodeProxy*>>& getLevels();
 
-    // Thread index -1: everything; 0: first half; 1: second half.
+    // Thread index -1: everything; 0: first half; 1: second half. The local
+    // pass walks the units the pass collected (collectLocalUnits).
     void calculateLocalMatrix(int threadIndex);
     void calculateLevelWorldMatrix(int threadIndex);
 
@@ -214,8 +242,19 @@ private:
         const uint8_t* opacity;
         uint8_t* realOpacity;
     };
+    // One unit the local pass walks: a pool's in-use signs and node arrays.
+    struct LocalUnit {
+        const UnitCommon* common;
+        const UnitNode* unit;
+    };
+    // What both passes start with: the change-bit rule, the records and
+    // the units.
+    void beginPasses();
     // Makes the records from the level lists when they are out of date.
     void refreshLevelRecords();
+    // The units of every living node pool, each set of node arrays once
+    // (the newest pool's unit where pools share arrays).
+    void collectLocalUnits();
     // The world pass over entries [begin, end) of the current level; the
     // number of entries whose dirty word it rewrote.
     size_t updateLevelRange(size_t begin, size_t end);
@@ -230,8 +269,11 @@ private:
     bool _outOfServiceReported = false;
     Scene* _scene;
     ForwardRenderer* _forward;
+    // Whether this pass keeps the nodes' change bits (the last pass was
+    // another flow's).
+    bool _keepChanges = false;
     int32_t _curLevel = 0;
-    std::vector<std::vector<NodeProxy*>> _levels;
+    std::vector<LocalUnit> _localUnits;
     std::vector<std::vector<LevelFlags>> _flags;
     std::vector<std::vector<LevelRecord>> _records;
     // The worker's entries of the current level in a shared world pass.

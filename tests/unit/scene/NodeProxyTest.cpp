@@ -243,6 +243,81 @@ TEST_F(TreeTest, ANodeNeverTakesANewFlowAtItsOldFlowsAddressForItsOwn) {
     b->release();
 }
 
+// However the current flow changes, the flow that draws computes every
+// node the script moves, whenever the node was made.
+TEST_F(TreeTest, TheCurrentFlowMovesEveryNodeWhicheverFlowWasCurrentWhenItWasPlaced) {
+    struct Case {
+        const char* name;
+        bool dropOld;        // the flow the tree was placed with is destroyed
+        bool nodeInBetween;  // a node placed while no flow exists
+    };
+    const Case cases[] = {
+        {"a new flow beside the old one", false, false},
+        {"a new flow after the old one went", true, false},
+        {"a node placed between the two flows", true, true},
+    };
+    setTrs(b, trs(1, 1, 0, 1, 1));
+    flow->updateNodeMatrices();
+    float x = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderFlow* old = flow;
+        if (c.dropOld) {
+            delete old;
+            old = nullptr;
+            flow = nullptr;
+        }
+        NodeProxy* late = nullptr;
+        if (c.nodeInBetween) {
+            makeUnit(2);
+            late = proxy(1, 0, "late");
+            setParent(late, 0, 2);
+        }
+        RenderFlow* current = new RenderFlow(nullptr, nullptr, nullptr);
+        ASSERT_EQ(RenderFlow::getInstance(), current);
+        x += 3;
+        setTrs(b, trs(x, x, 0, 1, 1));
+        current->updateNodeMatrices();
+        current->updateNodeMatrices();
+        Vec3 at;
+        b->getWorldMatrix().getTranslation(&at);
+        EXPECT_EQ(at.x, x) << "b's world translation";
+        EXPECT_EQ(at.y, x);
+        expectMatrixNear(b->getWorldMatrix(), a->getWorldMatrix() * b->getLocalMatrix());
+        if (late != nullptr) {
+            EXPECT_EQ(late->getParent(), b);
+            expectMatrixNear(late->getWorldMatrix(), b->getWorldMatrix() * late->getLocalMatrix());
+        }
+        delete old;
+        flow = current;
+    }
+}
+
+// Two flows drawing two trees in one frame: what the first flow's pass
+// changed is still marked changed for the second flow's batching, and
+// cleared once a flow follows a pass of its own.
+TEST_F(TreeTest, ChangeBitsOfAnotherFlowsPassWaitForThisFlowsBatching) {
+    RenderFlow* other = new RenderFlow(nullptr, nullptr, nullptr);
+    flow->updateNodeMatrices();
+    other->updateNodeMatrices();
+    other->updateNodeMatrices();
+    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+    setTrs(b, trs(2, 3, 0, 1, 1));
+    flow->updateNodeMatrices();
+    EXPECT_NE(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+    other->updateNodeMatrices();
+    EXPECT_NE(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u) << "the first flow's change, not yet batched by the second";
+    EXPECT_EQ(b->getWorldMatrix(), a->getWorldMatrix() * trsMatrix(2, 3, 0, 1, 1));
+    other->updateNodeMatrices();
+    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+    delete other;
+    // The other flow gone, a flow's passes clear as they always did.
+    setTrs(b, trs(4, 3, 0, 1, 1));
+    flow->updateNodeMatrices();
+    flow->updateNodeMatrices();
+    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+}
+
 TEST_F(TreeTest, ReplacedArraysRepointProxiesAndRemovedUnitsInvalidate) {
     // Script hands a new, larger set of arrays for unit 0.
     eval("var old = units[0]; makeUnit(8); units[0] = units[1]; units.pop();");
@@ -403,6 +478,87 @@ TEST_F(TwoPoolsTest, ANodeEntryHasOneProxyWhateverPoolMadeIt) {
     setParent(orphan, 0, 2);
     EXPECT_EQ(orphan->getParent(), nullptr);
     EXPECT_NE(capture.all().find("names parent (0, 2), which has no proxy"), std::string::npos);
+}
+
+// The newest pool, given the arrays an older pool bound its nodes in, is
+// then given copies of them (a unit grown): the copies reach every proxy of
+// the unit, a new child finds its parent, and the passes write the copies.
+TEST_F(TwoPoolsTest, CopiesGivenToTheNewestPoolReachTheProxiesAnOlderPoolBound) {
+    for (bool dropOld : {false, true}) {
+        SCOPED_TRACE(dropOld ? "the old pool dropped" : "the old pool kept");
+        ScopedLogCapture capture;
+        NodeProxy* root = proxy(0, 0, "root");
+        NodeProxy* parent = proxy(0, 2, "parent");
+        NodeProxy* early = proxy(0, 3, "early");
+        root->updateLevel();
+        setParent(parent, 0, 0);
+        setParent(early, 0, 2);
+        eval("units[0].trs.set([1, 2], 20); units[0].dirty[2] |= 0x4");
+        flow->updateNodeMatrices();
+        ASSERT_EQ(eval("units[0].world[2 * 16 + 13]").toNumber(), 2.0);
+        makeNewerPool();
+        std::swap(pool, newer);  // the fixture's pool is the newest from here on
+        if (dropOld) {
+            newer->release();
+            newer = nullptr;
+        }
+        eval("var before = units[0]; units[0] = {};"
+             "Object.keys(before).forEach(function (k) { units[0][k] = before[k].slice(); })");
+        se::Object* arrays[NODE_SLOT_COUNT];
+        const char* const names[NODE_SLOT_COUNT] = {"dirty",       "trs",     "local", "world", "parent", "zOrder",
+                                                    "cullingMask", "opacity", "is3D",  "node",  "skew"};
+        for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) arrays[i] = unitArray(0, names[i]);
+        pool->updateNodeData(0, arrays);
+        for (se::Object* array : arrays) array->decRef();
+        NodeProxy* later = proxy(0, 4, "later");
+        setParent(later, 0, 2);
+        EXPECT_EQ(later->getParent(), parent);
+        EXPECT_EQ(capture.all().find("which has no proxy"), std::string::npos) << capture.all();
+        eval("units[0].trs.set([5, 6], 20); units[0].dirty[2] |= 0x4");
+        flow->updateNodeMatrices();
+        for (int i : {2, 3, 4}) {
+            const std::string at = "units[0].world[" + std::to_string(i) + " * 16 + ";
+            EXPECT_EQ(eval(at + "12]").toNumber(), 5.0) << "node " << i;
+            EXPECT_EQ(eval(at + "13]").toNumber(), 6.0) << "node " << i;
+        }
+        EXPECT_EQ(eval("before.world[2 * 16 + 12]").toNumber(), 1.0) << "the old arrays are no longer written";
+        EXPECT_EQ(parent->getPool(), pool);
+        EXPECT_EQ(early->getPool(), pool);
+        // The unit goes from the newest pool: every proxy of it is let go.
+        pool->removeNodeData(0);
+        EXPECT_FALSE(early->isValid());
+        EXPECT_FALSE(parent->isValid());
+        for (NodeProxy* p : proxies) p->release();
+        proxies.clear();
+        if (newer != nullptr) {
+            newer->release();
+            newer = nullptr;
+        }
+        eval("units = []");
+        makeUnit(6);
+    }
+}
+
+// A pool made later with arrays of its own for the same unit id: the nodes
+// of the older pool are still moved by the passes.
+TEST_F(TwoPoolsTest, NodesOfAnOlderPoolWithArraysOfTheirOwnAreStillMoved) {
+    NodeProxy* root = proxy(0, 0, "root");
+    NodeProxy* child = proxy(0, 1, "child");
+    root->updateLevel();
+    setParent(child, 0, 0);
+    newer = new NodeMemPool();
+    eval("var others = makeUnit(3)");
+    std::swap(pool, newer);
+    sendUnit(1, 0);
+    std::swap(pool, newer);
+    ASSERT_EQ(NodeMemPool::getInstance(), newer);
+    NodeProxy* own = new NodeProxy(0, 1, "own", "own");
+    proxies.push_back(own);
+    own->updateLevel();
+    eval("units[0].trs.set([3, 4], 0); units[0].dirty[0] |= 0x4; units[1].trs.set([7, 8], 10); units[1].dirty[1] |= 0x4");
+    flow->updateNodeMatrices();
+    EXPECT_EQ(child->getWorldMatrix(), trsMatrix(3, 4, 0, 1, 1));
+    EXPECT_EQ(own->getWorldMatrix(), trsMatrix(7, 8, 0, 1, 1));
 }
 
 TEST_F(SceneTest, ProxyWithoutUnitKeepsItsOwnTransform) {

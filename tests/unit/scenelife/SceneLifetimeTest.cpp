@@ -6,7 +6,8 @@
 // of every kind, render data, effects, textures, frame buffers, cameras,
 // lights, particle simulators, masks and their sub-handles, canvases,
 // labels and loaded images made, changed, dropped and collected; new node
-// pools over the same arrays, new render flows, and the graphics device
+// pools over the same arrays, units grown (the newest pool given copies of
+// their arrays), new render flows (no node placed again for them), and the graphics device
 // destroyed and taken again. Particle, canvas, label and image-load
 // callbacks run operations while the frame is drawn. Every step is followed
 // by a frame through RenderFlow.render and a read-back: each node's world
@@ -53,6 +54,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 #include <random>
@@ -101,16 +103,22 @@ const Kind kKinds[] = {
     {"drop", 4, true},        // script references dropped
     {"gc", 2, true},          // a full collection
     {"pool", 1, true},       // a new node pool given the same arrays (see below)
+    {"grow", 1, true},       // the newest pool given copies of a unit's arrays (see below)
     {"device", 1, true},     // gfx.Device.destroy() and getInstance() (see below)
     {"maskAny", 0, true},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, true},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
     {"programLib", 0, true},  // the read-back asks the forward renderer for its program library
 };
-// What the last five kinds reach, each a fault the renderer once had:
+// What the last kinds reach, each a fault the renderer once had:
 // - pool: a child made after a new node pool must reach a parent made
 //   before it (it was never attached: "names parent (u, i), which has no
 //   proxy", its world matrix not its parent chain's);
+// - grow after pool: copies of a unit's arrays given to the newest pool
+//   must reach the nodes an older pool bound (they stayed in the old arrays:
+//   never moved again, and a new child's parent "has no proxy");
+// - flow, device: a new flow must move every node made before it (only
+//   nodes placed again joined the new flow's levels; the rest froze);
 // - device: gfx.Device.destroy() must not free the device under the forward
 //   renderer and the program library that hold it (it was a
 //   heap-use-after-free in DeviceGraphics from ForwardRenderer's drawing);
@@ -443,6 +451,9 @@ uint32_t envNumber(const char* name, uint32_t fallback) {
 TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEveryLinkAliveOrNull) {
     const uint32_t offset = envNumber("TARVO_SCENE_LIFETIME_SEED", 0);
     const int steps = static_cast<int>(envNumber("TARVO_SCENE_LIFETIME_STEPS", 350));
+    // What these seeds reach in some run, not necessarily in each: nodes
+    // judged after a new flow made after them, units grown after a new pool.
+    std::map<std::string, double> reachedAcrossSeeds = {{"grownAfterPool", 0}, {"checkedBeforeFlow", 0}};
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed + offset);
         startEngine();
@@ -464,6 +475,11 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
         }
         // Draws inside masks had their stencil state judged.
         EXPECT_TRUE(!ownRuns || enginetest::eval("W.stats.stencilMasked").toNumber() > 0) << "at seed " << seed;
+        for (auto& reached : reachedAcrossSeeds) {
+            bool ok = false;
+            const se::Value value = enginetest::eval("W.stats." + reached.first + " || 0", &ok);
+            if (ok && value.isNumber()) reached.second += value.toNumber();
+        }
         if (envNumber("TARVO_SCENE_LIFETIME_TRACE", 0) != 0) {
             const se::Value stats = enginetest::eval("JSON.stringify(W.stats)");
             std::printf("seed %u: %s\n%s", seed + offset, stats.toString().c_str(), s_trail.text().c_str());
@@ -476,6 +492,10 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
             << "a node pool outlived the engine (something keeps a node proxy) at seed " << seed + offset;
         EXPECT_EQ(tarvo2d::renderer::RenderFlow::getInstance(), nullptr)
             << "a render flow outlived the engine at seed " << seed + offset;
+    }
+    const bool ownRuns = offset == 0 && std::getenv("TARVO_SCENE_LIFETIME_STEPS") == nullptr;
+    for (const auto& reached : reachedAcrossSeeds) {
+        EXPECT_TRUE(!ownRuns || reached.second > 0) << "no run reached " << reached.first;
     }
 }
 

@@ -6,7 +6,8 @@
 // mesh, mask with its sub-handles, tiled map) put on nodes and taken off;
 // render data, effects, textures, frame buffers, cameras, lights, particle
 // simulators, canvases and labels made, changed and dropped; new node pools
-// over the same arrays, new render flows, and the graphics device destroyed
+// over the same arrays, units grown (copies of their arrays given to the
+// newest pool), new render flows, and the graphics device destroyed
 // and taken again. Particle, canvas and label callbacks run operations of
 // their own while the frame is drawn.
 //
@@ -30,7 +31,7 @@ var TEMPLATES = [{id: 0, name: 'sprite', vert: VERT, frag: FRAG, defines: []}];
 var FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
 
 var W = {
-  on: {}, seq: 0, flowId: 1, budget: 0, depth: 0, problems: [],
+  on: {}, seq: 0, budget: 0, depth: 0, problems: [],
   units: [], pools: [], nodes: [], assemblers: [], lists: [], effects: [], variants: [], textures: [], fbs: [],
   cameras: [], lights: [], sims: [], canvases: [], labels: [], oldDevices: [], loads: 0,
   // What the runs went through.
@@ -64,6 +65,19 @@ function nodeUnit(n) {
   u.list = [u.dirty, u.trs, u.local, u.world, u.parent, u.z, u.mask, u.opacity, u.is3D, u.node, u.skew];
   return u;
 }
+// A unit grown as a game grows one: the newest pool is given copies of the
+// unit's node arrays (the same content) and the script writes the copies
+// from here on. Nodes bound by older pools, in the old arrays, follow.
+function growUnit(u) {
+  var old = W.units[u], copy = {};
+  Object.keys(old).forEach(function (k) { if (k !== 'list') copy[k] = old[k].slice(); });
+  copy.list = [copy.dirty, copy.trs, copy.local, copy.world, copy.parent, copy.z, copy.mask, copy.opacity, copy.is3D,
+               copy.node, copy.skew];
+  W.units[u] = copy;
+  var pool = W.pools[W.pools.length - 1];
+  pool.updateNodeData.apply(pool, [u].concat(copy.list));
+  if (W.stats.pools > 0) W.stats.grownAfterPool = (W.stats.grownAfterPool || 0) + 1;
+}
 function giveUnits(pool) {
   W.units.forEach(function (u, id) {
     pool.updateNodeData.apply(pool, [id].concat(u.list));
@@ -78,9 +92,8 @@ function newFlow() {
   W.forward.init(W.dev, TEMPLATES, null, SIZE, SIZE);
   W.flow = new renderer.RenderFlow(W.dev, W.scene, W.forward);
   W.flowDev = W.dev;
-  W.flowId++;
-  // The tree joins the new flow's levels.
-  if (W.root && W.root.live) { W.root.p.notifyUpdateParent(); relevel(W.root); }
+  // Nothing is placed again: the new flow moves every node made before it.
+  if (W.root) W.flows = (W.flows || 0) + 1;
 }
 
 function newEffect(stage) {
@@ -110,7 +123,7 @@ function quad(id) {
 // its parent and children, the flow whose levels it joined, its assembler
 // record, and whether checks may judge it.
 function record(u, i, p, id) {
-  return {p: p, u: u, i: i, id: id, live: true, parent: null, kids: [], flow: W.flowId, a: null, orphan: false,
+  return {p: p, u: u, i: i, id: id, live: true, parent: null, kids: [], flows: W.flows || 0, a: null, orphan: false,
           tiled: false, name: id, holder: null};
 }
 function newProxy(u, i) {
@@ -129,10 +142,6 @@ function holding(u, i) {
 function inSubtree(n, top) {
   for (var x = n; x; x = x.parent) if (x === top) return true;
   return false;
-}
-function relevel(n) {
-  n.flow = W.flowId;
-  n.kids.forEach(relevel);
 }
 function detachModel(n) {
   if (n.parent) {
@@ -178,7 +187,6 @@ function attach(n, parent) {
     parent.kids.push(n);
     if (parent.kids.length >= 8) W.stats.crowd++;
   }
-  relevel(n);
 }
 
 // A parent for a new or moved node: the crowd (a parent that gathers many
@@ -565,6 +573,7 @@ var O = {
   },
   maskShare: function (i, j, how) { maskShare(i, j, how); },
   flow: function () { newFlow(); },
+  grow: function (unit) { growUnit(unit % W.units.length); },
   // The graphics device destroyed and taken again; the renderers the scene
   // draws with stay (or new ones are made) as a game restarting its view does.
   device: function (how) {
@@ -644,12 +653,12 @@ function localOf(n) {
   return m;
 }
 // The world matrix the parent chain gives, or null when the node is not
-// one the checks can judge (destroyed above it, or in another flow's levels).
+// one the checks can judge (destroyed above it).
 function expectedWorld(n, memo) {
   if (memo.has(n)) return memo.get(n);
   var result = null;
   var shared = n.shares && n.shares.p.isValid();
-  if (n.live && !n.orphan && !n.stale && !shared && n.flow === W.flowId) {
+  if (n.live && !n.orphan && !n.stale && !shared) {
     if (!n.parent) result = localOf(n);
     else {
       var pw = expectedWorld(n.parent, memo);
@@ -684,6 +693,7 @@ function check() {
     if (!m) return;
     var world = W.units[n.u].world, o = n.i * 16;
     W.stats.checkedNodes++;
+    if (n.flows < (W.flows || 0)) W.stats.checkedBeforeFlow = (W.stats.checkedBeforeFlow || 0) + 1;
     for (var k = 0; k < 16; ++k) {
       if (!near(world[o + k], m[k])) {
         problem(n.name + ' (' + n.u + ', ' + n.i + ') ' + (n.parent ? 'below ' + n.parent.name : 'a root') +
