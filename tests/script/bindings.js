@@ -72,10 +72,11 @@ test('unreachable objects are finalized', function() {
   collectGarbage();
   var animals = aliveCount('Animal');
   var plains = aliveCount('Plain');
-  (function() {
-    for (var i = 0; i < 100; ++i) { new jsb.Animal('x'); new jsb.Plain(); }
-  })();
+  // Kept until counted: a collection may come at any call.
+  var made = [];
+  for (var i = 0; i < 100; ++i) { made.push(new jsb.Animal('x')); made.push(new jsb.Plain()); }
   assertEqual(aliveCount('Animal'), animals + 100);
+  made = null;
   collectGarbage();
   assertEqual(aliveCount('Animal'), animals);
   assertEqual(aliveCount('Plain'), plains);

@@ -462,10 +462,11 @@ test('[Constructors] arguments play no part; _ctor is called only when callable'
 test('[Lifetime] a shape made with new goes back to its pool when collected', function () {
   collectGarbage();
   var before = dbtest.liveObjects();
-  (function () {
-    for (var i = 0; i < 20; ++i) new db.PolygonBoundingBoxData();
-  })();
+  // Kept until counted: a collection may come at any call.
+  var made = [];
+  for (var i = 0; i < 20; ++i) made.push(new db.PolygonBoundingBoxData());
   assertEqual(dbtest.liveObjects(), before + 20);
+  made = null;
   collectGarbage();
   assertEqual(dbtest.liveObjects(), before, 'returned to the pool');
 });

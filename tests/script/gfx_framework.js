@@ -86,8 +86,11 @@ test('a created object is owned by its script object alone once the pool is empt
 test('constructed objects are finalized after collection', function() {
   collectGarbage();
   var before = aliveCount('Gadget');
-  (function() { for (var i = 0; i < 50; ++i) new fw.Gadget(); })();
+  // Kept until counted: a collection may come at any call.
+  var made = [];
+  for (var i = 0; i < 50; ++i) made.push(new fw.Gadget());
   assertEqual(aliveCount('Gadget'), before + 50);
+  made = null;
   collectGarbage();
   assertEqual(aliveCount('Gadget'), before);
 });

@@ -12,13 +12,20 @@
 //                       script (se::Object::setCollectionStress), plus V8's
 //                       own stress settings this V8 build honours
 //                       (kStressFlags). Unset, empty or 0: off.
+//   TARVO_GC_STRESS_CALLS=1  with TARVO_GC_STRESS=N, the same N also counts
+//                       the entry and exit of every native binding call, the
+//                       return of every call into script and the end of every
+//                       property or element read (se::setCollectionStressAtCalls,
+//                       jswrapper/CollectionStress.h).
 //   TARVO_V8_FLAGS      further V8 flags, as on a V8 command line.
 // A test may also call setGcStress(N) itself before start();
-// se::Object::stressCollections() counts the collections it forced.
+// se::Object::stressCollections() and se::callStressCollections() count the
+// collections they forced.
 //
 // Needs: the se layer. Threads: the engine thread only.
 #pragma once
 
+#include "scripting/js-bindings/jswrapper/CollectionStress.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 
 #include <cstdlib>
@@ -80,6 +87,8 @@ inline bool start(std::initializer_list<se::ScriptEngine::RegisterCallback> call
         const uint32_t every = gcStressFromEnvironment();
         if (every > 0) {
             setGcStress(every);
+            const char* calls = std::getenv("TARVO_GC_STRESS_CALLS");
+            se::setCollectionStressAtCalls(calls != nullptr && std::strcmp(calls, "1") == 0);
         }
         return true;
     }();

@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "renderer/gfx/NameHash.h"
+#include "renderer/gfx/Texture.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_renderer_conversions.h"
 #include "support/EngineSupport.h"
@@ -138,7 +139,7 @@ TEST_F(RendererRecords, ParametersBackToScript) {
 }
 
 TEST_F(RendererRecords, TextureListsTakeOnlyTextureObjects) {
-    std::vector<tarvo2d::renderer::Texture*> textures;
+    se::HeldList<tarvo2d::renderer::Texture> textures;
     // no gfx classes here: objects without a texture give null, others are skipped
     ASSERT_TRUE(seval_to_std_vector_Texture(eval("[{}, 5, null, {}]"), &textures));
     EXPECT_EQ(textures.size(), 2u);

@@ -15,6 +15,7 @@
 #include "renderer/core/Effect.h"
 #include "renderer/scene/NodeProxy.h"
 #include "scripting/js-bindings/jswrapper/HeldFunction.h"
+#include "scripting/js-bindings/jswrapper/HeldNative.h"
 #include "base/CleanupTask.h"
 #include "base/LiveSet.h"
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
@@ -289,22 +290,19 @@ struct Arg<spine::Vector<spine::String>> {
     }
 };
 // An array of attachment objects (each class-checked; null elements refused).
+// Each is held as it is read; an attachment destroyed by script a later
+// element ran refuses the list.
 template <>
 struct Arg<spine::Vector<spine::Attachment*>> {
     static bool from(const Value& v, spine::Vector<spine::Attachment*>* out) {
         uint32_t length = 0;
-        if (!v.isObject() || !v.toObject()->getArrayLength(&length)) {
+        HeldList<spine::Attachment> held;
+        if (!v.isObject() || !v.toObject()->getArrayLength(&length) ||
+            !readHeldArray(v.toObject(), length, HeldElement::kRefuseAll, &held)) {
             out->clear();
             return false;
         }
-        for (uint32_t i = 0; i < length; ++i) {
-            Value element;
-            spine::Attachment* attachment = nullptr;
-            if (!v.toObject()->getArrayElement(i, &element) || !element.isObject() ||
-                !Arg<spine::Attachment*>::from(element, &attachment) || attachment == nullptr) {
-                out->clear();
-                return false;
-            }
+        for (spine::Attachment* attachment : held.pointers()) {
             out->add(attachment);
         }
         return true;

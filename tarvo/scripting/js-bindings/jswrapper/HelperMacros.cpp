@@ -1,6 +1,7 @@
 #include "scripting/js-bindings/jswrapper/HelperMacros.h"
 
 #include "scripting/js-bindings/jswrapper/Class.h"
+#include "scripting/js-bindings/jswrapper/CollectionStress.h"
 #include "scripting/js-bindings/jswrapper/MappingUtils.h"
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
 #include "scripting/js-bindings/jswrapper/Utils.h"
@@ -111,6 +112,7 @@ void invokeFunction(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFunc
         CallArguments args(info);
         void* nativeThis = getPrivate(info.GetIsolate(), info.This());
         CallState state(nativeThis, args.list());
+        callStressPoint();
         if (!func(state)) {
             logFailedInvoke(name, file, line);
         }
@@ -120,6 +122,7 @@ void invokeFunction(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFunc
         } else if (!result.isUndefined()) {  // a call's result starts as undefined
             setReturnValue(result, info);
         }
+        callStressPoint();
     });
 }
 
@@ -151,6 +154,7 @@ void constructObject(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFun
     NativeFailure failure;
     {
         CallState state(thisObject, args);
+        callStressPoint();
         if (!callBinding(func, state, name, line, &failure)) {
             logFailedInvoke(name, file, line);
         }
@@ -169,6 +173,7 @@ void constructObject(const v8::FunctionCallbackInfo<v8::Value>& info, BindingFun
     if (it == NativeObjectMap::end() || it->second != thisObject) {
         thisObject->decRef();
     }
+    callStressPoint();
     failure.throwIntoScript(name);
 }
 
@@ -186,10 +191,12 @@ void invokeGetter(const v8::PropertyCallbackInfo<v8::Value>& info, BindingFunc f
         v8::HandleScope scope(isolate);
         void* nativeThis = getPrivate(isolate, info.This());
         CallState state(nativeThis);
+        callStressPoint();
         if (!func(state)) {
             logFailedInvoke(name, file, line);
         }
         setReturnValue(state.rval(), info);
+        callStressPoint();
     });
 }
 
@@ -201,9 +208,11 @@ void invokeSetter(v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<voi
         void* nativeThis = getPrivate(isolate, info.This());
         CallArguments args(isolate, value);
         CallState state(nativeThis, args.list());
+        callStressPoint();
         if (!func(state)) {
             logFailedInvoke(name, file, line);
         }
+        callStressPoint();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "scripting/js-bindings/jswrapper/Object.h"
 
 #include "scripting/js-bindings/jswrapper/Class.h"
+#include "scripting/js-bindings/jswrapper/CollectionStress.h"
 #include "scripting/js-bindings/jswrapper/Log.h"
 #include "scripting/js-bindings/jswrapper/MappingUtils.h"
 #include "scripting/js-bindings/jswrapper/ScriptEngine.h"
@@ -118,6 +119,41 @@ void Object::stressPointSlow() {
     ++s_stressCollections;
     s_isolate->RequestGarbageCollectionForTesting(v8::Isolate::kFullGarbageCollection);
     s_stressCollecting = false;
+}
+
+namespace detail {
+bool g_callStressOn = false;
+}  // namespace detail
+
+namespace {
+uint32_t s_callStressCount = 0;
+uint64_t s_callStressCollections = 0;
+bool s_callStressCollecting = false;
+}  // namespace
+
+void setCollectionStressAtCalls(bool on) {
+    detail::g_callStressOn = on;
+    s_callStressCount = 0;
+}
+bool collectionStressAtCalls() { return detail::g_callStressOn; }
+uint64_t callStressCollections() { return s_callStressCollections; }
+
+void detail::callStressPointSlow() {
+    const uint32_t every = Object::getCollectionStress();
+    if (every == 0 || s_callStressCollecting || s_isolate == nullptr || ++s_callStressCount < every) {
+        return;
+    }
+    s_callStressCount = 0;
+    ScriptEngine* engine = ScriptEngine::getInstance();
+    if (!engine->isValid() || engine->isInCleanup() || engine->isInGarbageCollection()) {
+        return;
+    }
+    // Finalizers may run inside this collection and call bindings or read
+    // properties: no collection inside it.
+    s_callStressCollecting = true;
+    ++s_callStressCollections;
+    s_isolate->RequestGarbageCollectionForTesting(v8::Isolate::kFullGarbageCollection);
+    s_callStressCollecting = false;
 }
 
 // The pool is empty: a new wrapper, which joins the pool when given back.
@@ -351,6 +387,7 @@ bool Object::getPropertyNamed(const Name& name, Value* out) const {
         return false;
     }
     scriptToValue(s_isolate, value, out);
+    detail::callStressPoint();  // the read may have run script
     return true;
 }
 
@@ -505,6 +542,7 @@ bool Object::getArrayElement(uint32_t index, Value* out) const {
         return false;
     }
     scriptToValue(s_isolate, value, out);
+    detail::callStressPoint();  // the read may have run script
     return true;
 }
 
@@ -622,6 +660,7 @@ bool Object::call(const ValueList& args, Object* thisObject, Value* rval) {
         if (rval != nullptr) {
             scriptToValue(s_isolate, value, rval);
         }
+        detail::callStressPoint();
         return true;
     }
     SE_LOGE_AT(574, "[ERROR] (" __FILE__ ", 574): Invoking function (%p) failed!\n", static_cast<void*>(this));

@@ -1,5 +1,25 @@
 // se::Object: a counted native wrapper of one script object.
 //
+// What a call was handed or has read stays alive until the call returns,
+// however much script runs or however many holds end inside it. Reading a
+// property or an element, converting a value and calling a function can all
+// run script, and any script can drop objects and collect; so:
+// - the arguments are kept by the call's own handles (borrowed, below);
+// - what a binding reads from script is held from the moment it is read,
+//   before anything else is read or called: a se::Value kept for the call
+//   roots its script object, and a list or map of wrapped objects is read
+//   through se::readHeldArray / se::readHeldProperties
+//   (jswrapper/HeldNative.h), which also retain each reference-counted
+//   native object as it is read, and read an uncounted one back through its
+//   kept script object when it is used (null once native code destroyed it).
+//   No bare native pointer is kept across a later read, a call into script
+//   or any other step that can run script;
+// - native data a call is handed and may itself let go of on the way (a
+//   pool returned, a waiting disposal) is held for the call, or its release
+//   waits until the call returns.
+// The collector stress at call boundaries (jswrapper/CollectionStress.h)
+// collects after every such step.
+//
 // Who keeps the script object alive, and until when:
 //
 // - An object native code makes (createPlainObject, createArrayObject,
@@ -171,7 +191,9 @@ public:
     // Test support: forces a full collection at every `every`-th point where
     // native code has made an object, or is about to set a property or an
     // element or to call into script (0: never, the default). Not during a
-    // collection's finalizers or the engine's clean-up.
+    // collection's finalizers or the engine's clean-up. The same `every`
+    // counts the call-boundary points (jswrapper/CollectionStress.h) when
+    // they are on.
     static void setCollectionStress(uint32_t every) {
         s_stressEvery = every;
         s_stressCount = 0;

@@ -7,6 +7,7 @@
 #include "renderer/gfx/VertexBuffer.h"
 #include "renderer/gfx/VertexFormat.h"
 #include "scripting/js-bindings/auto/jsb_gfx_auto.h"
+#include "scripting/js-bindings/jswrapper/HeldNative.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <string>
@@ -430,9 +431,9 @@ bool js_gfx_FrameBuffer_init(se::CallState& s) {
     uint32_t length = 0;
     if (options->getProperty("colors", &value) && value.isObject() && value.toObject()->isArray() &&
         value.toObject()->getArrayLength(&length) && length > 0) {
-        // No more entries than the device has colour attachments. The
-        // elements are read first and unwrapped after: reading one can run
-        // script that destroys another's native object.
+        // No more entries than the device has colour attachments. Each
+        // element is held as it is read: reading one can run script that
+        // drops another.
         DeviceGraphics* live = DeviceGraphics::find(madeWith);
         const uint32_t limit =
             live != nullptr && live->getCapacity().maxColorAttachments > 0
@@ -443,15 +444,10 @@ bool js_gfx_FrameBuffer_init(se::CallState& s) {
                          length, limit);
             length = limit;
         }
-        se::ValueList elements(length);
-        for (uint32_t i = 0; i < length; ++i) {
-            value.toObject()->getArrayElement(i, &elements[i]);
-        }
-        std::vector<RenderTarget*> targets(length, nullptr);
-        for (uint32_t i = 0; i < length; ++i) {
-            scriptValueToNativePtr(elements[i], &targets[i]);  // a refused element leaves null
-        }
-        frameBuffer->setColorBuffers(targets);
+        // A refused element leaves an empty entry.
+        se::HeldList<RenderTarget> targets;
+        se::readHeldArray(value.toObject(), length, se::HeldElement::kNullIfRefused, &targets);
+        frameBuffer->setColorBuffers(targets.pointers());
     }
     using Attach = void (FrameBuffer::*)(RenderTarget*);
     static const struct {

@@ -332,9 +332,9 @@ bool seval_to_TechniqueParameter(const se::Value& v, TechniqueParameter* ret) {
     }
     if (isTextureType(type)) {
         if (!single && hasValue && val.isObject() && val.toObject()->isArray()) {
-            std::vector<Texture*> textures;
+            se::HeldList<Texture> textures;
             seval_to_std_vector_Texture(val, &textures);
-            *ret = TechniqueParameter(name, static_cast<Type>(type), textures);
+            *ret = TechniqueParameter(name, static_cast<Type>(type), textures.pointers());
         } else {
             *ret = TechniqueParameter(name, static_cast<Type>(type),
                                       hasValue && val.isObject() ? textureOf(val) : nullptr);
@@ -425,13 +425,13 @@ bool seval_to_Effect_setProperty(const std::string& name, const se::Value& value
             if (value.isObject() && value.toObject()->isArray()) {
                 uint32_t length = 0;
                 value.toObject()->getArrayLength(&length);
-                std::vector<Texture*> textures;
+                se::HeldList<Texture> textures;
                 seval_to_std_vector_Texture(value, &textures);
                 if (length == 1) {
                     parameter = TechniqueParameter(name, static_cast<Type>(type),
                                                    textures.empty() ? nullptr : textures[0]);
                 } else {
-                    parameter = TechniqueParameter(name, static_cast<Type>(type), textures);
+                    parameter = TechniqueParameter(name, static_cast<Type>(type), textures.pointers());
                 }
             } else {
                 parameter = TechniqueParameter(name, static_cast<Type>(type),
@@ -494,24 +494,15 @@ bool seval_to_std_vector_ProgramLib_Template(const se::Value& v, std::vector<Pro
     return true;
 }
 
-bool seval_to_std_vector_Texture(const se::Value& v, std::vector<Texture*>* ret) {
+bool seval_to_std_vector_Texture(const se::Value& v, se::HeldList<Texture>* ret) {
+    ret->clear();
     SE_PRECONDITION2(v.isObject() && v.toObject()->isArray(), false, "Convert parameter to vector of Texture failed!\n");
     se::Object* array = v.toObject();
     uint32_t length = 0;
     if (!walkLength(array, &length)) {
         return false;
     }
-    if (length == 0) {
-        ret->clear();
-        return true;
-    }
-    for (uint32_t i = 0; i < length; ++i) {
-        se::Value element;
-        if (array->getArrayElement(i, &element) && element.isObject()) {
-            ret->push_back(textureOf(element));
-        }
-    }
-    return true;
+    return se::readHeldArray(array, length, se::HeldElement::kSkipNonObject, ret);
 }
 
 // ---- to script ------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "renderer/core/Effect.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/core/Technique.h"
+#include "scripting/js-bindings/jswrapper/HeldNative.h"
 #include "scripting/js-bindings/manual/jsb_conversions.h"
 
 #include <string>
@@ -68,8 +69,10 @@ bool seval_to_std_vector_ProgramLib_Template(const se::Value& v,
 // Removes precision statements and qualifiers (no regular expressions).
 void stripShaderPrecision(std::string* source);
 // An array of texture objects (elements that are no object are skipped; an
-// object without a texture gives null).
-bool seval_to_std_vector_Texture(const se::Value& v, std::vector<tarvo2d::renderer::Texture*>* ret);
+// object without a texture gives null), each held from the moment it is read
+// until *ret goes (jswrapper/HeldNative.h): script a later element runs
+// cannot free an earlier one.
+bool seval_to_std_vector_Texture(const se::Value& v, se::HeldList<tarvo2d::renderer::Texture>* ret);
 
 // To script: a parameter's value by its type ({x, y}, {x, y, z}, {x, y, z,
 // w}, a number, a matrix array, textures); colours and unknown types leave

@@ -7,6 +7,7 @@
 #include "editor-support/spine/engine/Tarvo2dExtension.h"
 #include "platform/FileUtils.h"
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
+#include "scripting/js-bindings/jswrapper/HeldNative.h"
 #include "scripting/js-bindings/manual/jsb_binding.h"
 
 #include <string>
@@ -140,20 +141,13 @@ bool js_register_spine_initSkeletonData(se::CallState& s) {
         return false;
     }
     // Textures: own properties, each a middleware texture object.
+    // Each is held as it is read (a getter may drop the ones before it).
     TextureMap textures;
-    bool texturesOk = args[3].isObject();
-    if (texturesOk) {
-        std::vector<std::string> keys;
-        texturesOk = args[3].toObject()->getAllKeys(&keys);
-        for (size_t i = 0; texturesOk && i < keys.size(); ++i) {
-            se::Value value;
-            tarvo2d::middleware::Texture2D* texture = nullptr;
-            texturesOk = args[3].toObject()->getProperty(keys[i].c_str(), &value) && value.isObject() &&
-                         scriptValueToNativePtr(value, &texture) && texture != nullptr;
-            if (texturesOk) {
-                textures.insert(keys[i], texture);
-            }
-        }
+    std::vector<std::pair<std::string, se::Held<tarvo2d::middleware::Texture2D>>> held;
+    const bool texturesOk = args[3].isObject() &&
+                            se::readHeldProperties(args[3].toObject(), se::HeldElement::kRefuseAll, &held);
+    for (const auto& entry : held) {
+        textures.insert(entry.first, entry.second.get());
     }
     if (!texturesOk) {
         textures.clear();

@@ -1,0 +1,93 @@
+// Lists of native objects read from script arrays: reading an element can
+// run script (a getter), and that script can drop the elements read before
+// it and collect. Every object read stays alive until the call returns, and
+// what the call keeps is the object that was read.
+
+var GL = {UNSIGNED_BYTE: 0x1401, RGBA: 0x1908, DEPTH_COMPONENT16: 0x81A5};
+var TEXTURE_2D = 29;
+
+function device() { return gfx.Device.getInstance(); }
+
+// A texture of `size` x `size` that only the returned value refers to.
+function texture(size) {
+  var t = new gfx.Texture2D();
+  assertEqual(t.init(device(), {width: size, height: size, images: [null], glFormat: GL.RGBA,
+                                glInternalFormat: GL.RGBA, glType: GL.UNSIGNED_BYTE}), true);
+  return t;
+}
+
+// [made(1), made(2)] where reading element 1 first empties element 0 and
+// collects (unless `noCollection`: then the collector stress run collects
+// after the read): the object made for element 0 is then reachable only from
+// what native code read before. `pad` nulls go first (skipped as no object):
+// each is one more read, so the stress run's every-Nth point moves on.
+function droppingList(made, noCollection, pad) {
+  var list = [];
+  for (var i = 0; i < (pad || 0); ++i) list.push(null);
+  var first = list.length;
+  list.push(made(1));
+  var second = made(2);
+  Object.defineProperty(list, first + 1, {
+    enumerable: true,
+    get: function() {
+      list[first] = null;
+      if (!noCollection) collectGarbage();
+      return second;
+    },
+  });
+  return list;
+}
+
+// An effect whose one pass holds the texture list `tex`.
+function effectWithTextures(value) {
+  var e = new renderer.EffectNative();
+  e.init([{_passes: [{_programName: 'p', _properties: {tex: {name: 'tex', type: TEXTURE_2D, value: value}}}]}]);
+  return e;
+}
+
+// The widths of the textures the effect's "tex" holds (collected first, so a
+// texture the effect does not hold is gone).
+function heldWidths(e) {
+  collectGarbage();
+  var value = e.getProperty('tex').value;
+  assert(Array.isArray(value), 'a texture list: ' + __describe(value));
+  return value.map(function(t) { return t === null ? null : t.getWidth(); });
+}
+
+var cases = [
+  ['effect.setProperty with a texture list', function() {
+    var e = effectWithTextures([texture(8), texture(8)]);
+    e.setProperty('tex', droppingList(texture), 0, false);
+    return heldWidths(e);
+  }, [1, 2]],
+  ['effect.setProperty with a texture list, no collection in the getter', function(round) {
+    var e = effectWithTextures([texture(8), texture(8)]);
+    e.setProperty('tex', droppingList(texture, true, round), 0, false);
+    return heldWidths(e);
+  }, [1, 2]],
+  ['EffectNative.init with a texture list in a pass property', function() {
+    return heldWidths(effectWithTextures(droppingList(texture)));
+  }, [1, 2]],
+  ['FrameBuffer.init with a colour list', function() {
+    var fb = new gfx.FrameBuffer();
+    assertEqual(fb.init(device(), 4, 4, {colors: droppingList(texture)}), true);
+    collectGarbage();
+    return frameBufferAttachments(fb).colors.map(function(t) { return t === null ? null : t.getWidth(); });
+  }, [1, 2]],
+];
+
+cases.forEach(function(c) {
+  test('[held lists] ' + c[0] + ': an element dropped by a later getter stays held', function() {
+    for (var round = 0; round < 4; ++round) {
+      assertEqual(JSON.stringify(c[1](round)), JSON.stringify(c[2]), c[0] + ', round ' + round);
+    }
+  });
+});
+
+test('[held lists] elements that are no texture are still skipped or read as null', function() {
+  var e = effectWithTextures([texture(8), texture(8)]);
+  var t = texture(3);
+  e.setProperty('tex', [t, 5, {}, null, t], 0, false);
+  // 5 and null are skipped, {} holds no texture
+  assertEqual(JSON.stringify(heldWidths(e)), JSON.stringify([3, null, 3]));
+});
