@@ -598,7 +598,7 @@ var O = {
 
 // What a callback may do while the frame is drawn.
 var INNER = ['node', 'reparent', 'move', 'destroy', 'assembler', 'swap', 'renderData', 'effect', 'texture', 'camera',
-             'particle', 'mask', 'drop', 'gc', 'device', 'pool', 'takeOver'];
+             'particle', 'mask', 'drop', 'gc', 'device', 'pool', 'takeOver', 'grow'];
 function during(next, what) {
   if (W.depth > 0 || W.budget-- <= 0) return;
   var name = INNER[next() % INNER.length];
