@@ -17,6 +17,7 @@ namespace tarvo2d {
 namespace {
 
 AppWindow* s_window = nullptr;
+uint32_t s_windowFramebuffer = 0;
 
 constexpr GLenum kVertexProgramPointSize = 0x8642;
 constexpr GLenum kMultisample = 0x809D;
@@ -164,6 +165,10 @@ uint16_t scriptMouseButton(int glfwButton) {
     }
 }
 
+uint32_t windowFramebuffer() { return s_windowFramebuffer; }
+
+void setWindowFramebuffer(uint32_t id) { s_windowFramebuffer = id; }
+
 bool isGLVersionSupported(const char* versionText) {
     return versionText != nullptr && parseDouble(versionText) >= kMinimumGLVersion;
 }
@@ -239,6 +244,7 @@ AppWindow::AppWindow(AppWindowHost* application, const std::string& title, int /
     GLint binding = 0;
     glGetIntegerv(kFramebufferBinding, &binding);
     _defaultFramebuffer = binding;
+    setWindowFramebuffer(static_cast<uint32_t>(binding));
 
     if (_application != nullptr) {
         _application->updateViewSize(static_cast<int>(static_cast<float>(width) * _scale),

@@ -74,6 +74,18 @@ enum class FramebufferExtension { None, ARB, EXT };
 // offers none.
 FramebufferExtension detectFramebufferExtension(const char* extensions);
 
+// The window's default frame buffer: the GL frame-buffer binding the window
+// read once, when it made its context current. It is a fact of the window,
+// never of what GL has bound later: whatever binds "the window's frame
+// buffer" (the graphics device for cameras without a frame buffer and when a
+// device is retired, the script GL context for a null frame buffer, the
+// application's main frame buffer) binds this one. 0 until a window sets it,
+// which is the default frame buffer of every GLFW context; programs that
+// make their context without an AppWindow (tests, tools) set it themselves
+// when theirs differs.
+uint32_t windowFramebuffer();
+void setWindowFramebuffer(uint32_t id);
+
 class AppWindow {
 public:
     // Creates the window and its context and installs the callbacks. x and y
@@ -102,7 +114,8 @@ public:
 
     // Frame-buffer width divided by window width (1 on this platform).
     float getScale() const { return _scale; }
-    // The GL frame-buffer binding read after set-up; -1 until then.
+    // The GL frame-buffer binding read after set-up (windowFramebuffer());
+    // -1 until then.
     int32_t getDefaultFramebuffer() const { return _defaultFramebuffer; }
     // The GLFW handle, null when creation failed. Borrowed.
     GLFWwindow* getGLFWWindow() const { return _window; }

@@ -266,12 +266,7 @@ void Application::updateViewSize(int width, int height) {
     }
 }
 
-uint32_t Application::getMainFramebuffer() const {
-    if (!_view || _view->getDefaultFramebuffer() < 0) {
-        return 0;
-    }
-    return static_cast<uint32_t>(_view->getDefaultFramebuffer());
-}
+uint32_t Application::getMainFramebuffer() const { return windowFramebuffer(); }
 
 float Application::getScale() const {
     return _view ? _view->getScale() : 1.0f;

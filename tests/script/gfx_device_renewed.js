@@ -34,6 +34,7 @@ function nodeUnit(n) {
 function forwardRenderer(dev) {
   var forward = new renderer.ForwardRenderer();
   assertEqual(forward.init(dev, TEMPLATES, null, SIZE, SIZE), true);
+  rendererViewSize(forward, SIZE, SIZE);  // the window's size, for cameras without a frame buffer
   return forward;
 }
 
@@ -263,6 +264,98 @@ test('a new flow moves the nodes made before it, on the same device and after th
   assertEqual(__describe(drawn.at), '[-8,-8]');
   assertEqual(drawn.there, RED);
   assertEqual(drawn.left, '[0,0,0,255]');
+});
+
+var WGL = {FRAMEBUFFER: 0x8D40, RENDERBUFFER: 0x8D41, RGBA8: 0x8058, COLOR_ATTACHMENT0: 0x8CE0,
+           FRAMEBUFFER_COMPLETE: 0x8CD5, COLOR_BUFFER_BIT: 0x4000};
+
+// A frame buffer of the script's own (one colour render buffer), made and
+// left bound through `__gl`, as a game drawing an effect through WebGL has.
+function scriptFrameBuffer() {
+  var fb = {rb: __gl.createRenderbuffer(), fb: __gl.createFramebuffer()};
+  __gl.bindRenderbuffer(WGL.RENDERBUFFER, fb.rb);
+  __gl.renderbufferStorage(WGL.RENDERBUFFER, WGL.RGBA8, SIZE, SIZE);
+  __gl.bindFramebuffer(WGL.FRAMEBUFFER, fb.fb);
+  __gl.framebufferRenderbuffer(WGL.FRAMEBUFFER, WGL.COLOR_ATTACHMENT0, WGL.RENDERBUFFER, fb.rb);
+  assertEqual(__gl.checkFramebufferStatus(WGL.FRAMEBUFFER), WGL.FRAMEBUFFER_COMPLETE);
+  __gl.clearColor(1, 1, 1, 1);
+  __gl.clear(WGL.COLOR_BUFFER_BIT);
+  return fb;
+}
+
+function dropScriptFrameBuffer(fb) {
+  __gl.bindFramebuffer(WGL.FRAMEBUFFER, null);
+  __gl.deleteFramebuffer(fb.fb);
+  __gl.deleteRenderbuffer(fb.rb);
+}
+
+// The window cleared to black, so that only a later draw shows there.
+function clearWindow() {
+  __gl.bindFramebuffer(WGL.FRAMEBUFFER, null);
+  __gl.clearColor(0, 0, 0, 1);
+  __gl.clear(WGL.COLOR_BUFFER_BIT);
+}
+
+// A camera of the world's scene without a frame buffer: it draws to the window.
+function windowCamera(w) {
+  var camera = new renderer.Camera();
+  camera.setNode(w.cameraNode);
+  camera.setType(1);
+  camera.setOrthoHeight(SIZE / 2);
+  camera.setStages(['opaque']);
+  return camera;
+}
+
+// One frame of `flow` through the window camera, cleared to `rgb`; the
+// window's pixels read back (the sprite's at the centre, a background one)
+// with what the frame logged.
+function windowFrame(w, flow, camera, rgb) {
+  camera.setColor(rgb[0], rgb[1], rgb[2], 1);
+  var log = captureLog(function() { flow.render(w.root, 0.016, camera); });
+  __gl.bindFramebuffer(WGL.FRAMEBUFFER, null);
+  return {sprite: __describe(readPixel(36, 36)), background: __describe(readPixel(10, 50)), log: log};
+}
+
+test('a device made again while a frame buffer of the script is bound draws to the window', function() {
+  var w = world();
+  var camera = windowCamera(w);
+  var drawn = windowFrame(w, w.flow, camera, [0, 0, 1]);
+  assertEqual(drawn.sprite, RED, 'the first device draws to the window');
+  clearWindow();
+
+  // Made again, as the engine's message asks, while the script's frame
+  // buffer is bound; the script then unbinds and deletes it.
+  var fb = scriptFrameBuffer();
+  gfx.Device.destroy();
+  var dev = gfx.Device.getInstance();
+  var flow = new renderer.RenderFlow(dev, w.scene, forwardRenderer(dev));
+  dropScriptFrameBuffer(fb);
+  for (var frame = 0; frame < 2; ++frame) {
+    drawn = windowFrame(w, flow, camera, [0, 1, 0]);
+    assertEqual(drawn.sprite, RED, 'frame ' + frame + ': the sprite at the window centre');
+    assertEqual(drawn.background, '[0,255,0,255]', 'frame ' + frame + ': the window cleared');
+    assertEqual(drawn.log, '', 'frame ' + frame + ': no GL error');
+  }
+
+  // Made once more later, with nothing of the script bound.
+  clearWindow();
+  gfx.Device.destroy();
+  dev = gfx.Device.getInstance();
+  flow = new renderer.RenderFlow(dev, w.scene, forwardRenderer(dev));
+  drawn = windowFrame(w, flow, camera, [1, 1, 0]);
+  assertEqual(drawn.sprite, RED, 'the next device: the sprite at the window centre');
+  assertEqual(drawn.background, '[255,255,0,255]', 'the next device: the window cleared');
+  assertEqual(drawn.log, '', 'the next device: no GL error');
+
+  // A device retired while the script's frame buffer is bound hands GL
+  // back with the window's bound: a clear made next reaches the window.
+  fb = scriptFrameBuffer();
+  gfx.Device.destroy();
+  __gl.clearColor(0, 1, 1, 1);
+  __gl.clear(WGL.COLOR_BUFFER_BIT);
+  __gl.bindFramebuffer(WGL.FRAMEBUFFER, null);
+  assertEqual(__describe(readPixel(10, 50)), '[0,255,255,255]', 'the window bound after the retire');
+  dropScriptFrameBuffer(fb);
 });
 
 // Destroy, get, draw, make and drop renderers and flows, and collect, in a

@@ -4,6 +4,7 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "platform/AppWindow.h"
 #include "renderer/gfx/FrameBuffer.h"
 #include "renderer/gfx/GFXLog.h"
 #include "renderer/gfx/GLDispatch.h"
@@ -63,14 +64,12 @@ void DeviceGraphics::destroy() {
 }
 
 void DeviceGraphics::retire() {
-    // GL as a new device expects to find it: its own frame buffer unbound
-    // (the next device takes the binding it finds for the default one) and
-    // no attribute array left on for the next device's draws to read through.
-    if (_frameBuffer != nullptr) {
-        gl().BindFramebuffer(GL_FRAMEBUFFER, _defaultFrameBuffer);
-        _frameBuffer->release();
-        _frameBuffer = nullptr;
-    }
+    // GL as a new device expects to find it: the window's frame buffer bound
+    // (whatever this device or a script bound last) and no attribute array
+    // left on for the next device's draws to read through.
+    gl().BindFramebuffer(GL_FRAMEBUFFER, getDefaultFrameBuffer());
+    safeRelease(_frameBuffer);
+    _frameBuffer = nullptr;
     for (size_t i = 0; i < _enabledAttributes.size() && i < GLStateCache::kMaxVertexAttributes; ++i) {
         if (_enabledAttributes[i] != 0) {
             GLStateCache::disableVertexAttribArray(static_cast<GLuint>(i));
@@ -92,6 +91,8 @@ void DeviceGraphics::refuseOutOfService() {
                __LINE__);
     }
 }
+
+GLuint DeviceGraphics::getDefaultFrameBuffer() const { return static_cast<GLuint>(windowFramebuffer()); }
 
 DeviceGraphics::DeviceGraphics() {
     liveDevices().add(this);
@@ -137,10 +138,6 @@ DeviceGraphics::DeviceGraphics() {
     _uniformShift = 64 - kFirstUniformSlotBits;
     _uniformMask = kFirstUniformSlots - 1;
     _uniformLayout = ++s_uniformLayouts;
-
-    GLint framebuffer = 0;
-    gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    _defaultFrameBuffer = static_cast<GLuint>(framebuffer);
 }
 
 DeviceGraphics::~DeviceGraphics() {
@@ -192,7 +189,7 @@ void DeviceGraphics::resyncAfterOutsideCalls() {
     _enabledAttributeCount = 0;
     _vx = _vy = _vw = _vh = -1;
     _sx = _sy = _sw = _sh = -1;
-    gl().BindFramebuffer(GL_FRAMEBUFFER, _frameBuffer ? _frameBuffer->getHandle() : _defaultFrameBuffer);
+    gl().BindFramebuffer(GL_FRAMEBUFFER, _frameBuffer ? _frameBuffer->getHandle() : getDefaultFrameBuffer());
 }
 
 // --- state setters -----------------------------------------------------------
@@ -507,7 +504,7 @@ void DeviceGraphics::setFrameBuffer(FrameBuffer* frameBuffer) {
     safeRelease(_frameBuffer);
     _frameBuffer = frameBuffer;
     if (frameBuffer == nullptr) {
-        gl().BindFramebuffer(GL_FRAMEBUFFER, _defaultFrameBuffer);
+        gl().BindFramebuffer(GL_FRAMEBUFFER, getDefaultFrameBuffer());
         return;
     }
     frameBuffer->retain();

@@ -13,8 +13,13 @@
 // buffer, viewport, scissor, clear or draw call the device puts GL back into
 // its reset state and forgets its record, so that draw sets everything again.
 //
+// A camera without a frame buffer draws to the window's default frame buffer,
+// which the window read when it made its context (platform/AppWindow.h): no
+// device takes what GL has bound when it is made for the window's.
+//
 // One device is in service at a time (`getInstance`). `destroy` takes it out
-// of service: it hands GL back as a new device expects to find it, gives up
+// of service: it hands GL back as a new device expects to find it (the
+// window's frame buffer bound, no attribute array on), gives up
 // the instance's own references and is forgotten, while renderers that
 // retained it keep it alive (see renderer/scene/RenderFlow.h for who holds
 // the device). A device out of service never reaches GL again: its frame
@@ -235,7 +240,10 @@ public:
     uint32_t getDrawCalls() const { return _drawCalls; }
     void resetDrawCalls() { _drawCalls = 0; }
     FrameBuffer* getFrameBuffer() const { return _frameBuffer; }
-    GLuint getDefaultFrameBuffer() const { return _defaultFrameBuffer; }
+    // The frame buffer a camera without one draws to: the window's default
+    // one (windowFramebuffer(), platform/AppWindow.h), the same for every
+    // device whatever GL had bound when it was made.
+    GLuint getDefaultFrameBuffer() const;
 
     // What the next draw asks for and what the last draw committed.
     const GraphicsState& getNextState() const { return *_nextState; }
@@ -297,7 +305,6 @@ private:
     uint32_t _drawCalls = 0;
     uint32_t _outsideCallsSeen = 0;
     bool _outOfServiceReported = false;
-    GLuint _defaultFrameBuffer = 0;
     Capabilities _caps;
     FrameBuffer* _frameBuffer = nullptr;
     std::vector<int32_t> _enabledAttributes;

@@ -41,9 +41,12 @@
 // is refused when set.
 //
 // - Graphics device (gfx/DeviceGraphics.h): one is in service, the instance,
-//   which holds two references of its own. `destroy` takes it out of
-//   service: GL is handed back (default frame buffer bound, its attribute
-//   arrays off), its state records let go of their objects, the instance's
+//   which holds two references of its own. Every device draws cameras
+//   without a frame buffer to the window's default one, the binding the
+//   window read at set-up (platform/AppWindow.h), never to what GL had
+//   bound when the device was made. `destroy` takes it out of service: GL
+//   is handed back (the window's frame buffer bound, its attribute arrays
+//   off), its state records let go of their objects, the instance's
 //   two references and the references of its detached script objects are
 //   given back. The device lives on while a holder keeps it, reaching GL no
 //   more, and is freed with the last holder. Counted holds on a device: a

@@ -1,5 +1,6 @@
 #include "GfxProbe.h"
 
+#include "renderer/core/ForwardRenderer.h"
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/FrameBuffer.h"
 #include "renderer/gfx/IndexBuffer.h"
@@ -333,6 +334,21 @@ bool js_probe_readTexture(se::CallState& s) {
     return true;
 }
 
+// rendererViewSize(forward, width, height): the size the renderer makes
+// camera views for (the application's view size in the game; there is no
+// application here).
+bool js_probe_rendererViewSize(se::CallState& s) {
+    tarvo2d::renderer::ForwardRenderer* forward = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (s.args().size() != 3 || !scriptValueToNativePtr(s.args()[0], &forward) || forward == nullptr ||
+        !seval_to_int32(s.args()[1], &width) || !seval_to_int32(s.args()[2], &height)) {
+        return true;
+    }
+    forward->setViewSize(width, height);
+    return true;
+}
+
 bool js_probe_glError(se::CallState& s) {
     s.rval().setUint32(glGetError());
     return true;
@@ -357,6 +373,7 @@ bool registerGfxProbe(se::Object* global) {
         SE_ROW_FUNC("readDepthStencil", js_probe_readDepthStencil),
         SE_ROW_FUNC("readTexture", js_probe_readTexture),
         SE_ROW_FUNC("glError", js_probe_glError),
+        SE_ROW_FUNC("rendererViewSize", js_probe_rendererViewSize),
     };
     se::bind::defineFunctions(global, kGlobalFunctions);
     return true;

@@ -1,7 +1,8 @@
 // Script-visible probes into the graphics device for the gfx script tests:
 // reference counts, held native objects (to rewrap after collection), vertex
 // format layouts, the device's recorded state and stored uniforms, buffer
-// data callbacks, frame-buffer attachments and pixels read back. Every
+// data callbacks, frame-buffer attachments, pixels read back and the view
+// size of a forward renderer. Every
 // object argument is unwrapped through the class-checked conversion.
 #pragma once
 

@@ -20,7 +20,7 @@ const size_t kColor = hashName(std::string("u_color"));
 TEST(DeviceGraphicsSetup, ConstructionReadsLimitsAndPutsGLIntoTheDefaultState) {
     GLRecorder rec;
     rec.integers[GL_MAX_FRAGMENT_UNIFORM_COMPONENTS] = 1023;
-    rec.integers[GL_FRAMEBUFFER_BINDING] = 9;
+    rec.integers[GL_FRAMEBUFFER_BINDING] = 9;  // a frame buffer of somebody else's bound
     ScopedLogCapture log;
     DeviceGraphics* device = DeviceGraphics::getInstance();
     EXPECT_EQ(device->getReferenceCount(), 2);
@@ -28,7 +28,7 @@ TEST(DeviceGraphicsSetup, ConstructionReadsLimitsAndPutsGLIntoTheDefaultState) {
     const DeviceGraphics::Capabilities& caps = device->getCapacity();
     EXPECT_EQ(caps.maxFragUniforms, 255);
     EXPECT_EQ(caps.maxTextureUnits, 16);
-    EXPECT_EQ(device->getDefaultFrameBuffer(), 9u);
+    EXPECT_EQ(device->getDefaultFrameBuffer(), 0u) << "the window's frame buffer, not the one bound";
     EXPECT_EQ(log.out(),
               "D/renderer (626): Device caps: maxVextexTextures: 16, maxFragUniforms: 255, "
               "maxTextureUints: 16, maxVertexAttributes: 16, maxDrawBuffers: 8, "

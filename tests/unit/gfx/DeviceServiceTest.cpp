@@ -1,10 +1,12 @@
 // The device in service and the devices before it: `destroy` leaves a device
 // to the holders that retained it, a device out of service never reaches GL,
 // GL objects made with an earlier device keep the record of the device in
-// service true, and a new device finds no attribute array or frame buffer of
-// the old one left on.
+// service true, a new device finds no attribute array or frame buffer of
+// the old one left on, and every device draws to the window's frame buffer
+// whatever is bound when it is made.
 #include "GfxTestUtils.h"
 
+#include "platform/AppWindow.h"
 #include "renderer/gfx/FrameBuffer.h"
 #include "renderer/gfx/IndexBuffer.h"
 #include "renderer/gfx/Texture2D.h"
@@ -160,12 +162,69 @@ TEST_F(DeviceServiceTest, ANewDeviceFindsNoAttributeArrayOrFrameBufferOfTheOldOn
     ASSERT_NE(draw, rec.calls.end());
     EXPECT_LT(disable, draw) << "attribute 1 still on at the draw";
     const auto unbind = std::find(rec.calls.begin(), rec.calls.end(), C("BindFramebuffer", GL_FRAMEBUFFER, 0u));
-    const std::string readDefault = "GetIntegerv(" + std::to_string(GL_FRAMEBUFFER_BINDING) + ",";
-    const auto construct = std::find_if(rec.calls.begin(), rec.calls.end(), [&](const std::string& c) {
-        return c.compare(0, readDefault.size(), readDefault) == 0;
-    });
-    ASSERT_NE(construct, rec.calls.end());
-    EXPECT_LT(unbind, construct) << "the old frame buffer was bound when the new device read the default one";
+    EXPECT_LT(unbind, draw) << "the old frame buffer still bound at the new device's draw";
+    EXPECT_EQ(device->getDefaultFrameBuffer(), 0u);
+}
+
+// The window's frame buffer for the length of a test: a window whose
+// default frame buffer is not 0 (as some platforms' windows have).
+class ScopedWindowFramebuffer {
+public:
+    explicit ScopedWindowFramebuffer(uint32_t id) : _previous(windowFramebuffer()) { setWindowFramebuffer(id); }
+    ~ScopedWindowFramebuffer() { setWindowFramebuffer(_previous); }
+    ScopedWindowFramebuffer(const ScopedWindowFramebuffer&) = delete;
+    ScopedWindowFramebuffer& operator=(const ScopedWindowFramebuffer&) = delete;
+
+private:
+    uint32_t _previous;
+};
+
+// Every device, however GL is bound when it is made, binds the window's
+// frame buffer (7 here) for a camera without one, after script GL calls and
+// when it is retired: never the frame buffer a script left bound (9) when
+// the device was made.
+TEST_F(DeviceServiceTest, EveryDeviceBindsTheWindowsFrameBufferWhateverWasBoundWhenItWasMade) {
+    const ScopedWindowFramebuffer window(7);
+    const std::string bindWindow = C("BindFramebuffer", GL_FRAMEBUFFER, 7u);
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"no frame buffer after one", [&] {
+             FrameBuffer* fb = keep(new FrameBuffer());
+             fb->init(device, 4, 4);
+             device->setFrameBuffer(fb);
+             rec.clear();
+             device->setFrameBuffer(nullptr);
+         }},
+        {"the next draw after script GL calls", [&] {
+             VertexBuffer* vb = vertexBuffer();
+             Program* p = program();
+             GLStateCache::noteOutsideCalls();
+             rec.clear();
+             basics(vb, p);
+             device->draw(0, 3);
+         }},
+        {"retired without a frame buffer of its own", [&] {
+             rec.clear();
+             DeviceGraphics::destroy();
+         }},
+        {"retired with a frame buffer of its own", [&] {
+             FrameBuffer* fb = keep(new FrameBuffer());
+             fb->init(device, 4, 4);
+             device->setFrameBuffer(fb);
+             rec.clear();
+             DeviceGraphics::destroy();
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const GLint boundAtConstruction : {0, 9}) {
+            rec.integers[GL_FRAMEBUFFER_BINDING] = boundAtConstruction;
+            renew();
+            rec.integers[GL_FRAMEBUFFER_BINDING] = 0;
+            EXPECT_EQ(device->getDefaultFrameBuffer(), 7u) << c.first;
+            c.second();
+            EXPECT_EQ(last("BindFramebuffer"), bindWindow)
+                << c.first << ", " << boundAtConstruction << " bound when the device was made";
+        }
+    }
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 // labels and loaded images made, changed, dropped and collected; new node
 // pools over the same arrays, units grown (the newest pool given copies of
 // their arrays), new render flows (no node placed again for them), and the graphics device
-// destroyed and taken again. Particle, canvas, label and image-load
+// destroyed and taken again, also while a frame buffer the script made
+// through `__gl` is bound. Particle, canvas, label and image-load
 // callbacks run operations while the frame is drawn. Every step is followed
 // by a frame through RenderFlow.render and a read-back: each node's world
 // matrix is what its parent chain gives, each drawn sprite wrote its corners
-// where its node puts them, every object a getter hands back is alive or
+// where its node puts them, no draw goes to a frame buffer of the script
+// (FramebufferWatch.h), every object a getter hands back is alive or
 // null, no request is lost ("has no proxy") and nothing trips a sanitizer.
 // The engine is cleaned up with the scene drawn after each seed: no node
 // pool or render flow may outlive it (LeakSanitizer reads the rest at exit).
@@ -21,6 +23,7 @@
 // replays the run), also when a sanitizer ends the process. Each kind of
 // operation has its switch in kKinds.
 #include "unit/gfx/GLRecorder.h"
+#include "unit/scenelife/FramebufferWatch.h"
 #include "unit/scenelife/StencilWatch.h"
 
 #include "2d/TTFLabelAtlasCache.h"
@@ -44,6 +47,7 @@
 #include "scripting/js-bindings/manual/jsb_image.h"
 #include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 #include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
+#include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "support/EngineSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +109,7 @@ const Kind kKinds[] = {
     {"pool", 1, true},       // a new node pool given the same arrays (see below)
     {"grow", 1, true},       // the newest pool given copies of a unit's arrays (see below)
     {"device", 1, true},     // gfx.Device.destroy() and getInstance() (see below)
+    {"deviceBound", 1, true},  // the same while a frame buffer the script made through __gl is bound (see below)
     {"maskAny", 0, true},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, true},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
@@ -122,6 +127,10 @@ const Kind kKinds[] = {
 // - device: gfx.Device.destroy() must not free the device under the forward
 //   renderer and the program library that hold it (it was a
 //   heap-use-after-free in DeviceGraphics from ForwardRenderer's drawing);
+// - deviceBound: a device made while the script's frame buffer is bound
+//   must draw cameras without a frame buffer to the window's (it took the
+//   script's for the window's: every later frame drew into it, deleted or
+//   not, and so did the devices after it);
 // - maskAny: a mask that would be its own sub-handle (or two masks naming
 //   each other) must be refused, not recurse in MaskAssembler::handle until
 //   the stack runs out, and sub-handle cycles must not leak;
@@ -262,7 +271,12 @@ bool registerLifeTest(se::Object* global) {
     se::Object* obj = se::bind::namespaceObject(global, "lifetest");
     se::bind::defineFunctions(obj, kFunctions);
     StencilWatch::registerFunctions(obj);
+    FramebufferWatch::registerFunctions(obj);
     obj->decRef();
+    // The script GL context (`__gl`), as the game has it beside the renderer.
+    se::Object* glContext = se::Object::createPlainObject();
+    global->setProperty("__gl", se::Value(glContext));
+    glContext->decRef();
     // jsb.loadImage
     se::Object* jsb = se::bind::namespaceObject(global, "jsb");
     registerImageFunctions(jsb);
@@ -319,7 +333,7 @@ protected:
         ASSERT_TRUE(enginetest::start({register_all_gfx, register_all_gfx_manual, register_all_renderer,
                                        register_all_renderer_manual, register_all_tarvo2dx_editor_support,
                                        register_all_tarvo2dx_particle, registerEngineClasses,
-                                       registerEngineManualBindings, registerLifeTest}));
+                                       registerEngineManualBindings, registerLifeTest, register_all_webgl}));
         tarvo2d::ScopedLogCapture capture;
         bool ok = false;
         enginetest::eval(readText(std::string(TARVO_SOURCE_DIR) + "/tests/unit/scenelife/scene_ops.js"), &ok,
@@ -437,6 +451,7 @@ protected:
 
     GLRecorder rec;
     StencilWatch stencil;  // over the recorder: made after it, gone before it
+    FramebufferWatch framebuffers;  // over the stencil watch: made after it, gone before it
     Images images;
 };
 
@@ -454,6 +469,9 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
     // What these seeds reach in some run, not necessarily in each: nodes
     // judged after a new flow made after them, units grown after a new pool.
     std::map<std::string, double> reachedAcrossSeeds = {{"grownAfterPool", 0}, {"checkedBeforeFlow", 0}};
+    // A device made while a frame buffer of the script was bound, and the
+    // window drawn in the frame after.
+    double windowAfterBound = 0;
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed + offset);
         startEngine();
@@ -475,6 +493,7 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
         }
         // Draws inside masks had their stencil state judged.
         EXPECT_TRUE(!ownRuns || enginetest::eval("W.stats.stencilMasked").toNumber() > 0) << "at seed " << seed;
+        windowAfterBound += enginetest::eval("W.stats.windowAfterBound").toNumber();
         for (auto& reached : reachedAcrossSeeds) {
             bool ok = false;
             const se::Value value = enginetest::eval("W.stats." + reached.first + " || 0", &ok);
@@ -497,6 +516,7 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
     for (const auto& reached : reachedAcrossSeeds) {
         EXPECT_TRUE(!ownRuns || reached.second > 0) << "no run reached " << reached.first;
     }
+    EXPECT_TRUE(!ownRuns || windowAfterBound > 0) << "no run drew the window after a device made while bound";
 }
 
 // A recorded run (seed 4 of an earlier form of the test, its first ten

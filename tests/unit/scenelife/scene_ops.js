@@ -8,7 +8,8 @@
 // simulators, canvases and labels made, changed and dropped; new node pools
 // over the same arrays, units grown (copies of their arrays given to the
 // newest pool), new render flows, and the graphics device destroyed
-// and taken again. Particle, canvas and label callbacks run operations of
+// and taken again (also while a frame buffer the script made through `__gl`
+// is bound). Particle, canvas and label callbacks run operations of
 // their own while the frame is drawn.
 //
 // Each operation takes small numbers and picks what it works on from the
@@ -738,6 +739,7 @@ function check() {
   W.assemblers.forEach(function (a) { a.o.isDirty(1); });
   W.labels.forEach(function (l) { l.r.getJsComponent(); });
   stencilProblems().forEach(problem);
+  framebufferProblems().forEach(problem);
   var p = W.problems;
   W.problems = [];
   return p;
@@ -923,4 +925,52 @@ function maskShare(i, j, how) {
     if (parts[p].dirty) parts[p].dirty[0] |= 0x2;
   });
   W.stats.maskShares++;
+}
+
+// ---- a device made while a frame buffer of the script is bound ---------------
+// As a game drawing an effect through WebGL: it makes a frame buffer through
+// `__gl` and leaves it bound, destroys the device, takes the new one and
+// makes a renderer and flow with it as the engine's message asks; then it
+// unbinds and deletes its frame buffer, deletes it while bound, or keeps it
+// bound (deleted by a later call). The retired device must have bound the
+// window's frame buffer again, and no draw or clear of any later frame may
+// go to a frame buffer of the script (FramebufferWatch.h): a camera without
+// one draws to the window's.
+
+var WGL = {FRAMEBUFFER: 0x8D40};
+W.scriptFbs = [];
+W.stats.devicesBound = 0;
+W.stats.windowAfterBound = 0;
+
+O.deviceBound = function (how) {
+  lifetest.scriptFramebuffers(true);
+  var fb = __gl.createFramebuffer();
+  lifetest.scriptFramebuffers(false);
+  __gl.bindFramebuffer(WGL.FRAMEBUFFER, fb);
+  W.oldDevices.push(W.dev);
+  gfx.Device.destroy();
+  var bound = lifetest.boundFramebuffer();
+  if (bound !== 0) problem('the retired device left frame buffer ' + bound + ' bound, not the window\'s (0)');
+  W.dev = gfx.Device.getInstance();
+  W.stats.devices++;
+  W.stats.devicesBound++;
+  newFlow();
+  switch (how % 3) {
+    case 0: __gl.bindFramebuffer(WGL.FRAMEBUFFER, null); __gl.deleteFramebuffer(fb); break;
+    case 1: __gl.deleteFramebuffer(fb); break;
+    default: W.scriptFbs.push(fb);
+  }
+  while (W.scriptFbs.length > 2) __gl.deleteFramebuffer(W.scriptFbs.shift());
+  W.windowDrawsBefore = lifetest.windowDraws();
+};
+
+// The draws that went to a frame buffer of the script; whether the frame
+// after a device made while one was bound drew to the window.
+function framebufferProblems() {
+  if (W.windowDrawsBefore !== undefined) {
+    if (lifetest.windowDraws() > W.windowDrawsBefore) W.stats.windowAfterBound++;
+    W.windowDrawsBefore = undefined;
+  }
+  var text = lifetest.framebufferDone();
+  return text ? text.split('\n') : [];
 }

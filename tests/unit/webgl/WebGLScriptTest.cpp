@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/AutoreleasePool.h"
+#include "platform/AppWindow.h"
 #include "platform/Log.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
@@ -147,6 +148,31 @@ TEST_F(WebGLScript, CallsGoThroughTheDispatchTable) {
         }
     }
     stopEngine();
+}
+
+// A null frame buffer is the window's, whatever is bound when the bindings
+// are registered (an engine started again while the game's own frame buffer
+// is bound): binding null binds the window's.
+TEST_F(WebGLScript, NullFrameBufferIsTheWindowsWhateverIsBoundWhenRegistered) {
+    ASSERT_NE(s_window, nullptr) << "no display or GL context (run under xvfb-run -a)";
+    GLuint other = 0;
+    glGenFramebuffers(1, &other);
+    glBindFramebuffer(GL_FRAMEBUFFER, other);
+    ASSERT_NO_FATAL_FAILURE(startEngine());
+    se::ScriptEngine* engine = se::ScriptEngine::getInstance();
+    const auto bound = [] {
+        GLint name = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &name);
+        return name;
+    };
+    ASSERT_TRUE(engine->evalString("__gl.bindFramebuffer(0x8D40, null);"));
+    EXPECT_EQ(bound(), static_cast<GLint>(tarvo2d::windowFramebuffer()));
+    ASSERT_TRUE(engine->evalString("var fb = __gl.createFramebuffer(); __gl.bindFramebuffer(0x8D40, fb);"
+                                   "__gl.bindFramebuffer(0x8D40, null);"));
+    EXPECT_EQ(bound(), static_cast<GLint>(tarvo2d::windowFramebuffer())) << "after a frame buffer of the script";
+    stopEngine();
+    glBindFramebuffer(GL_FRAMEBUFFER, tarvo2d::windowFramebuffer());
+    glDeleteFramebuffers(1, &other);
 }
 
 }  // namespace

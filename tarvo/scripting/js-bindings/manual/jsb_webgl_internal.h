@@ -38,8 +38,6 @@ bool convertAll(const se::ValueList& args, T*... out) {
     return ok;
 }
 
-void setDefaultFramebufferId(GLuint id);
-
 // The WebGL checks shared by the draw functions and the command stream: 0
 // when the draw may go ahead, else the error code to set.
 int32_t checkDrawArrays(GLint first, GLsizei count);

@@ -2277,10 +2277,6 @@ se::ScriptClass* makeClass(const char* name, se::Object* global, se::ScriptClass
 }  // namespace
 
 bool register_all_webgl(se::Object* global) {
-    GLint framebuffer = 0;
-    gl().GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    setDefaultFramebufferId(static_cast<GLuint>(framebuffer));
-
     s_webglObjectClass = makeClass("WebGLObject", global, nullptr, nullptr, 0);
     se::ScriptClass* const parent = s_webglObjectClass;
     s_classes[WebGLObject::kTexture] = makeClass("WebGLTexture", global, parent, kWebGLObjectMembers);

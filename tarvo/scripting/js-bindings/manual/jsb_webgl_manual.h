@@ -94,7 +94,8 @@ GLuint emptyId(WebGLObject::Type type);
 // Number of entries of a map (tests).
 size_t mapSize(WebGLObject::Type type);
 
-// The framebuffer bound when the bindings were registered.
+// The window's default framebuffer (windowFramebuffer(), platform/AppWindow.h),
+// whatever is bound when the bindings are registered.
 GLuint defaultFramebufferId();
 
 // The single pending WebGL error (0 when none).

@@ -1,5 +1,6 @@
 // WebGL native objects, their id maps, the pending error and the pure helpers
 // (shader rewrite, image sizes). No script engine calls here except logging.
+#include "platform/AppWindow.h"
 #include "renderer/gfx/GLDispatch.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/jswrapper/Log.h"
@@ -26,7 +27,6 @@ IdMap& idMap(WebGLObject::Type type) {
     return maps[type];
 }
 
-GLuint s_defaultFramebufferId = 0;
 int32_t s_pendingError = 0;
 
 }  // namespace
@@ -37,7 +37,7 @@ WebGLObject* findObject(WebGLObject::Type type, GLuint name) {
     return it != map.end() ? it->second : nullptr;
 }
 
-GLuint emptyId(WebGLObject::Type type) { return type == WebGLObject::kFramebuffer ? s_defaultFramebufferId : 0; }
+GLuint emptyId(WebGLObject::Type type) { return type == WebGLObject::kFramebuffer ? defaultFramebufferId() : 0; }
 
 void eraseName(WebGLObject::Type type, GLuint name) {
     IdMap& map = idMap(type);
@@ -51,8 +51,7 @@ void eraseName(WebGLObject::Type type, GLuint name) {
 
 size_t mapSize(WebGLObject::Type type) { return idMap(type).size(); }
 
-GLuint defaultFramebufferId() { return s_defaultFramebufferId; }
-void setDefaultFramebufferId(GLuint id) { s_defaultFramebufferId = id; }
+GLuint defaultFramebufferId() { return static_cast<GLuint>(windowFramebuffer()); }
 
 int32_t pendingError() { return s_pendingError; }
 void setPendingError(int32_t error) { s_pendingError = error; }
