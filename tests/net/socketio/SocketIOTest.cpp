@@ -4,7 +4,8 @@
 // per join. Against a socket.io 0.9.19 server:
 // connect, events (one asking for an acknowledgement), messages and JSON
 // messages, namespaces joined, refused, left by either side, heartbeats and
-// disconnects.
+// disconnects. Against both: one root join per connection, whenever the
+// root client is made.
 #include "net/LocalPeer.h"
 #include "net/PeerSuite.h"
 
