@@ -348,6 +348,9 @@ void SIOClientImpl::onText(const std::string& text) {
             }
             break;
         case SocketIOIncoming::Kind::Disconnect:
+            if (in.endpoint == "/") {
+                _rootJoined = false;
+            }
             disconnectFromEndpoint(in.endpoint);
             if (client != nullptr) {
                 client->onDisconnected(in.data);  // its close that follows fires nothing more
@@ -414,14 +417,50 @@ void SIOClientImpl::joinLater(const std::string& endpoint) {
     if (!_connected) {
         return;  // joined when the transport opens
     }
-    if (endpoint == "/" && !_rootJoined) {
-        // The server joins every connection to the root namespace by itself;
-        // its "connect" is on its way and connects this client. A join packet
-        // now would give the client a second "connect" (and the server a
-        // second root socket).
+    if (endpoint != "/") {
+        connectToEndpoint(endpoint);
         return;
     }
-    connectToEndpoint(endpoint);
+    // The server joins every connection to the root namespace by itself, and
+    // the root namespace is never joined twice: a join packet would make a
+    // 1.x server a second root socket on this connection and run a 0.9
+    // server's connection handler again (each event then handled twice).
+    // Before the server's "connect" has come, it connects this client;
+    // after, the client is connected on a later main-thread turn (its
+    // listeners are set by then), as if that "connect" were its own. (The
+    // root namespace is left only with the whole connection, so a root
+    // client never needs a join of its own.)
+    if (_rootJoined) {
+        connectRootLater();
+    }
+}
+
+void SIOClientImpl::connectRootLater() {
+    SIOClient* client = getClient("/");
+    if (client == nullptr) {
+        return;
+    }
+    retain();
+    client->retain();
+    auto connect = [this, client] {
+        // Still this connection's root client, the connection still open and
+        // its root namespace joined; not connected by a "connect" of the
+        // server meanwhile.
+        if (_connected && _rootJoined && getClient("/") == client && !client->isConnected()) {
+            client->onConnected();
+            if (client->isConnected()) {
+                client->fireEvent("connect", std::string());
+            }
+        }
+        client->release();
+        release();
+    };
+    std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
+    if (scheduler) {
+        scheduler->performFunctionInMainThread(connect);
+    } else {
+        connect();
+    }
 }
 
 void SIOClientImpl::disconnectFromEndpoint(const std::string& endpoint) {

@@ -20,9 +20,12 @@
 // join, and "connect" once per join: a "connect" packet for a client already
 // connected is dropped; messages and events for its namespace that come
 // before its "connect" (sent to the server's own join of the root namespace,
-// before the client was added) are dropped; and a root client added to an
-// open connection whose root namespace the server has not joined yet sends
-// no join of its own (the server's join connects it).
+// before the client was added) are dropped. The root namespace is joined
+// once per connection, by the server at open; a root client never sends a
+// join of its own: the server's "connect" connects it, or, when that came
+// before the client was added, it is connected (and hears "connect") on a
+// later main-thread turn. Leaving the root namespace ends the connection, so
+// it is never joined again on the same one.
 //
 // A client hears "disconnect" once, as the last event of its join, whoever
 // ends it and in whatever order the ends come: the server's "disconnect"
@@ -155,8 +158,10 @@ public:
     void requestHandshake();
     void connectToEndpoint(const std::string& endpoint);
     // Joins the namespace of a client just added to the table: at once when
-    // the transport is open (the root namespace only once the server's own
-    // join of it has come), else when it opens.
+    // the transport is open, else when it opens. The root namespace is
+    // joined by the server alone: a root client is connected by the
+    // server's "connect", or, when that came before the client was added,
+    // on a later main-thread turn without a packet.
     void joinLater(const std::string& endpoint);
     void disconnectFromEndpoint(const std::string& endpoint);
     void disconnect();
@@ -182,6 +187,9 @@ public:
 private:
     void onHandshakeResponse(HttpResponse* response);
     void openSocket();
+    // Connects the root client on a later main-thread turn (the root
+    // namespace is joined already).
+    void connectRootLater();
     void sendHeartbeat();
     void sendText(const std::string& text);
     void onText(const std::string& text);

@@ -1,7 +1,7 @@
 // A game script's life with the network, seeded: random operations as a
 // game script makes them (net_ops.js) against live local peers, the HTTP
-// peer, the WebSocket peer, the Socket.IO peer and a proxy that slows
-// connections down or cuts them in the middle of an answer
+// peer, the WebSocket peer, the Socket.IO peers (1.x and 0.9) and a proxy
+// that slows connections down or cuts them in the middle of an answer
 // (peers/cut_proxy.js). XMLHttpRequests are opened, sent, aborted, timed
 // out and opened again; WebSockets opened, sent to and closed in any state;
 // Socket.IO clients joined, emitted to and left; objects are dropped, and
@@ -82,6 +82,9 @@ const OpKind kKinds[] = {
     {"sioCut", true},             // the server cuts a connection's transport (no packet)
     {"sioRefused", true},         // clients of a server whose handshake fails
     {"sioInDisconnect", true},    // a client made inside "disconnect" gets a new connection
+    {"sio09", true},              // Socket.IO clients of the 0.9 server too
+    {"sioRootAfter", true},       // root clients made after (or in "connect" of) a /chat client of their
+                                   // connection: one root join on the server, each reply once
 };
 
 // What the failure lines print: filled as the run goes.
@@ -174,21 +177,25 @@ protected:
         s_http = new nettest::HttpPeer();
         s_ws = new nettest::WsPeer();
         s_sio = new nettest::SocketIOPeer();
+        s_sio09 = new nettest::SocketIO09Peer();
         s_proxy = new nettest::CutProxyPeer({s_http->port(), s_ws->port()});
     }
     static void TearDownTestSuite() {
         delete s_proxy;
+        delete s_sio09;
         delete s_sio;
         delete s_ws;
         delete s_http;
         s_proxy = nullptr;
         s_sio = nullptr;
+        s_sio09 = nullptr;
         s_ws = nullptr;
         s_http = nullptr;
     }
     static inline nettest::HttpPeer* s_http = nullptr;
     static inline nettest::WsPeer* s_ws = nullptr;
     static inline nettest::SocketIOPeer* s_sio = nullptr;
+    static inline nettest::SocketIO09Peer* s_sio09 = nullptr;
     static inline nettest::CutProxyPeer* s_proxy = nullptr;
 };
 
@@ -203,7 +210,8 @@ void PrintTo(const Run& run, std::ostream* out) { *out << "seed " << run.seed; }
 class NetLifetimeTest : public NetPeers, public ::testing::WithParamInterface<Run> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(s_http->ready() && s_ws->ready() && s_sio->plainReady() && s_proxy->plainReady());
+        ASSERT_TRUE(s_http->ready() && s_ws->ready() && s_sio->plainReady() && s_sio09->plainReady() &&
+                    s_proxy->plainReady());
         _app = std::make_unique<tarvo2d::Application>("netlife", 64, 64);
         _app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
         _engine = se::ScriptEngine::getInstance();
@@ -214,7 +222,7 @@ protected:
                << "http: '" << s_http->http("") << "', httpPort: " << s_http->port() << ", ws: '" << s_ws->ws("")
                << "', wsPort: " << s_ws->port() << ", proxy: '" << s_proxy->url("http", "") << "', proxyWs: '"
                << s_proxy->url("ws", "") << "', sio: '" << s_sio->http("")
-               << "', sioRefused: 'http://127.0.0.1:1'}; };";
+               << "', sio09: '" << s_sio09->http("") << "', sioRefused: 'http://127.0.0.1:1'}; };";
         bool ok = false;
         tarvo2d::ScopedLogCapture capture;
         enginetest::eval(config.str(), &ok);

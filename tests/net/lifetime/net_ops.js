@@ -2,9 +2,9 @@
 // as a game script makes them: XMLHttpRequests opened, sent, aborted, timed
 // out and opened again on the same object; WebSockets opened (directly, or
 // through a proxy that slows them or cuts them in the middle of a message),
-// sent to, closed in any state; Socket.IO clients of two namespaces joined,
-// emitted to, left; objects dropped and collected; handlers that run
-// operations themselves.
+// sent to, closed in any state; Socket.IO clients of two namespaces joined
+// (on a socket.io 1.x and a 0.9 server), emitted to, left; objects dropped
+// and collected; handlers that run operations themselves.
 //
 // Every handler checks its event against what the script knows of the
 // object (netlife.problem names a fault):
@@ -17,7 +17,10 @@
 //     once; every message is whole (sequence number, length and checksum)
 //     and in order (the echo peer answers in order; a cut ends the stream);
 //   - a Socket.IO client joins at most once, gets only its own echoes (the
-//     payload names the client), in order, and nothing after it left;
+//     payload names the client), each once and in order, and nothing after
+//     it left; a root client, also one made after (or inside the "connect"
+//     of) a namespace client of its connection, leaves the server counting
+//     one root join on the connection ("roots" answers 1, once);
 //     clients made inside "disconnect" (of a cut transport, a failed
 //     handshake, a leave) are clients like the others; by the end of the run
 //     every client has heard "connect", "error" or "disconnect", and every
@@ -47,7 +50,7 @@ var life = (function () {
   var ending = false;  // the run's end: handlers make no more clients
   var stats = {inner: 0, reused: 0, timeouts: 0, cutMessages: 0, wsMessages: 0, sioEchoes: 0, loads: 0,
                closedConnecting: 0, gcInHandler: 0, typeTrap: 0, sioMadeInDisconnect: 0, sioCuts: 0,
-               sioRefused: 0, abortsOfEnded: 0};
+               sioRefused: 0, abortsOfEnded: 0, sioRootsAfter: 0, sioRootsAnswered: 0, sio09Echoes: 0};
   var LIMIT = {xhr: 8, ws: 6, sio: 4, madeInDisconnect: 24};
 
   function rnd(n) {
@@ -538,14 +541,19 @@ var life = (function () {
 
   // ---- SocketIO ------------------------------------------------------------------
 
-  // A client of namespace `ns` on `host` (the Socket.IO peer, or a server
+  // The Socket.IO peers a client joins: socket.io 1.x, and 0.9 with its
+  // kind on.
+  function sioHost() { return on.sio09 && coin() ? CFG.sio09 : CFG.sio; }
+
+  // A client of namespace `ns` on `host` (a Socket.IO peer, or a server
   // whose handshake fails).
   function sioRecord(ns, host) {
     var C = {id: 's' + (++serial), ns: ns, host: host, state: 'connecting', joins: 0, sent: 0, received: 0, left: false,
-             listening: true, ordered: true, inCall: false};
+             listening: true, ordered: true, inCall: false, rootsAsked: 0, rootsHeard: 0, rootAfter: false,
+             makeRoot: false};
     // What the end of the run checks: heard "connect", "error" or
     // "disconnect"; its join ended ("disconnect").
-    var heard = C.heard = {id: C.id, ns: ns, refused: host !== CFG.sio, heard: '', ended: false};
+    var heard = C.heard = {id: C.id, ns: ns, refused: host === CFG.sioRefused, heard: '', ended: false};
     sioAll.push(heard);
     var c = C.c = SocketIO.connect(host + ns);
     var reply = ns === '/' ? 'echo' : 'news';
@@ -560,7 +568,28 @@ var life = (function () {
       if (C.joins > 1 && on.sioJoins) problem(where('connect ' + C.joins + ' times'));
       if (C.state === 'connecting') C.state = 'connected';
       heard.heard = heard.heard || 'connect';
+      if (on.sioRootAfter && ns === '/' && C.state === 'connected') {
+        // The server's count of root joins on this connection, answered
+        // after every echo sent before it.
+        ++C.rootsAsked;
+        C.inCall = true;
+        try { c.emit('roots'); } finally { C.inCall = false; }
+        if (C.rootAfter) {
+          for (var i = 1 + rnd(3); i > 0; --i) sioEmit(C);
+        }
+      }
+      if (C.makeRoot && !ending) {
+        C.makeRoot = false;
+        sioRootAfter(C, 'in ' + C.id + ' connect');
+      }
       inner(C.id + ' connect');
+    }));
+    c.on('roots', handler(function (data) {
+      after('roots');
+      ++C.rootsHeard;
+      if (C.rootsHeard > C.rootsAsked) problem(where('"roots" answered ' + C.rootsHeard + ' times for ' + C.rootsAsked));
+      if (String(data) !== '1') problem(where('the server counts ' + data + ' root joins on the connection'));
+      if (C.rootAfter) ++stats.sioRootsAnswered;
     }));
     C.onReply = handler(function (data) {
       after(reply);
@@ -575,6 +604,7 @@ var life = (function () {
       } else {
         C.received = seq + 1;
         ++stats.sioEchoes;
+        if (host === CFG.sio09) ++stats.sio09Echoes;
       }
       inner(C.id + ' ' + reply);
     });
@@ -617,9 +647,22 @@ var life = (function () {
     else if (C.lastError === undefined) C.ordered = false;  // sent before the model saw it join
   }
 
+  // A root client on the connection of the /chat client C (joined, or
+  // inside its "connect"): the server joined that connection to the root
+  // namespace at open.
+  function sioRootAfter(C, where) {
+    var R = sioRecord('/', C.host);
+    R.rootAfter = true;
+    ++stats.sioRootsAfter;
+    clients.push(R);
+    if (clients.length > LIMIT.sio) clients.shift();
+    note(R.id + ' = SocketIO.connect(/) after ' + C.id + ' (/chat) (' + where + ')');
+    return R;
+  }
+
   var sioOps = {
     sio: function () {
-      var C = sioRecord(pick(['/', '/chat']), CFG.sio);
+      var C = sioRecord(pick(['/', '/chat']), sioHost());
       clients.push(C);
       if (clients.length > LIMIT.sio) clients.shift();
       return C.id + ' = SocketIO.connect(' + C.ns + ')';
@@ -635,7 +678,7 @@ var life = (function () {
     // The server cuts a client's transport (no packet): every client of the
     // connection hears "disconnect".
     sioCut: function () {
-      var C = pick(clients.filter(function (D) { return D.ns === '/' && D.state === 'connected'; }));
+      var C = pick(clients.filter(function (D) { return D.ns === '/' && D.state === 'connected' && D.host === CFG.sio; }));
       if (!C) return 'no joined root client';
       ++stats.sioCuts;
       C.inCall = true;
@@ -661,6 +704,19 @@ var life = (function () {
       try { C.c.disconnect(); } finally { C.inCall = false; }
       if (!C.left) C.state = 'leaving';
       return C.id + '.disconnect()';
+    },
+    // A root client made after a /chat client joined its connection, or
+    // (when none is joined) inside the "connect" of a new /chat client.
+    sioRootAfter: function () {
+      var C = pick(clients.filter(function (D) {
+        return D.ns === '/chat' && D.state === 'connected' && D.host !== CFG.sioRefused;
+      }));
+      if (C) return sioRootAfter(C, 'joined').id;
+      C = sioRecord('/chat', sioHost());
+      C.makeRoot = true;
+      clients.push(C);
+      if (clients.length > LIMIT.sio) clients.shift();
+      return C.id + ' = SocketIO.connect(/chat), a root client in its connect';
     },
     sioNullListener: function () {
       var C = pick(clients);
@@ -727,7 +783,7 @@ var life = (function () {
   var KINDS = {
     xhr: ['xhr', 'xhr', 'xhr', 'abort'], ws: ['ws', 'wsSend', 'wsSend', 'wsSend', 'wsClose'],
     sio: ['sio', 'sioEmit', 'sioEmit', 'sioLeave'], sioNullListener: ['sioNullListener'],
-    sioCut: ['sioCut'], sioRefused: ['sioRefused'],
+    sioCut: ['sioCut'], sioRefused: ['sioRefused'], sioRootAfter: ['sioRootAfter', 'sioRootAfter'],
     drop: ['drop'], collect: ['gc', 'gc'], typeGC: ['typeGC'],
   };
   var table = [];
@@ -788,6 +844,7 @@ var life = (function () {
       if (on.inner && on.collect) wanted.push(['collect', 'gcInHandler']);
       if (on.xhr) wanted.push(['abortEnded', 'abortsOfEnded']);
       if (on.sio && on.sioRefused) wanted.push(['sioInDisconnect', 'sioMadeInDisconnect']);
+      if (on.sio) wanted.push(['sioRootAfter', 'sioRootsAnswered'], ['sio09', 'sio09Echoes']);
       return wanted.filter(function (w) { return on[w[0]] && !stats[w[1]]; })
           .map(function (w) { return w[1]; }).join(', ');
     },

@@ -11,7 +11,9 @@
 // for); a message is answered with the message "back:" + text and the JSON
 // message {"got": text}; "bye" makes the server disconnect the client;
 // "report" is answered with "report" and what the server saw of this
-// session: its joins, leaves and whether "ask" was acknowledged.
+// session: its joins, leaves and whether "ask" was acknowledged; "roots" is
+// answered with "roots" and the number of times the session joined the root
+// namespace and has not left it (1: the server's own join at open).
 // Namespace /chat: "echo" is answered with "news" and the data; "kick"
 // makes the server leave the namespace for the client. Leaves are reported
 // with their reason ("booted" by the server, "packet" by the client).
@@ -50,6 +52,11 @@ io.sockets.on('connection', (socket) => {
   });
   socket.on('bye', () => socket.disconnect());
   socket.on('report', () => socket.emit('report', seen(socket).join(';')));
+  socket.on('roots', () => {
+    const events = seen(socket);
+    const count = (entry) => events.filter((e) => e === entry).length;
+    socket.emit('roots', count('join /') - count('leave /'));
+  });
   socket.on('disconnect', () => seen(socket).push('leave /'));
 });
 io.of('/chat').on('connection', (socket) => {

@@ -4,7 +4,8 @@
 // per join. Against a socket.io 0.9.19 server:
 // connect, events (one asking for an acknowledgement), messages and JSON
 // messages, namespaces joined, refused, left by either side, heartbeats and
-// disconnects.
+// disconnects. Against both: one root join per connection, whenever the
+// root client is made.
 #include "net/LocalPeer.h"
 #include "net/PeerSuite.h"
 
@@ -148,6 +149,116 @@ protected:
         }
     }
 
+    // When a root client is made on a connection its /chat client opened.
+    enum class RootMade {
+        kAsTheTransportOpens,     // the server's own root join not arrived yet
+        kOnceChatJoined,          // the root namespace joined long before
+        kInChatsConnect,          // inside the /chat client's "connect"
+        kAfterANamespaceLeft,     // /chat left; a /private client keeps the connection
+        kAfterAnotherRootClient,  // a root client joined: the new one ends it and gets a connection of its own
+    };
+    // Each row on a fresh connection: the root client hears "connect" once,
+    // then three echoes once each; the server counts one root join on its
+    // connection (a second root join makes a 1.x server a second root
+    // socket, and runs a 0.9 server's connection handler again, which then
+    // answers every event twice).
+    void expectOneRootJoin(const std::string& base, const std::vector<std::pair<const char*, RootMade>>& rows) {
+        const std::string authority = Uri::parse(base + "/").getAuthority();
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.first);
+            const RootMade when = row.second;
+            Listener chat;
+            Listener root;
+            Listener other;  // the /private client, or the first root client
+            SIOClient* rootClient = nullptr;
+            SIOClient* otherClient = nullptr;
+            auto makeRoot = [&] {
+                rootClient = SocketIO::connect(base + "/", root);
+                rootClient->retain();
+            };
+            if (when == RootMade::kInChatsConnect) {
+                chat.during = [&](const std::string& name) {
+                    if (name == "connect" && rootClient == nullptr) {
+                        makeRoot();
+                    }
+                };
+            }
+            SIOClient* chatClient = SocketIO::connect(base + "/chat", chat);
+            chatClient->retain();
+            SIOClientImpl* connection = SocketIO::getInstance()->getSocket(authority);
+            ASSERT_NE(connection, nullptr);
+            if (when == RootMade::kAfterANamespaceLeft) {
+                otherClient = SocketIO::connect(base + "/private", other);
+                otherClient->retain();
+            }
+            switch (when) {
+                case RootMade::kAsTheTransportOpens:
+                    // Stops in the main-thread turn right after the transport opened.
+                    ASSERT_TRUE(pumpUntil([connection] { return connection->isConnected(); }));
+                    makeRoot();
+                    break;
+                case RootMade::kOnceChatJoined:
+                    ASSERT_TRUE(pumpUntil([&chat] { return chat.has("connect "); }));
+                    makeRoot();
+                    break;
+                case RootMade::kInChatsConnect:
+                    ASSERT_TRUE(pumpUntil([&rootClient] { return rootClient != nullptr; }));
+                    break;
+                case RootMade::kAfterANamespaceLeft:
+                    ASSERT_TRUE(pumpUntil([&] { return chat.has("connect ") && other.count("error") > 0; }));
+                    chatClient->disconnect();
+                    ASSERT_TRUE(pumpUntil([&chat] { return chat.closes == 1; }));
+                    makeRoot();
+                    break;
+                case RootMade::kAfterAnotherRootClient:
+                    otherClient = SocketIO::connect(base + "/", other);
+                    otherClient->retain();
+                    ASSERT_TRUE(pumpUntil([&] { return chat.has("connect ") && other.has("connect "); }));
+                    makeRoot();
+                    break;
+            }
+            ASSERT_TRUE(pumpUntil([&root] { return root.has("connect "); }));
+            EXPECT_TRUE(rootClient->isConnected());
+            for (const char* data : {"one", "two", "three"}) {
+                rootClient->emit("echo", data);
+            }
+            // The server answers in order: once "roots" is back, every echo
+            // (and any second "connect") is here too.
+            rootClient->emit("roots", "");
+            ASSERT_TRUE(pumpUntil([&root] { return root.count("roots") > 0; }));
+            std::string seen;
+            for (const auto& e : root.events) {
+                seen += e + " | ";
+            }
+            EXPECT_EQ(root.count("connect"), 1) << seen;
+            EXPECT_EQ(root.count("echo"), 3) << seen;
+            for (const char* echo : {"echo \"one\"", "echo \"two\"", "echo \"three\""}) {
+                EXPECT_EQ(std::count(root.events.begin(), root.events.end(), echo), 1) << echo << " in " << seen;
+            }
+            EXPECT_EQ(root.last("roots"), "1") << seen;
+            EXPECT_EQ(chat.count("connect"), 1);
+            EXPECT_FALSE(chat.has("echo \"one\""));
+            rootClient->disconnect();
+            ASSERT_TRUE(pumpUntil([&] { return root.closes == 1 && chat.closes == 1; }));
+            if (otherClient != nullptr) {
+                ASSERT_TRUE(pumpUntil([&other] { return other.closes == 1; }));
+                EXPECT_EQ(other.count("disconnect"), 1);
+                otherClient->release();
+            }
+            EXPECT_EQ(root.count("disconnect"), 1);
+            chat.during = nullptr;
+            rootClient->release();
+            chatClient->release();
+        }
+    }
+    const std::vector<std::pair<const char*, RootMade>> kRootRows{
+        {"made as the transport opens", RootMade::kAsTheTransportOpens},
+        {"made once /chat joined", RootMade::kOnceChatJoined},
+        {"made in /chat's connect", RootMade::kInChatsConnect},
+        {"made after /chat left", RootMade::kAfterANamespaceLeft},
+        {"made after another root client", RootMade::kAfterAnotherRootClient},
+    };
+
     std::shared_ptr<tarvo2d::Scheduler> _scheduler;
 };
 
@@ -261,6 +372,12 @@ TEST_F(SocketIOTest, ARootClientJoiningAnOpenConnectionHearsConnectOnce) {
         chatClient->release();
         connection->release();
     }
+}
+
+// The root namespace is joined once per connection (by the server, at
+// open), whenever the root client is made.
+TEST_F(SocketIOTest, ARootClientNeverJoinsTheRootNamespaceASecondTime) {
+    expectOneRootJoin(s_peer->http(""), kRootRows);
 }
 
 // A connection that ends runs its clients' "error" and "disconnect" out of
@@ -455,4 +572,8 @@ TEST_F(SocketIO09Test, EveryJoinEndsWithOneDisconnect) {
         {{"the server lets the root client go", [](SIOClient* root, SIOClient*) { root->emit("bye", ""); }},
          {"the server leaves /chat", [](SIOClient*, SIOClient* chat) { chat->emit("kick", ""); }},
          {"the /chat client leaves", [](SIOClient*, SIOClient* chat) { chat->disconnect(); }}});
+}
+
+TEST_F(SocketIO09Test, ARootClientNeverJoinsTheRootNamespaceASecondTime) {
+    expectOneRootJoin(s_peer->http(""), kRootRows);
 }

@@ -7,7 +7,7 @@ var SIO = 'http://127.0.0.1:' + env('TARVO_SIO_PORT');
 function client(path) {
   var c = SocketIO.connect(SIO + (path || '/'));
   c.seen = [];
-  ['connect', 'welcome', 'echo', 'message-back', 'news', 'disconnect', 'error'].forEach(function (name) {
+  ['connect', 'welcome', 'echo', 'message-back', 'news', 'roots', 'disconnect', 'error'].forEach(function (name) {
     c.on(name, function (data) { assert(this === c, 'this'); c.seen.push(name + ' ' + data); });
   });
   return c;
@@ -74,7 +74,8 @@ test('on(name, null) empties the event: the old listener no longer runs', functi
 // first leaves and a new connection is made) and a third (another new
 // connection); once the second is connected a root client joins whichever
 // connection the table holds. Every client hears "connect" once, and the
-// root client its own welcome and echo once.
+// root client its own echo once (and the server's welcome at most once: it
+// is sent at open, so a root client made after that never hears it).
 test('clients made inside connect hear connect once per join', function () {
   for (var round = 0; round < 4; ++round) {
     var made = {};
@@ -87,12 +88,14 @@ test('clients made inside connect hear connect once per join', function () {
     });
     assert(waitFor(function () { return made.b && made.b.seen.indexOf('connect null') >= 0; }, 10000), 'second not connected');
     var r = client('/');
-    assert(saw(r, 'welcome {"hello":"world"}'), r.seen.join(' | '));
+    assert(saw(r, 'connect null'), r.seen.join(' | '));
     r.emit('echo', 'once');
     assert(saw(r, 'echo "once"'), r.seen.join(' | '));
     assert(saw(made.d, 'connect null'), made.d.seen.join(' | '));
     var where = 'round ' + round;
-    assertEqual(r.seen.join(' | '), 'connect null | welcome {"hello":"world"} | echo "once"', where);
+    assertEqual(r.seen.filter(function (e) { return e !== 'welcome {"hello":"world"}'; }).join(' | '),
+                'connect null | echo "once"', where + ': ' + r.seen.join(' | '));
+    assert(r.seen.filter(function (e) { return e === 'welcome {"hello":"world"}'; }).length <= 1, where);
     assertEqual(made.b.seen.filter(function (e) { return e === 'connect null'; }).length, 1, where);
     assertEqual(made.d.seen.filter(function (e) { return e === 'connect null'; }).length, 1, where);
     r.disconnect();
@@ -102,6 +105,29 @@ test('clients made inside connect hear connect once per join', function () {
       return [r, made.b, made.d].every(function (c) { return c.seen.indexOf('disconnect null') >= 0; });
     }, 10000), where);
   }
+});
+
+// The server joins every connection to the root namespace at open: a root
+// client made once a /chat client has joined (or inside its "connect") is
+// connected without a join of its own, hears "connect" once, each echo
+// once, and the server counts one root join on the connection.
+test('a root client made after a namespace client joins the root namespace once', function () {
+  [['once /chat joined', false], ['in /chat\'s connect', true]].forEach(function (row) {
+    var chat = client('/chat');
+    var r = null;
+    if (row[1]) chat.on('connect', function (data) { chat.seen.push('connect ' + data); r = r || client('/'); });
+    assert(saw(chat, 'connect null'), row[0] + ': ' + chat.seen.join(' | '));
+    if (!row[1]) r = client('/');
+    assert(saw(r, 'connect null'), row[0] + ': ' + r.seen.join(' | '));
+    ['a', 'b', 'c'].forEach(function (data) { r.emit('echo', data); });
+    r.emit('roots');  // answered after the echoes
+    assert(waitFor(function () { return r.seen.some(function (e) { return e.indexOf('roots ') === 0; }); }, 10000),
+           row[0] + ': ' + r.seen.join(' | '));
+    assertEqual(r.seen.join(' | '), 'connect null | echo "a" | echo "b" | echo "c" | roots 1', row[0]);
+    r.disconnect();
+    assert(saw(r, 'disconnect null'), row[0] + ': ' + r.seen.join(' | '));
+    assert(saw(chat, 'disconnect null'), row[0] + ': ' + chat.seen.join(' | '));
+  });
 });
 
 // However a join ends (the server lets the client go inside its "connect":
