@@ -47,7 +47,9 @@ int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset);
 
 inline GLuint nameOf(const WebGLObject* object) { return object != nullptr ? object->_id : 0; }
 
-// Bytes of a script typed array, ArrayBuffer, null or undefined (no data).
+// Bytes of a script typed array, ArrayBuffer, null or undefined. Only null
+// and undefined give a null pointer (no data); an empty array gives a
+// non-null pointer to 0 bytes (never read or written).
 bool getArrayBufferViewData(const se::Value& v, size_t* length, uint8_t** data);
 
 // glFramebufferRenderbuffer; a depth-stencil attachment becomes two.

@@ -897,14 +897,23 @@ bool getArrayBufferViewData(const se::Value& v, size_t* length, uint8_t** data) 
         return false;
     }
     se::Object* obj = v.toObject();
+    bool ok = false;
     if (obj->isTypedArray()) {
-        return obj->getTypedArrayData(data, length);
+        ok = obj->getTypedArrayData(data, length);
+    } else if (obj->isArrayBuffer()) {
+        ok = obj->getArrayBufferData(data, length);
+    } else {
+        SE_LOGE_AT(498, "JSB_get_arraybufferview_dataptr: isn't a typed array!\n");
+        return false;
     }
-    if (obj->isArrayBuffer()) {
-        return obj->getArrayBufferData(data, length);
+    // An empty array has no backing bytes, yet it is data, not "no data":
+    // it gets a pointer to nothing, so the size checks see and refuse it.
+    if (ok && *data == nullptr) {
+        alignas(8) static uint8_t s_noBytes[8] = {};
+        *data = s_noBytes;
+        *length = 0;
     }
-    SE_LOGE_AT(498, "JSB_get_arraybufferview_dataptr: isn't a typed array!\n");
-    return false;
+    return ok;
 }
 
 namespace {
