@@ -1,5 +1,7 @@
-// WebGL native objects, their id maps, the pending error and the pure helpers
-// (shader rewrite, image sizes). No script engine calls here except logging.
+// WebGL native objects, their id maps, the pending error, the checked shader
+// compile and program link with their refusals, and the pure helpers (shader
+// rewrite, stage words, image sizes). No script engine calls here except
+// logging.
 #include "renderer/gfx/GLDispatch.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/jswrapper/Log.h"
