@@ -79,11 +79,12 @@ void unlinkDeleted(WebGLObject::Type type, WebGLObject* object);
 bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, const char* function);
 
 // Shader compile and program link of the direct calls and the command stream.
-// - compileShader: a shader whose source uses a word of the other stage
-//   (findOtherStageWord) is not compiled as it is (a desktop compiler may
-//   accept it, and the driver's linker then fails on it): GL compiles a
-//   stand-in that fails with a message naming the word, so COMPILE_STATUS and
-//   the info log are GL's, and the shader gets its source back.
+// - compileShader: a shader whose source uses a word of the other stage in a
+//   line the preprocessor keeps or may keep (findOtherStageWord) is not
+//   compiled as it is (a desktop compiler may accept it, and the driver's
+//   linker then fails on it): GL compiles a stand-in that fails with a
+//   message naming the word, so COMPILE_STATUS and the info log are GL's, and
+//   the shader gets its source back.
 // - linkProgram: a program with an attached shader whose last compile failed
 //   (also one deleted while attached) is not handed to GL's linker; the
 //   refusal is kept with the program name and answers LINK_STATUS false and

@@ -1,7 +1,7 @@
 // WebGL native objects, their id maps, the pending error, the checked shader
 // compile and program link with their refusals, and the pure helpers (shader
-// rewrite, stage words, image sizes). No script engine calls here except
-// logging.
+// rewrite, image sizes; the stage-word scan is in jsb_webgl_stage_words.cpp).
+// No script engine calls here except logging.
 #include "renderer/gfx/GLDispatch.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/jswrapper/Log.h"
@@ -219,72 +219,6 @@ std::string rewriteShaderSource(const std::string& source) {
         text = source;
     }
     return replaceQualifiers(removeDefaultPrecision(text));
-}
-
-namespace {
-
-bool isIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isIdentifierChar(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
-
-}  // namespace
-
-bool findOtherStageWord(GLenum shaderType, const std::string& source, std::string* word, int* line) {
-    static const char* const kFragmentOnly[] = {"gl_FragColor", "gl_FragData",   "gl_FragCoord",
-                                                "gl_FrontFacing", "gl_PointCoord", "discard"};
-    static const char* const kVertexOnly[] = {"gl_Position", "gl_PointSize", "attribute"};
-    const char* const* words = nullptr;
-    size_t wordCount = 0;
-    if (shaderType == GL_VERTEX_SHADER) {
-        words = kFragmentOnly;
-        wordCount = sizeof(kFragmentOnly) / sizeof(kFragmentOnly[0]);
-    } else if (shaderType == GL_FRAGMENT_SHADER) {
-        words = kVertexOnly;
-        wordCount = sizeof(kVertexOnly) / sizeof(kVertexOnly[0]);
-    } else {
-        return false;
-    }
-    const size_t n = source.size();
-    int lineNumber = 1;
-    size_t i = 0;
-    while (i < n) {
-        const char c = source[i];
-        if (c == '\n') {
-            ++lineNumber;
-            ++i;
-        } else if (c == '/' && i + 1 < n && source[i + 1] == '/') {
-            while (i < n && source[i] != '\n') {
-                ++i;
-            }
-        } else if (c == '/' && i + 1 < n && source[i + 1] == '*') {
-            i += 2;
-            while (i < n && !(source[i] == '*' && i + 1 < n && source[i + 1] == '/')) {
-                lineNumber += source[i] == '\n' ? 1 : 0;
-                ++i;
-            }
-            i = i < n ? i + 2 : n;
-        } else if (isIdentifierStart(c)) {
-            const size_t start = i;
-            while (i < n && isIdentifierChar(source[i])) {
-                ++i;
-            }
-            const size_t length = i - start;
-            for (size_t k = 0; k < wordCount; ++k) {
-                if (std::char_traits<char>::length(words[k]) == length && source.compare(start, length, words[k]) == 0) {
-                    *word = words[k];
-                    *line = lineNumber;
-                    return true;
-                }
-            }
-        } else if (c >= '0' && c <= '9') {
-            // A number with its suffix or exponent letters (1e5, 0x1F) is no word.
-            while (i < n && (isIdentifierChar(source[i]) || source[i] == '.')) {
-                ++i;
-            }
-        } else {
-            ++i;
-        }
-    }
-    return false;
 }
 
 size_t imageBytes(int width, int height, int bytesPerPixel, int alignment) {

@@ -73,8 +73,8 @@ test('a word of the other stage fails the compile and the log names it', functio
     [FRAGMENT, 'void main() { gl_PointSize = 1.0; }', 'gl_PointSize'],
     [FRAGMENT, 'attribute vec4 a;\nvoid main() { gl_FragColor = a; }', 'attribute'],
     [FRAGMENT, VS, 'attribute'],
-    // A word hidden behind a switched-off #if still counts.
-    [VERTEX, '#if 0\ngl_FragColor\n#endif\nvoid main() { gl_Position = vec4(0.0); }', 'gl_FragColor'],
+    // A word behind a condition that cannot be decided counts.
+    [VERTEX, '#if UNKNOWN_NAME\ngl_FragColor\n#endif\nvoid main() { gl_Position = vec4(0.0); }', 'gl_FragColor'],
   ];
   cases.forEach(function (c) {
     var s = gl.createShader(c[0]);
@@ -102,12 +102,46 @@ test('words of the own stage, in comments and inside longer names compile', func
              'void main() { gl_Position = vec4(my_gl_FragColor + discarded + discard2); }'],
     [FRAGMENT, 'varying vec4 attributes; // attribute\nvoid main() { gl_FragColor = attributes; }'],
     [FRAGMENT, '/* gl_Position */ void main() { gl_FragColor = vec4(1.0); } // gl_PointSize'],
+    [VERTEX, '#if 0\ngl_FragColor\n#endif\nvoid main() { gl_Position = vec4(0.0); }'],
   ];
   cases.forEach(function (c) {
     var s = shader(c[0], c[1]);
     assertEqual(gl.getShaderParameter(s, COMPILE_STATUS), true, c[1] + ': ' + gl.getShaderInfoLog(s));
     gl.deleteShader(s);
   });
+  assertEqual(gl.getError(), 0);
+});
+
+test('one source shared by both stages through #ifdef compiles for each and draws', function () {
+  var SHARED = '#ifdef VERTEX\n' +
+      'attribute vec2 a_pos;\n' +
+      'void main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n' +
+      '#else\n' +
+      'precision mediump float;\n' +
+      'uniform vec4 u_color;\n' +
+      'void main() { if (u_color.a < 0.0) discard; gl_FragColor = u_color; }\n' +
+      '#endif\n';
+  var vs = shader(VERTEX, '#define VERTEX\n' + SHARED);
+  var fs = shader(FRAGMENT, '#define FRAGMENT\n' + SHARED);
+  assertEqual(gl.getShaderParameter(vs, COMPILE_STATUS), true, 'vertex: ' + gl.getShaderInfoLog(vs));
+  assertEqual(gl.getShaderParameter(fs, COMPILE_STATUS), true, 'fragment: ' + gl.getShaderInfoLog(fs));
+  var p = program([vs, fs]);
+  assertEqual(linked(p), true, gl.getProgramInfoLog(p));
+  assertEqual(drawRed(p), '255,0,0,255');
+  // Without the define that selects its stage, a shader gets the other half.
+  var cases = [
+    [VERTEX, SHARED, 'discard'],
+    [FRAGMENT, '#define VERTEX\n' + SHARED, 'attribute'],
+  ];
+  cases.forEach(function (c) {
+    var s = shader(c[0], c[1]);
+    assertEqual(gl.getShaderParameter(s, COMPILE_STATUS), false, c[2]);
+    assert(gl.getShaderInfoLog(s).indexOf(c[2]) >= 0, gl.getShaderInfoLog(s));
+    gl.deleteShader(s);
+  });
+  gl.deleteProgram(p);
+  gl.deleteShader(vs);
+  gl.deleteShader(fs);
   assertEqual(gl.getError(), 0);
 });
 
