@@ -130,8 +130,10 @@ std::string rewriteShaderSource(const std::string& source);
 // compiles the source in the end, defines them otherwise than GLSL ES),
 // division by zero, overflow past 32 bits, a syntax error, nesting or
 // expansion past their bounds; every later branch of an undecided
-// conditional; a name defined or undefined in an undecided line; every line
-// from one holding a backslash on (GL's compiler may join lines there). Returns true and sets `word` and `line`
+// conditional; a name defined or undefined in an undecided line. GL's
+// desktop compiler may join a line ending in a backslash to the next one
+// (GLSL ES does not): the source is also scanned so joined, and from the
+// first such line on every line counts in both readings. Returns true and sets `word` and `line`
 // (1-based, in `source`) on a match; any other `shaderType` matches nothing.
 // Linear in the source; nesting, expression depth and macro expansion are
 // bounded.

@@ -335,12 +335,11 @@ public:
           _budget(text.size() + kExpansionAllowance),
           _lineKnown(text.find('\r') == std::string::npos) {}
 
-    bool run(std::string* word, int* wordLine) {
+    // Scans the text; conditionals are followed up to the line reaching
+    // text[followUntil], every later line counts.
+    bool run(size_t followUntil, std::string* word, int* wordLine) {
         const std::string& text = _text;
         const size_t n = text.size();
-        // GL's compiler may join a line ending in a backslash to the next one
-        // (GLSL ES has no such joins): from there on, every line counts.
-        const size_t backslash = text.find('\\');
         bool following = true;
         std::string directive;
         int line = 1;
@@ -373,7 +372,7 @@ public:
             if (isDirective && following) {
                 runDirective(directive, keep, lines == linesBefore ? directiveLine : -1);
             }
-            if (backslash != std::string::npos && i > backslash) {
+            if (followUntil != std::string::npos && i >= followUntil) {
                 following = false;
             }
             line += lines;
@@ -633,6 +632,61 @@ private:
     Keep _overflowKeep = kMaybe;
 };
 
+// `text` with every backslash that ends a line (blanks may follow it) and its
+// line end taken out, as a desktop compiler joins lines; the line ends taken
+// out come back after the joined line, so later lines keep their numbers.
+// Sets *firstIn and *firstOut to the place of the first join in `text` and in
+// the result, npos when there is none.
+std::string joinLines(const std::string& text, size_t* firstIn, size_t* firstOut) {
+    std::string out;
+    *firstIn = std::string::npos;
+    *firstOut = std::string::npos;
+    size_t pending = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\\') {
+            size_t j = i + 1;
+            while (j < text.size() && isBlank(text[j])) {
+                ++j;
+            }
+            const size_t newline = j < text.size() ? newlineAt(text, j) : 0;
+            if (newline != 0) {
+                if (*firstIn == std::string::npos) {
+                    *firstIn = i;
+                    *firstOut = out.size();
+                    out.reserve(text.size());
+                }
+                ++pending;
+                i = j + newline;
+                continue;
+            }
+        } else if (pending != 0 && newlineAt(text, i) != 0) {
+            out.append(pending, '\n');
+            pending = 0;
+        }
+        out.push_back(text[i]);
+        ++i;
+    }
+    out.append(pending, '\n');
+    return out;
+}
+
+bool scanStage(const std::string& source, const char* const* words, size_t wordCount, std::string* word, int* line) {
+    // GLSL ES joins no lines; GL's desktop compiler joins a line ending in a
+    // backslash to the next one. A word counts when it may be kept in either
+    // reading; from the first join on, every line counts in both.
+    if (source.find('\\') == std::string::npos) {
+        return StageScan(source, words, wordCount).run(std::string::npos, word, line);
+    }
+    size_t firstIn = std::string::npos;
+    size_t firstOut = std::string::npos;
+    const std::string joined = joinLines(source, &firstIn, &firstOut);
+    if (StageScan(source, words, wordCount).run(firstIn, word, line)) {
+        return true;
+    }
+    return firstIn != std::string::npos && StageScan(joined, words, wordCount).run(firstOut, word, line);
+}
+
 }  // namespace
 
 bool findOtherStageWord(GLenum shaderType, const std::string& source, std::string* word, int* line) {
@@ -640,10 +694,10 @@ bool findOtherStageWord(GLenum shaderType, const std::string& source, std::strin
                                                 "gl_FrontFacing", "gl_PointCoord", "discard"};
     static const char* const kVertexOnly[] = {"gl_Position", "gl_PointSize", "attribute"};
     if (shaderType == GL_VERTEX_SHADER) {
-        return StageScan(source, kFragmentOnly, sizeof(kFragmentOnly) / sizeof(kFragmentOnly[0])).run(word, line);
+        return scanStage(source, kFragmentOnly, sizeof(kFragmentOnly) / sizeof(kFragmentOnly[0]), word, line);
     }
     if (shaderType == GL_FRAGMENT_SHADER) {
-        return StageScan(source, kVertexOnly, sizeof(kVertexOnly) / sizeof(kVertexOnly[0])).run(word, line);
+        return scanStage(source, kVertexOnly, sizeof(kVertexOnly) / sizeof(kVertexOnly[0]), word, line);
     }
     return false;
 }
