@@ -145,15 +145,13 @@ TechniqueParameter::TechniqueParameter(const std::string& name, Type type, size_
 }
 
 TechniqueParameter::TechniqueParameter(const std::string& name, Type type, Texture* texture)
-    : TechniqueParameter(name, type, std::vector<Texture*>{texture}) {}
+    : _name(name), _hashName(hashString(name)), _type(type) {
+    holdTextures(&texture, 1);
+}
 
 TechniqueParameter::TechniqueParameter(const std::string& name, Type type, const std::vector<Texture*>& textures)
     : _name(name), _hashName(hashString(name)), _type(type) {
-    if (!isTextureType(type)) {
-        gfxLog("W/renderer (%d): Parameter %s: textures given for type %d\n", __LINE__, _name.c_str(), type);
-        return;
-    }
-    holdTextures(textures);
+    holdTextures(textures.data(), textures.size());
 }
 
 TechniqueParameter::TechniqueParameter(const Parameter& other) { copyFrom(other); }
@@ -194,7 +192,8 @@ void Parameter::copyFrom(const Parameter& other) {
     _count = other._count;
     _bytes = other._bytes;
     if (isTextureType(_type)) {
-        holdTextures(other.getTextureArray());
+        const std::vector<Texture*> textures = other.getTextureArray();
+        holdTextures(textures.data(), textures.size());
         return;
     }
     if (_count == 0) {
@@ -231,8 +230,8 @@ void Parameter::moveFrom(Parameter& other) {
 void Parameter::freeValue() {
     if (_value != nullptr) {
         if (isTextureType(_type)) {
-            for (Texture* texture : getTextureArray()) {
-                safeRelease(texture);
+            for (uint32_t i = 0; i < _count; ++i) {
+                safeRelease(textureAt(i));
             }
             if (_count > 1) {
                 free(_value);
@@ -255,14 +254,19 @@ void Parameter::detachTypedArray() {
     }
 }
 
-// The one layout of textures, which every member that makes, copies,
-// frees or reads them goes through: `_count` slots; one slot is the
-// texture itself in `_value` (null: none), more are an own array of
-// `_count` pointers. So a list of one texture is a single texture.
-void Parameter::holdTextures(const std::vector<Texture*>& textures) {
+// The one layout of textures, written only here and read only through
+// `textureAt`: `_count` slots; one slot is the texture itself in `_value`
+// (null: none), more are an own array of `_count` pointers. So a list of
+// one texture is a single texture.
+void Parameter::holdTextures(Texture* const* textures, size_t count) {
     _bytes = 0;
     _value = nullptr;
-    _count = clampCount(textures.size());
+    _count = 0;
+    if (!isTextureType(_type)) {
+        gfxLog("W/renderer (%d): Parameter %s: textures given for type %d\n", __LINE__, _name.c_str(), _type);
+        return;
+    }
+    _count = clampCount(count);
     for (uint32_t i = 0; i < _count; ++i) {
         safeRetain(textures[i]);
     }
@@ -270,23 +274,25 @@ void Parameter::holdTextures(const std::vector<Texture*>& textures) {
         _value = textures[0];
     } else if (_count > 1) {
         Texture** array = static_cast<Texture**>(calloc(_count, sizeof(Texture*)));
-        std::copy(textures.begin(), textures.begin() + _count, array);
+        std::copy(textures, textures + _count, array);
         _value = array;
     }
 }
 
+Texture* Parameter::textureAt(uint32_t index) const {
+    return _count == 1 ? static_cast<Texture*>(_value) : static_cast<Texture* const*>(_value)[index];
+}
+
 std::vector<Texture*> Parameter::getTextureArray() const {
-    std::vector<Texture*> slots;
-    if (!isTextureType(_type)) {
-        return slots;
+    std::vector<Texture*> textures;
+    if (!isTextureType(_type) || (_count > 1 && _value == nullptr)) {
+        return textures;
     }
-    if (_count == 1) {
-        slots.push_back(static_cast<Texture*>(_value));
-    } else if (_count > 1 && _value != nullptr) {
-        Texture* const* array = static_cast<Texture* const*>(_value);
-        slots.assign(array, array + _count);
+    textures.reserve(_count);
+    for (uint32_t i = 0; i < _count; ++i) {
+        textures.push_back(textureAt(i));
     }
-    return slots;
+    return textures;
 }
 
 void Parameter::setTexture(Texture* texture) {

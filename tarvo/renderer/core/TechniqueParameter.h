@@ -106,8 +106,11 @@ public:
 
 private:
     void freeValue();
-    // Takes `textures` (retained) in the layout above; the value must be free.
-    void holdTextures(const std::vector<Texture*>& textures);
+    // Takes `count` textures (retained) in the layout above; the value must
+    // be free. Other types log and hold nothing.
+    void holdTextures(Texture* const* textures, size_t count);
+    // Slot `index` (< count) of a texture parameter that holds its slots.
+    Texture* textureAt(uint32_t index) const;
     void detachTypedArray();
     void copyFrom(const TechniqueParameter& other);
     void moveFrom(TechniqueParameter& other);
