@@ -91,3 +91,57 @@ test('[held lists] elements that are no texture are still skipped or read as nul
   // 5 and null are skipped, {} holds no texture
   assertEqual(JSON.stringify(heldWidths(e)), JSON.stringify([3, null, 3]));
 });
+
+// A texture list yields the textures its objects are, nulls and other
+// values skipped; a list that yields one texture is that texture (count 1),
+// one that yields none holds nothing (count 0). The same through both calls
+// that take a list, and through the copies effects and variants make.
+test('[held lists] texture lists of 0, 1 and 2 textures, nulls skipped, through every call and copy', function() {
+  var a = texture(5), b = texture(7);
+  var lists = [
+    [function() { return [a, null]; }, [5]],
+    [function() { return [null, b, 5]; }, [7]],
+    [function() { return [a]; }, [5]],
+    [function() { return []; }, []],
+    [function() { return [null]; }, []],
+    [function() { return [null, 5, null]; }, []],
+    [function() { return [a, b]; }, [5, 7]],
+    [function() { return [b, null, a, null]; }, [7, 5]],
+  ];
+  // What an effect's "tex" holds, as {count, widths}.
+  function held(e) {
+    var p = e.getProperty('tex', 0);
+    var value = p.value;
+    var list = value === null ? [] : Array.isArray(value) ? value : [value];
+    return JSON.stringify({count: p.count, widths: list.map(function(t) { return t.getWidth(); })});
+  }
+  var ways = [
+    ['setProperty', function(list) {
+      var e = effectWithTextures([texture(8), texture(8)]);
+      e.setProperty('tex', list, 0, false);
+      return e;
+    }],
+    ['init', function(list) { return effectWithTextures(list); }],
+    ['init, effect copy', function(list) {
+      var e = new renderer.EffectNative();
+      e.copy(effectWithTextures(list));
+      return e;
+    }],
+    ['setProperty on a variant, variant copy', function(list) {
+      var v = new renderer.EffectVariant(effectWithTextures(null));
+      v.setProperty('tex', list, 0, false);
+      var c = new renderer.EffectVariant();
+      c.copy(v);
+      v.setProperty('tex', [texture(9), texture(9)], 0, false);
+      return c;
+    }],
+  ];
+  lists.forEach(function(l) {
+    ways.forEach(function(way) {
+      var e = way[1](l[0]());
+      collectGarbage();
+      assertEqual(held(e), JSON.stringify({count: l[1].length, widths: l[1]}),
+                  way[0] + ' with ' + l[0]);
+    });
+  });
+});

@@ -36,8 +36,9 @@ function quad(color) {
   return {v: v, i: new Uint16Array([0, 1, 2, 1, 3, 2])};
 }
 
-// Everything one frame needs; `n` nodes in unit 0, the last one the camera's.
-function world(n) {
+// Everything one frame needs; `n` nodes in unit 0, the last one the camera's;
+// the forward renderer's programs are `templates` when given.
+function world(n, templates) {
   var w = {dev: gfx.Device.getInstance()};
   w.target = new gfx.Texture2D();
   w.target.init(w.dev, {width: SIZE, height: SIZE, glInternalFormat: GL.RGBA, glFormat: GL.RGBA,
@@ -47,7 +48,8 @@ function world(n) {
   w.fb = new gfx.FrameBuffer();
   w.fb.init(w.dev, SIZE, SIZE, {colors: [w.target], depthStencil: ds});
   w.forward = new renderer.ForwardRenderer();
-  assertEqual(w.forward.init(w.dev, [{id: 0, name: 'sprite', vert: VERT, frag: FRAG, defines: []}], null, SIZE, SIZE),
+  assertEqual(w.forward.init(w.dev, templates || [{id: 0, name: 'sprite', vert: VERT, frag: FRAG, defines: []}], null,
+                             SIZE, SIZE),
               true);
   w.format = new gfx.VertexFormatNative([{name: 'a_position', type: GL.FLOAT, num: 2},
                                          {name: 'a_uv0', type: GL.FLOAT, num: 2},
@@ -472,4 +474,70 @@ test('masks naming each other or themselves, and a mesh naming its own node, are
   var red = sprite(again, 0, [0, 0, 8, 8], 0xff0000ff);
   again.flow.render(red.node, 0.016, again.camera);
   assertEqual(__describe(pixel(again, 36, 36)), '[255,0,0,255]');
+});
+
+// Programs sampling the effect's texture list "tex": "one" draws its one
+// texture, "two" the red of its first and the green of its second.
+var TEXTURED = [
+  {id: 0, name: 'one', vert: VERT, defines: [],
+   frag: 'precision mediump float;\nuniform sampler2D tex;\nvoid main() { gl_FragColor = texture2D(tex, vec2(0.5)); }'},
+  {id: 1, name: 'two', vert: VERT, defines: [],
+   frag: 'precision mediump float;\nuniform sampler2D tex[2];\n' +
+         'void main() { gl_FragColor = vec4(texture2D(tex[0], vec2(0.5)).r, texture2D(tex[1], vec2(0.5)).g, 0.0, 1.0); }'},
+];
+
+test('a texture list draws the textures it yields, nulls skipped, however its effect was made or copied', function() {
+  var w = world(2, TEXTURED);
+  function solid(rgba) {
+    var t = new gfx.Texture2D();
+    t.init(w.dev, {width: 1, height: 1, glInternalFormat: GL.RGBA, glFormat: GL.RGBA, glType: GL.UNSIGNED_BYTE,
+                   images: [new Uint8Array(rgba)]});
+    return t;
+  }
+  var red = solid([255, 0, 0, 255]), green = solid([0, 255, 0, 255]), blue = solid([0, 0, 255, 255]);
+  function effect(program, list) {
+    var e = new renderer.EffectNative();
+    e.init([{_name: 't', _passes: [{_programName: program, _stage: 'opaque',
+             _properties: {tex: {name: 'tex', type: 29, value: list}}}]}]);
+    return e;
+  }
+  // The variant a sprite draws with, its effect's list given one way.
+  var ways = [
+    ['setProperty', function(program, list) {
+      var e = effect(program, [blue, blue]);
+      e.setProperty('tex', list, -1, false);
+      return new renderer.EffectVariant(e);
+    }],
+    ['init', function(program, list) { return new renderer.EffectVariant(effect(program, list)); }],
+    ['an effect copy', function(program, list) {
+      var c = new renderer.EffectNative();
+      c.copy(effect(program, list));
+      return new renderer.EffectVariant(c);
+    }],
+    ['a variant copy', function(program, list) {
+      var v = new renderer.EffectVariant(effect(program, blue));
+      v.setProperty('tex', list, -1, false);
+      var c = new renderer.EffectVariant();
+      c.copy(v);
+      v.setProperty('tex', [blue, blue], -1, false);
+      return c;
+    }],
+  ];
+  var cases = [
+    ['one', function() { return [red]; }, '[255,0,0,255]'],
+    ['one', function() { return [null, green]; }, '[0,255,0,255]'],
+    ['one', function() { return [red, null, 5]; }, '[255,0,0,255]'],
+    ['two', function() { return [red, green]; }, '[255,255,0,255]'],
+    ['two', function() { return [green, null, red]; }, '[0,0,0,255]'],
+    ['two', function() { return [null, red, 5, red]; }, '[255,0,0,255]'],
+  ];
+  var s = sprite(w, 0, [0, 0, 8, 8], 0xffffffff);
+  cases.forEach(function(c) {
+    ways.forEach(function(way) {
+      s.assembler.updateEffect(0, way[1](c[0], c[1]()));
+      collectGarbage();
+      w.flow.render(s.node, 0.016, w.camera);
+      assertEqual(__describe(pixel(w, 4 + SIZE / 2, 4 + SIZE / 2)), c[2], c[0] + ' with ' + c[1] + ' by ' + way[0]);
+    });
+  });
 });

@@ -6,6 +6,7 @@
 #include "renderer/gfx/Texture.h"
 #include "renderer/scene/TypedArraySlot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -139,29 +140,18 @@ TechniqueParameter::TechniqueParameter(const std::string& name, Type type, const
 }
 
 TechniqueParameter::TechniqueParameter(const std::string& name, Type type, size_t count, se::Object* typedArray)
-    : _name(name), _hashName(hashString(name)), _count(clampCount(count)), _type(type) {
+    : _name(name), _hashName(hashString(name)), _count(isTextureType(type) ? 0 : clampCount(count)), _type(type) {
     setTypedArray(typedArray);
 }
 
 TechniqueParameter::TechniqueParameter(const std::string& name, Type type, Texture* texture)
-    : _name(name), _hashName(hashString(name)), _count(1), _type(type) {
-    if (texture != nullptr) {
-        texture->retain();
-        _value = texture;
-    }
+    : _name(name), _hashName(hashString(name)), _type(type) {
+    holdTextures(&texture, 1);
 }
 
 TechniqueParameter::TechniqueParameter(const std::string& name, Type type, const std::vector<Texture*>& textures)
-    : _name(name), _hashName(hashString(name)), _count(clampCount(textures.size())), _type(type) {
-    if (textures.empty()) {
-        return;
-    }
-    Texture** array = static_cast<Texture**>(calloc(textures.size(), sizeof(Texture*)));
-    for (size_t i = 0; i < textures.size(); ++i) {
-        array[i] = textures[i];
-        safeRetain(textures[i]);
-    }
-    _value = array;
+    : _name(name), _hashName(hashString(name)), _type(type) {
+    holdTextures(textures.data(), textures.size());
 }
 
 TechniqueParameter::TechniqueParameter(const Parameter& other) { copyFrom(other); }
@@ -202,18 +192,8 @@ void Parameter::copyFrom(const Parameter& other) {
     _count = other._count;
     _bytes = other._bytes;
     if (isTextureType(_type)) {
-        if (_count == 1) {
-            _value = other._value;
-            safeRetain(static_cast<Texture*>(_value));
-        } else if (_count > 1 && other._value != nullptr) {
-            Texture** source = static_cast<Texture**>(other._value);
-            Texture** array = static_cast<Texture**>(calloc(_count, sizeof(Texture*)));
-            for (uint32_t i = 0; i < _count; ++i) {
-                array[i] = source[i];
-                safeRetain(source[i]);
-            }
-            _value = array;
-        }
+        const std::vector<Texture*> textures = other.getTextureArray();
+        holdTextures(textures.data(), textures.size());
         return;
     }
     if (_count == 0) {
@@ -250,14 +230,11 @@ void Parameter::moveFrom(Parameter& other) {
 void Parameter::freeValue() {
     if (_value != nullptr) {
         if (isTextureType(_type)) {
-            if (_count == 1) {
-                static_cast<Texture*>(_value)->release();
-            } else {
-                Texture** array = static_cast<Texture**>(_value);
-                for (uint32_t i = 0; i < _count; ++i) {
-                    safeRelease(array[i]);
-                }
-                free(array);
+            for (uint32_t i = 0; i < _count; ++i) {
+                safeRelease(textureAt(i));
+            }
+            if (_count > 1) {
+                free(_value);
             }
         } else {
             free(_value);
@@ -277,16 +254,43 @@ void Parameter::detachTypedArray() {
     }
 }
 
-std::vector<Texture*> Parameter::getTextureArray() const {
-    std::vector<Texture*> textures;
-    if (!isTextureType(_type) || _value == nullptr) {
-        return textures;
+// The one layout of textures, written only here and read only through
+// `textureAt`: `_count` slots; one slot is the texture itself in `_value`
+// (null: none), more are an own array of `_count` pointers. So a list of
+// one texture is a single texture.
+void Parameter::holdTextures(Texture* const* textures, size_t count) {
+    _bytes = 0;
+    _value = nullptr;
+    _count = 0;
+    if (!isTextureType(_type)) {
+        gfxLog("W/renderer (%d): Parameter %s: textures given for type %d\n", __LINE__, _name.c_str(), _type);
+        return;
+    }
+    _count = clampCount(count);
+    for (uint32_t i = 0; i < _count; ++i) {
+        safeRetain(textures[i]);
     }
     if (_count == 1) {
-        textures.push_back(static_cast<Texture*>(_value));
-    } else {
-        Texture* const* array = static_cast<Texture* const*>(_value);
-        textures.assign(array, array + _count);
+        _value = textures[0];
+    } else if (_count > 1) {
+        Texture** array = static_cast<Texture**>(calloc(_count, sizeof(Texture*)));
+        std::copy(textures, textures + _count, array);
+        _value = array;
+    }
+}
+
+Texture* Parameter::textureAt(uint32_t index) const {
+    return _count == 1 ? static_cast<Texture*>(_value) : static_cast<Texture* const*>(_value)[index];
+}
+
+std::vector<Texture*> Parameter::getTextureArray() const {
+    std::vector<Texture*> textures;
+    if (!isTextureType(_type) || (_count > 1 && _value == nullptr)) {
+        return textures;
+    }
+    textures.reserve(_count);
+    for (uint32_t i = 0; i < _count; ++i) {
+        textures.push_back(textureAt(i));
     }
     return textures;
 }
@@ -295,11 +299,8 @@ void Parameter::setTexture(Texture* texture) {
     if (_value == texture && _count == 1 && isTextureType(_type)) {
         return;
     }
-    freeValue();
-    _value = texture;
-    safeRetain(texture);
-    _count = 1;
-    _type = TEXTURE_2D;
+    // Held before the old value goes, which may hold its only other reference.
+    *this = Parameter(_name, TEXTURE_2D, texture);
 }
 
 void Parameter::setValue(void* value) {
@@ -312,6 +313,11 @@ void Parameter::setValue(void* value) {
 
 void Parameter::setTypedArray(se::Object* typedArray) {
     if (typedArray == nullptr || typedArray == _jsObject) {
+        return;
+    }
+    if (isTextureType(_type)) {
+        // The renderer reads a texture parameter's value as textures.
+        gfxLog("W/renderer (%d): Parameter %s: a texture takes no typed array\n", __LINE__, _name.c_str());
         return;
     }
     uint8_t* data = nullptr;

@@ -3,6 +3,13 @@
 // script, so script writes are seen without a copy), or one or more
 // textures (retained).
 //
+// Textures have one layout, whichever way they came (one texture, a list,
+// a copy, a move): `count` slots, the texture itself as the value when
+// there is one slot (a list of one texture is a single texture, and reads
+// back, copies and draws as one), an own array of `count` pointers when
+// there are more; a list of none holds nothing (count 0). A texture
+// parameter never takes a typed array.
+//
 // Needs: the se:: layer for attached typed arrays (root + one counted
 // reference while attached). Threads: main (script) thread only.
 #pragma once
@@ -50,11 +57,13 @@ public:
     TechniqueParameter(const std::string& name, Type type, const int* values, size_t count);
     // FLOAT..FLOAT4, MAT2/3/4, COLOR3/4 only; likewise.
     TechniqueParameter(const std::string& name, Type type, const float* values, size_t count);
-    // Attaches the script typed array (rooted and counted; not copied).
+    // Attaches the script typed array (rooted and counted; not copied);
+    // texture types log and hold nothing.
     TechniqueParameter(const std::string& name, Type type, size_t count, se::Object* typedArray);
-    // One texture (retained when not null).
+    // One texture (retained when not null). TEXTURE_2D and TEXTURE_CUBE
+    // only, as the list form; other types log and hold nothing.
     TechniqueParameter(const std::string& name, Type type, Texture* texture);
-    // Several textures (each non-null one retained).
+    // The textures of the list, nulls kept in place (each non-null one retained).
     TechniqueParameter(const std::string& name, Type type, const std::vector<Texture*>& textures);
     TechniqueParameter(const TechniqueParameter& other);
     // Takes the value, the attached array (with its root and reference)
@@ -83,18 +92,25 @@ public:
     se::Object* getTypedArray() const { return _jsObject; }
     // The bytes an upload reads: the typed array's when attached, else the value.
     void* getData() const { return _jsObject != nullptr ? static_cast<void*>(_jsData) : _value; }
-    // The textures of a texture parameter (empty for other types).
+    // The `getCount()` textures of a texture parameter, nulls in place
+    // (empty for other types).
     std::vector<Texture*> getTextureArray() const;
 
     // Holds `texture` (retained) as a one-texture TEXTURE_2D parameter.
     void setTexture(Texture* texture);
     // Only for TEXTURE_2D parameters (as `setTexture`); others log and keep their value.
     void setValue(void* value);
-    // Attaches `typedArray` (null or the attached one: ignored).
+    // Attaches `typedArray` (null or the attached one: ignored; a texture
+    // parameter logs and keeps its value).
     void setTypedArray(se::Object* typedArray);
 
 private:
     void freeValue();
+    // Takes `count` textures (retained) in the layout above; the value must
+    // be free. Other types log and hold nothing.
+    void holdTextures(Texture* const* textures, size_t count);
+    // Slot `index` (< count) of a texture parameter that holds its slots.
+    Texture* textureAt(uint32_t index) const;
     void detachTypedArray();
     void copyFrom(const TechniqueParameter& other);
     void moveFrom(TechniqueParameter& other);

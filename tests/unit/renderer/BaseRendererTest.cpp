@@ -217,6 +217,63 @@ TEST_F(RendererTest, RendererDefinesOverridePassDefines) {
     EXPECT_EQ(sources[1].find("light2;"), std::string::npos);
 }
 
+// A texture list reaches the draw as the textures it holds: one texture on
+// one unit for a list of one (as a single texture), one unit each for
+// longer lists, the default texture for an empty one; the same for an
+// effect copy and for a variant of it.
+TEST_F(RendererTest, TextureListsBindTheirTexturesAtTheDraw) {
+    RecordingRenderer* r = keep(new RecordingRenderer());
+    std::vector<ProgramLib::Template> list = templates();
+    Texture::Options options;
+    Texture2D* fallback = keep(new Texture2D());
+    Texture2D* a = keep(new Texture2D());
+    Texture2D* b = keep(new Texture2D());
+    Texture2D* stale = keep(new Texture2D());
+    for (Texture2D* t : {fallback, a, b, stale}) t->init(device, options);
+    r->init(device, list, fallback);
+    r->add("s");
+    View view;
+    view.stages = {"s"};
+    struct Case {
+        std::vector<Texture*> list;
+        std::vector<Texture*> bound;  // units 0, 1, ... at the draw
+        std::vector<int> units;       // what the sampler reads
+    } cases[] = {
+        {{}, {fallback}, {0}},
+        {{a}, {a}, {0}},
+        {{b}, {b}, {0}},
+        {{a, b}, {a, b}, {0, 1}},
+        {{b, a}, {b, a}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Effect* e = effect({{"sprite", "s"}});
+        e->setProperty("u_tex", Parameter("u_tex", Parameter::TEXTURE_2D, c.list));
+        Effect* copy = keep(new Effect());
+        copy->copy(e);
+        EffectVariant* variant = keep(new EffectVariant(copy));
+        for (EffectBase* drawn : std::initializer_list<EffectBase*>{e, copy, variant}) {
+            SCOPED_TRACE(::testing::Message() << "a list of " << c.list.size() << ", effect "
+                                              << (drawn == e ? "given" : drawn == copy ? "copied" : "variant"));
+            // What the draw must replace: another texture on the units, another unit read.
+            device->setTexture(hashName("stale"), stale, 0);
+            device->setTexture(hashName("stale"), stale, 1);
+            device->setUniformi(hashName("u_tex"), 7);
+            Scene scene;
+            scene.addModel(model(drawn));
+            r->_render(view, &scene);
+            const GraphicsState& state = device->getCurrentState();
+            for (size_t unit = 0; unit < c.bound.size(); ++unit) {
+                EXPECT_EQ(state.getTexture(unit), c.bound[unit]) << "unit " << unit;
+            }
+            const DeviceGraphics::Uniform* sampler = device->getUniform(hashName("u_tex"));
+            ASSERT_NE(sampler, nullptr);
+            ASSERT_EQ(sampler->elementType, UniformElementType::INT);
+            ASSERT_EQ(sampler->bytes, static_cast<int32_t>(c.units.size() * 4));
+            EXPECT_EQ(memcmp(sampler->value, c.units.data(), c.units.size() * 4), 0);
+        }
+    }
+}
+
 TEST_F(RendererTest, TextureUnitOverflowIsReported) {
     RecordingRenderer* r = keep(new RecordingRenderer());
     std::vector<ProgramLib::Template> list = templates();

@@ -429,3 +429,105 @@ TEST(EffectVariant, OverridesWithoutTouchingTheEffectAndKeepsItAlive) {
     base->release();
     mine->release();
 }
+
+// Texture lists of every length, a one-texture list included, hold the same
+// textures through every way a parameter is made, copied and moved, and
+// through the copies effects and variants make of their passes: what is
+// read back is the list given, the count is its length, and each texture
+// is held exactly once per holder.
+TEST(Parameter, TextureListsOfAnyLengthSurviveEveryCopy) {
+    FakeTexture* a = new FakeTexture(true);
+    FakeTexture* b = new FakeTexture();
+    const std::vector<Texture*> lists[] = {{}, {a}, {nullptr}, {a, b}, {a, nullptr}, {b, nullptr, a}};
+    for (const std::vector<Texture*>& list : lists) {
+        SCOPED_TRACE(::testing::Message() << "a list of " << list.size());
+        int uses = 0;
+        for (Texture* t : list) uses += t == a ? 1 : 0;
+        const auto holds = [&](const Parameter& p, const char* how) {
+            EXPECT_EQ(p.getType(), Parameter::TEXTURE_2D) << how;
+            EXPECT_EQ(p.getCount(), list.size()) << how;
+            EXPECT_EQ(p.getTextureArray(), list) << how;
+            // A list of one reads as that texture, as a single texture does.
+            if (list.size() == 1) {
+                EXPECT_EQ(p.getValue(), list[0]) << how;
+            }
+        };
+        {
+            Parameter p("tex", Parameter::TEXTURE_2D, list);
+            holds(p, "made");
+            EXPECT_EQ(a->getReferenceCount(), 1 + uses);
+            Parameter copied(p);
+            holds(copied, "copied");
+            Parameter assigned("old", Parameter::TEXTURE_2D, std::vector<Texture*>{b, b});
+            assigned = copied;
+            holds(assigned, "assigned");
+            EXPECT_EQ(a->getReferenceCount(), 1 + 3 * uses);
+            Parameter moved(std::move(copied));
+            holds(moved, "moved");
+            Parameter moveAssigned("old", Parameter::TEXTURE_2D, b);
+            moveAssigned = std::move(moved);
+            holds(moveAssigned, "move-assigned");
+            EXPECT_EQ(a->getReferenceCount(), 1 + 3 * uses);
+
+            // Passes made with the list, copied by an effect copy and by a
+            // variant copy; the variant's own pass holds a copy too.
+            Effect* effect = makeEffect(1);
+            effect->setProperty("tex", p);
+            Pass* made = new Pass("p", Pass::Properties{{hashString("tex"), p}}, DefineMap{});
+            EXPECT_EQ(a->getReferenceCount(), 1 + 5 * uses);
+            holds(*made->getProperty("tex"), "a pass made with it");
+            made->release();
+            Effect* effectCopy = new Effect();
+            effectCopy->copy(effect);
+            effect->release();
+            holds(*effectCopy->getProperty("tex"), "an effect copy");
+            EffectVariant* variant = new EffectVariant(effectCopy);
+            variant->setProperty("tex", p);
+            EffectVariant* variantCopy = new EffectVariant();
+            variantCopy->copy(variant);
+            variant->release();
+            effectCopy->release();
+            holds(*variantCopy->getProperty("tex"), "a variant copy");
+            EXPECT_EQ(a->getReferenceCount(), 1 + 5 * uses);
+            variantCopy->release();
+        }
+        EXPECT_EQ(a->getReferenceCount(), 1);
+        EXPECT_EQ(b->getReferenceCount(), 1);
+    }
+    a->release();
+    b->release();
+}
+
+// Textures are held only by a texture parameter, and a texture parameter
+// holds textures only: a texture given for a number type, or a typed array
+// for a texture type, logs and is not held (released as a number buffer,
+// or its bytes read as textures by the draw, it would break the heap).
+TEST_F(TypedArrayParameter, TexturesAndTypedArraysNeverShareAParameter) {
+    FakeTexture* t = new FakeTexture();
+    const float data[8] = {};
+    se::Object* array = se::Object::createTypedArray(se::Object::TypedArrayType::FLOAT32, data, sizeof data);
+    ASSERT_NE(array, nullptr);
+    {
+        ScopedLogCapture log;
+        Parameter number("n", Parameter::FLOAT, t);
+        EXPECT_EQ(number.getValue(), nullptr);
+        EXPECT_EQ(t->getReferenceCount(), 1);
+        Parameter numbers("n", Parameter::FLOAT4, std::vector<Texture*>{t, t});
+        EXPECT_EQ(numbers.getValue(), nullptr);
+        EXPECT_EQ(t->getReferenceCount(), 1);
+        Parameter attached("t", Parameter::TEXTURE_2D, 2, array);
+        EXPECT_EQ(attached.getTypedArray(), nullptr);
+        EXPECT_EQ(attached.getData(), nullptr);
+        EXPECT_EQ(attached.getCount(), 0u);
+        Parameter one("t", Parameter::TEXTURE_2D, t);
+        one.setTypedArray(array);
+        EXPECT_EQ(one.getData(), t);
+        EXPECT_EQ(one.getTextureArray(), std::vector<Texture*>{t});
+        EXPECT_EQ(array->getRootCount(), 0u);
+        EXPECT_NE(log.out().find("Parameter n: textures given for type 13\n"), std::string::npos) << log.out();
+        EXPECT_NE(log.out().find("Parameter t: a texture takes no typed array\n"), std::string::npos) << log.out();
+    }
+    EXPECT_EQ(t->getReferenceCount(), 1);
+    t->release();
+    array->decRef();
+}

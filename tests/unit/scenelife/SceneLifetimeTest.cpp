@@ -14,8 +14,10 @@
 // by a frame through RenderFlow.render and a read-back: each node's world
 // matrix is what its parent chain gives, each drawn sprite wrote its corners
 // where its node puts them, no draw goes to a frame buffer of the script
-// (FramebufferWatch.h), every object a getter hands back is alive or
-// null, no request is lost ("has no proxy") and nothing trips a sanitizer.
+// (FramebufferWatch.h), every effect texture given as a list reads back as
+// the list's textures (from copies and variants too), every object a getter
+// hands back is alive or null, no request is lost ("has no proxy") and
+// nothing trips a sanitizer.
 // The engine is cleaned up with the scene drawn after each seed: no node
 // pool or render flow may outlive it (LeakSanitizer reads the rest at exit).
 //
@@ -110,6 +112,7 @@ const Kind kKinds[] = {
     {"grow", 1, true},       // the newest pool given copies of a unit's arrays (see below)
     {"device", 1, true},     // gfx.Device.destroy() and getInstance() (see below)
     {"deviceBound", 1, true},  // the same while a frame buffer the script made through __gl is bound (see below)
+    {"texList", 2, true},    // effect textures given as lists of 0, 1, 2 (see below)
     {"maskAny", 0, true},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, true},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
@@ -139,6 +142,11 @@ const Kind kKinds[] = {
 // - programLib: the program library's script object must never be handed to
 //   a later library at the same address (release build: SIGSEGV in
 //   v8::Object::SetPrivate from keepScriptObject, now and then in long runs).
+// - texList: a texture list that yields one texture (nulls skipped), given
+//   by setProperty or in an effect's description, and the copies of its
+//   passes, must hold that texture (it was an own array of one pointer
+//   taken for the texture itself: heap-buffer-overflow in Ref::retain from
+//   the parameter's copy, SIGSEGV in the release build).
 
 // The run going on: what a failure prints.
 struct Trail {
@@ -467,8 +475,11 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
     const uint32_t offset = envNumber("TARVO_SCENE_LIFETIME_SEED", 0);
     const int steps = static_cast<int>(envNumber("TARVO_SCENE_LIFETIME_STEPS", 350));
     // What these seeds reach in some run, not necessarily in each: nodes
-    // judged after a new flow made after them, units grown after a new pool.
-    std::map<std::string, double> reachedAcrossSeeds = {{"grownAfterPool", 0}, {"checkedBeforeFlow", 0}};
+    // judged after a new flow made after them, units grown after a new pool,
+    // texture lists of 0, 1 and 2 textures put on drawn sprites.
+    std::map<std::string, double> reachedAcrossSeeds = {{"grownAfterPool", 0}, {"checkedBeforeFlow", 0},
+                                                        {"texList0", 0},       {"texList1", 0},
+                                                        {"texList2", 0},       {"texListDrawn", 0}};
     // A device made while a frame buffer of the script was bound, and the
     // window drawn in the frame after.
     double windowAfterBound = 0;

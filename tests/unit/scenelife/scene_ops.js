@@ -573,6 +573,7 @@ var O = {
     W.stats.pools++;
   },
   maskShare: function (i, j, how) { maskShare(i, j, how); },
+  texList: function (i, j, how) { texList(i, j, how); },
   flow: function () { newFlow(); },
   grow: function (unit) { growUnit(unit % W.units.length); },
   // The graphics device destroyed and taken again; the renderers the scene
@@ -740,6 +741,7 @@ function check() {
   W.labels.forEach(function (l) { l.r.getJsComponent(); });
   stencilProblems().forEach(problem);
   framebufferProblems().forEach(problem);
+  texListProblems().forEach(problem);
   var p = W.problems;
   W.problems = [];
   return p;
@@ -973,4 +975,114 @@ function framebufferProblems() {
   }
   var text = lifetest.framebufferDone();
   return text ? text.split('\n') : [];
+}
+
+// ---- texture lists --------------------------------------------------------------
+
+// An effect's "texture" given as a list of 0, 1 or 2 textures (nulls and
+// numbers among them are skipped), by setProperty or by init, on effects
+// and variants, then copied (effect copy, variant copy) and put on a sprite
+// to be drawn. Each holder reads back the list's textures at once; every
+// effect and variant reads back a count that fits its textures, all alive,
+// at each check.
+function texListOf(i, how) {
+  var t1 = at(W.textures, i), t2 = at(W.textures, i + 1);
+  switch (how % 8) {
+    case 0: return [];
+    case 1: return [null];
+    case 2: return [t1];
+    case 3: return [t1, null];
+    case 4: return [null, 5, t2];
+    case 5: return [t1, t2];
+    case 6: return [t2, null, t1, 7];
+    default: return [null, t1, null, t2, null];
+  }
+}
+// What a holder's "texture" reads back: its textures (a list), or a text
+// telling what is wrong with the read-back.
+function heldTextures(holder) {
+  var p = holder.getProperty('texture', 0);
+  if (!p) return 'no "texture" property';
+  var v = p.value, list = v === null ? [] : Array.isArray(v) ? v : [v];
+  var fits = Array.isArray(v) ? v.length >= 2 && p.count === v.length : v === null ? p.count <= 1 : p.count === 1;
+  if (!fits) return 'count ' + p.count + ' with ' + list.length + ' textures';
+  for (var k = 0; k < list.length; ++k) {
+    if (list[k] === null || typeof list[k] !== 'object' || !lifetest.native(list[k])) {
+      return 'texture ' + k + ' is ' + (list[k] && typeof list[k] === 'object' ? 'without its native object' : list[k]);
+    }
+  }
+  return list;
+}
+function texList(i, j, how) {
+  var list = texListOf(i, how >> 3);
+  var want = list.filter(function (t) { return t !== null && typeof t === 'object'; });
+  var holders, drawn;
+  switch (how % 4) {
+    case 0: {  // an effect of the scene given the list, and a copy of it
+      var e = at(W.effects, j) || newEffect();
+      e.setProperty('texture', list, -1, false);
+      var c = new renderer.EffectNative();
+      c.copy(e);
+      W.effects.push(c);
+      holders = [e, c];
+      drawn = newVariant(how & 4 ? c : e);
+      break;
+    }
+    case 1: {  // an effect made with the list, and a copy of it
+      var made = new renderer.EffectNative();
+      made.init([{_name: 'sprite', _passes: [{_programName: 'sprite', _stage: how & 4 ? 'transparent' : 'opaque',
+                 _properties: {texture: {name: 'texture', type: 29, value: list}}}]}]);
+      W.effects.push(made);
+      var copy = new renderer.EffectNative();
+      copy.copy(made);
+      W.effects.push(copy);
+      holders = [made, copy];
+      drawn = newVariant(how & 8 ? copy : made);
+      break;
+    }
+    case 2: {  // a variant given the list, and a copy of it
+      var v = newVariant(at(W.effects, j));
+      v.setProperty('texture', list, -1, false);
+      var vc = new renderer.EffectVariant();
+      vc.copy(v);
+      W.variants.push(vc);
+      holders = [v, vc];
+      drawn = how & 4 ? vc : v;
+      break;
+    }
+    default: {  // a variant reading the list its effect was given
+      var own = newEffect(how & 4 ? 'transparent' : 'opaque');
+      own.setProperty('texture', list, -1, false);
+      drawn = newVariant(own);
+      holders = [own, drawn];
+    }
+  }
+  holders.forEach(function (h, k) {
+    var held = heldTextures(h);
+    var same = typeof held !== 'string' && held.length === want.length &&
+               held.every(function (t, n) { return t === want[n]; });
+    if (!same) {
+      problem('texture list of ' + want.length + ' (' + list.map(function (t) { return t === null ? 'null' : typeof t; }) +
+              ') read back from holder ' + k + ': ' + (typeof held === 'string' ? held : held.length + ' textures, not the list\'s'));
+    }
+  });
+  var key = 'texList' + want.length;
+  W.stats[key] = (W.stats[key] || 0) + 1;
+  // Drawn from the next frame on, as a game puts a new effect on a sprite.
+  var a = at(W.assemblers, j + how);
+  if (a) {
+    stale(a);
+    a.o.updateEffect(0, drawn);
+    if (a.variant !== undefined) a.variant = drawn;
+    if (a.dirty) a.dirty[0] |= 0x2;
+    W.stats.texListDrawn = (W.stats.texListDrawn || 0) + 1;
+  }
+}
+function texListProblems() {
+  var out = [];
+  W.effects.concat(W.variants).forEach(function (h, k) {
+    var held = heldTextures(h);
+    if (typeof held === 'string') out.push('effect or variant ' + k + ' reads back its "texture" with ' + held);
+  });
+  return out;
 }

@@ -423,16 +423,10 @@ bool seval_to_Effect_setProperty(const std::string& name, const se::Value& value
             }
         } else if (isTextureType(type)) {
             if (value.isObject() && value.toObject()->isArray()) {
-                uint32_t length = 0;
-                value.toObject()->getArrayLength(&length);
+                // The textures read, however many: a list of one is that texture.
                 se::HeldList<Texture> textures;
                 seval_to_std_vector_Texture(value, &textures);
-                if (length == 1) {
-                    parameter = TechniqueParameter(name, static_cast<Type>(type),
-                                                   textures.empty() ? nullptr : textures[0]);
-                } else {
-                    parameter = TechniqueParameter(name, static_cast<Type>(type), textures.pointers());
-                }
+                parameter = TechniqueParameter(name, static_cast<Type>(type), textures.pointers());
             } else {
                 parameter = TechniqueParameter(name, static_cast<Type>(type),
                                                value.isObject() ? textureOf(value) : nullptr);
