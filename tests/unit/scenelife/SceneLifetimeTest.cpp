@@ -105,6 +105,7 @@ const Kind kKinds[] = {
     {"pool", 1, true},       // a new node pool given the same arrays (see below)
     {"grow", 1, true},       // the newest pool given copies of a unit's arrays (see below)
     {"device", 1, true},     // gfx.Device.destroy() and getInstance() (see below)
+    {"second", 2, true},     // a render before the root's in each frame from here on (see below)
     {"maskAny", 0, true},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, true},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
@@ -127,6 +128,12 @@ const Kind kKinds[] = {
 //   the stack runs out, and sub-handle cycles must not leak;
 // - meshNode: a mesh assembler drawing at the node that holds it (or one
 //   below) must not keep that node alive past the engine;
+// - second: a sprite moved since its node was last drawn must be filled
+//   again by the next render that draws it, whatever renders ran in
+//   between: another root before the root, a camera's capture of a subtree,
+//   another flow, a root drawn every other frame (the frame's first pass
+//   marked the moves, the next cleared the marks before its traversal, and
+//   the sprite stayed at its old corners);
 // - programLib: the program library's script object must never be handed to
 //   a later library at the same address (release build: SIGSEGV in
 //   v8::Object::SetPrivate from keepScriptObject, now and then in long runs).
@@ -454,6 +461,10 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
     // What these seeds reach in some run, not necessarily in each: nodes
     // judged after a new flow made after them, units grown after a new pool.
     std::map<std::string, double> reachedAcrossSeeds = {{"grownAfterPool", 0}, {"checkedBeforeFlow", 0}};
+    // Sprites judged in frames with each kind of second render.
+    for (const char* mode : {"second_root", "second_capture", "second_flow", "second_alternate"}) {
+        reachedAcrossSeeds[mode] = 0;
+    }
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed + offset);
         startEngine();
