@@ -461,9 +461,13 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
     // What these seeds reach in some run, not necessarily in each: nodes
     // judged after a new flow made after them, units grown after a new pool.
     std::map<std::string, double> reachedAcrossSeeds = {{"grownAfterPool", 0}, {"checkedBeforeFlow", 0}};
-    // Sprites judged in frames with each kind of second render.
-    for (const char* mode : {"second_root", "second_capture", "second_flow", "second_alternate"}) {
-        reachedAcrossSeeds[mode] = 0;
+    // Sprites judged in frames with each kind of second render (unless the
+    // kind is switched off).
+    const char* offKinds = std::getenv("TARVO_SCENE_LIFETIME_OFF");
+    if (offKinds == nullptr || ("," + std::string(offKinds) + ",").find(",second,") == std::string::npos) {
+        for (const char* mode : {"second_root", "second_capture", "second_flow", "second_alternate"}) {
+            reachedAcrossSeeds[mode] = 0;
+        }
     }
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed + offset);
