@@ -44,12 +44,24 @@ enum NodeFlag : uint32_t {
     NODE_OPACITY = 0x20,
     NODE_RENDER = 0x80,
     NODE_POST_RENDER = 0x200,
+    // Set with WORLD_CHANGED / OPACITY_CHANGED and kept until a render
+    // traversal has handled the node's assembler: the change its vertices
+    // and colours have not taken yet, whatever passes ran since (see the
+    // change rule in RenderFlow.h). Native bits; script never sets them.
+    NODE_WORLD_UNFILLED = 0x04000000,
+    NODE_OPACITY_UNFILLED = 0x08000000,
+    NODE_UNFILLED = NODE_WORLD_UNFILLED | NODE_OPACITY_UNFILLED,
     NODE_SPRITE_ASSEMBLER = 0x10000000,
     NODE_REORDER_CHILDREN = 0x20000000,
+    // What this pass changed: read by the passes and the visit traversal
+    // below a changed parent; cleared by every local pass.
     NODE_WORLD_CHANGED = 0x40000000,
     NODE_OPACITY_CHANGED = 0x80000000,
-    // Mask that clears the two per-frame change bits.
+    // Mask that clears the two per-pass change bits (the unfilled bits stay).
     NODE_CLEAR_CHANGES = 0x3fffffff,
+    // What marks a world or an opacity change: set together everywhere.
+    NODE_WORLD_CHANGES = NODE_WORLD_CHANGED | NODE_WORLD_UNFILLED,
+    NODE_OPACITY_CHANGES = NODE_OPACITY_CHANGED | NODE_OPACITY_UNFILLED,
 };
 
 // The eleven arrays of a node unit, in the order script passes them.

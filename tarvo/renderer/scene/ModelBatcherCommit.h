@@ -47,7 +47,7 @@ inline void ModelBatcher::commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite
                                          const float* world, int32_t cullingMask) {
     setCommitState(STATE_COMMON);
     const bool needOpacity = ((quad.dirtyWord != nullptr && (*quad.dirtyWord & ASSEMBLER_OPACITY) != 0) ||
-                              (nodeFlags & NODE_OPACITY_CHANGED) != 0) &&
+                              (nodeFlags & NODE_OPACITY_UNFILLED) != 0) &&
                              !ignoreOpacity;
     if (breaks(effect, cullingMask, false)) {
         flush();
@@ -76,7 +76,7 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
         modelMat = custom != nullptr ? custom : &node->getWorldMatrix();
     }
     const bool needOpacity = (assembler->isDirty(ASSEMBLER_OPACITY) ||
-                              (node->getDirtyFlag() & NODE_OPACITY_CHANGED) != 0) &&
+                              (node->getDirtyFlag() & NODE_OPACITY_UNFILLED) != 0) &&
                              !assembler->isIgnoreOpacityFlag();
     const size_t ranges = assembler->getRangeCount();
     for (size_t i = 0; i < ranges; ++i) {
@@ -196,7 +196,7 @@ inline void SimpleSprite2D::fillQuadFrom(const QuadSource& quad, uint32_t nodeFl
     }
     uint32_t* dirtyWord = quad.dirtyWord;
     if ((dirtyWord != nullptr && (*dirtyWord & ASSEMBLER_VERTICES) != 0) ||
-        (nodeFlags & (NODE_WORLD_CHANGED | NODE_OPACITY_CHANGED)) != 0) {
+        (nodeFlags & NODE_UNFILLED) != 0) {
         if (const float* local = quad.local) {
             const float* m = world;
             const float corners[4][2] = {{local[0], local[1]}, {local[2], local[1]}, {local[0], local[3]},

@@ -480,7 +480,7 @@ void NodeProxy::setWorldMatrix(const Mat4& matrix) {
         return;
     }
     memcpy(_worldMatrix, matrix.m, sizeof(matrix.m));
-    *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
+    *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGES;
     if (_own) {
         Vec3 scale(1, 1, 1), translation;
         Quaternion rotation;
@@ -548,11 +548,11 @@ void NodeProxy::updateRealOpacity() {
     if (_parent != nullptr) {
         if (own || (_parent->getDirtyFlag() & NODE_OPACITY_CHANGED) != 0) {
             _realOpacity = static_cast<uint8_t>(static_cast<float>(*_opacity) * _parent->_realOpacity / 255.0f);
-            *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
+            *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGES;
         }
     } else if (own) {
         _realOpacity = *_opacity;
-        *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
+        *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGES;
     }
 }
 
@@ -596,7 +596,7 @@ void NodeProxy::updateWorldMatrix() {
         }
         memmove(_worldMatrix, _localMatrix, 64);
     }
-    *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
+    *_dirty = (*_dirty & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGES;
 }
 
 namespace {
@@ -709,8 +709,10 @@ __attribute__((flatten)) size_t NodeProxy::renderKeptChildren(NodeProxy* node, M
             batcher->commitKeptQuad(child, static_cast<SimpleSprite2D*>(step.assembler), step.effect, step.ignoreOpacity, step.quad, flags,
                                     step.world, *step.cullingMask);
         }
-        if ((flags & NODE_REORDER_CHILDREN) != 0) {
-            *dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);  // no children to sort
+        // No children to sort; a change the commit filled is taken.
+        const uint32_t done = NODE_REORDER_CHILDREN | (needRender ? static_cast<uint32_t>(NODE_UNFILLED) : 0u);
+        if ((flags & done) != 0) {
+            *dirty &= ~done;
         }
     }
     return count;
@@ -727,6 +729,12 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
     }
     if (assembler != nullptr && needRender) {
         assembler->handle(node, batcher, scene);
+        // Whatever the handle filled on this node (sub-handles included)
+        // took the node's change (see the change rule in RenderFlow.h).
+        uint32_t* dirty = node->_dirty;
+        if (batcher != nullptr && dirty != nullptr && (*dirty & NODE_UNFILLED) != 0) {
+            *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
+        }
     }
     node->reorderChildren();
     size_t first = 0;
@@ -802,8 +810,10 @@ __attribute__((flatten)) bool NodeProxy::renderDirectLeaf(NodeProxy* node, Model
     if (needRender) {
         batcher->commitDirect(node, assembler, path, *node->_cullingMask);
     }
-    if ((*dirty & NODE_REORDER_CHILDREN) != 0) {
-        *dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);  // no children to sort
+    // No children to sort; a change the commit filled is taken.
+    const uint32_t done = NODE_REORDER_CHILDREN | (needRender ? static_cast<uint32_t>(NODE_UNFILLED) : 0u);
+    if ((*dirty & done) != 0) {
+        *dirty &= ~done;
     }
     return true;
 }

@@ -150,8 +150,9 @@ public:
     const Mat4& getLocalMatrix() const;
     const Mat4& getWorldMatrix() const;
     // Copies `matrix` into the world matrix, clears WORLD_TRANSFORM and sets
-    // WORLD_CHANGED. A proxy with its own data also takes the matrix's
-    // translation, rotation and scale as its own.
+    // WORLD_CHANGED with its unfilled bit (RenderFlow.h). A proxy with its
+    // own data also takes the matrix's translation, rotation and scale as
+    // its own.
     void setWorldMatrix(const Mat4& matrix);
     // World position, rotation, and rotation-translation (no scale), walked
     // up through the ancestors' trs.

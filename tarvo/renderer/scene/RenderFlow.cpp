@@ -33,8 +33,6 @@ std::vector<std::vector<NodeProxy*>>& nodeLevels() {
 // Bumped by every change that can make a flow's world-pass records stale;
 // starts above a new flow's record generation (0).
 uint64_t s_levelGeneration = 1;
-// The flow that ran the last matrix pass (null once it is gone).
-LiveRef<RenderFlow> s_lastPassFlow;
 // Every flow between its construction and its destruction.
 LiveSet<RenderFlow>& liveFlows() {
     static LiveSet<RenderFlow> flows;
@@ -210,9 +208,9 @@ void RenderFlow::calculateLocalMatrix(int threadIndex) {
         auto* localFloats = reinterpret_cast<float*>(unit->at(SLOT_LOCAL_MATRIX, 0));
         const uint8_t* is3D = unit->at(SLOT_IS_3D, 0);
         // Bits that make a node's step write anything: the local-transform
-        // request and the two change bits it clears (unless it keeps them).
-        const uint32_t keep = _keepChanges ? ~static_cast<uint32_t>(NODE_CLEAR_CHANGES) : 0u;
-        const uint32_t work = NODE_LOCAL_TRANSFORM | (~static_cast<uint32_t>(NODE_CLEAR_CHANGES) & ~keep);
+        // request and the two per-pass change bits it clears (a change not
+        // yet filled stays marked by its unfilled bit).
+        constexpr uint32_t work = NODE_LOCAL_TRANSFORM | ~static_cast<uint32_t>(NODE_CLEAR_CHANGES);
         for (uint32_t i = 0; i < count; ++i) {
             if ((i & 7) == 0 && count - i >= 8) {
                 // Eight steady nodes (none with a work bit) are passed over
@@ -231,7 +229,7 @@ void RenderFlow::calculateLocalMatrix(int threadIndex) {
             }
             uint32_t* dirty = dirtyWords + i;
             const uint32_t old = *dirty;
-            uint32_t flags = old & (NODE_CLEAR_CHANGES | keep);
+            uint32_t flags = old & NODE_CLEAR_CHANGES;
             if ((flags & NODE_LOCAL_TRANSFORM) != 0) {
                 composeLocalMatrix(trsFloats + static_cast<size_t>(i) * 10, is3D[i] != 0,
                                    localFloats + static_cast<size_t>(i) * 16);
@@ -273,12 +271,12 @@ size_t RenderFlow::updateLevelRange(size_t begin, size_t end) {
                 Mat4::multiply(*reinterpret_cast<const Mat4*>(node.parentWorld),
                                *reinterpret_cast<const Mat4*>(node.local), &world);
                 memcpy(node.world, world.m, sizeof(world.m));
-                result = (result & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
+                result = (result & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGES;
             }
             if ((parentFlags & NODE_OPACITY_CHANGED) != 0 || (flags & NODE_OPACITY) != 0) {
                 *node.realOpacity =
                     static_cast<uint8_t>(static_cast<float>(*node.opacity) * *node.parentRealOpacity / 255.0f);
-                result = (result & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
+                result = (result & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGES;
             }
         } else {
             if ((flags & (NODE_WORLD_TRANSFORM | NODE_OPACITY)) == 0) {
@@ -287,11 +285,11 @@ size_t RenderFlow::updateLevelRange(size_t begin, size_t end) {
             const LevelRecord& node = list[e];
             if ((flags & NODE_WORLD_TRANSFORM) != 0) {
                 memmove(node.world, node.local, 64);
-                result = (result & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGED;
+                result = (result & ~static_cast<uint32_t>(NODE_WORLD_TRANSFORM)) | NODE_WORLD_CHANGES;
             }
             if ((flags & NODE_OPACITY) != 0) {
                 *node.realOpacity = *node.opacity;
-                result = (result & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGED;
+                result = (result & ~static_cast<uint32_t>(NODE_OPACITY)) | NODE_OPACITY_CHANGES;
             }
         }
         if (result != flags) {
@@ -328,12 +326,6 @@ void RenderFlow::updateLargeLevel() {
 }
 
 void RenderFlow::beginPasses() {
-    // The change bits of a pass another living flow ran may not have been
-    // batched yet (that flow drew another tree): they stay for this flow's
-    // batch, and are cleared by the next pass that follows one of its own.
-    const RenderFlow* last = find(s_lastPassFlow);
-    _keepChanges = last != nullptr && last != this;
-    s_lastPassFlow = refTo(this);
     refreshLevelRecords();
     collectLocalUnits();
 }

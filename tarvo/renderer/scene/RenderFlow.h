@@ -25,11 +25,25 @@
 // pass, no batching, no drawing: the node dirty flags wait for a flow that
 // draws), and it says so once.
 //
-// Change bits (WORLD_CHANGED, OPACITY_CHANGED) tell the batching of a frame
-// what its passes changed; a pass clears the bits of the one before it.
-// When the pass before was another living flow's (two flows drawing two
-// trees in one frame), the bits are kept for this flow's batching and
-// cleared by the next pass that follows one of this flow's own.
+// Change rule. A node's world or opacity change is marked twice in its
+// dirty word, by whoever makes it (the world pass, the visit traversal,
+// `setWorldMatrix`): the per-pass bit (WORLD_CHANGED, OPACITY_CHANGED) and
+// the unfilled bit (WORLD_UNFILLED, OPACITY_UNFILLED, MemPool.h).
+// - The per-pass bits say what the current pass changed: the world pass and
+//   the visit traversal read a parent's to update its children. Every local
+//   pass clears them, whatever flow ran the pass before.
+// - The unfilled bits say what the node's assembler has not taken into its
+//   vertices and colours yet: the sprite fills and the opacity writes of
+//   every assembler kind read them, never the per-pass bits. They are
+//   consumed per node, by the render or visit traversal that handles the
+//   node's assembler (RENDER set: after its handle, sub-handles included, or
+//   its direct commit), and by nothing else: no pass clears them. So any
+//   render that draws a node fills a change made since it was last drawn,
+//   whatever renders ran in between: another root of this flow, a camera
+//   capture of a subtree, another flow, a frame that did not draw the node.
+//   A node not drawn keeps them, which costs nothing in the passes.
+// Both live in script-shared memory and are only bits: nothing read from
+// them is trusted as more than a request to fill again.
 //
 // Ownership of the renderer's objects (the one rule; other headers point
 // here). A counted hold is a Ref retain/release: the holder keeps the object
@@ -171,8 +185,7 @@ public:
     static RenderFlow* getInstance();
     // A reference to `flow` (empty for null), and the flow it was taken of
     // while that flow lives (null once destroyed, also when a new flow took
-    // its address). The passes tell through these whether the pass before
-    // was another living flow's.
+    // its address).
     static LiveRef<RenderFlow> refTo(RenderFlow* flow);
     static RenderFlow* find(const LiveRef<RenderFlow>& ref);
     // Called by a scene as it is destroyed: the flows drawing it (and their
@@ -250,8 +263,7 @@ private:
         const UnitCommon* common;
         const UnitNode* unit;
     };
-    // What both passes start with: the change-bit rule, the records and
-    // the units.
+    // What both passes start with: the records and the units.
     void beginPasses();
     // Makes the records from the level lists when they are out of date.
     void refreshLevelRecords();
@@ -272,9 +284,6 @@ private:
     bool _outOfServiceReported = false;
     Scene* _scene;
     ForwardRenderer* _forward;
-    // Whether this pass keeps the nodes' change bits (the last pass was
-    // another flow's).
-    bool _keepChanges = false;
     int32_t _curLevel = 0;
     std::vector<LocalUnit> _localUnits;
     std::vector<std::vector<LevelFlags>> _flags;

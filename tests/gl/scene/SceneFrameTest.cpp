@@ -96,3 +96,81 @@ TEST_F(SceneFrameTest, SpritesAndAMaskDrawnThroughTheRenderFlow) {
 }
 
 }  // namespace
+
+// Every render of a frame draws what moved before it, whatever renders ran
+// in the frame before it: the sprite of root `checked` is moved by 16 to the
+// right before frame 1, and after the last frame its corner vertex and its
+// pixels stand at the new place. Root A (node 0) holds a red sprite (node
+// 1) at world y 0..8, root B (node 2) a green one (node 3) at y -16..-8;
+// each render clears the target, so the picture is the last root's.
+struct Draw {
+    int flow;  // 0: the fixture's flow; 1: a second flow on the same scene
+    char root;
+    bool camera;  // render(root, dt, camera)
+};
+struct SecondRenderCase {
+    const char* name;
+    std::vector<std::vector<Draw>> frames;
+    char checked;
+};
+
+TEST_F(SceneFrameTest, EveryRenderOfAFrameDrawsTheSpritesMovedBeforeIt) {
+    const Draw a{0, 'A', false}, b{0, 'B', false};
+    const SecondRenderCase cases[] = {
+        {"one flow renders root A, then root B", {{a, b}, {a, b}}, 'B'},
+        {"one flow renders root B through a camera, then root A", {{{0, 'B', true}, a}, {{0, 'B', true}, a}}, 'A'},
+        {"flow 0 renders root A twice, then flow 1 root B", {{a, a, {1, 'B', false}}, {a, a, {1, 'B', false}}}, 'B'},
+        {"root A every frame, root B every other frame, B's sprite moved in a frame without B",
+         {{a, b}, {a}, {a, b}},
+         'B'},
+    };
+    for (const SecondRenderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeProxy* roots[2] = {new NodeProxy(0, 0, "A", "A"), new NodeProxy(0, 2, "B", "B")};
+        NodeProxy* sprites[2] = {new NodeProxy(0, 1, "a", "a"), new NodeProxy(0, 3, "b", "b")};
+        eval("u.dirty.fill(0x80 | 0x4 | 0x20); u.parent.set([-1, -1, 0, 0, -1, -1, 0, 2]);"
+             "for (var i = 0; i < 4; ++i) u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10)");
+        for (NodeProxy* s : sprites) s->notifyUpdateParent();
+        for (NodeProxy* r : roots) r->updateLevel();
+        sprite(sprites[0], new SimpleSprite2D(), "0, 0, 8, 8", "0xff0000ff");
+        eval("var quads = [q]");
+        sprite(sprites[1], new SimpleSprite2D(), "0, -16, 8, -8", "0xff00ff00");
+        eval("quads.push(q)");
+        RenderFlow* second = new RenderFlow(device, &scene, forward);
+        RenderFlow* flows[2] = {flow, second};
+        const int moved = c.checked == 'A' ? 0 : 1;
+        for (size_t f = 0; f < c.frames.size(); ++f) {
+            if (f == 1) {
+                eval("u.trs[" + std::to_string((moved * 2 + 1) * 10) + "] = 16; u.dirty[" +
+                     std::to_string(moved * 2 + 1) + "] |= 0x4");
+            }
+            for (const Draw& d : c.frames[f]) {
+                NodeProxy* r = roots[d.root == 'A' ? 0 : 1];
+                if (d.camera) {
+                    flows[d.flow]->render(r, 0.016f, camera);
+                } else {
+                    flows[d.flow]->render(r, 0.016f);
+                }
+            }
+        }
+        // The corner (left, bottom) of the moved sprite's quad, in its
+        // render data, and the pixels: world + 32, rows 32..40 for A,
+        // 16..24 for B.
+        const std::string corner = "quads[" + std::to_string(moved) + "].v";
+        EXPECT_EQ(eval(corner + "[0]").toNumber(), 16.0) << "corner x";
+        EXPECT_EQ(eval(corner + "[1]").toNumber(), moved == 0 ? 0.0 : -16.0) << "corner y";
+        const int row = moved == 0 ? 36 : 20;
+        const Pixel color = moved == 0 ? Pixel{255, 0, 0, 255} : Pixel{0, 255, 0, 255};
+        EXPECT_EQ(pixel(52, row), color) << "the new place";
+        EXPECT_EQ(pixel(36, row), (Pixel{0, 0, 0, 255})) << "the old place";
+        delete second;
+        for (NodeProxy* n : sprites) {
+            n->destroyImmediately();
+            n->release();
+        }
+        for (NodeProxy* n : roots) {
+            n->destroyImmediately();
+            n->release();
+        }
+    }
+}

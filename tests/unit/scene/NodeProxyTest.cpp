@@ -293,29 +293,36 @@ TEST_F(TreeTest, TheCurrentFlowMovesEveryNodeWhicheverFlowWasCurrentWhenItWasPla
     }
 }
 
-// Two flows drawing two trees in one frame: what the first flow's pass
-// changed is still marked changed for the second flow's batching, and
-// cleared once a flow follows a pass of its own.
+// Two flows drawing two trees in one frame, and a flow drawing twice: every
+// pass clears what the pass before it changed (the per-pass bits, which the
+// next pass's children read), whatever flow ran it, while a node's change
+// stays marked unfilled for whichever traversal draws the node next. No
+// pass consumes it: a node nothing draws keeps it.
 TEST_F(TreeTest, ChangeBitsOfAnotherFlowsPassWaitForThisFlowsBatching) {
     RenderFlow* other = new RenderFlow(nullptr, nullptr, nullptr);
     flow->updateNodeMatrices();
     other->updateNodeMatrices();
     other->updateNodeMatrices();
     EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
-    setTrs(b, trs(2, 3, 0, 1, 1));
+    EXPECT_NE(b->getDirtyFlag() & NODE_WORLD_UNFILLED, 0u) << "placed, and never drawn since";
+    eval("units[0].dirty[2] &= ~0x0c000000");  // as if drawn
+    setTrs(a, trs(2, 3, 0, 1, 1));
+    eval("units[0].opacity[1] = 128; units[0].dirty[1] |= 0x20");
     flow->updateNodeMatrices();
-    EXPECT_NE(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
-    other->updateNodeMatrices();
-    EXPECT_NE(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u) << "the first flow's change, not yet batched by the second";
-    EXPECT_EQ(b->getWorldMatrix(), a->getWorldMatrix() * trsMatrix(2, 3, 0, 1, 1));
-    other->updateNodeMatrices();
-    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
+    EXPECT_EQ(b->getDirtyFlag() & (NODE_WORLD_CHANGES | NODE_OPACITY_CHANGES),
+              static_cast<uint32_t>(NODE_WORLD_CHANGES | NODE_OPACITY_CHANGES))
+        << "b follows its parent a";
+    const std::vector<RenderFlow*> next = {other, flow, other, flow};
+    for (size_t i = 0; i < next.size(); ++i) {
+        next[i]->updateNodeMatrices();
+        EXPECT_EQ(b->getDirtyFlag() & (NODE_WORLD_CHANGED | NODE_OPACITY_CHANGED), 0u)
+            << "pass " << i << " clears the change of the pass before";
+        EXPECT_EQ(b->getDirtyFlag() & NODE_UNFILLED, static_cast<uint32_t>(NODE_UNFILLED))
+            << "pass " << i << ": the change waits for the traversal that draws b";
+    }
+    EXPECT_EQ(b->getWorldMatrix(), a->getWorldMatrix() * b->getLocalMatrix());
+    EXPECT_EQ(b->getRealOpacity(), 128);
     delete other;
-    // The other flow gone, a flow's passes clear as they always did.
-    setTrs(b, trs(4, 3, 0, 1, 1));
-    flow->updateNodeMatrices();
-    flow->updateNodeMatrices();
-    EXPECT_EQ(b->getDirtyFlag() & NODE_WORLD_CHANGED, 0u);
 }
 
 TEST_F(TreeTest, ReplacedArraysRepointProxiesAndRemovedUnitsInvalidate) {

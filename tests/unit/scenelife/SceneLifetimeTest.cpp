@@ -113,6 +113,7 @@ const Kind kKinds[] = {
     {"device", 1, true},     // gfx.Device.destroy() and getInstance() (see below)
     {"deviceBound", 1, true},  // the same while a frame buffer the script made through __gl is bound (see below)
     {"texList", 2, true},    // effect textures given as lists of 0, 1, 2 (see below)
+    {"second", 2, true},     // a render before the root's in each frame from here on (see below)
     {"maskAny", 0, true},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, true},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
@@ -139,6 +140,12 @@ const Kind kKinds[] = {
 //   the stack runs out, and sub-handle cycles must not leak;
 // - meshNode: a mesh assembler drawing at the node that holds it (or one
 //   below) must not keep that node alive past the engine;
+// - second: a sprite moved since its node was last drawn must be filled
+//   again by the next render that draws it, whatever renders ran in
+//   between: another root before the root, a camera's capture of a subtree,
+//   another flow, a root drawn every other frame (the frame's first pass
+//   marked the moves, the next cleared the marks before its traversal, and
+//   the sprite stayed at its old corners);
 // - programLib: the program library's script object must never be handed to
 //   a later library at the same address (release build: SIGSEGV in
 //   v8::Object::SetPrivate from keepScriptObject, now and then in long runs).
@@ -480,6 +487,14 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
     std::map<std::string, double> reachedAcrossSeeds = {{"grownAfterPool", 0}, {"checkedBeforeFlow", 0},
                                                         {"texList0", 0},       {"texList1", 0},
                                                         {"texList2", 0},       {"texListDrawn", 0}};
+    // Sprites judged in frames with each kind of second render (unless the
+    // kind is switched off).
+    const char* offKinds = std::getenv("TARVO_SCENE_LIFETIME_OFF");
+    if (offKinds == nullptr || ("," + std::string(offKinds) + ",").find(",second,") == std::string::npos) {
+        for (const char* mode : {"second_root", "second_capture", "second_flow", "second_alternate"}) {
+            reachedAcrossSeeds[mode] = 0;
+        }
+    }
     // A device made while a frame buffer of the script was bound, and the
     // window drawn in the frame after.
     double windowAfterBound = 0;

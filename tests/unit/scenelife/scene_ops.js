@@ -9,7 +9,9 @@
 // over the same arrays, units grown (copies of their arrays given to the
 // newest pool), new render flows, and the graphics device destroyed
 // and taken again (also while a frame buffer the script made through `__gl`
-// is bound). Particle, canvas and label callbacks run operations of
+// is bound); renders before the root's in a frame (another root, a camera's
+// capture, another flow, a root every other frame). Particle, canvas and
+// label callbacks run operations of
 // their own while the frame is drawn.
 //
 // Each operation takes small numbers and picks what it works on from the
@@ -575,6 +577,7 @@ var O = {
   maskShare: function (i, j, how) { maskShare(i, j, how); },
   texList: function (i, j, how) { texList(i, j, how); },
   flow: function () { newFlow(); },
+  second: function (mode, i, k) { secondMode(mode, i, k); },
   grow: function (unit) { growUnit(unit % W.units.length); },
   // The graphics device destroyed and taken again; the renderers the scene
   // draws with stay (or new ones are made) as a game restarting its view does.
@@ -620,6 +623,7 @@ function frame(dt, withCamera) {
   if (!lifetest.deliver(W.loads)) throw new Error('image loads were not delivered');
   W.labels.forEach(function (l) { l.r.render(); });
   var camera = withCamera ? at(W.cameras, W.seq) : null;
+  secondRenders(dt);
   stencilPlan();
   W.inFrame = true;
   try {
@@ -672,7 +676,7 @@ function expectedWorld(n, memo) {
 }
 function underRoot(n) {
   for (var x = n; x; x = x.parent) {
-    if (x === W.root) return true;
+    if (x === W.root || (W.second && x === W.second.drawn)) return true;
     if (x.tiled) return false;
   }
   return false;
@@ -710,6 +714,7 @@ function check() {
     var l = a.local, v = a.q.v;
     var corners = [[l[0], l[1]], [l[2], l[1]], [l[0], l[3]], [l[2], l[3]]];
     W.stats.checkedSprites++;
+    if (W.second && W.second.mode) W.stats['second_' + W.second.mode] = (W.stats['second_' + W.second.mode] || 0) + 1;
     for (var c = 0; c < 4; ++c) {
       var x = m[0] * corners[c][0] + m[4] * corners[c][1] + m[12];
       var y = m[1] * corners[c][0] + m[5] * corners[c][1] + m[13];
@@ -1085,4 +1090,65 @@ function texListProblems() {
     if (typeof held === 'string') out.push('effect or variant ' + k + ' reads back its "texture" with ' + held);
   });
   return out;
+}
+
+// ---- a second render in the frame ------------------------------------------
+//
+// From a `second` operation on, each frame draws something before the root
+// (stencilPlan judges the root's render alone): another root of the flow
+// (with sprites of its own), a camera's capture of a subtree of the root,
+// another root drawn twice through a second flow, or another root every
+// other frame.
+// The root's sprites are drawn by a render that follows another, and the
+// other root's by a render that follows frames without it: every sprite
+// moved since its node was last drawn must stand at its new place (the
+// checks judge the other root's sprites in the frames that draw it).
+var SECOND = ['root', 'capture', 'flow', 'alternate'];
+function secondMode(mode, i, k) {
+  var s = W.second || (W.second = {mode: null, root: null, drawn: null, frames: 0});
+  s.mode = SECOND[mode % SECOND.length];
+  if (!s.root || !s.root.live) {
+    var top = makeNode(i, k, k);
+    if (!top) return;
+    attach(top, null);
+    top.name = 'second' + top.id;
+    s.root = top;
+    for (var c = 0; c < 3; ++c) {
+      var n = makeNode(i + c, k + 3 * c + 1, k + c, c === 2 ? at(top.kids, k) || top : top);
+      if (n) place(makeAssembler('SimpleSprite2D', 0), n);
+    }
+  }
+  s.capture = at(liveNodes().filter(function (n) { return inSubtree(n, W.root) && !n.orphan; }), i);
+  W.stats.secondModes = (W.stats.secondModes || 0) + 1;
+}
+function secondRenders(dt) {
+  var s = W.second;
+  if (!s) return;
+  s.drawn = null;
+  // A flow whose device is out of service draws nothing: as the root's.
+  if (!s.mode || W.flowDev !== W.dev) return;
+  var top = s.root && s.root.live && !s.root.orphan ? s.root : null;
+  W.inFrame = true;
+  try {
+    if (s.mode === 'capture') {
+      var camera = at(W.cameras, s.frames);
+      if (s.capture && s.capture.live && camera) W.flow.render(s.capture.p, dt, camera);
+    } else if (s.mode === 'flow') {
+      if (!W.flow2 || W.flow2Dev !== W.dev || W.flow2Forward !== W.forward) {
+        W.flow2 = new renderer.RenderFlow(W.dev, W.scene, W.forward);
+        W.flow2Dev = W.dev;
+        W.flow2Forward = W.forward;
+      }
+      // Twice (as to two targets): the root's flow follows a flow whose
+      // last pass followed its own.
+      if (top) { W.flow2.render(top.p, dt); W.flow2.render(top.p, dt); s.drawn = top; }
+    } else if (top && (s.mode === 'root' || s.frames % 2 === 0)) {
+      W.flow.render(top.p, dt);
+      s.drawn = top;
+    }
+  } finally {
+    W.inFrame = false;
+  }
+  s.frames++;
+  W.stats.secondRenders = (W.stats.secondRenders || 0) + 1;
 }

@@ -1,7 +1,8 @@
 // Sprite assemblers: the local geometry of a sprite (script float32 "local
 // data") is turned into world-space vertices in the render data only when
-// the node's transform or opacity changed or the assembler asked for it
-// (dirty bit 0x2); the batcher then copies them as they are.
+// the node's transform or opacity changed since a traversal last handled it
+// (its unfilled bits, RenderFlow.h) or the assembler asked for it (dirty bit
+// 0x2); the batcher then copies them as they are.
 //
 // Local data: simple kinds 4 values (left, bottom, right, top), vertices
 // (l,b), (r,b), (l,t), (r,t); sliced kinds 8 values (x0..x3, y0..y3), 16
@@ -66,9 +67,9 @@ protected:
     virtual uint32_t positionFloatsWritten() const { return 2; }
     virtual uint32_t verticesWritten() const { return 0; }
     // Whether the world vertices must be made again; `nodeFlags`: the
-    // node's dirty word.
+    // node's dirty word (a change not filled yet, RenderFlow.h).
     bool needsVertices(uint32_t nodeFlags) const {
-        return isDirty(ASSEMBLER_VERTICES) || (nodeFlags & (NODE_WORLD_CHANGED | NODE_OPACITY_CHANGED)) != 0;
+        return isDirty(ASSEMBLER_VERTICES) || (nodeFlags & NODE_UNFILLED) != 0;
     }
     const float* localData(size_t floats) const {
         return _localData.bytes() >= floats * 4 ? reinterpret_cast<const float*>(_localData.data()) : nullptr;
