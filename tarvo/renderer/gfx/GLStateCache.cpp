@@ -152,9 +152,11 @@ void deleteBuffers(GLsizei count, const GLuint* ids) {
     State& s = state();
     for (GLsizei i = 0; ids && i < count; ++i) {
         const int32_t id = static_cast<int32_t>(ids[i]);
+        // A name may be bound at both targets: each binding is forgotten.
         if (id == s.arrayBuffer) {
             s.arrayBuffer = -1;
-        } else if (id == s.elementArrayBuffer) {
+        }
+        if (id == s.elementArrayBuffer) {
             s.elementArrayBuffer = -1;
         }
         s.bufferSizes.erase(ids[i]);

@@ -46,14 +46,24 @@ TEST_F(GLStateCacheTest, DeletingTheBoundBufferForgetsTheBinding) {
     EXPECT_EQ(rec.calls, (std::vector<std::string>{GLRecorder::call("BindBuffer", GL_ARRAY_BUFFER, 5u)}));
 }
 
-TEST_F(GLStateCacheTest, DeleteForgetsOnlyOneTargetPerId) {
-    // The same id cached for both targets: the array-buffer cache is the one forgotten.
-    cache::bindBuffer(GL_ARRAY_BUFFER, 7);
-    cache::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 7);
+TEST_F(GLStateCacheTest, DeleteForgetsEveryBindingOfTheId) {
+    // The same id cached for both targets, bound in either order: GL unbinds
+    // it from both, so both cached bindings go and a later bind of the name
+    // (GL may give it to a new buffer) reaches GL.
+    for (const GLenum first : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER}) {
+        SCOPED_TRACE(first);
+        cache::invalidate();
+        cache::bindBuffer(first, 7);
+        cache::bindBuffer(first == GL_ARRAY_BUFFER ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, 7);
+        const GLuint ids[] = {7};
+        cache::deleteBuffers(1, ids);
+        EXPECT_EQ(cache::getBoundArrayBuffer(), -1);
+        EXPECT_EQ(cache::getBoundElementArrayBuffer(), -1);
+        rec.clear();
+        cache::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 7);
+        EXPECT_EQ(rec.calls, (std::vector<std::string>{GLRecorder::call("BindBuffer", GL_ELEMENT_ARRAY_BUFFER, 7u)}));
+    }
     const GLuint ids[] = {7};
-    cache::deleteBuffers(1, ids);
-    EXPECT_EQ(cache::getBoundArrayBuffer(), -1);
-    EXPECT_EQ(cache::getBoundElementArrayBuffer(), 7);
     // Zero ids still reach GL.
     rec.clear();
     cache::deleteBuffers(0, ids);

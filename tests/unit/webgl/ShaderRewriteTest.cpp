@@ -1,4 +1,5 @@
-// The GLSL ES -> GLSL 1.20 source rewrite: version line and precision edits.
+// The GLSL ES -> GLSL 1.20 source rewrite (version line and precision edits)
+// and the scan for words of the other shader stage.
 #include <gtest/gtest.h>
 
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
@@ -7,6 +8,7 @@
 
 namespace {
 
+using tarvo2d::webgl::findOtherStageWord;
 using tarvo2d::webgl::rewriteShaderSource;
 
 struct RewriteCase {
@@ -55,6 +57,73 @@ TEST(ShaderRewrite, LargeSourceStaysLinear) {
     big += std::string(1 << 20, 'x');
     expected += std::string(1 << 20, 'x');
     EXPECT_EQ(rewriteShaderSource(big), expected);
+}
+
+struct StageCase {
+    const char* name;
+    GLenum type;
+    std::string source;
+    const char* word;  // null: no match
+    int line;
+};
+
+TEST(ShaderStageWords, Table) {
+    const GLenum kV = GL_VERTEX_SHADER;
+    const GLenum kF = GL_FRAGMENT_SHADER;
+    const StageCase cases[] = {
+        {"vertex: gl_FragColor", kV, "void main() { gl_FragColor = c; }", "gl_FragColor", 1},
+        {"vertex: gl_FragData", kV, "x\ny\n gl_FragData[0] = c;", "gl_FragData", 3},
+        {"vertex: gl_FragCoord", kV, "v = gl_FragCoord;", "gl_FragCoord", 1},
+        {"vertex: gl_FrontFacing", kV, "b=gl_FrontFacing;", "gl_FrontFacing", 1},
+        {"vertex: gl_PointCoord", kV, "(gl_PointCoord)", "gl_PointCoord", 1},
+        {"vertex: discard", kV, "if (a) discard;", "discard", 1},
+        {"fragment: gl_Position", kF, "gl_Position = p;", "gl_Position", 1},
+        {"fragment: gl_PointSize", kF, "gl_PointSize=1.0;", "gl_PointSize", 1},
+        {"fragment: attribute", kF, "attribute vec4 a;", "attribute", 1},
+        {"the first word found is named", kF, "attribute a;\ngl_Position = p;", "attribute", 1},
+        {"own stage: vertex", kV, "attribute vec4 a; void main() { gl_Position = a; gl_PointSize = 1.0; }",
+         nullptr, 0},
+        {"own stage: fragment", kF, "void main() { if (gl_FrontFacing) discard; gl_FragColor = gl_FragCoord; }",
+         nullptr, 0},
+        {"longer identifiers", kV, "gl_FragColorX _discard discard_ discard2 my_gl_FragColor gl_FragColo", nullptr, 0},
+        {"line comment", kV, "// gl_FragColor\nvoid main() {}", nullptr, 0},
+        {"line comment at the end", kV, "void main() {} // discard", nullptr, 0},
+        {"block comment across lines", kV, "/* discard\n gl_FragColor */\nx", nullptr, 0},
+        {"unterminated block comment", kV, "/* discard", nullptr, 0},
+        {"word after a block comment, line counted through it", kV, "/* a\nb */ discard", "discard", 2},
+        {"word after a line comment", kV, "// x\n\ndiscard", "discard", 3},
+        {"a slash is no comment", kV, "a / discard", "discard", 1},
+        {"switched-off #if still counts", kV, "#if 0\ngl_FragColor\n#endif\n", "gl_FragColor", 2},
+        {"macro body counts", kF, "#define P gl_Position\n", "gl_Position", 1},
+        {"number suffix is no word", kV, "float x = 1e5; int y = 0x1F;", nullptr, 0},
+        {"unknown stage matches nothing", GL_GEOMETRY_SHADER, "discard gl_Position", nullptr, 0},
+        {"empty", kV, "", nullptr, 0},
+    };
+    for (const StageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string word = "unset";
+        int line = -1;
+        const bool found = findOtherStageWord(c.type, c.source, &word, &line);
+        EXPECT_EQ(found, c.word != nullptr);
+        if (c.word != nullptr) {
+            EXPECT_EQ(word, c.word);
+            EXPECT_EQ(line, c.line);
+        }
+    }
+}
+
+// A large source without any match is scanned in linear time.
+TEST(ShaderStageWords, LargeSourceStaysLinear) {
+    std::string big;
+    for (int i = 0; i < 50000; ++i) {
+        big += "/* gl_FragColor */ float gl_FragColorA = 1.0; // discard\n";
+    }
+    big += "discard";
+    std::string word;
+    int line = 0;
+    EXPECT_TRUE(findOtherStageWord(GL_VERTEX_SHADER, big, &word, &line));
+    EXPECT_EQ(word, "discard");
+    EXPECT_EQ(line, 50001);
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ TEST_F(WebGLScript, Drawing) { runFile("webgl_draw.js"); }
 TEST_F(WebGLScript, CommandStream) { runFile("webgl_commands.js"); }
 TEST_F(WebGLScript, TexturesAndShaders) { runFile("webgl_textures_shaders.js"); }
 TEST_F(WebGLScript, HostileArguments) { runFile("webgl_hostile.js"); }
+TEST_F(WebGLScript, ShaderStages) { runFile("webgl_shader_stages.js"); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <string>
 
 namespace tarvo2d {
 namespace webgl {
@@ -47,7 +48,9 @@ int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset);
 
 inline GLuint nameOf(const WebGLObject* object) { return object != nullptr ? object->_id : 0; }
 
-// Bytes of a script typed array, ArrayBuffer, null or undefined (no data).
+// Bytes of a script typed array, ArrayBuffer, null or undefined. Only null
+// and undefined give a null pointer (no data); an empty array gives a
+// non-null pointer to 0 bytes (never read or written).
 bool getArrayBufferViewData(const se::Value& v, size_t* length, uint8_t** data);
 
 // glFramebufferRenderbuffer; a depth-stencil attachment becomes two.
@@ -76,6 +79,23 @@ void unlinkDeleted(WebGLObject::Type type, WebGLObject* object);
 // `arrayWords`); false after a refused record (pending error set, failure
 // line logged with `function`).
 bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, const char* function);
+
+// Shader compile and program link of the direct calls and the command stream.
+// - compileShader: a shader whose source uses a word of the other stage
+//   (findOtherStageWord) is not compiled as it is (a desktop compiler may
+//   accept it, and the driver's linker then fails on it): GL compiles a
+//   stand-in that fails with a message naming the word, so COMPILE_STATUS and
+//   the info log are GL's, and the shader gets its source back.
+// - linkProgram: a program with an attached shader whose last compile failed
+//   (also one deleted while attached) is not handed to GL's linker; the
+//   refusal is kept with the program name and answers LINK_STATUS false and
+//   the info log until the next link of that program or its deletion (GL
+//   keeps a former executable in use, as after any failed link on desktop GL).
+// A name that is no shader or program goes to GL, which records the error.
+void compileShader(GLuint shader);
+void linkProgram(GLuint program);
+// The refusal log of the last link of `program`, or null when GL linked it.
+const std::string* linkRefusal(GLuint program);
 
 // The check WebGL makes before a sub-image call: 0 when the rectangle
 // (x, y, width, height) lies inside `level` of the texture bound at

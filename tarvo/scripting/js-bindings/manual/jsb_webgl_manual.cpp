@@ -905,14 +905,23 @@ bool getArrayBufferViewData(const se::Value& v, size_t* length, uint8_t** data) 
         return false;
     }
     se::Object* obj = v.toObject();
+    bool ok = false;
     if (obj->isTypedArray()) {
-        return obj->getTypedArrayData(data, length);
+        ok = obj->getTypedArrayData(data, length);
+    } else if (obj->isArrayBuffer()) {
+        ok = obj->getArrayBufferData(data, length);
+    } else {
+        SE_LOGE_AT(498, "JSB_get_arraybufferview_dataptr: isn't a typed array!\n");
+        return false;
     }
-    if (obj->isArrayBuffer()) {
-        return obj->getArrayBufferData(data, length);
+    // An empty array has no backing bytes, yet it is data, not "no data":
+    // it gets a pointer to nothing, so the size checks see and refuse it.
+    if (ok && *data == nullptr) {
+        alignas(8) static uint8_t s_noBytes[8] = {};
+        *data = s_noBytes;
+        *length = 0;
     }
-    SE_LOGE_AT(498, "JSB_get_arraybufferview_dataptr: isn't a typed array!\n");
-    return false;
+    return ok;
 }
 
 namespace {
@@ -1460,7 +1469,7 @@ WEBGL_SIMPLE(JSB_glShaderSource, (WebGLObject* shader, std::string source) {
     const GLchar* strings[] = {text.c_str()};
     gl().ShaderSource(nameOf(shader), 1, strings, nullptr);
 })
-WEBGL_SIMPLE(JSB_glCompileShader, (WebGLObject* shader) { gl().CompileShader(nameOf(shader)); })
+WEBGL_SIMPLE(JSB_glCompileShader, (WebGLObject* shader) { compileShader(nameOf(shader)); })
 
 // Text of a shader or program (source, info log): algorithm of the text
 // queries; `lengthQuery` reads the length, `fetch` the text.
@@ -1497,10 +1506,26 @@ bool JSB_glGetShaderInfoLog(se::CallState& s) {
         s, __func__, [](GLuint n, GLint* l) { gl().GetShaderiv(n, GL_INFO_LOG_LENGTH, l); },
         [](GLuint n, GLint l, GLchar* b) { gl().GetShaderInfoLog(n, l, nullptr, b); });
 }
+// A refused link answers with its own log (see linkProgram).
 bool JSB_glGetProgramInfoLog(se::CallState& s) {
     return textResult(
-        s, __func__, [](GLuint n, GLint* l) { gl().GetProgramiv(n, GL_INFO_LOG_LENGTH, l); },
-        [](GLuint n, GLint l, GLchar* b) { gl().GetProgramInfoLog(n, l, nullptr, b); });
+        s, __func__,
+        [](GLuint n, GLint* l) {
+            const std::string* refusal = linkRefusal(n);
+            if (refusal != nullptr) {
+                *l = static_cast<GLint>(refusal->size() + 1);
+            } else {
+                gl().GetProgramiv(n, GL_INFO_LOG_LENGTH, l);
+            }
+        },
+        [](GLuint n, GLint l, GLchar* b) {
+            const std::string* refusal = linkRefusal(n);
+            if (refusal != nullptr) {
+                refusal->copy(b, static_cast<size_t>(l) - 1);
+            } else {
+                gl().GetProgramInfoLog(n, l, nullptr, b);
+            }
+        });
 }
 
 bool JSB_glGetShaderParameter(se::CallState& s) {
@@ -1566,7 +1591,7 @@ bool JSB_glCreateProgram(se::CallState& s) {
 
 WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().AttachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
-WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { gl().LinkProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { linkProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { GLStateCache::useProgram(nameOf(p)); })
 
@@ -1584,6 +1609,9 @@ bool JSB_glGetProgramParameter(se::CallState& s) {
     WEBGL_CONVERT(&program, &pname);
     GLint value = 0;
     gl().GetProgramiv(nameOf(program), pname, &value);
+    if (pname == GL_LINK_STATUS && linkRefusal(nameOf(program)) != nullptr) {
+        value = GL_FALSE;
+    }
     switch (pname) {
         case GL_DELETE_STATUS:
         case GL_LINK_STATUS:

@@ -14,6 +14,12 @@
 // renderbuffer deleted by script leaves the bound framebuffer); created
 // shaders stay rooted until deleteShader, so programs need no link.
 //
+// Shaders are held to their stage as GLSL ES 1.00 has it: a shader using a
+// word of the other stage (findOtherStageWord) fails to compile, and a
+// program holding a shader whose last compile failed fails to link without
+// reaching GL's linker, through the direct calls and the command stream
+// alike.
+//
 // The command stream is checked record by record before each GL call: a
 // wordCount beyond the array, an unknown opcode, a record running past
 // wordCount, or a NaN, negative or too large count word stops the replay
@@ -107,6 +113,17 @@ void setPendingError(int32_t error);
 // removed; a precision qualifier with one white-space character on each side
 // replaced by one space. A linear scan, safe for any input size.
 std::string rewriteShaderSource(const std::string& source);
+
+// The first word of `source` that GLSL ES 1.00 keeps for the other stage: in a
+// vertex shader gl_FragColor, gl_FragData, gl_FragCoord, gl_FrontFacing,
+// gl_PointCoord and discard; in a fragment shader gl_Position, gl_PointSize
+// and attribute. Identifiers are taken whole (gl_FragColorX is no match);
+// words inside // and /* */ comments do not count, words anywhere else do,
+// preprocessor lines and blocks switched off by #if included (a shader
+// sharing one source between the stages through #ifdef is refused). Returns
+// true and sets `word` and `line` (1-based, in `source`) on a match; any
+// other `shaderType` matches nothing. A linear scan.
+bool findOtherStageWord(GLenum shaderType, const std::string& source, std::string* word, int* line);
 
 // Length in words of the command-stream record at `words[0]` when it lies
 // wholly within `available` words and its count word (vector records) is

@@ -1,5 +1,7 @@
-// WebGL native objects, their id maps, the pending error and the pure helpers
-// (shader rewrite, image sizes). No script engine calls here except logging.
+// WebGL native objects, their id maps, the pending error, the checked shader
+// compile and program link with their refusals, and the pure helpers (shader
+// rewrite, stage words, image sizes). No script engine calls here except
+// logging.
 #include "renderer/gfx/GLDispatch.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/jswrapper/Log.h"
@@ -9,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tarvo2d {
 
@@ -26,6 +29,12 @@ IdMap& idMap(WebGLObject::Type type) {
     return maps[type];
 }
 
+// Program name -> log of its refused link (see linkProgram).
+std::unordered_map<GLuint, std::string>& linkRefusals() {
+    static auto* map = new std::unordered_map<GLuint, std::string>();
+    return *map;
+}
+
 GLuint s_defaultFramebufferId = 0;
 int32_t s_pendingError = 0;
 
@@ -40,6 +49,9 @@ WebGLObject* findObject(WebGLObject::Type type, GLuint name) {
 GLuint emptyId(WebGLObject::Type type) { return type == WebGLObject::kFramebuffer ? s_defaultFramebufferId : 0; }
 
 void eraseName(WebGLObject::Type type, GLuint name) {
+    if (type == WebGLObject::kProgram) {
+        linkRefusals().erase(name);  // GL may give the name to a new program
+    }
     IdMap& map = idMap(type);
     auto it = map.find(name);
     if (it == map.end()) {
@@ -53,6 +65,73 @@ size_t mapSize(WebGLObject::Type type) { return idMap(type).size(); }
 
 GLuint defaultFramebufferId() { return s_defaultFramebufferId; }
 void setDefaultFramebufferId(GLuint id) { s_defaultFramebufferId = id; }
+
+const std::string* linkRefusal(GLuint program) {
+    const auto found = linkRefusals().find(program);
+    return found != linkRefusals().end() ? &found->second : nullptr;
+}
+
+void linkProgram(GLuint program) {
+    linkRefusals().erase(program);
+    if (program == 0 || gl().IsProgram(program) == GL_FALSE) {
+        gl().LinkProgram(program);
+        return;
+    }
+    GLint count = 0;
+    gl().GetProgramiv(program, GL_ATTACHED_SHADERS, &count);
+    std::vector<GLuint> shaders(static_cast<size_t>(count > 0 ? count : 0), 0);
+    GLsizei written = 0;
+    if (!shaders.empty()) {
+        gl().GetAttachedShaders(program, count, &written, shaders.data());
+    }
+    std::string log;
+    for (GLsizei k = 0; k < written; ++k) {
+        GLint compiled = GL_FALSE;
+        gl().GetShaderiv(shaders[static_cast<size_t>(k)], GL_COMPILE_STATUS, &compiled);
+        if (compiled == GL_FALSE) {
+            log += "error: linking with shader " + std::to_string(shaders[static_cast<size_t>(k)]) +
+                   ", which did not compile\n";
+        }
+    }
+    if (!log.empty()) {
+        linkRefusals()[program] = log;
+        return;
+    }
+    gl().LinkProgram(program);
+}
+
+void compileShader(GLuint shader) {
+    if (shader == 0 || gl().IsShader(shader) == GL_FALSE) {
+        gl().CompileShader(shader);
+        return;
+    }
+    GLint type = 0;
+    GLint length = 0;
+    gl().GetShaderiv(shader, GL_SHADER_TYPE, &type);
+    gl().GetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
+    std::string source;
+    if (length > 1) {
+        std::vector<GLchar> buffer(static_cast<size_t>(length) + 1, 0);
+        gl().GetShaderSource(shader, length, nullptr, buffer.data());
+        buffer.back() = 0;
+        source = buffer.data();
+    }
+    std::string word;
+    int line = 0;
+    if (!findOtherStageWord(static_cast<GLenum>(type), source, &word, &line)) {
+        gl().CompileShader(shader);
+        return;
+    }
+    const bool vertex = type == GL_VERTEX_SHADER;
+    const std::string standIn = "#version 120\n#error " + word + " on line " + std::to_string(line) +
+                                (vertex ? " belongs to fragment shaders, not to a vertex shader\n"
+                                        : " belongs to vertex shaders, not to a fragment shader\n");
+    const GLchar* standInText[] = {standIn.c_str()};
+    gl().ShaderSource(shader, 1, standInText, nullptr);
+    gl().CompileShader(shader);
+    const GLchar* sourceText[] = {source.c_str()};
+    gl().ShaderSource(shader, 1, sourceText, nullptr);
+}
 
 int32_t pendingError() { return s_pendingError; }
 void setPendingError(int32_t error) { s_pendingError = error; }
@@ -140,6 +219,72 @@ std::string rewriteShaderSource(const std::string& source) {
         text = source;
     }
     return replaceQualifiers(removeDefaultPrecision(text));
+}
+
+namespace {
+
+bool isIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isIdentifierChar(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+bool findOtherStageWord(GLenum shaderType, const std::string& source, std::string* word, int* line) {
+    static const char* const kFragmentOnly[] = {"gl_FragColor", "gl_FragData",   "gl_FragCoord",
+                                                "gl_FrontFacing", "gl_PointCoord", "discard"};
+    static const char* const kVertexOnly[] = {"gl_Position", "gl_PointSize", "attribute"};
+    const char* const* words = nullptr;
+    size_t wordCount = 0;
+    if (shaderType == GL_VERTEX_SHADER) {
+        words = kFragmentOnly;
+        wordCount = sizeof(kFragmentOnly) / sizeof(kFragmentOnly[0]);
+    } else if (shaderType == GL_FRAGMENT_SHADER) {
+        words = kVertexOnly;
+        wordCount = sizeof(kVertexOnly) / sizeof(kVertexOnly[0]);
+    } else {
+        return false;
+    }
+    const size_t n = source.size();
+    int lineNumber = 1;
+    size_t i = 0;
+    while (i < n) {
+        const char c = source[i];
+        if (c == '\n') {
+            ++lineNumber;
+            ++i;
+        } else if (c == '/' && i + 1 < n && source[i + 1] == '/') {
+            while (i < n && source[i] != '\n') {
+                ++i;
+            }
+        } else if (c == '/' && i + 1 < n && source[i + 1] == '*') {
+            i += 2;
+            while (i < n && !(source[i] == '*' && i + 1 < n && source[i + 1] == '/')) {
+                lineNumber += source[i] == '\n' ? 1 : 0;
+                ++i;
+            }
+            i = i < n ? i + 2 : n;
+        } else if (isIdentifierStart(c)) {
+            const size_t start = i;
+            while (i < n && isIdentifierChar(source[i])) {
+                ++i;
+            }
+            const size_t length = i - start;
+            for (size_t k = 0; k < wordCount; ++k) {
+                if (std::char_traits<char>::length(words[k]) == length && source.compare(start, length, words[k]) == 0) {
+                    *word = words[k];
+                    *line = lineNumber;
+                    return true;
+                }
+            }
+        } else if (c >= '0' && c <= '9') {
+            // A number with its suffix or exponent letters (1e5, 0x1F) is no word.
+            while (i < n && (isIdentifierChar(source[i]) || source[i] == '.')) {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return false;
 }
 
 size_t imageBytes(int width, int height, int bytesPerPixel, int alignment) {

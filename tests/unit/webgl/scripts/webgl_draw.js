@@ -239,6 +239,47 @@ test('drawElements checks type, count, offset and the element buffer', function 
   gl.deleteBuffer(vb);
 });
 
+// A buffer deleted while bound at both targets leaves neither binding behind:
+// every draw without an element buffer sets INVALID_OPERATION once (whatever
+// the count) and leaves no GL error of its own.
+test('drawElements after deleting a buffer bound at both targets', function () {
+  var s = setUp();
+  gl.bindFramebuffer(0x8D40, s.fb);
+  gl.useProgram(s.program);
+  var cases = [
+    ['array first, then element', [0x8892, 0x8893], 3],
+    ['element first, then array', [0x8893, 0x8892], 3],
+    ['both, count 0', [0x8892, 0x8893], 0],
+    ['element only, count 0', [0x8893], 0],
+  ];
+  cases.forEach(function (c) {
+    var b = gl.createBuffer();
+    c[1].forEach(function (target) { gl.bindBuffer(target, b); });
+    gl.bufferData(0x8893, new Uint16Array([0, 1, 2]), 0x88E4);
+    gl.deleteBuffer(b);
+    assertEqual(gl.getParameter(0x8895), null, c[0] + ': element binding');
+    assertEqual(gl.getParameter(0x8894), null, c[0] + ': array binding');
+    gl.drawElements(4, c[2], 0x1403, 0);
+    assertEqual(gl.getError(), 0x502, c[0] + ': no element buffer');
+    assertEqual(gl.getError(), 0, c[0] + ': nothing left behind');
+  });
+  // A new buffer bound as the element buffer afterwards is used.
+  var vb = gl.createBuffer();
+  gl.bindBuffer(0x8892, vb);
+  gl.bufferData(0x8892, new Float32Array([-1, -1, 0, 0, 3, -1, 2, 0, -1, 3, 0, 2]), 0x88E4);
+  gl.enableVertexAttribArray(s.aPos);
+  gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 16, 0);
+  var eb = gl.createBuffer();
+  gl.bindBuffer(0x8893, eb);
+  gl.bufferData(0x8893, new Uint16Array([0, 1, 2]), 0x88E4);
+  gl.drawElements(4, 3, 0x1403, 0);
+  assertEqual(gl.getError(), 0, 'a fresh element buffer draws');
+  gl.disableVertexAttribArray(s.aPos);
+  gl.deleteBuffer(eb);
+  gl.deleteBuffer(vb);
+  gl.bindFramebuffer(0x8D40, null);
+});
+
 test('vertexAttribPointer checks type, stride, offset, alignment and the bound buffer', function () {
   var s = setUp();
   var b = gl.createBuffer();

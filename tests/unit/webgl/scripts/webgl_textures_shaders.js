@@ -72,6 +72,52 @@ test('texImage2D checks: count, format, type, internalformat, data size', functi
   gl.deleteTexture(t);
 });
 
+// Pixels given as an array (of any length, empty included) are checked
+// against the upload; only null or undefined mean "no data".
+test('uploads refuse any array shorter than the rectangle, an empty one too', function () {
+  var t = gl.createTexture();
+  gl.bindTexture(TEX, t);
+  gl.texImage2D(TEX, 0, RGBA, 3, 1, 0, RGBA, UB, new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]), 0);
+  assertEqual(gl.getError(), 0, 'set-up');
+  var cases = [
+    ['texImage2D, empty Uint8Array', function () {
+      gl.texImage2D(TEX, 0, RGBA, 3, 1, 0, RGBA, UB, new Uint8Array(0), 0); }, 0x502],
+    ['texImage2D, empty ArrayBuffer', function () {
+      gl.texImage2D(TEX, 0, RGBA, 3, 1, 0, RGBA, UB, new ArrayBuffer(0), 0); }, 0x502],
+    ['texImage2D, empty view into a larger buffer', function () {
+      gl.texImage2D(TEX, 0, RGBA, 3, 1, 0, RGBA, UB, new Uint8Array(new ArrayBuffer(16), 16), 0); }, 0x502],
+    ['texImage2D, 11 bytes', function () {
+      gl.texImage2D(TEX, 0, RGBA, 3, 1, 0, RGBA, UB, new Uint8Array(11), 0); }, 0x502],
+    ['texSubImage2D, empty Uint8Array', function () {
+      gl.texSubImage2D(TEX, 0, 0, 0, 3, 1, RGBA, UB, new Uint8Array(0), 0); }, 0x502],
+    ['texSubImage2D, empty ArrayBuffer', function () {
+      gl.texSubImage2D(TEX, 0, 0, 0, 1, 1, RGBA, UB, new ArrayBuffer(0), 0); }, 0x502],
+    ['texSubImage2D, 3 bytes', function () {
+      gl.texSubImage2D(TEX, 0, 0, 0, 1, 1, RGBA, UB, new Uint8Array(3), 0); }, 0x502],
+    ['readPixels into an empty array', function () {
+      gl.readPixels(0, 0, 1, 1, RGBA, UB, new Uint8Array(0)); }, 0x502],
+    // Last: it leaves the texture empty.
+    ['texImage2D, empty array for an empty rectangle', function () {
+      gl.texImage2D(TEX, 0, RGBA, 0, 0, 0, RGBA, UB, new Uint8Array(0), 0); }, 0],
+  ];
+  if (!fb) fb = gl.createFramebuffer();
+  gl.bindFramebuffer(0x8D40, fb);
+  gl.framebufferTexture2D(0x8D40, 0x8CE0, TEX, t, 0);
+  cases.forEach(function (c) {
+    c[1]();
+    assertEqual(gl.getError(), c[2], c[0]);
+    assertEqual(gl.getError(), 0, c[0] + ': one error only');
+    // A refused upload leaves the texture and its contents as they were.
+    if (c[2] !== 0) {
+      var out = new Uint8Array(12);
+      gl.readPixels(0, 0, 3, 1, RGBA, UB, out);
+      assertEqual(Array.prototype.join.call(out), '1,2,3,4,5,6,7,8,9,10,11,12', c[0] + ': contents kept');
+    }
+  });
+  gl.bindFramebuffer(0x8D40, null);
+  gl.deleteTexture(t);
+});
+
 test('flip-Y reverses rows in place: the same array flips back on the second upload', function () {
   var data = new Uint8Array([1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255]);  // 2x2
   gl.pixelStorei(0x9240, 1);
