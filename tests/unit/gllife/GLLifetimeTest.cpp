@@ -487,5 +487,45 @@ TEST_F(GLLifetimeTest, AnAttachGLRefusedKeepsNothingAlive) {
     }
 }
 
+// A program linked once, then linked again with a shader that did not
+// compile (the link is refused before GL's linker), answers LINK_STATUS
+// false: useProgram refuses it (1282, as GL does after any failed link)
+// instead of making GL's former executable current; also through the
+// command stream. Another program stays current.
+TEST_F(GLLifetimeTest, AProgramWhoseRelinkWasRefusedIsNotMadeCurrent) {
+    startEngine();
+    if (HasFatalFailure()) return;
+    bool ok = false;
+    tarvo2d::ScopedLogCapture quiet;
+    const se::Value answer = enginetest::eval(R"((function () {
+  var gl = __gl, out = [];
+  function shader(type, text) {
+    var s = gl.createShader(type);
+    gl.shaderSource(s, text);
+    gl.compileShader(s);
+    return s;
+  }
+  var vs = shader(0x8B31, 'attribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n');
+  var fs = shader(0x8B30, 'uniform vec4 u_color;\nvoid main() { gl_FragColor = u_color; }\n');
+  var swapped = shader(0x8B31, 'uniform vec4 u_color;\nvoid main() { gl_FragColor = u_color; }\n');
+  var other = gl.createProgram(), p = gl.createProgram();
+  [other, p].forEach(function (q) { gl.attachShader(q, vs); gl.attachShader(q, fs); gl.linkProgram(q); });
+  out.push(gl.getProgramParameter(p, 0x8B82), gl.getError());
+  gl.detachShader(p, vs);
+  gl.attachShader(p, swapped);
+  gl.linkProgram(p);
+  out.push(gl.getShaderParameter(swapped, 0x8B81), gl.getProgramParameter(p, 0x8B82), gl.getError());
+  gl.useProgram(other);
+  gl.useProgram(p);
+  out.push(gl.getError(), gl.getError(), gl.getParameter(0x8B8D) === other);
+  // The same through the command stream: record 86 is useProgram.
+  gl._flushCommands(2, new Float32Array([86, p._id]), 0);
+  out.push(gl.getError(), gl.getParameter(0x8B8D) === other);
+  return out.join(' ');
+})())", &ok);
+    ASSERT_TRUE(ok) << quiet.all();
+    EXPECT_EQ(answer.toString(), "true 0 false false 0 1282 0 true 1282 true");
+}
+
 }  // namespace
 }  // namespace gllife

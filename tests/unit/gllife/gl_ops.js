@@ -340,7 +340,7 @@ function texSubImage(b, c) {
   var code = 0;
   if (x + w > t.w || y + h > t.h) code = K.VALUE;
   else if (data.byteLength < w * h * 4) code = K.OP;
-  else if (t.format === 0 && w * h > 0) code = K.OP;  // no image at the level (GL skips an empty upload)
+  else if (t.format === 0) code = K.OP;  // no image at the level
   call(code, 'texSubImage2D', K.TEX2D, 0, x, y, w, h, K.RGBA, K.UBYTE, data, 0);
 }
 

@@ -96,6 +96,11 @@ void compileShader(GLuint shader);
 void linkProgram(GLuint program);
 // The refusal log of the last link of `program`, or null when GL linked it.
 const std::string* linkRefusal(GLuint program);
+// useProgram (the binding and the command stream): a program whose last link
+// was refused is not made current (GL would take its former executable),
+// GL_INVALID_OPERATION as GL answers for any program whose link failed;
+// otherwise GLStateCache::useProgram and 0.
+int32_t useProgram(GLuint program);
 
 // The check WebGL makes before a sub-image call: 0 when the rectangle
 // (x, y, width, height) lies inside `level` of the texture bound at

@@ -1593,7 +1593,7 @@ WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().Attach
 WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { linkProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
-WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { GLStateCache::useProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) -> int32_t { return useProgram(nameOf(p)); })
 
 bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
 bool JSB_glIsProgram(se::CallState& s) { return isKind(s, __func__, WebGLObject::kProgram, isProgramGL); }
