@@ -377,6 +377,11 @@ TEST_F(GLLifetimeTest, RandomOperationsAnswerAsGLAndTheModelSayAfterEveryCall) {
     std::vector<double> reached(sizeof kReached / sizeof kReached[0], 0);
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed + offset);
+        // Each seed starts from the same GL: what a clean-up leaves (the
+        // program in use, the storage of texture 0) is set as start() has it.
+        glUseProgram(0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         startEngine();
         if (HasFatalFailure()) return;
         run(seed + offset, steps);
@@ -391,11 +396,6 @@ TEST_F(GLLifetimeTest, RandomOperationsAnswerAsGLAndTheModelSayAfterEveryCall) {
             std::printf("seed %u: %s\n%s", seed + offset, stats.toString().c_str(), s_trail.text().c_str());
         }
         stopEngine();
-        // Each seed starts from a fresh GL: what a clean-up leaves (the
-        // program in use, the storage of texture 0) goes too.
-        glUseProgram(0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     for (size_t i = 0; i < reached.size(); ++i) {
         EXPECT_TRUE(!ownRuns || reached[i] > 0) << "no run reached " << kReached[i];

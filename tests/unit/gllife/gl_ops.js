@@ -60,7 +60,8 @@ function start(kinds, staleProgram, carried) {
     staleProgram: !!staleProgram,
     attrib0: null,
     lastUsed: null,  // the buffer vertex attribute 0 reads, when enabled
-    tex0: {kind: 'texture', name: 'tex0', w: 0, h: 0, format: 0},  // texture name 0 (nothing bound)
+    // Texture name 0 (nothing bound): each run starts with an empty RGBA image.
+    tex0: {kind: 'texture', name: 'tex0', w: 0, h: 0, format: K.RGBA},
     stats: {calls: 0, draws: 0, pixels: 0, swapped: 0, bothDeleted: 0, emptyUploads: 0, shortUploads: 0,
             collected: 0, elementsAfterBoth: 0, useAfterDelete: 0, complete: 0}
   };
