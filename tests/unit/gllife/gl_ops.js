@@ -178,7 +178,7 @@ function status(fb) {
   if (s && (s.w === 0 || s.h === 0 || !stencilRenderable(s))) return K.INCOMPLETE_ATTACHMENT;
   if (d && s && d !== s) return K.UNSUPPORTED;
   // (No draw- or read-buffer rule: a framebuffer with depth alone is
-  // complete; reading its colour reads nothing.)
+  // complete; reading its colour fails.)
   return K.COMPLETE;
 }
 // The code a draw or read-back gets from GL after the bindings' checks.
@@ -457,6 +457,7 @@ O.draw = function (a, b, c) {
   var fb = pick('framebuffer', a);
   if (c % 4 === 0) fb = null;
   bindRecord(fb, 0);
+  fb = W.bound.fb;  // a deleted one binds the canvas
   var buf = pick('buffer', b);
   if (!buf || !buf.live) buf = make('buffer', call(0, 'createBuffer'));
   call(0, 'bindBuffer', K.ARRAY, buf.o);
@@ -487,7 +488,7 @@ O.draw = function (a, b, c) {
   W.stats.draws++;
   var out = new Uint8Array([7, 7, 7, 7]);
   var target = fb ? fb.at.color : null;
-  call(code, 'readPixels', 0, 0, 1, 1, K.RGBA, K.UBYTE, out);
+  call(code === 0 && fb && !target ? K.OP : code, 'readPixels', 0, 0, 1, 1, K.RGBA, K.UBYTE, out);
   if (code !== 0 || (fb && !target)) return;
   if (p.paints === 'white') want = [255, 255, 255, 255];
   if (target) want = readBack(want, target.format);
