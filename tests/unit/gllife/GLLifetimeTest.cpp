@@ -370,7 +370,8 @@ uint32_t envNumber(const char* name, uint32_t fallback) {
 TEST_F(GLLifetimeTest, RandomOperationsAnswerAsGLAndTheModelSayAfterEveryCall) {
     const uint32_t offset = envNumber("TARVO_GL_LIFETIME_SEED", 0);
     const int steps = static_cast<int>(envNumber("TARVO_GL_LIFETIME_STEPS", 150));
-    const bool ownRuns = offset == 0 && std::getenv("TARVO_GL_LIFETIME_STEPS") == nullptr;
+    const bool ownRuns = offset == 0 && std::getenv("TARVO_GL_LIFETIME_STEPS") == nullptr &&
+                         std::getenv("TARVO_GL_LIFETIME_ON") == nullptr && std::getenv("TARVO_GL_LIFETIME_OFF") == nullptr;
     // What the seeds reach together (each seed alone may go elsewhere).
     const char* const kReached[] = {"swapped", "bothDeleted", "elementsAfterBoth", "emptyUploads", "shortUploads",
                                     "pixels", "collected", "useAfterDelete", "complete"};
@@ -426,24 +427,31 @@ TEST_F(GLLifetimeTest, ABoundObjectHandedBackAfterACollectionCarriesItsName) {
     for (var i = 0; i < 4000; ++i) junk.push({i: i, text: 'garbage ' + i, list: [i, i + 1]});
     return junk.length;
   }
-  var wrong = [], answered = 0;
-  for (var i = 0; i < 60; ++i) {
-    var id = (function () { var o = __gl.)") + row[0] + "(); __gl." + row[1] + "(" + row[2] + R"(, o); return o._id; })();
+  var wrong = [], answered = 0, revived = 0;
+  for (var i = 0; i < 30; ++i) {
+    var id = (function () { var o = __gl.)") + row[0] + "(); o.mark = 1; __gl." + row[1] + "(" + row[2] + R"(, o); return o._id; })();
     churn();
     var got = __gl.getParameter()" + row[3] + R"();
     if (got !== null) {
       ++answered;
+      if (got.mark !== 1) ++revived;  // a new script object for the same GL object
       if (got._id !== id) wrong.push(got.constructor.name + ' with _id ' + got._id + ' for ' + id);
     }
     got = null;
   }
-  return wrong.length + ' of ' + answered + ' answers without their name' + (wrong.length ? ': ' + wrong[0] : '');
+  return [wrong.length, revived, wrong.length + ' of ' + answered + ' answers (' + revived + ' made anew) without ' +
+          'their name' + (wrong.length ? ': ' + wrong[0] : '')];
 })())";
         bool ok = false;
         const se::Value answer = enginetest::eval(code, &ok);
         ASSERT_TRUE(ok);
-        const std::string text = answer.toString();
-        EXPECT_EQ(text.substr(0, 5), "0 of ") << text;
+        ASSERT_TRUE(answer.isObject());
+        se::Value wrong, revived, text;
+        answer.toObject()->getArrayElement(0, &wrong);
+        answer.toObject()->getArrayElement(1, &revived);
+        answer.toObject()->getArrayElement(2, &text);
+        EXPECT_EQ(wrong.toInt32(), 0) << text.toString();
+        EXPECT_GT(revived.toInt32(), 0) << "no answer came from a collected script object: " << text.toString();
         enginetest::collectGarbage();
     }
 }
