@@ -636,7 +636,7 @@ function check() {
   sameObject(call(0, 'getParameter', BINDING.rb), b.rb, 'RENDERBUFFER_BINDING');
   var prog = call(0, 'getParameter', BINDING.prog);
   if (W.staleProgram && !b.prog) {
-    // Its name left the map: the Parts' lookup leaves the result unset.
+    // Its name left the map: the bound-object lookup leaves the result unset.
     if (prog !== undefined) problem('CURRENT_PROGRAM after its program was deleted in use is ' + show(prog));
   } else {
     sameObject(prog, b.prog, 'CURRENT_PROGRAM');
