@@ -256,7 +256,7 @@ function use(p) {
   }
   call(0, 'useProgram', obj(p));
   W.bound.prog = p && p.live ? p : null;
-  if (W.bound.prog) W.lastUsed = p;
+  if (W.bound.prog) { W.lastUsed = p; p.everUsed = true; }
   W.staleProgram = false;
 }
 
@@ -603,12 +603,15 @@ O.gc = function () {
 };
 
 // A shader a program in use holds (GL keeps both until the program is no
-// longer in use). The driver also keeps the last program made current (for
-// uniform calls) after useProgram(null): deleted, its name stays until
-// another program is used.
-function kept(p) { return p === W.bound.prog || p === W.staleProgram || p === W.lastUsed; }
+// longer in use). The driver also keeps programs that were made current
+// in its own state (the last one for uniform calls, per-stage programs):
+// deleted, such a name may stay a while, so the checks of deleted names
+// leave out every program ever made current and its shaders.
+function kept(p) { return p === W.bound.prog || p === W.staleProgram || p === W.lastUsed || !!p.everUsed; }
 function inUse(s) {
-  var progs = [W.bound.prog, W.staleProgram, W.lastUsed].filter(function (p) { return p && p.attached; });
+  var progs = [W.bound.prog, W.staleProgram, W.lastUsed].concat(W.lists.program.filter(function (p) {
+    return p.everUsed;
+  })).filter(function (p) { return p && p.attached; });
   return progs.some(function (p) { return p.attached.indexOf(s) >= 0; });
 }
 
