@@ -152,6 +152,16 @@ bool ScriptClass::defineFinalizeFunction(FinalizeFunc func) {
     return true;
 }
 
+ScriptClass::ReviveFunc ScriptClass::getReviveFunction() const {
+    const ScriptClass* cls = this;
+    for (int depth = 0; cls != nullptr && depth < 64; ++depth, cls = cls->_parentClass) {
+        if (cls->_reviveFunc != nullptr) {
+            return cls->_reviveFunc;
+        }
+    }
+    return nullptr;
+}
+
 void ScriptClass::deferMembers(DefineMembersFunc define, const void* rows, size_t count) {
     _deferredDefine = define;
     _deferredRows = rows;

@@ -45,6 +45,14 @@ public:
     bool defineStaticProperty(const char* name, v8::AccessorNameGetterCallback getter,
                               v8::AccessorNameSetterCallback setter);
     bool defineFinalizeFunction(FinalizeFunc func);
+    // What a class's own code puts on each instance it makes (own
+    // properties): an instance the collector took while its native object
+    // was still mapped is made anew (Object::reviveIfCollected), and
+    // `func(object, nativePtr)` then puts that back. A subclass without a
+    // function of its own uses its parent's.
+    using ReviveFunc = void (*)(Object* object, void* nativePtr);
+    void defineReviveFunction(ReviveFunc func) { _reviveFunc = func; }
+    ReviveFunc getReviveFunction() const;
     // Member definitions put off until the templates are first used (a
     // constructor or an instance is made): `define(this, rows, count)` runs
     // once then, after the parents' own. `rows` must outlive the class
@@ -120,6 +128,7 @@ private:
     v8::FunctionCallback _ctor = nullptr;
     v8::Persistent<v8::FunctionTemplate> _ctorTemplate;
     FinalizeFunc _finalizeFunc = nullptr;
+    ReviveFunc _reviveFunc = nullptr;
     bool _createProto = true;
     DefineMembersFunc _deferredDefine = nullptr;
     const void* _deferredRows = nullptr;

@@ -355,6 +355,11 @@ bool Object::reviveIfCollected() {
     }
     _obj.replaceCollected(s_isolate, object);
     setPrivate(s_isolate, _obj, native, &_privateDataHolder);
+    // What the class put on the old object when it made it.
+    const ScriptClass::ReviveFunc revive = _cls != nullptr ? _cls->getReviveFunction() : nullptr;
+    if (revive != nullptr) {
+        revive(this, native);
+    }
     return true;
 }
 

@@ -179,8 +179,10 @@ public:
     // pointer is still mapped (the finalizer has not run yet): a new script
     // object of the same class now wraps the pointer, and the pending
     // finalizer is cancelled, so the wrapper keeps the native reference it
-    // owns and nothing is released twice. True when the wrapper has a live
-    // script object (already or now).
+    // owns and nothing is released twice; the class's revive function
+    // (ScriptClass::defineReviveFunction) puts back the own properties the
+    // class gave the old object. True when the wrapper has a live script
+    // object (already or now).
     bool reviveIfCollected();
     // True while this is a call's borrowed wrapper (see the banner).
     bool isBorrowed() const { return _borrowed; }

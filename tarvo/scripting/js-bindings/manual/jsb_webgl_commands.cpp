@@ -274,7 +274,7 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 83: gl().UniformMatrix2fv(i(w[1]), i(w[3]) / 4, b(w[2]), w + 4); break;
             case 84: gl().UniformMatrix3fv(i(w[1]), i(w[3]) / 9, b(w[2]), w + 4); break;
             case 85: gl().UniformMatrix4fv(i(w[1]), i(w[3]) / 16, b(w[2]), w + 4); break;
-            case 86: GLStateCache::useProgram(u(w[1])); break;
+            case 86: refused = useProgram(u(w[1])); break;
             case 87: gl().ValidateProgram(u(w[1])); break;
             case 88: gl().VertexAttrib1f(u(w[1]), w[2]); break;
             case 89: gl().VertexAttrib2f(u(w[1]), w[2], w[3]); break;

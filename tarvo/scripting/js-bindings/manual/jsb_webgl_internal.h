@@ -61,9 +61,11 @@ void framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuff
 // delete the GL name under the framebuffer.
 // - linkAttachment: after an attach call at `target` (GL_FRAMEBUFFER; any
 //   other target is refused by GL and links nothing), the framebuffer bound
-//   there now holds the object of `type` named `name` at `attachment`
-//   (DEPTH_STENCIL: depth and stencil); name 0 or a name without a script
-//   object clears the point.
+//   there now holds at `attachment` (DEPTH_STENCIL: depth and stencil) what
+//   GL reports attached there, asked after the call: the object of `type`
+//   named `name` when GL took it, what was there before when GL refused the
+//   call (a name never bound is no object yet); nothing, or a name without
+//   a script object, clears the point.
 // - unlinkDeleted: a texture or renderbuffer deleted by script leaves the
 //   attachment points of the bound framebuffer that hold it (GL detaches it
 //   there); a deleted framebuffer lets go of everything attached to it.
@@ -93,6 +95,11 @@ void compileShader(GLuint shader);
 void linkProgram(GLuint program);
 // The refusal log of the last link of `program`, or null when GL linked it.
 const std::string* linkRefusal(GLuint program);
+// useProgram (the binding and the command stream): a program whose last link
+// was refused is not made current (GL would take its former executable),
+// GL_INVALID_OPERATION as GL answers for any program whose link failed;
+// otherwise GLStateCache::useProgram and 0.
+int32_t useProgram(GLuint program);
 
 // The check WebGL makes before a sub-image call: 0 when the rectangle
 // (x, y, width, height) lies inside `level` of the texture bound at

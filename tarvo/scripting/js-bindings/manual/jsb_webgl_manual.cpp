@@ -225,6 +225,14 @@ bool createObject(se::CallState& s, WebGLObject::Type type, GLuint name) {
     return true;
 }
 
+// A script object made anew for a GL object whose old one the collector
+// took (se::Object::reviveIfCollected) carries its GL name as well. Only
+// named objects are reached that way (through the id maps), so the native
+// name is the one the old object showed.
+void reviveWebGLObject(se::Object* obj, void* native) {
+    obj->setProperty("_id", se::Value(static_cast<WebGLObject*>(native)->_id));
+}
+
 void deleteGLName(WebGLObject::Type type, GLuint name) {
     switch (type) {
         case WebGLObject::kTexture:
@@ -974,14 +982,29 @@ void linkAttachment(GLenum target, GLenum attachment, WebGLObject::Type type, GL
         return;
     }
     const v8::Local<v8::Object> heldFramebuffer = framebuffer->getHandle();
-    se::Object* kept = name != 0 ? scriptObjectOf(findObject(type, name)) : nullptr;
-    const v8::Local<v8::Object> heldKept = kept != nullptr ? kept->getHandle() : v8::Local<v8::Object>();
     (void)heldFramebuffer;
-    (void)heldKept;
+    (void)type;  // GL's answer below names the kind and the object
+    (void)name;
     for (const AttachmentSlot& point : kAttachmentSlots) {
         if (point.attachment == attachment ||
             (attachment == GL_DEPTH_STENCIL_ATTACHMENT &&
              (point.attachment == GL_DEPTH_ATTACHMENT || point.attachment == GL_STENCIL_ATTACHMENT))) {
+            // What GL has attached there now: a call GL refused (a name
+            // never bound, a wrong target) attached nothing new.
+            GLint kind = GL_NONE;
+            GLint attached = 0;
+            gl().GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point.attachment,
+                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
+            if (kind == GL_TEXTURE || kind == GL_RENDERBUFFER) {
+                gl().GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point.attachment,
+                                                         GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+            }
+            const WebGLObject::Type attachedType =
+                kind == GL_TEXTURE ? WebGLObject::kTexture : WebGLObject::kRenderbuffer;
+            se::Object* kept =
+                attached > 0 ? scriptObjectOf(findObject(attachedType, static_cast<GLuint>(attached))) : nullptr;
+            const v8::Local<v8::Object> heldKept = kept != nullptr ? kept->getHandle() : v8::Local<v8::Object>();
+            (void)heldKept;
             keepScriptObject(framebuffer, point.slot, kept);
         }
     }
@@ -1570,7 +1593,7 @@ WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().Attach
 WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { linkProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
-WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { GLStateCache::useProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) -> int32_t { return useProgram(nameOf(p)); })
 
 bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
 bool JSB_glIsProgram(se::CallState& s) { return isKind(s, __func__, WebGLObject::kProgram, isProgramGL); }
@@ -2307,6 +2330,9 @@ se::ScriptClass* makeClass(const char* name, se::Object* global, se::ScriptClass
 bool register_all_webgl(se::Object* global) {
     s_webglObjectClass = makeClass("WebGLObject", global, nullptr, nullptr, 0);
     se::ScriptClass* const parent = s_webglObjectClass;
+    if (parent != nullptr) {
+        parent->defineReviveFunction(reviveWebGLObject);
+    }
     s_classes[WebGLObject::kTexture] = makeClass("WebGLTexture", global, parent, kWebGLObjectMembers);
     s_classes[WebGLObject::kProgram] = makeClass("WebGLProgram", global, parent, kWebGLObjectMembers);
     s_classes[WebGLObject::kBuffer] = makeClass("WebGLBuffer", global, parent, kWebGLObjectMembers);

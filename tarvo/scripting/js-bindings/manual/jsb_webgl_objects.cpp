@@ -70,6 +70,14 @@ const std::string* linkRefusal(GLuint program) {
     return found != linkRefusals().end() ? &found->second : nullptr;
 }
 
+int32_t useProgram(GLuint program) {
+    if (linkRefusal(program) != nullptr) {
+        return GL_INVALID_OPERATION;
+    }
+    GLStateCache::useProgram(program);
+    return 0;
+}
+
 void linkProgram(GLuint program) {
     linkRefusals().erase(program);
     if (program == 0 || gl().IsProgram(program) == GL_FALSE) {
