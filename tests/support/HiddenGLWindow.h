@@ -68,4 +68,25 @@ inline void closeHiddenGLWindow(GLFWwindow* window) {
     glfwTerminate();
 }
 
+// Whether the current context has an object of `kind` ("texture", "buffer",
+// "program", "shader", "framebuffer" or "renderbuffer") named `name`, asked
+// of GL itself.
+inline bool glNameExists(const std::string& kind, GLuint name) {
+    GLboolean result = GL_FALSE;
+    if (kind == "texture") {
+        result = glIsTexture(name);
+    } else if (kind == "buffer") {
+        result = glIsBuffer(name);
+    } else if (kind == "program") {
+        result = glIsProgram(name);
+    } else if (kind == "shader") {
+        result = glIsShader(name);
+    } else if (kind == "framebuffer") {
+        result = glIsFramebuffer(name);
+    } else if (kind == "renderbuffer") {
+        result = glIsRenderbuffer(name);
+    }
+    return result == GL_TRUE;
+}
+
 }  // namespace gltest

@@ -22,22 +22,18 @@
 #include "scripting/js-bindings/manual/jsb_global_functions.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "support/EngineSupport.h"
+#include "support/RunTrail.h"
+#include "support/TestFiles.h"
 #include "support/HiddenGLWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 namespace gllife {
 namespace {
@@ -73,74 +69,7 @@ const Kind kKinds[] = {
 // - fill: texImage2D with an empty array answered success (and
 //   texSubImage2D gave the wrong code).
 
-struct Trail {
-    uint32_t seed = 0;
-    int step = -1;
-    std::string calls;
-    std::string text() const {
-        std::ostringstream out;
-        out << "seed " << seed << ", step " << step << "; calls so far:\n" << calls;
-        return out.str();
-    }
-};
-Trail s_trail;
-
-#if defined(__SANITIZE_ADDRESS__)
-void printTrailOnDeath() {
-    const std::string text = "\nGL lifetime run that failed: " + s_trail.text();
-    std::fputs(text.c_str(), stderr);
-}
-#else
-// Without the sanitizers a crash prints the run too (no allocation here:
-// the heap may be what broke), then ends as it would have.
-void onCrash(int signal) {
-    char header[96];
-    std::snprintf(header, sizeof header, "\nGL lifetime run that failed: seed %u, step %d; calls so far:\n",
-                  s_trail.seed, s_trail.step);
-    std::fputs(header, stderr);
-    std::fputs(s_trail.calls.c_str(), stderr);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-void printTrailOnCrash() {
-    static std::vector<char> stack(1 << 16);
-    stack_t alternate{};
-    alternate.ss_sp = stack.data();
-    alternate.ss_size = stack.size();
-    sigaltstack(&alternate, nullptr);
-    struct sigaction action {};
-    action.sa_handler = onCrash;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(signal, &action, nullptr);
-}
-#endif
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Whether GL has an object of `kind` ("buffer", "texture", ...) named `name`.
-bool glNameExists(const std::string& kind, GLuint name) {
-    GLboolean result = GL_FALSE;
-    if (kind == "texture") {
-        result = glIsTexture(name);
-    } else if (kind == "buffer") {
-        result = glIsBuffer(name);
-    } else if (kind == "program") {
-        result = glIsProgram(name);
-    } else if (kind == "shader") {
-        result = glIsShader(name);
-    } else if (kind == "framebuffer") {
-        result = glIsFramebuffer(name);
-    } else if (kind == "renderbuffer") {
-        result = glIsRenderbuffer(name);
-    }
-    return result == GL_TRUE;
-}
+runtrail::Trail s_trail;
 
 // ---- the script helpers -----------------------------------------------------
 
@@ -166,7 +95,7 @@ bool js_gltest_glNameExists(se::CallState& s) {
     if (s.args().size() != 2) {
         return false;
     }
-    s.rval().setBoolean(glNameExists(s.args()[0].toDisplayString(), s.args()[1].toUint32()));
+    s.rval().setBoolean(gltest::glNameExists(s.args()[0].toDisplayString(), s.args()[1].toUint32()));
     return true;
 }
 
@@ -195,16 +124,10 @@ protected:
     static void TearDownTestSuite() { se::ScriptEngine::destroyInstance(); }
 
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-        __sanitizer_set_death_callback(printTrailOnDeath);
-#else
-        printTrailOnCrash();
-#endif
+        runtrail::printOnDeath("GL lifetime", &s_trail);
     }
     void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
-        __sanitizer_set_death_callback(nullptr);
-#endif
+        runtrail::stopPrinting();
         stopEngine();
     }
 
@@ -214,7 +137,7 @@ protected:
         ASSERT_TRUE(enginetest::start({registerHelpers, registerGlobalBindings, register_all_webgl}));
         tarvo2d::ScopedLogCapture capture;
         bool ok = false;
-        enginetest::eval(readText(std::string(TARVO_SOURCE_DIR) + "/tests/unit/gllife/gl_ops.js"), &ok, "gl_ops.js");
+        enginetest::eval(testfiles::readFile(std::string(TARVO_SOURCE_DIR) + "/tests/unit/gllife/gl_ops.js"), &ok, "gl_ops.js");
         ASSERT_TRUE(ok) << capture.all();
     }
 
@@ -249,7 +172,7 @@ protected:
 
     // Runs `steps` steps from `seed` with the kinds switched on.
     void run(uint32_t seed, int steps) {
-        s_trail = Trail{};
+        s_trail = runtrail::Trail{};
         s_trail.seed = seed;
         // TARVO_GL_LIFETIME_ON / _OFF="kind,kind" switch kinds for one run.
         const char* onEnv = std::getenv("TARVO_GL_LIFETIME_ON");
@@ -331,7 +254,7 @@ protected:
         GLuint name = 0;
         std::string alive;
         while (lines >> kind >> name) {
-            if (glNameExists(kind, name)) alive += " " + kind + " " + std::to_string(name);
+            if (gltest::glNameExists(kind, name)) alive += " " + kind + " " + std::to_string(name);
         }
         {
             GLint current = 0;
@@ -487,10 +410,10 @@ TEST_F(GLLifetimeTest, AnAttachGLRefusedKeepsNothingAlive) {
             glBindRenderbuffer(GL_RENDERBUFFER, name);
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
         }
-        ASSERT_TRUE(glNameExists(row[0], name));
+        ASSERT_TRUE(gltest::glNameExists(row[0], name));
         enginetest::collectGarbage();
         tarvo2d::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-        EXPECT_FALSE(glNameExists(row[0], name)) << "the framebuffer kept the " << row[0] << " GL never attached";
+        EXPECT_FALSE(gltest::glNameExists(row[0], name)) << "the framebuffer kept the " << row[0] << " GL never attached";
         enginetest::eval("__gl.bindFramebuffer(0x8D40, null); __gl.deleteFramebuffer(fb); fb = null;", &ok);
     }
 }

@@ -51,15 +51,15 @@
 #include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 #include "support/EngineSupport.h"
+#include "support/RunTrail.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -67,10 +67,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 namespace scenelife {
 namespace {
@@ -156,17 +152,7 @@ const Kind kKinds[] = {
 //   the parameter's copy, SIGSEGV in the release build).
 
 // The run going on: what a failure prints.
-struct Trail {
-    uint32_t seed = 0;
-    int step = -1;
-    std::string calls;
-    std::string text() const {
-        std::ostringstream out;
-        out << "seed " << seed << ", step " << step << "; calls so far:\n" << calls;
-        return out.str();
-    }
-};
-Trail s_trail;
+runtrail::Trail s_trail;
 bool s_wantCollection = false;
 bool s_inFrame = false;
 
@@ -179,45 +165,6 @@ struct Images {
     int delivered = 0;
 };
 Images* s_images = nullptr;
-
-#if defined(__SANITIZE_ADDRESS__)
-void printTrailOnDeath() {
-    const std::string text = "\nScene lifetime run that failed: " + s_trail.text();
-    std::fputs(text.c_str(), stderr);
-}
-#else
-// Without the sanitizers a crash prints the run too (on a stack of its own:
-// a stack overflow ends the process as well), then ends as it would have.
-// (No allocation here: the heap may be what broke.)
-void onCrash(int signal) {
-    char header[96];
-    std::snprintf(header, sizeof header, "\nScene lifetime run that failed: seed %u, step %d; calls so far:\n",
-                  s_trail.seed, s_trail.step);
-    std::fputs(header, stderr);
-    std::fputs(s_trail.calls.c_str(), stderr);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-void printTrailOnCrash() {
-    static std::vector<char> stack(1 << 16);
-    stack_t alternate{};
-    alternate.ss_sp = stack.data();
-    alternate.ss_size = stack.size();
-    sigaltstack(&alternate, nullptr);
-    struct sigaction action {};
-    action.sa_handler = onCrash;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) sigaction(signal, &action, nullptr);
-}
-#endif
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // ---- the `lifetest` script namespace ----------------------------------------
 
@@ -313,11 +260,7 @@ protected:
         rec.uniforms = {{"qz_matWorld", 1, GL_FLOAT_MAT4, 0},
                         {"qz_matViewProj", 1, GL_FLOAT_MAT4, 1},
                         {"texture", 1, GL_SAMPLER_2D, 2}};
-#if defined(__SANITIZE_ADDRESS__)
-        __sanitizer_set_death_callback(printTrailOnDeath);
-#else
-        printTrailOnCrash();
-#endif
+        runtrail::printOnDeath("Scene lifetime", &s_trail);
         images.scheduler = std::make_shared<tarvo2d::Scheduler>();
         images.pool = std::shared_ptr<tarvo2d::ThreadPool>(tarvo2d::ThreadPool::createFixedPool(1));
         s_images = &images;
@@ -331,9 +274,7 @@ protected:
         setImagePoolSource([pool] { return pool; });
     }
     void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
-        __sanitizer_set_death_callback(nullptr);
-#endif
+        runtrail::stopPrinting();
         stopEngine();
         images.pool.reset();  // joins the worker: nothing posts after this
         setImageSchedulerSource(nullptr);
@@ -351,7 +292,7 @@ protected:
                                        registerEngineManualBindings, registerLifeTest, register_all_webgl}));
         tarvo2d::ScopedLogCapture capture;
         bool ok = false;
-        enginetest::eval(readText(std::string(TARVO_SOURCE_DIR) + "/tests/unit/scenelife/scene_ops.js"), &ok,
+        enginetest::eval(testfiles::readFile(std::string(TARVO_SOURCE_DIR) + "/tests/unit/scenelife/scene_ops.js"), &ok,
                          "scene_ops.js");
         ASSERT_TRUE(ok) << capture.all();
     }
@@ -372,7 +313,7 @@ protected:
 
     // Runs `steps` steps from `seed` with the kinds switched on.
     void run(uint32_t seed, int steps) {
-        s_trail = Trail{};
+        s_trail = runtrail::Trail{};
         s_trail.seed = seed;
         // TARVO_SCENE_LIFETIME_ON / _OFF="kind,kind" switch kinds for one run.
         const std::string onList = "," + std::string(getenv("TARVO_SCENE_LIFETIME_ON") ? getenv("TARVO_SCENE_LIFETIME_ON") : "") + ",";
@@ -560,7 +501,7 @@ TEST_F(SceneLifetimeTest, ARecordedRunMakesItsFirstLabelAcrossACollection) {
     bool ok = false;
     enginetest::eval(start, &ok, "start.js");
     ASSERT_TRUE(ok);
-    s_trail = Trail{};
+    s_trail = runtrail::Trail{};
     s_trail.seed = 4;
     s_trail.calls = start + "\n";
     const char* const kSteps[][2] = {

@@ -33,23 +33,7 @@ bool js_webgltest_glNameExists(se::CallState& s) {
     if (s.args().size() != 2) {
         return false;
     }
-    const std::string kind = s.args()[0].toDisplayString();
-    const GLuint name = s.args()[1].toUint32();
-    GLboolean result = GL_FALSE;
-    if (kind == "texture") {
-        result = glIsTexture(name);
-    } else if (kind == "buffer") {
-        result = glIsBuffer(name);
-    } else if (kind == "program") {
-        result = glIsProgram(name);
-    } else if (kind == "shader") {
-        result = glIsShader(name);
-    } else if (kind == "framebuffer") {
-        result = glIsFramebuffer(name);
-    } else if (kind == "renderbuffer") {
-        result = glIsRenderbuffer(name);
-    }
-    s.rval().setBoolean(result == GL_TRUE);
+    s.rval().setBoolean(gltest::glNameExists(s.args()[0].toDisplayString(), s.args()[1].toUint32()));
     return true;
 }
 
