@@ -207,7 +207,8 @@ struct Run {
 
 void PrintTo(const Run& run, std::ostream* out) { *out << "seed " << run.seed; }
 
-class NetLifetimeTest : public NetPeers, public ::testing::WithParamInterface<Run> {
+// An engine of the game's modules with net_ops.js loaded, over the peers.
+class NetLife : public NetPeers {
 protected:
     void SetUp() override {
         ASSERT_TRUE(s_http->ready() && s_ws->ready() && s_sio->plainReady() && s_sio09->plainReady() &&
@@ -271,7 +272,9 @@ protected:
             const auto now = std::chrono::steady_clock::now();
             scheduler->update(std::chrono::duration<float>(now - _last).count());
             _last = now;
-            _engine->pumpTasks();
+            if (_engine != nullptr) {  // (none when the set-up failed before the engine)
+                _engine->pumpTasks();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } while (std::chrono::steady_clock::now() < end);
     }
@@ -356,6 +359,8 @@ protected:
     std::chrono::steady_clock::time_point _last;
 };
 
+class NetLifetimeTest : public NetLife, public ::testing::WithParamInterface<Run> {};
+
 TEST_P(NetLifetimeTest, EveryEventBelongsToALiveRequestAndMessagesArriveWholeInOrder) {
     const uint32_t seed = GetParam().seed + envNumber("TARVO_NET_LIFETIME_SEED", 0);
     const bool clean = run(seed, static_cast<int>(envNumber("TARVO_NET_LIFETIME_STEPS", GetParam().steps)));
@@ -376,5 +381,51 @@ TEST_P(NetLifetimeTest, EveryEventBelongsToALiveRequestAndMessagesArriveWholeInO
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NetLifetimeTest,
                          ::testing::Values(Run{1}, Run{2}, Run{3}, Run{4}));
+
+// A handler that opens the object again ends its request there: every event
+// after it belongs to the new request, also when the new request's first
+// event is its error or time-out, which come without a readystatechange
+// before them. Each row: the first request, the event of it whose handler
+// opens and sends again, the second request, and how the second ends.
+using XhrReopenedInAHandler = NetLife;
+
+TEST_F(XhrReopenedInAHandler, EveryEventAfterItIsTheNewRequests) {
+    struct Case {
+        const char* first;
+        const char* event;
+        const char* second;
+        const char* end;  // what life.reopened() answers once the second request is over
+    };
+    const Case cases[] = {
+        {"echo", "load", "cut", "2 done error"},
+        {"echo", "load", "late", "2 done timeout"},
+        {"echo", "readystatechange", "late", "2 done timeout"},
+        {"cut", "error", "late", "2 done timeout"},
+        {"late", "timeout", "cut", "2 done error"},
+        {"echo", "load", "echo", "2 done load"},
+    };
+    tarvo2d::ScopedLogCapture quiet;  // the failed transfers' lines
+    _last = std::chrono::steady_clock::now();
+    for (const Case& c : cases) {
+        s_trail = Trail{};
+        const std::string row = std::string(c.first) + ", reopened in on" + c.event + " with " + c.second;
+        bool ok = false;
+        enginetest::eval(std::string("life.reopen('") + c.first + "', '" + c.event + "', '" + c.second + "');", &ok);
+        ASSERT_TRUE(ok) << row;
+        std::string where;
+        for (int turn = 0; turn < 300; ++turn) {
+            pump(10);
+            where = enginetest::eval("life.reopened()").toDisplayString();
+            if (where.rfind("2 done", 0) == 0 || !s_trail.problems.empty()) {
+                break;
+            }
+        }
+        pump(30);  // nothing more comes for either request
+        std::string problems;
+        for (const std::string& p : s_trail.problems) problems += p + "\n";
+        EXPECT_EQ(problems, "") << row << "\n" << s_trail.text();
+        EXPECT_EQ(enginetest::eval("life.reopened()").toDisplayString(), c.end) << row << "\n" << s_trail.text();
+    }
+}
 
 }  // namespace

@@ -11,7 +11,9 @@
 //   - an XMLHttpRequest event belongs to the object's live request: open
 //     starts a request, send's loadstart comes inside send, one terminal
 //     event (load, error, abort, timeout) then loadend, nothing after
-//     loadend; a load carries the answer of its own request (every URL
+//     loadend; a handler that opens the object again ends its request there
+//     (the rest of its events never come: every later event is the new
+//     request's); a load carries the answer of its own request (every URL
 //     holds a request id the answer shows, or content the script can check);
 //   - a WebSocket opens at most once, gets messages only while open, closes
 //     once; every message is whole (sequence number, length and checksum)
@@ -41,9 +43,10 @@ var life = (function () {
   var kinds = [];
   var budget = 0;
   var depth = 0;
-  var entries = 0;  // JS entries (handlers and steps): tells a tail event from a late one
+  var entries = 0;  // JS entries (handlers and steps): tells whether a call fired events
   var serial = 0;
   var xhrs = [];
+  var reopenRun = null;  // the object of the fixed run (life.reopen)
   var sockets = [];
   var clients = [];
   var sioAll = [];  // the state of every client made (not the client: dropped ones may go)
@@ -153,22 +156,22 @@ var life = (function () {
   // terminal}; states: opened, sent, ended (a terminal event came), done
   // (loadend came).
   function xhrRecord() {
-    var R = {id: 'x' + (++serial), x: new XMLHttpRequest(), cur: null, opening: null, inSend: false, tail: null,
-             n: 0};
+    var R = {id: 'x' + (++serial), x: new XMLHttpRequest(), cur: null, opening: null, inSend: false, n: 0,
+             reopenIn: null};
     var x = R.x;
     function live(name) {
       var q = R.opening || R.cur;
       if (!q) problem(R.id + ': ' + name + ' before any open');
       return q;
     }
-    // The event right after a handler of a request that goes on (its
-    // readystatechange 4, its terminal event) is that request's, even when
-    // the handler opened a new one: the rest of that request's events follow
-    // at once.
-    function ofTail(name) {
-      var q = R.tail && R.tail.mark === entries - 1 ? R.tail.q : live(name);
-      R.tail = null;
-      return q;
+    // A handler that opens the object again ends its request there: the
+    // rest of that request's events (load, loadend) never come, and every
+    // event after it is the new request's, whenever it comes.
+    function reopenHere(q, name) {
+      var fixed = R.reopenIn;
+      if (!fixed || fixed.event !== name || R.cur !== q || R.opening) return;
+      R.reopenIn = null;
+      note(xhrOpenSend(R, fixed.route) + ' (in ' + R.id + '.on' + name + ')');
     }
     // abort() of the object's request, ended or ending, inside one of its
     // handlers: readyState 0 at once, and no event of its own (the events
@@ -187,7 +190,6 @@ var life = (function () {
     }
     x.onreadystatechange = handler(function () {
       var q = live('readystatechange');
-      R.tail = null;
       if (!q) return;
       if (q.state === 'sent' && x.readyState === 4) {
         q.state = 'responding';
@@ -196,11 +198,10 @@ var life = (function () {
       }
       inner(R.id + '.onreadystatechange');
       if (q.state === 'responding' && x.readyState === 4) abortEnded(q, 'readystatechange');
-      if (q.state === 'responding') R.tail = {q: q, mark: entries};
+      if (q.state === 'responding') reopenHere(q, 'readystatechange');
     });
     x.onloadstart = handler(function () {
       var q = live('loadstart');
-      R.tail = null;
       if (!q) return;
       if (!R.inSend || q.state !== 'opened') {
         problem(R.id + ' request ' + q.n + ' (' + q.route + '): loadstart ' + (R.inSend ? 'while ' + q.state : 'outside send'));
@@ -210,7 +211,7 @@ var life = (function () {
     });
     function terminal(name, check) {
       return handler(function () {
-        var q = ofTail(name);
+        var q = live(name);
         if (!q) return;
         if (q.state !== 'sent' && q.state !== 'responding') {
           problem(R.id + ' request ' + q.n + ' (' + q.route + '): ' + name + ' while ' + q.state +
@@ -222,7 +223,7 @@ var life = (function () {
         }
         inner(R.id + '.on' + name);
         if (name !== 'abort') abortEnded(q, name);
-        R.tail = {q: q, mark: entries};
+        reopenHere(q, name);
       });
     }
     x.onload = terminal('load', function (q) { ++stats.loads; checkLoad(R, q); });
@@ -237,9 +238,7 @@ var life = (function () {
       if (!q.timeout) problem(R.id + ' request ' + q.n + ' (' + q.route + '): timeout without a timeout');
     });
     x.onloadend = handler(function () {
-      // A timed-out request may get its loadend later, while no other
-      // request was opened on the object.
-      var q = ofTail('loadend');
+      var q = live('loadend');
       if (!q) return;
       if (q.state !== 'ended') {
         problem(R.id + ' request ' + q.n + ' (' + q.route + '): loadend while ' + q.state +
@@ -341,12 +340,32 @@ var life = (function () {
   function afterTimeout(R) { return R.cur && R.cur.terminal === 'timeout'; }
   function usable(R) { return on.reuseAfterTimeout || !afterTimeout(R); }
 
-  function xhrOpenSend(R) {
+  // Requests of a known end, for the fixed runs (life.reopen).
+  var FIXED = {
+    echo: function (q) {
+      q.route = 'echo'; q.expect = 'echo'; q.url = CFG.http + '/echo?rid=' + q.rid; q.rtype = 'text';
+    },
+    cut: function (q) {
+      q.size = 300000; q.seed = 7; q.route = 'file 300000 cut at 1000'; q.expect = 'file'; q.mayFail = true;
+      q.url = CFG.http + '/file?size=300000&seed=7&cut=1000&rid=' + q.rid; q.rtype = 'arraybuffer';
+    },
+    late: function (q) {
+      q.ms = 600; q.route = 'slow 600'; q.expect = 'slow'; q.url = CFG.http + '/slow/600?rid=' + q.rid;
+      q.rtype = 'text'; q.timeout = 60;
+    },
+  };
+
+  // Opens and sends a request on R: a random one, or the FIXED one named.
+  function xhrOpenSend(R, fixed) {
     var x = R.x;
     var q = {n: ++R.n, rid: ++serial, state: 'opening', method: 'GET'};
     q.slowAllowed = true;
-    route(q);
-    if (rnd(3) === 0 || q.expect === 'slow') q.timeout = pick([60, 150, 400]);
+    if (fixed) {
+      FIXED[fixed](q);
+    } else {
+      route(q);
+      if (rnd(3) === 0 || q.expect === 'slow') q.timeout = pick([60, 150, 400]);
+    }
     R.opening = q;
     var opened;
     try {
@@ -362,7 +381,7 @@ var life = (function () {
     R.cur = q;
     x.responseType = q.rtype;
     x.timeout = q.timeout || 0;
-    if (rnd(12) === 0) return R.id + '.open(' + q.method + ', ' + q.route + ') without send';
+    if (!fixed && rnd(12) === 0) return R.id + '.open(' + q.method + ', ' + q.route + ') without send';
     return xhrSend(R, q);
   }
 
@@ -814,6 +833,19 @@ var life = (function () {
       budget = 6;
       runOne('');
       if (rnd(3) === 0) runOne('');
+    },
+    // A fixed run of a new object, without random operations: request
+    // `first` (a FIXED name) is sent, and inside its event `event` the
+    // object is opened and sent again with `second`.
+    reopen: function (first, event, second) {
+      var R = reopenRun = xhrRecord();
+      R.reopenIn = {event: event, route: second};
+      note(xhrOpenSend(R, first));
+    },
+    // Where the fixed run's object stands: "<request> <state> <terminal>".
+    reopened: function () {
+      var q = reopenRun.cur;
+      return q.n + ' ' + q.state + ' ' + (q.terminal || '');
     },
     // The end of a run: the collecting setter goes, sockets stay as they are.
     finish: function () { setTypeTrap(false); },
