@@ -7,6 +7,8 @@
 #include "platform/Log.h"
 #include "renderer/gfx/NameHash.h"
 #include "renderer/gfx/Texture.h"
+#include "renderer/gfx/Texture2D.h"
+#include "scripting/js-bindings/auto/jsb_gfx_auto.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
 #include "scripting/js-bindings/manual/jsb_renderer_conversions.h"
 #include "support/EngineSupport.h"
@@ -147,6 +149,59 @@ TEST_F(RendererRecords, TextureListsTakeOnlyTextureObjects) {
     tarvo2d::ScopedLogCapture log;
     EXPECT_FALSE(seval_to_std_vector_Texture(eval("({length: 3})"), &textures));
     EXPECT_NE(log.all().find("Convert parameter to vector of Texture failed!"), std::string::npos);
+}
+
+// With the gfx classes: texture values are wrapped as gfx.Texture2D.
+class TextureRecords : public RendererRecords {
+protected:
+    void SetUp() override {
+        _engine = se::ScriptEngine::getInstance();
+        ASSERT_TRUE(enginetest::start({register_all_gfx}));
+    }
+};
+
+// A texture parameter read back while script no longer reaches the textures'
+// script objects (an effect holding textures the game has dropped): a
+// collection at every Nth make and set of the conversion (so at each element
+// in turn), and one more before the result is stored, leaves every texture of
+// the value whole.
+TEST_F(TextureRecords, TexturesReadBackAcrossCollectionsStayTextures) {
+    using tarvo2d::renderer::Texture;
+    using tarvo2d::renderer::Texture2D;
+    for (size_t count = 1; count <= 3; ++count) {
+        for (uint32_t every = 1; every <= 4; ++every) {
+            tarvo2d::ScopedLogCapture log;  // textures never made on a device say so when they go
+            std::vector<Texture*> textures;
+            for (size_t i = 0; i < count; ++i) {
+                textures.push_back(new Texture2D());
+                se::Value made;  // the script object, dropped at once
+                ASSERT_TRUE(nativePtrToScriptValue(textures.back(), &made));
+            }
+            const TechniqueParameter parameter("tex", TechniqueParameter::Type::TEXTURE_2D, textures);
+            const uint32_t saved = se::Object::getCollectionStress();
+            se::Object::setCollectionStress(every);
+            se::Value out;
+            const bool ok = TechniqueParameter_to_seval(parameter, &out);
+            se::Object::setCollectionStress(saved);
+            ASSERT_TRUE(ok);
+            enginetest::collectGarbage();
+            _engine->getGlobalObject()->setProperty("__v", out);
+            std::string expected = "true";
+            for (size_t i = 1; i < count; ++i) expected += ",true";
+            EXPECT_EQ(eval("(Array.isArray(__v) ? __v : [__v]).map(function(t) { return t instanceof gfx.Texture2D; })"
+                           ".join()")
+                          .toString(),
+                      expected)
+                << count << " textures, a collection at every " << every << " points";
+            out.setUndefined();
+            eval("__v = null;");
+            enginetest::collectGarbage();
+            for (Texture* texture : textures) {
+                EXPECT_EQ(texture->getReferenceCount(), 2u) << "the parameter's and the test's";
+                texture->release();
+            }
+        }
+    }
 }
 
 TEST_F(RendererRecords, EffectAssetRefusesWhatIsNotItsShape) {

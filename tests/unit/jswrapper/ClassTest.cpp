@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 
 #include "base/AutoreleasePool.h"
+#include "scripting/js-bindings/auto/jsb_tarvo2dx_spine_auto.h"
+#include "scripting/js-bindings/manual/jsb_binding.h"
+#include "scripting/js-bindings/manual/jsb_dragonbones_conversions.h"
 
 namespace jswrapper_test {
 namespace {
@@ -75,7 +78,7 @@ TEST_F(ScriptClasses, ConstructorWithoutNewIsRefused) {
     EXPECT_NE(std::string::npos, capture.err().find("without 'new'"));
 }
 
-TEST_F(ScriptClasses, MappedPointerGivesTheSameWrapperUnrooted) {
+TEST_F(ScriptClasses, MappedPointerGivesTheSameWrapperRootedByTheValue) {
     Animal* animal = new Animal("n");
     se::Value first;
     bool cached = true;
@@ -86,9 +89,47 @@ TEST_F(ScriptClasses, MappedPointerGivesTheSameWrapperUnrooted) {
     ASSERT_TRUE(nativePtrToScriptValue(animal, &second, &cached));
     EXPECT_TRUE(cached);
     EXPECT_EQ(first.toObject(), second.toObject());
-    EXPECT_FALSE(second.isAutoRoot());
+    EXPECT_TRUE(second.isAutoRoot());
     EXPECT_EQ(2, animal->getReferenceCount());
     animal->release();
+}
+
+// The wrapper of a mapped pointer handed back while script no longer reaches
+// it: a collection before native code has stored the value (any allocation
+// may start one) leaves it whole, whichever routine wraps. The first wrapper
+// is made and dropped at once; the second call finds it in the map.
+TEST_F(ScriptClasses, AMappedWrapperHandedBackOutlivesACollectionBeforeItIsStored) {
+    using Wrap = bool (*)(Animal*, se::Value*);
+    struct Case {
+        const char* what;
+        Wrap wrap;
+    };
+    const Case cases[] = {
+        {"nativePtrToScriptValue", [](Animal* a, se::Value* out) { return nativePtrToScriptValue(a, out); }},
+        {"wrapWithClass",
+         [](Animal* a, se::Value* out) { return se::bind::wrapWithClass(a, testbind::js_test_Animal_class, out); }},
+        {"dbjs::wrap",
+         [](Animal* a, se::Value* out) { return dbjs::wrap(a, testbind::js_test_Animal_class, false, out, nullptr); }},
+        {"spinebind::toScript", [](Animal* a, se::Value* out) { return spinebind::toScript(a, out); }},
+    };
+    for (const Case& c : cases) {
+        Animal* animal = new Animal(c.what);
+        {
+            se::Value made;
+            ASSERT_TRUE(nativePtrToScriptValue(animal, &made)) << c.what;
+        }
+        se::Value back;
+        ASSERT_TRUE(c.wrap(animal, &back)) << c.what;
+        collect();
+        global()->setProperty("back", back);
+        EXPECT_EQ(c.what, eval("back instanceof jsb.Animal ? back.getName() : String(back)").toString()) << c.what;
+        // Once native code and script have let go, the wrapper goes with its retain.
+        back.setUndefined();
+        eval("back = null;");
+        collect();
+        EXPECT_EQ(1, animal->getReferenceCount()) << c.what;
+        animal->release();
+    }
 }
 
 TEST_F(ScriptClasses, WrapsWithTheClassOfTheDynamicType) {

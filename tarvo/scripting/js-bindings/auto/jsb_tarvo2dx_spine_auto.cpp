@@ -121,8 +121,7 @@ size_t trackedAttachmentCount() { return s_scriptRefs.size() + s_scriptCopies.si
 
 bool wrapRuntimeObject(void* mostDerived, const std::type_info& dynamicType, const std::type_info& staticType,
                        se::Value* out) {
-    if (se::Object* existing = se::NativeObjectMap::findLive(mostDerived)) {
-        out->setObject(existing, false);
+    if (se::NativeObjectMap::setLiveValue(mostDerived, out)) {
         return true;
     }
     se::ScriptClass* cls = ClassTypeRegistry::findName(dynamicType.name());

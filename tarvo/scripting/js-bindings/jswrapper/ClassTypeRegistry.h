@@ -120,10 +120,10 @@ inline bool isObjectOfClass(Object* object, ScriptClass* expected) {
 }  // namespace detail
 }  // namespace se
 
-// Wraps `v` for script: null gives Null; a mapped pointer gives its wrapper
-// (not rooted by the value); otherwise a new wrapper of the class registered
-// for the dynamic type (autoRoot on) that owns one retain of a
-// reference-counted object. An unregistered type logs and gives Null, false.
+// Wraps `v` for script: null gives Null; a mapped pointer gives its wrapper;
+// otherwise a new wrapper of the class registered for the dynamic type that
+// owns one retain of a reference-counted object. Either way the value roots
+// it (autoRoot on) until it is stored, handed back or dropped. An unregistered type logs and gives Null, false.
 template <typename T>
 bool nativePtrToScriptValue(T* v, se::Value* ret, bool* isReturnCachedValue = nullptr) {
     using Plain = std::remove_cv_t<T>;
@@ -132,8 +132,7 @@ bool nativePtrToScriptValue(T* v, se::Value* ret, bool* isReturnCachedValue = nu
         return true;
     }
     void* ptr = const_cast<Plain*>(v);
-    if (se::Object* existing = se::NativeObjectMap::findLive(ptr)) {
-        ret->setObject(existing, false);
+    if (se::NativeObjectMap::setLiveValue(ptr, ret)) {
         if (isReturnCachedValue != nullptr) {
             *isReturnCachedValue = true;
         }

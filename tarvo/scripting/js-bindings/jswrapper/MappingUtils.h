@@ -11,6 +11,8 @@
 
 namespace se {
 
+class Value;
+
 class Object;
 
 class NativeObjectMap {
@@ -46,8 +48,16 @@ public:
     // The wrapper mapped to `nativeObj` with a live script object, or null:
     // a wrapper whose script object was collected but not yet finalized is
     // given a new one (Object::reviveIfCollected). Every conversion that
-    // hands an existing native object to script asks this, never find().
+    // hands an existing native object to script asks this (or
+    // setLiveValue), never find().
     static Object* findLive(void* nativeObj);
+    // `out` set to findLive's wrapper and rooting it (autoRoot); false, with
+    // `out` untouched, when there is none. A mapped script object is kept
+    // by roots alone, and script may no longer reach it: the value keeps it
+    // until it is stored or handed back, across whatever collection an
+    // allocation starts on the way. Every conversion that hands an existing
+    // native object to script sets its value through this.
+    static bool setLiveValue(void* nativeObj, Value* out);
     static Map::iterator begin() { return s_map != nullptr ? s_map->begin() : s_empty.begin(); }
     static Map::iterator end() { return s_map != nullptr ? s_map->end() : s_empty.end(); }
     static Map::iterator erase(Map::iterator it);

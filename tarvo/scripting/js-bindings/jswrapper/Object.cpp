@@ -332,6 +332,15 @@ Object* NativeObjectMap::findLive(void* nativeObj) {
     return it->second->reviveIfCollected() ? it->second : nullptr;
 }
 
+bool NativeObjectMap::setLiveValue(void* nativeObj, Value* out) {
+    Object* obj = findLive(nativeObj);
+    if (obj == nullptr) {
+        return false;
+    }
+    out->setObject(obj, true);
+    return true;
+}
+
 bool Object::reviveIfCollected() {
     if (_borrowed || !_obj.isEmpty()) {
         return true;

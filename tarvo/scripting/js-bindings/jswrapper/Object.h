@@ -40,7 +40,11 @@
 //   releases it), so from then on only roots keep it, as for any mapped
 //   object. The same holds for the hidden holder that carries the pointer of
 //   an object without internal fields. A native object that holds a
-//   counted reference to its own wrapper therefore makes no cycle.
+//   counted reference to its own wrapper therefore makes no cycle. A
+//   conversion that hands a mapped wrapper back to script
+//   (nativePtrToScriptValue, NativeObjectMap::setLiveValue) sets a value
+//   that roots it (autoRoot), since script may no longer reach it: no
+//   collection takes it before the value is stored, handed back or dropped.
 // - A wrapper of an object that came from script (createFromHandle, the
 //   values of conversions) holds it weakly: the script keeps it, and a
 //   se::Value converted from script roots it (autoRoot).

@@ -648,8 +648,7 @@ bool wrapWithClass(C* native, ScriptClass* cls, Value* out, bool* created = null
         out->setNull();
         return true;
     }
-    if (Object* existing = NativeObjectMap::findLive(native)) {
-        out->setObject(existing, false);
+    if (NativeObjectMap::setLiveValue(native, out)) {
         return true;
     }
     if (created != nullptr) {

@@ -43,8 +43,7 @@ bool wrap(void* ptr, se::ScriptClass* cls, bool rooted, se::Value* out, bool* re
         out->setNull();
         return true;
     }
-    if (se::Object* existing = se::NativeObjectMap::findLive(ptr)) {
-        out->setObject(existing, false);
+    if (se::NativeObjectMap::setLiveValue(ptr, out)) {
         if (reused != nullptr) {
             *reused = true;
         }

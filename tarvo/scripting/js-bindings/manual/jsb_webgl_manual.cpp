@@ -306,10 +306,7 @@ GLboolean isShaderGL(GLuint n) { return gl().IsShader(n); }
 
 // The script object of a native object (NativeObjectMap), else null.
 void objectToValue(WebGLObject* object, se::Value* out) {
-    se::Object* existing = object != nullptr ? se::NativeObjectMap::findLive(object) : nullptr;
-    if (existing != nullptr) {
-        out->setObject(existing);
-    } else {
+    if (object == nullptr || !se::NativeObjectMap::setLiveValue(object, out)) {
         out->setNull();
     }
 }
