@@ -7,6 +7,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -84,6 +85,18 @@ inline void printOnDeath(const char* title, const Trail* trail) {
         sigaction(signal, &action, nullptr);
     }
 #endif
+}
+
+// What a step went wrong by: the problems its read-back listed (one a
+// line), then a line for each of `faultLines` its log holds.
+template <size_t N>
+inline std::string stepFaults(std::string problems, const std::string& log, const char* const (&faultLines)[N]) {
+    for (const char* line : faultLines) {
+        if (log.find(line) != std::string::npos) {
+            problems += (problems.empty() ? "" : "\n") + std::string("the log says \"") + line + "\"";
+        }
+    }
+    return problems;
 }
 
 inline void stopPrinting() {

@@ -377,13 +377,9 @@ protected:
         collectIfAsked();
         const se::Value problems = enginetest::eval("check().join('\\n')", &ok, "check.js");
         ASSERT_TRUE(ok) << failure("the read-back threw", capture.all());
-        std::string found = problems.isString() ? problems.toString() : std::string();
         const std::string log = capture.all();
-        for (const char* line : kFaultLines) {
-            if (log.find(line) != std::string::npos) {
-                found += (found.empty() ? "" : "\n") + std::string("the log says \"") + line + "\"";
-            }
-        }
+        const std::string found =
+            runtrail::stepFaults(problems.isString() ? problems.toString() : std::string(), log, kFaultLines);
         ASSERT_TRUE(found.empty()) << failure(found.c_str(), log);
     }
 
