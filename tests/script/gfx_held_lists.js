@@ -145,3 +145,60 @@ test('[held lists] texture lists of 0, 1 and 2 textures, nulls skipped, through 
     });
   });
 });
+
+// A single value given to a texture parameter is null (no texture) or a
+// texture. Any other object (typed arrays, buffers, plain objects, native
+// objects of other classes) is refused with a log, and the parameter keeps
+// the texture it had; at init such a value is logged and holds no texture.
+test('[held lists] an object that is no texture is refused and the texture kept', function() {
+  function held(e) {
+    collectGarbage();
+    var p = e.getProperty('tex', 0);
+    var value = p.value;
+    var list = value === null ? [] : Array.isArray(value) ? value : [value];
+    return JSON.stringify({count: p.count, widths: list.map(function(t) { return t === null ? null : t.getWidth(); })});
+  }
+  var kept = JSON.stringify({count: 1, widths: [8]});
+  var others = [
+    ['Uint8Array', function() { return new Uint8Array(16); }],
+    ['Float32Array', function() { return new Float32Array([1, 2, 3, 4]); }],
+    ['empty Uint8Array', function() { return new Uint8Array(0); }],
+    ['ArrayBuffer', function() { return new ArrayBuffer(8); }],
+    ['plain object', function() { return {width: 8}; }],
+    ['effect', function() { return new renderer.EffectNative(); }],
+    ['frame buffer', function() { return new gfx.FrameBuffer(); }],
+  ];
+  var ways = [
+    ['effect, pass 0', function(value) {
+      var e = effectWithTextures(texture(8));
+      return [e, captureLog(function() { e.setProperty('tex', value, 0, false); })];
+    }],
+    ['effect, every pass, directly', function(value) {
+      var e = effectWithTextures(texture(8));
+      return [e, captureLog(function() { e.setProperty('tex', value, -1, true); })];
+    }],
+    ['variant', function(value) {
+      var v = new renderer.EffectVariant(effectWithTextures(texture(8)));
+      return [v, captureLog(function() { v.setProperty('tex', value, 0, false); })];
+    }],
+  ];
+  others.forEach(function(o) {
+    ways.forEach(function(way) {
+      var r = way[1](o[1]());
+      var what = way[0] + ' given a ' + o[0];
+      assertEqual(held(r[0]), kept, what);
+      assert(r[1].indexOf('Convert parameter to texture failed!') >= 0, what + ': ' + r[1]);
+      assert(r[1].indexOf('js_renderer_EffectBase_setProperty : Error processing arguments') >= 0, what + ': ' + r[1]);
+    });
+    var log = captureLog(function() {
+      assertEqual(held(effectWithTextures(o[1]())), JSON.stringify({count: 1, widths: []}), 'init with a ' + o[0]);
+    });
+    assert(log.indexOf('Convert Parameter val failed!') >= 0, 'init with a ' + o[0] + ': ' + log);
+  });
+  // What a texture parameter does take, with no log.
+  var e = effectWithTextures(texture(8));
+  assertEqual(captureLog(function() { e.setProperty('tex', texture(4), 0, false); }), '');
+  assertEqual(held(e), JSON.stringify({count: 1, widths: [4]}));
+  assertEqual(captureLog(function() { e.setProperty('tex', null, 0, false); }), '');
+  assertEqual(held(e), JSON.stringify({count: 1, widths: []}));
+});

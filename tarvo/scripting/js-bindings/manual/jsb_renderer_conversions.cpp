@@ -336,8 +336,11 @@ bool seval_to_TechniqueParameter(const se::Value& v, TechniqueParameter* ret) {
             seval_to_std_vector_Texture(val, &textures);
             *ret = TechniqueParameter(name, static_cast<Type>(type), textures.pointers());
         } else {
-            *ret = TechniqueParameter(name, static_cast<Type>(type),
-                                      hasValue && val.isObject() ? textureOf(val) : nullptr);
+            Texture* texture = nullptr;
+            if (hasValue && val.isObject() && !scriptValueToNativePtr(val, &texture)) {
+                SE_PRECONDITION_FAIL_(__FUNCTION__, "Convert Parameter val failed!\n");
+            }
+            *ret = TechniqueParameter(name, static_cast<Type>(type), texture);
         }
         return true;
     }
@@ -427,9 +430,18 @@ bool seval_to_Effect_setProperty(const std::string& name, const se::Value& value
                 se::HeldList<Texture> textures;
                 seval_to_std_vector_Texture(value, &textures);
                 parameter = TechniqueParameter(name, static_cast<Type>(type), textures.pointers());
+            } else if (value.isObject()) {
+                // Any other object must be a texture: a typed array, a plain
+                // object or another native class would silently take the
+                // texture away.
+                Texture* texture = nullptr;
+                if (!scriptValueToNativePtr(value, &texture)) {
+                    SE_PRECONDITION_FAIL_(__FUNCTION__, "Convert parameter to texture failed!\n");
+                    return false;
+                }
+                parameter = TechniqueParameter(name, static_cast<Type>(type), texture);
             } else {
-                parameter = TechniqueParameter(name, static_cast<Type>(type),
-                                               value.isObject() ? textureOf(value) : nullptr);
+                parameter = TechniqueParameter(name, static_cast<Type>(type), nullptr);
             }
         } else {
             parameter = TechniqueParameter(name, Type::UNKNOWN);

@@ -58,6 +58,9 @@ bool seval_to_EffectDefineTemplate(const se::Value& v, std::vector<tarvo2d::Valu
 // Sets `name` on the effect's passes (pass index -1: all) that hold it,
 // converted to the type they hold it with; `directly` keeps a vector
 // value's typed array itself (later script writes reach the renderer).
+// False, with the pass left as it was, for a vector type given no typed
+// array and for a texture type given an object that is no texture (null
+// clears the texture; an array is a texture list).
 bool seval_to_Effect_setProperty(const std::string& name, const se::Value& value, tarvo2d::renderer::EffectBase* effect,
                                  int32_t passIndex, bool directly);
 bool seval_to_TechniqueParameter(const se::Value& v, tarvo2d::renderer::TechniqueParameter* ret);
