@@ -642,6 +642,43 @@ TEST_F(HandedOnUnitTest, ArraysGivenToTheNewestPoolReachEveryNodeOfTheUnitWhiche
         for (NodeProxy* p : {root, parent, early, later}) {
             EXPECT_EQ(p->getPool(), made.back()) << p->getName();
         }
+        // Each of the eleven arrays the script holds is the node's the first
+        // pool bound: what the script writes there is what the proxy reads
+        // (its node entry is the one the new child found above).
+        struct SlotRead {
+            const char* write;  // on node 3
+            double (*read)(NodeProxy* node, NodeProxy* root);
+            double want;
+        };
+        const SlotRead reads[] = {
+            {"units[0].dirty[3] |= 0x1000", [](NodeProxy* n, NodeProxy*) { return double(n->getDirtyFlag() & 0x1000); },
+             0x1000},
+            {"units[0].trs[3 * 10 + 7] = 3", [](NodeProxy* n, NodeProxy*) { return double(n->trsPtr()[7]); }, 3},
+            {"units[0].local[3 * 16 + 14] = 11", [](NodeProxy* n, NodeProxy*) { return double(n->getLocalMatrix().m[14]); },
+             11},
+            {"units[0].world[3 * 16 + 14] = 12", [](NodeProxy* n, NodeProxy*) { return double(n->getWorldMatrix().m[14]); },
+             12},
+            {"units[0].parent.set([0, 0], 3 * 2)",
+             [](NodeProxy* n, NodeProxy* root) {
+                 n->notifyUpdateParent();
+                 return double(n->getParent() == root);
+             },
+             1},
+            {"units[0].zOrder[3] = 7", [](NodeProxy* n, NodeProxy*) { return double(n->getLocalZOrder()); }, 7},
+            {"units[0].cullingMask[3] = 40", [](NodeProxy* n, NodeProxy*) { return double(n->getCullingMask()); }, 40},
+            {"units[0].opacity[3] = 90", [](NodeProxy* n, NodeProxy*) { return double(n->getOpacity()); }, 90},
+            {"units[0].is3D[3] = 1", [](NodeProxy* n, NodeProxy*) { return double(n->is3DNode()); }, 1},
+            {"units[0].trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], 3 * 10); units[0].skew.set([45, 0], 3 * 2)",
+             [](NodeProxy* n, NodeProxy*) {
+                 n->updateLocalMatrix();
+                 return double(n->getLocalMatrix().m[4]);
+             },
+             1},
+        };
+        for (const SlotRead& r : reads) {
+            eval(r.write);
+            EXPECT_NEAR(r.read(early, root), r.want, 1e-5) << r.write;
+        }
         if (std::strchr(c.steps, 'D') != nullptr) {
             const std::vector<NodeMemPool*>& live = NodeMemPool::getLivePools();
             EXPECT_EQ(std::find(live.begin(), live.end(), first), live.end()) << "the dropped pool lives on";
