@@ -359,6 +359,86 @@ test('arrays given to a new pool after the old one goes reach the nodes the old 
   assertEqual(__describe(pixel(w, 38, 26)), '[0,0,0,255]', 'the new child not drawn as a root');
 });
 
+// A unit's arrays handed on to new pools, in the orders a game may take:
+// each row's steps, in order: P a new pool, S the newest pool given the
+// arrays the script holds, C the script copies its arrays (all thirteen)
+// and gives the copies to the newest pool, R the script takes back the
+// arrays it held before its last copy and gives them to the newest pool,
+// D every pool but the newest dropped and collected. Then a new sprite names
+// the parent, the script moves the parent and hides it, in the arrays it
+// holds: whichever pool bound them, every node follows.
+[['PCD', 'copies only, the old pool dropped'],
+ ['PC', 'copies only, the old pool kept'],
+ ['PSCD', 'the arrays, then copies'],
+ ['PCRD', 'copies, then the arrays back'],
+ ['PCPCD', 'copies of copies through two new pools']].forEach(function(row) {
+  test('a unit handed on to new pools reaches every node of it: ' + row[0] + ', ' + row[1], function() {
+    var w = world(6);
+    var root = new renderer.NodeProxy(0, 0, 'root', 'root');
+    root.notifyUpdateParent();
+    var parent = new renderer.NodeProxy(0, 2, 'parent', 'parent');
+    w.u.parent.set([0, 0], 4);
+    parent.notifyUpdateParent();
+    w.u.trs.set([1, 2], 20);
+    w.u.dirty[2] |= 0x4;
+    var red = sprite(w, 3, [0, 0, 4, 4], 0xff0000ff);
+    w.u.parent.set([0, 2], 6);
+    red.node.notifyUpdateParent();
+    w.flow.render(root, 0.016, w.camera);
+    assertEqual(__describe(pixel(w, 34, 35)), '[255,0,0,255]', 'the child drawn at (1, 2)');
+    var pools = [w.pool], held = [];
+    w.pool = null;
+    function give(u) {
+      var newest = pools[pools.length - 1];
+      newest.updateNodeData.apply(newest, [0].concat(u.list));
+      newest.updateCommonData(0, u.data, u.sign);
+    }
+    row[0].split('').forEach(function(step) {
+      if (step === 'P') pools.push(new renderer.NodeMemPool());
+      if (step === 'S') give(w.u);
+      if (step === 'C') {
+        var u = {};
+        Object.keys(w.u).forEach(function(k) { if (k !== 'list') u[k] = w.u[k].slice(); });
+        u.list = [u.dirty, u.trs, u.local, u.world, u.parent, u.z, u.mask, u.opacity, u.is3D, u.node, u.skew];
+        held.push(w.u);
+        w.u = u;
+        give(u);
+      }
+      if (step === 'R') {
+        w.u = held.pop();
+        give(w.u);
+      }
+      if (step === 'D') {
+        pools.splice(0, pools.length - 1);
+        collectGarbage();
+      }
+    });
+    var u = w.u;
+    var green = sprite(w, 4, [4, -8, 8, -4], 0xff00ff00);
+    u.parent.set([0, 2], 8);
+    var log = captureLog(function() { green.node.notifyUpdateParent(); });
+    u.trs.set([5, 6], 20);
+    u.dirty[2] |= 0x4;
+    w.flow.render(root, 0.016, w.camera);
+    assertEqual(__describe(pixel(w, 39, 40)), '[255,0,0,255]', 'the old child drawn at (5, 6)');
+    assertEqual(__describe(pixel(w, 43, 32)), '[0,255,0,255]', 'the new child drawn at (5, 6)');
+    assertEqual(__describe(pixel(w, 34, 35)), '[0,0,0,255]', 'nothing left at (1, 2)');
+    [2, 3, 4].forEach(function(i) {
+      assertEqual(__describe([u.world[i * 16 + 12], u.world[i * 16 + 13]]), '[5,6]',
+                  'node ' + i + '\'s world translation in the script\'s arrays');
+    });
+    assertEqual(log.indexOf('which has no proxy'), -1, log);
+    // The parent's opacity to 0, asked for in the script's dirty word: the
+    // parent and both children are no longer drawn.
+    u.opacity[2] = 0;
+    u.dirty[2] |= 0x20;
+    w.flow.render(root, 0.016, w.camera);
+    assertEqual(u.dirty[2] & 0x20, 0, 'the opacity request taken');
+    assertEqual(__describe(pixel(w, 39, 40)), '[0,0,0,255]', 'the old child hidden with its parent');
+    assertEqual(__describe(pixel(w, 43, 32)), '[0,0,0,255]', 'the new child hidden with its parent');
+  });
+});
+
 // An effect of its own (the stencil stages write into its pass).
 function ownEffect() {
   var e = new renderer.EffectNative();

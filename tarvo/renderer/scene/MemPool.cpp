@@ -35,16 +35,31 @@ uint16_t UnitCommon::usedCount() const {
 
 UnitNode::~UnitNode() { invalidateProxies(); }
 
+namespace {
+void addOnce(std::vector<std::pair<NodeProxy*, uint32_t>>* found, NodeProxy* proxy, uint32_t index) {
+    const bool listed = std::any_of(found->begin(), found->end(),
+                                    [proxy](const std::pair<NodeProxy*, uint32_t>& f) { return f.first == proxy; });
+    if (!listed) {
+        found->emplace_back(proxy, index);
+    }
+}
+}  // namespace
+
 void UnitNode::collectBoundElsewhere(std::vector<std::pair<NodeProxy*, uint32_t>>* found) const {
     for (uint32_t i = 0; i < _capacity; ++i) {
         NodeProxy* proxy = NodeProxy::findByNodeEntry(at(SLOT_NODE, i));
-        if (proxy == nullptr || getProxy(i) == proxy) {
-            continue;
+        if (proxy != nullptr && getProxy(i) != proxy) {
+            addOnce(found, proxy, i);
         }
-        const bool listed = std::any_of(found->begin(), found->end(),
-                                        [proxy](const std::pair<NodeProxy*, uint32_t>& f) { return f.first == proxy; });
-        if (!listed) {
-            found->emplace_back(proxy, i);
+    }
+}
+
+void UnitNode::collectCopiedElsewhere(std::vector<std::pair<NodeProxy*, uint32_t>>* found) const {
+    for (uint32_t i = 0; i < _capacity; ++i) {
+        NodeProxy* proxy = NodeProxy::findByEntryMark(at(SLOT_NODE, i));
+        // Only the node of this entry: same unit id, same index.
+        if (proxy != nullptr && getProxy(i) != proxy && proxy->getUnitID() == unitID && proxy->getIndex() == i) {
+            addOnce(found, proxy, i);
         }
     }
 }
@@ -60,10 +75,15 @@ void UnitNode::setArrays(NodeMemPool* pool, se::Object* const arrays[NODE_SLOT_C
         capacity = std::min(capacity, _slots[i].count(kNodeSlotBytes[i]));
     }
     _capacity = static_cast<uint32_t>(std::min<size_t>(capacity, UINT32_MAX));
-    // ...and so do those another unit lists over the arrays given now. An
-    // index this unit lists a proxy at stays that proxy's: as it binds the
-    // entry, the other proxy is let go.
+    // ...and so do those another unit lists over the arrays given now, and,
+    // given to the instance, the nodes of this unit whose entries the given
+    // arrays copy (an older pool bound them in the arrays copied). An index
+    // this unit lists a proxy at stays that proxy's: as it binds the entry,
+    // the other proxy is let go.
     collectBoundElsewhere(&joining);
+    if (pool == NodeMemPool::getInstance()) {
+        collectCopiedElsewhere(&joining);
+    }
     for (const auto& join : joining) {
         if (getProxy(join.second) == nullptr && join.first->getPool() != nullptr) {
             join.first->joinUnit(pool, this, join.second);

@@ -9,10 +9,11 @@
 // pointer read back from these arrays. A unit keeps its own table from node
 // index to the `NodeProxy` it lists (made for it in this pool, or taken over
 // from another unit when this one was given the arrays the proxy's node
-// entry lies in), so that replacing the unit's arrays re-points its proxies
-// and removing the unit invalidates them; which proxy a node entry belongs
-// to is kept by the proxies themselves, by the entry's place in memory,
-// whatever pool bound it (see NodeProxy::findByNodeEntry).
+// entry lies in, or copies of them), so that replacing the unit's arrays
+// re-points its proxies and removing the unit invalidates them; which proxy
+// a node entry belongs to is kept by the proxies themselves, by the entry's
+// place in memory, whatever pool bound it (see NodeProxy::findByNodeEntry),
+// and in a copy by the mark the proxy wrote there (findByEntryMark).
 //
 // Pools: a pool owns its units (the arrays stay the script's); every proxy
 // listed in a unit holds its pool (counted), the pool never holds a proxy.
@@ -118,7 +119,10 @@ public:
     // proxy of the unit. A proxy another unit lists (of `pool` or of any
     // other pool) that is bound to a node entry of the arrays this unit held
     // or is given joins this unit first: the pool given a unit's arrays
-    // serves every node of them, whichever pool bound it.
+    // serves every node of them, whichever pool bound it. When `pool` is the
+    // instance, so does a proxy of this unit id listed by an older pool
+    // whose entry at its own index the given arrays copy (they hold its
+    // mark): copies given to the instance reach the nodes of the originals.
     void setArrays(NodeMemPool* pool, se::Object* const arrays[NODE_SLOT_COUNT]);
     // Invalidates every proxy of the unit (the unit goes away).
     void invalidateProxies();
@@ -139,6 +143,9 @@ private:
     // Appends the proxies bound to node entries of the arrays held now that
     // this unit does not list, with their index here (each proxy once).
     void collectBoundElsewhere(std::vector<std::pair<NodeProxy*, uint32_t>>* found) const;
+    // Appends the proxies of this unit id that another unit lists and whose
+    // mark the arrays held now carry at their own index (each proxy once).
+    void collectCopiedElsewhere(std::vector<std::pair<NodeProxy*, uint32_t>>* found) const;
 
     std::array<TypedArraySlot, NODE_SLOT_COUNT> _slots;
     uint32_t _capacity = 0;

@@ -32,6 +32,15 @@ std::unordered_map<const uint8_t*, NodeProxy*>& boundEntries() {
     return entries;
 }
 
+// The mark a bound proxy writes into its node entry → that proxy. A mark
+// read from an array is only ever a key into this table.
+std::unordered_map<int64_t, NodeProxy*>& boundMarks() {
+    static std::unordered_map<int64_t, NodeProxy*> marks;
+    return marks;
+}
+
+int64_t markOf(const NodeProxy* proxy) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(proxy)); }
+
 LiveSet<NodeProxy>& liveProxies() {
     static LiveSet<NodeProxy> proxies;
     return proxies;
@@ -42,6 +51,17 @@ NodeProxy* NodeProxy::findByNodeEntry(const uint8_t* entry) {
     const auto& entries = boundEntries();
     auto found = entry != nullptr ? entries.find(entry) : entries.end();
     return found != entries.end() && found->second->isValid() ? found->second : nullptr;
+}
+
+NodeProxy* NodeProxy::findByEntryMark(const uint8_t* entry) {
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    int64_t mark = 0;
+    memcpy(&mark, entry, sizeof(mark));
+    const auto& marks = boundMarks();
+    auto found = marks.find(mark);
+    return found != marks.end() && found->second->isValid() ? found->second : nullptr;
 }
 
 LiveRef<NodeProxy> NodeProxy::refTo(NodeProxy* node) { return liveProxies().refTo(node); }
@@ -220,11 +240,13 @@ void NodeProxy::bindNodeEntry() {
     NodeProxy* previous = bound;
     bound = this;
     _entryBound = true;
+    boundMarks()[markOf(this)] = this;
     if (previous != nullptr && previous != this) {
         // Another pool's proxy over the same arrays (or a unit sharing this
         // node array): one proxy per node.
         log("renderer: node %u of unit %u had a proxy already; the old one is let go", _index, _unitID);
         previous->_entryBound = false;
+        boundMarks().erase(markOf(previous));
         previous->leaveUnit();
     }
 }
@@ -239,6 +261,7 @@ void NodeProxy::unbindNodeEntry() {
     if (found != entries.end() && found->second == this) {
         entries.erase(found);
     }
+    boundMarks().erase(markOf(this));
 }
 
 void NodeProxy::leaveUnit() {
@@ -290,9 +313,10 @@ void NodeProxy::unbindArrays() {
 }
 
 void NodeProxy::writeNodeEntry() {
-    // For script only: native code never reads this address back.
-    const int64_t address = static_cast<int64_t>(reinterpret_cast<intptr_t>(this));
-    memcpy(_nodeEntry, &address, sizeof(address));
+    // The proxy's address for script, and its mark: native code only looks
+    // a value read back up in its table of bound proxies (findByEntryMark).
+    const int64_t mark = markOf(this);
+    memcpy(_nodeEntry, &mark, sizeof(mark));
 }
 
 void NodeProxy::leaveLevels() {

@@ -20,8 +20,12 @@
 // wrote into it for script. So a parent made in an older pool that was
 // given the same arrays is found, and so is one whose pool is no longer the
 // instance. A unit given arrays takes over the proxies bound in them (or in
-// the arrays it held) from whatever unit listed them, so arrays given to the
-// instance reach every node of them. One proxy is bound to an entry at a time: a proxy made for an
+// the arrays it held) from whatever unit listed them; the instance given
+// copies of a unit's arrays also takes over the proxies of that unit whose
+// entries the copies carry (the address each wrote for script, used only as
+// a key into the table of bound proxies: `findByEntryMark`). So arrays
+// given to the instance reach every node of them, whichever pool bound it.
+// One proxy is bound to an entry at a time: a proxy made for an
 // entry that has one (in this pool or another over the same arrays) lets
 // the old one go. A unit id or index from script that does not fit the
 // arrays leaves the proxy invalid with a log line; replacing a unit's
@@ -84,6 +88,10 @@ public:
     // The valid proxy bound to the node entry at `entry` (the node slot of
     // some unit's arrays), or null.
     static NodeProxy* findByNodeEntry(const uint8_t* entry);
+    // The valid proxy bound somewhere whose mark (the value it writes into
+    // its node entry) the entry at `entry` holds, as a copy of its arrays
+    // does; or null. The value is only looked up, never followed.
+    static NodeProxy* findByEntryMark(const uint8_t* entry);
     // Checked handles to a proxy for links that only refer to it (a mesh
     // assembler's node): null once the proxy is gone.
     static LiveRef<NodeProxy> refTo(NodeProxy* node);

@@ -546,6 +546,153 @@ TEST_F(TwoPoolsTest, CopiesGivenToTheNewestPoolReachTheProxiesAnOlderPoolBound) 
     }
 }
 
+// A unit's arrays handed on as a game hands them to new pools: copies (new
+// arrays with the same content) given to the newest pool, with or without
+// the arrays themselves before or after, through one or two new pools, the
+// older pools kept or dropped. Whichever pool bound a node, the arrays the
+// newest pool was given last reach it: a new child finds its parent there,
+// the passes write every world matrix and take every request there, and a
+// dropped pool goes.
+class HandedOnUnitTest : public SceneTest {
+protected:
+    // The pools the test made, oldest first (one reference each).
+    std::vector<NodeMemPool*> made;
+
+    void giveToNewest() {
+        std::swap(pool, made.back());
+        sendUnit(0, 0);
+        std::swap(pool, made.back());
+    }
+    void TearDown() override {
+        for (NodeMemPool* p : made) p->release();
+        made.clear();
+        SceneTest::TearDown();
+    }
+};
+
+TEST_F(HandedOnUnitTest, ArraysGivenToTheNewestPoolReachEveryNodeOfTheUnitWhicheverPoolBoundIt) {
+    // Steps, in order: P a new pool (the instance from here on), S the
+    // newest pool given the arrays the script holds, C the script copies
+    // its arrays and gives the copies to the newest pool, R the script takes
+    // back the arrays it held before its last copy and gives them to the
+    // newest pool, D every pool but the newest dropped.
+    struct Case {
+        const char* steps;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"PC", "copies only, the old pool kept"},
+        {"PCD", "copies only, the old pool dropped"},
+        {"PDC", "the old pool dropped, then copies"},
+        {"PSCD", "the arrays, then copies"},
+        {"PCRD", "copies, then the arrays back"},
+        {"PCPCD", "copies of copies through two new pools"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.steps) + ": " + c.what);
+        ScopedLogCapture capture;
+        eval("units = []; makeUnit(6)");
+        made.push_back(new NodeMemPool());
+        giveToNewest();
+        NodeProxy* root = proxy(0, 0, "root");
+        NodeProxy* parent = proxy(0, 2, "parent");
+        NodeProxy* early = proxy(0, 3, "early");
+        root->updateLevel();
+        setParent(parent, 0, 0);
+        setParent(early, 0, 2);
+        eval("units[0].trs.set([1, 2], 20); units[0].dirty[2] |= 0x4");
+        flow->updateNodeMatrices();
+        ASSERT_EQ(early->getWorldMatrix(), trsMatrix(1, 2, 0, 1, 1));
+        NodeMemPool* first = made.front();
+        for (const char* step = c.steps; *step != '\0'; ++step) {
+            switch (*step) {
+                case 'P': made.push_back(new NodeMemPool()); break;
+                case 'S': giveToNewest(); break;
+                case 'C':
+                    eval("var before = units[0]; units[0] = {};"
+                         "Object.keys(before).forEach(function (k) { units[0][k] = before[k].slice(); })");
+                    giveToNewest();
+                    break;
+                case 'R':
+                    eval("units[0] = before");
+                    giveToNewest();
+                    break;
+                case 'D':
+                    for (size_t i = 0; i + 1 < made.size(); ++i) made[i]->release();
+                    made.erase(made.begin(), made.end() - 1);
+                    break;
+            }
+        }
+        NodeProxy* later = proxy(0, 4, "later");
+        setParent(later, 0, 2);
+        EXPECT_EQ(later->getParent(), parent);
+        EXPECT_EQ(capture.all().find("which has no proxy"), std::string::npos) << capture.all();
+        // The script moves the parent and halves its opacity in the arrays
+        // it holds now.
+        eval("units[0].trs.set([5, 6], 20); units[0].opacity[2] = 128; units[0].dirty[2] |= 0x4 | 0x20");
+        flow->updateNodeMatrices();
+        for (int i : {2, 3, 4}) {
+            const std::string at = "units[0].world[" + std::to_string(i) + " * 16 + ";
+            EXPECT_EQ(eval(at + "12]").toNumber(), 5.0) << "node " << i << "'s world matrix in the script's arrays";
+            EXPECT_EQ(eval(at + "13]").toNumber(), 6.0) << "node " << i << "'s world matrix in the script's arrays";
+        }
+        EXPECT_EQ(eval("units[0].dirty[2] & 0x24").toNumber(), 0.0) << "the requests in the script's dirty word";
+        EXPECT_EQ(early->getRealOpacity(), 128);
+        EXPECT_EQ(later->getRealOpacity(), 128);
+        for (NodeProxy* p : {root, parent, early, later}) {
+            EXPECT_EQ(p->getPool(), made.back()) << p->getName();
+        }
+        // Each of the eleven arrays the script holds is the node's the first
+        // pool bound: what the script writes there is what the proxy reads
+        // (its node entry is the one the new child found above).
+        struct SlotRead {
+            const char* write;  // on node 3
+            double (*read)(NodeProxy* node, NodeProxy* root);
+            double want;
+        };
+        const SlotRead reads[] = {
+            {"units[0].dirty[3] |= 0x1000", [](NodeProxy* n, NodeProxy*) { return double(n->getDirtyFlag() & 0x1000); },
+             0x1000},
+            {"units[0].trs[3 * 10 + 7] = 3", [](NodeProxy* n, NodeProxy*) { return double(n->trsPtr()[7]); }, 3},
+            {"units[0].local[3 * 16 + 14] = 11", [](NodeProxy* n, NodeProxy*) { return double(n->getLocalMatrix().m[14]); },
+             11},
+            {"units[0].world[3 * 16 + 14] = 12", [](NodeProxy* n, NodeProxy*) { return double(n->getWorldMatrix().m[14]); },
+             12},
+            {"units[0].parent.set([0, 0], 3 * 2)",
+             [](NodeProxy* n, NodeProxy* root) {
+                 n->notifyUpdateParent();
+                 return double(n->getParent() == root);
+             },
+             1},
+            {"units[0].zOrder[3] = 7", [](NodeProxy* n, NodeProxy*) { return double(n->getLocalZOrder()); }, 7},
+            {"units[0].cullingMask[3] = 40", [](NodeProxy* n, NodeProxy*) { return double(n->getCullingMask()); }, 40},
+            {"units[0].opacity[3] = 90", [](NodeProxy* n, NodeProxy*) { return double(n->getOpacity()); }, 90},
+            {"units[0].is3D[3] = 1", [](NodeProxy* n, NodeProxy*) { return double(n->is3DNode()); }, 1},
+            {"units[0].trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], 3 * 10); units[0].skew.set([45, 0], 3 * 2)",
+             [](NodeProxy* n, NodeProxy*) {
+                 n->updateLocalMatrix();
+                 return double(n->getLocalMatrix().m[4]);
+             },
+             1},
+        };
+        for (const SlotRead& r : reads) {
+            eval(r.write);
+            EXPECT_NEAR(r.read(early, root), r.want, 1e-5) << r.write;
+        }
+        if (std::strchr(c.steps, 'D') != nullptr) {
+            const std::vector<NodeMemPool*>& live = NodeMemPool::getLivePools();
+            EXPECT_EQ(std::find(live.begin(), live.end(), first), live.end()) << "the dropped pool lives on";
+        }
+        for (NodeProxy* p : proxies) {
+            p->destroyImmediately();
+            p->release();
+        }
+        proxies.clear();
+        for (NodeMemPool* p : made) p->release();
+        made.clear();
+    }
+}
+
 // A pool made later with arrays of its own for the same unit id: the nodes
 // of the older pool are still moved by the passes.
 TEST_F(TwoPoolsTest, NodesOfAnOlderPoolWithArraysOfTheirOwnAreStillMoved) {

@@ -7,7 +7,8 @@
 // lights, particle simulators, masks and their sub-handles, canvases,
 // labels and loaded images made, changed, dropped and collected; new node
 // pools over the same arrays, units grown (the newest pool given copies of
-// their arrays), new render flows (no node placed again for them), and the graphics device
+// their arrays), units handed on to new pools (copies alone or with the
+// arrays, the old pools dropped), new render flows (no node placed again for them), and the graphics device
 // destroyed and taken again, also while a frame buffer the script made
 // through `__gl` is bound. Particle, canvas, label and image-load
 // callbacks run operations while the frame is drawn. Every step is followed
@@ -106,6 +107,7 @@ const Kind kKinds[] = {
     {"gc", 2, true},          // a full collection
     {"pool", 1, true},       // a new node pool given the same arrays (see below)
     {"grow", 1, true},       // the newest pool given copies of a unit's arrays (see below)
+    {"handOn", 1, true},     // a new pool given copies of units' arrays, or the arrays, in either order (see below)
     {"device", 1, true},     // gfx.Device.destroy() and getInstance() (see below)
     {"deviceBound", 1, true},  // the same while a frame buffer the script made through __gl is bound (see below)
     {"texList", 2, true},    // effect textures given as lists of 0, 1, 2 (see below)
@@ -122,6 +124,10 @@ const Kind kKinds[] = {
 // - grow after pool: copies of a unit's arrays given to the newest pool
 //   must reach the nodes an older pool bound (they stayed in the old arrays:
 //   never moved again, and a new child's parent "has no proxy");
+// - handOn: copies of a unit's arrays given to a new pool without the
+//   arrays themselves must reach the nodes an older pool bound (they stayed
+//   in the old arrays: never moved again, their sprites drawn at the old
+//   place, and a new child's parent "has no proxy");
 // - flow, device: a new flow must move every node made before it (only
 //   nodes placed again joined the new flow's levels; the rest froze);
 // - device: gfx.Device.destroy() must not free the device under the forward
@@ -415,6 +421,20 @@ uint32_t envNumber(const char* name, uint32_t fallback) {
     return text != nullptr && *text != '\0' ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
+// Units handed on to new pools: each way of handing a unit on, old pools
+// dropped after it, and nodes an older pool bound judged after their unit
+// was handed on as copies alone (unless the kind is switched off).
+void addHandOnReach(std::map<std::string, double>* reached) {
+    const char* offKinds = std::getenv("TARVO_SCENE_LIFETIME_OFF");
+    if (offKinds != nullptr && ("," + std::string(offKinds) + ",").find(",handOn,") != std::string::npos) {
+        return;
+    }
+    for (const char* stat : {"handOn_copies", "handOn_arraysThenCopies", "handOn_copiesThenArrays", "handOn_arrays",
+                             "handOnDropped", "checkedHandedOn"}) {
+        (*reached)[stat] = 0;
+    }
+}
+
 TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEveryLinkAliveOrNull) {
     const uint32_t offset = envNumber("TARVO_SCENE_LIFETIME_SEED", 0);
     const int steps = static_cast<int>(envNumber("TARVO_SCENE_LIFETIME_STEPS", 350));
@@ -424,6 +444,7 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
     std::map<std::string, double> reachedAcrossSeeds = {{"grownAfterPool", 0}, {"checkedBeforeFlow", 0},
                                                         {"texList0", 0},       {"texList1", 0},
                                                         {"texList2", 0},       {"texListDrawn", 0}};
+    addHandOnReach(&reachedAcrossSeeds);
     // Sprites judged in frames with each kind of second render (unless the
     // kind is switched off).
     const char* offKinds = std::getenv("TARVO_SCENE_LIFETIME_OFF");

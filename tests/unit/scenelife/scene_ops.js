@@ -7,7 +7,8 @@
 // render data, effects, textures, frame buffers, cameras, lights, particle
 // simulators, canvases and labels made, changed and dropped; new node pools
 // over the same arrays, units grown (copies of their arrays given to the
-// newest pool), new render flows, and the graphics device destroyed
+// newest pool), units handed on to new pools (copies, the arrays, both in
+// either order; the old pools dropped), new render flows, and the graphics device destroyed
 // and taken again (also while a frame buffer the script made through `__gl`
 // is bound); renders before the root's in a frame (another root, a camera's
 // capture, another flow, a root every other frame). Particle, canvas and
@@ -700,6 +701,7 @@ function check() {
     var world = W.units[n.u].world, o = n.i * 16;
     W.stats.checkedNodes++;
     if (n.flows < (W.flows || 0)) W.stats.checkedBeforeFlow = (W.stats.checkedBeforeFlow || 0) + 1;
+    if (n.handedOn) W.stats.checkedHandedOn = (W.stats.checkedHandedOn || 0) + 1;
     for (var k = 0; k < 16; ++k) {
       if (!near(world[o + k], m[k])) {
         problem(n.name + ' (' + n.u + ', ' + n.i + ') ' + (n.parent ? 'below ' + n.parent.name : 'a root') +
@@ -1152,3 +1154,50 @@ function secondRenders(dt) {
   s.frames++;
   W.stats.secondRenders = (W.stats.secondRenders || 0) + 1;
 }
+
+// ---- units handed on to a new node pool -----------------------------------------
+//
+// A new pool made and given every unit's arrays as a game hands them on,
+// each unit its own way: copies only (the script writes the copies from
+// here on), the arrays and then copies, copies and then the arrays back
+// (the script writes them again), or the arrays alone; then the older pools
+// dropped and collected, or kept. Whichever pool bound a node, the arrays
+// the script writes are the node's: the checks judge every node and sprite
+// in them, and a parent named in them is found.
+
+var HAND_ON = ['copies', 'arraysThenCopies', 'copiesThenArrays', 'arrays'];
+function copyUnit(u) {
+  var copy = {};
+  Object.keys(u).forEach(function (k) { if (k !== 'list') copy[k] = u[k].slice(); });
+  copy.list = [copy.dirty, copy.trs, copy.local, copy.world, copy.parent, copy.z, copy.mask, copy.opacity, copy.is3D,
+               copy.node, copy.skew];
+  return copy;
+}
+function handUnit(pool, id, u) {
+  pool.updateNodeData.apply(pool, [id].concat(u.list));
+  pool.updateCommonData(id, u.data, u.sign);
+}
+function handOn(how, k) {
+  var pool = new renderer.NodeMemPool();
+  W.units.forEach(function (u, id) {
+    var mode = HAND_ON[(how >> (2 * id)) % HAND_ON.length];
+    var copy = copyUnit(u);
+    if (mode === 'arraysThenCopies' || mode === 'arrays') handUnit(pool, id, u);
+    if (mode !== 'arrays') handUnit(pool, id, copy);
+    if (mode === 'copiesThenArrays') handUnit(pool, id, u);
+    else if (mode !== 'arrays') W.units[id] = copy;
+    W.stats['handOn_' + mode] = (W.stats['handOn_' + mode] || 0) + 1;
+    // Nodes bound by an older pool whose unit the new pool only has copies
+    // of: the checks count them when they judge them.
+    if (mode === 'copies') W.nodes.forEach(function (n) { if (n.live && n.u === id) n.handedOn = true; });
+  });
+  W.pools.push(pool);
+  if (k % 2 === 0) {
+    W.pools = [pool];
+    lifetest.gc();
+    W.stats.handOnDropped = (W.stats.handOnDropped || 0) + 1;
+  } else if (W.pools.length > 3) {
+    W.pools.shift();
+  }
+}
+O.handOn = function (how, k) { handOn(how, k); };
