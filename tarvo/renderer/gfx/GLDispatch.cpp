@@ -54,7 +54,11 @@ void compileForItsStage(GLuint shader) {
     std::string source(static_cast<size_t>(length), '\0');
     GLsizei written = 0;
     glGetShaderSource(shader, length, &written, &source[0]);
-    source.resize(written > 0 && written < length ? static_cast<size_t>(written) : 0);
+    if (written <= 0 || written >= length) {
+        defaultCompileShader(shader);  // not the text GL reported: nothing to add to
+        return;
+    }
+    source.resize(static_cast<size_t>(written));
     const std::string compiled = source + stageLine(type);
     const GLchar* text = compiled.c_str();
     glShaderSource(shader, 1, &text, nullptr);
