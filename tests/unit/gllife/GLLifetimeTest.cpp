@@ -424,7 +424,7 @@ TEST_F(GLLifetimeTest, AnAttachGLRefusedKeepsNothingAlive) {
 // compile, answers LINK_STATUS false: useProgram refuses it (1282, as GL
 // does after any failed link) instead of making GL's former executable
 // current; also through the command stream. Another program stays current.
-TEST_F(GLLifetimeTest, AProgramWhoseRelinkWasRefusedIsNotMadeCurrent) {
+TEST_F(GLLifetimeTest, AProgramWhoseRelinkFailedIsNotMadeCurrent) {
     startEngine();
     if (HasFatalFailure()) return;
     bool ok = false;

@@ -128,18 +128,33 @@ test('a word of the other stage fails the compile and GL\'s log names it', funct
     [FRAGMENT, 'attribute vec4 a;\nvoid main() { gl_FragColor = a; }', 'attribute'],
     [FRAGMENT, VS, 'attribute'],
   ];
-  cases.forEach(function (c) {
-    var s = gl.createShader(c[0]);
-    gl.shaderSource(s, unique(c[1]));
-    var source = gl.getShaderSource(s);
-    gl.compileShader(s);
-    var what = (c[0] === VERTEX ? 'vertex: ' : 'fragment: ') + c[1];
-    assertEqual(compiled(s), false, what);
-    var log = gl.getShaderInfoLog(s);
-    assert(log.indexOf(c[2]) >= 0, what + ': log "' + log + '"');
-    assertEqual(gl.getShaderSource(s), source, what + ': source kept');
-    assertEqual(gl.getError(), 0, what);
-    gl.deleteShader(s);
+  // Each text alone, and after the driver compiled it for the other stage.
+  [false, true].forEach(function (otherFirst) {
+    cases.forEach(function (c) {
+      var text = unique(c[1]);
+      var what = (c[0] === VERTEX ? 'vertex: ' : 'fragment: ') + c[1] + (otherFirst ? ' (other stage first)' : '');
+      if (otherFirst) {
+        var before = gl.createShader(c[0] === VERTEX ? FRAGMENT : VERTEX);
+        gl.shaderSource(before, text);
+        gl.compileShader(before);
+        gl.deleteShader(before);
+      }
+      var s = gl.createShader(c[0]);
+      gl.shaderSource(s, text);
+      var source = gl.getShaderSource(s);
+      gl.compileShader(s);
+      assertEqual(compiled(s), false, what);
+      var log = gl.getShaderInfoLog(s);
+      assert(log.indexOf(c[2]) >= 0, what + ': log "' + log + '"');
+      assertEqual(gl.getShaderSource(s), source, what + ': source kept');
+      var partner = shader(c[0] === VERTEX ? FRAGMENT : VERTEX, c[0] === VERTEX ? FS : VS);
+      var p = program([s, partner]);
+      assertEqual(linked(p), false, what + ': the link');
+      assertEqual(gl.getError(), 0, what);
+      gl.deleteProgram(p);
+      gl.deleteShader(partner);
+      gl.deleteShader(s);
+    });
   });
 });
 
