@@ -4,7 +4,14 @@
 // shader programs, the GL state cache and the script GL bindings goes
 // through `gl()`, a table of
 // function pointers. By default the table calls GLEW's entry points (looked
-// up at call time, so the table is valid as soon as GLEW is initialised).
+// up at call time, so the table is valid as soon as GLEW is initialised);
+// one entry does more: CompileShader compiles a shader's text with a
+// comment naming its stage after the last line and then gives the shader
+// its text back, so the driver is never handed one text for two stages (a
+// driver that caches compiled texts by their text alone would otherwise
+// skip the compile and fail inside the link). Every compile of the engine
+// (the renderer's programs, the script GL bindings and their command
+// stream) goes through it.
 // Tests and benchmarks install another table (a recorder, a counter) with
 // `setGLApi` to observe or replace the calls one by one.
 //

@@ -10,7 +10,10 @@
 #include "renderer/gfx/VertexFormat.h"
 
 #include <array>
+#include <chrono>
 #include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace tarvo2d;
@@ -501,6 +504,45 @@ TEST_F(GfxPixelTest, CapabilitiesOfTheContext) {
     EXPECT_GE(caps.maxTextureUnits, 16);
     EXPECT_GE(caps.maxColorAttachments, 1);
     EXPECT_GE(caps.maxFragUniforms, 64);
+}
+
+// A text written for one stage and given to a program for both: the stage
+// it was not written for fails to compile with GL's log, and nothing is
+// linked, also when the driver compiled that text before for the stage it
+// was written for (its cache, kept across processes, is keyed by the text:
+// every text here ends in a comment unique to the run). One row per text.
+TEST_F(GfxPixelTest, OneTextForBothStagesFailsToCompileInTheOtherStage) {
+    static const std::string run = "// run " +
+                                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + " " +
+                                   std::to_string(std::random_device{}()) + "\n";
+    struct Row {
+        const char* what;
+        std::string text;
+        GLenum stage;      // the stage it was written for
+        const char* word;  // what GL's log names for the other stage
+    };
+    const Row rows[] = {
+        {"a vertex text", std::string(kTexVert) + run, GL_VERTEX_SHADER, "attribute"},
+        {"a fragment text, used before as a fragment shader",
+         "uniform vec4 u_tint;\nvoid main() {\n    gl_FragDepth = 0.5;\n    gl_FragColor = u_tint;\n}\n" + run,
+         GL_FRAGMENT_SHADER, "gl_FragDepth"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.stage == GL_FRAGMENT_SHADER) {
+            linked(kColorVert, row.text.c_str());  // the driver has compiled it now
+        }
+        auto* p = keep(new Program());
+        p->init(device, row.text.c_str(), row.text.c_str());
+        ScopedLogCapture log;
+        p->link();
+        EXPECT_FALSE(p->isLinked());
+        EXPECT_EQ(p->getHandle(), 0u);
+        const std::string text = log.all();
+        EXPECT_NE(text.find("Failed to compile shader"), std::string::npos) << text;
+        EXPECT_NE(text.find(row.word), std::string::npos) << text;
+        EXPECT_EQ(text.find("Failed to link"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // in a hidden GL window: created, bound, attached, filled, drawn with and
 // deleted in any order, used after their delete, their script objects
 // dropped and collected; uploads of random sizes; shaders given the other
-// stage's source and recompiled; programs linked with good and bad shaders;
-// buffers bound to both targets and deleted; the engine restarted. Every
+// stage's source and recompiled; programs linked with good and bad shaders
+// and queried; buffers bound to both targets and deleted; the engine
+// restarted. Every
 // `__gl` call is checked against the script's model of GL (getError gives
 // the expected code, then 0), and every step is followed by a read-back of
 // the bindings, the `is*` answers, compile and link status, attached
@@ -52,7 +53,7 @@ const Kind kKinds[] = {
     {"fill", 6, true},      // bufferData / bufferSubData, texImage2D / texSubImage2D, renderbufferStorage
     {"attach", 5, true},    // shaders to programs; textures and renderbuffers to the bound framebuffer
     {"shader", 4, true},    // a source (often the other stage's) given and compiled, or a recompile
-    {"link", 3, true},      // bindAttribLocation and linkProgram, with what is attached
+    {"link", 3, true},      // bindAttribLocation, linkProgram with what is attached, the program queries
     {"draw", 3, true},      // a quad of one colour into a framebuffer or the canvas, read back
     {"elements", 2, true},  // drawElements with whatever is bound
     {"delete", 4, true},    // deleted: a live object, a deleted one or null
@@ -62,7 +63,11 @@ const Kind kKinds[] = {
 };
 // What the runs reach, each a fault `__gl` once had:
 // - shader + link: a vertex shader given a fragment source compiled, and
-//   linking its program ended the process inside the driver's linker;
+//   linking its program ended the process inside the driver's linker; so
+//   did a text compiled for one stage and then for the other (the driver
+//   took it from its cache of compiled texts, whatever the stage);
+// - shader + link + draw: a program relinked after a failed compile
+//   answered its uniform and attribute queries from its former link;
 // - both + elements: a buffer bound to both targets and deleted left its
 //   element binding in the state cache (drawElements then left a GL error
 //   behind its own);
@@ -293,7 +298,8 @@ TEST_F(GLLifetimeTest, RandomOperationsAnswerAsGLAndTheModelSayAfterEveryCall) {
                          std::getenv("TARVO_GL_LIFETIME_ON") == nullptr && std::getenv("TARVO_GL_LIFETIME_OFF") == nullptr;
     // What the seeds reach together (each seed alone may go elsewhere).
     const char* const kReached[] = {"swapped", "bothDeleted", "elementsAfterBoth", "emptyUploads", "shortUploads",
-                                    "pixels", "collected", "useAfterDelete", "complete"};
+                                    "pixels", "collected", "useAfterDelete", "complete", "bothStages",
+                                    "failedRelinks", "useAfterFailedRelink", "drawAfterFailedRelink"};
     std::vector<double> reached(sizeof kReached / sizeof kReached[0], 0);
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed + offset);
@@ -415,11 +421,10 @@ TEST_F(GLLifetimeTest, AnAttachGLRefusedKeepsNothingAlive) {
 }
 
 // A program linked once, then linked again with a shader that did not
-// compile (the link is refused before GL's linker), answers LINK_STATUS
-// false: useProgram refuses it (1282, as GL does after any failed link)
-// instead of making GL's former executable current; also through the
-// command stream. Another program stays current.
-TEST_F(GLLifetimeTest, AProgramWhoseRelinkWasRefusedIsNotMadeCurrent) {
+// compile, answers LINK_STATUS false: useProgram refuses it (1282, as GL
+// does after any failed link) instead of making GL's former executable
+// current; also through the command stream. Another program stays current.
+TEST_F(GLLifetimeTest, AProgramWhoseRelinkFailedIsNotMadeCurrent) {
     startEngine();
     if (HasFatalFailure()) return;
     bool ok = false;

@@ -3,9 +3,10 @@
 // shaders and programs created, bound, attached, filled, drawn with and
 // deleted in any order, used after their delete, their script objects
 // dropped and collected; uploads of random sizes (too short, empty, exact,
-// longer); shaders given the other stage's source, recompiled, linked into
-// programs with good and bad partners; buffers bound to both targets and
-// deleted.
+// longer); shaders given the other stage's source (also a text compiled
+// before for its own stage), recompiled, linked into programs with good and
+// bad partners, relinked after a failed compile and queried; buffers bound
+// to both targets and deleted.
 //
 // Each operation takes small numbers and picks what it works on from the
 // lists the script holds (index modulo length), so the calls a failure
@@ -16,7 +17,13 @@
 // expects, then 0. `check()` reads back after every operation: the `is*`
 // answer of every object the script holds, the six bindings, the compile
 // and link status, the attached shaders and the framebuffer status; a draw
-// reads back the pixel it drew when the model knows its colour.
+// reads back the pixel it drew when the model knows its colour. Every link
+// is followed by the program queries (uniform and attribute locations, the
+// active counts), which after a failed link answer as GL does then.
+//
+// The driver keeps compiled shaders in a cache that outlives the process:
+// every source text ends in a comment unique to the engine's start, so no
+// answer depends on what an earlier run left there.
 
 var gl = __gl;
 var K = {
@@ -24,6 +31,7 @@ var K = {
   VS: 0x8B31, FS: 0x8B30, COMPILE: 0x8B81, LINK: 0x8B82, COLOR0: 0x8CE0, DEPTH: 0x8D00, DEPTH_STENCIL: 0x821A,
   ALPHA: 0x1906, RGB: 0x1907, RGBA: 0x1908, LUM: 0x1909, LUMA: 0x190A, UBYTE: 0x1401, USHORT: 0x1403,
   US4444: 0x8033, US565: 0x8363, FLOAT: 0x1406, RGBA4: 0x8056, RGB565: 0x8D62, DEPTH16: 0x81A5,
+  ACTIVE_UNIFORMS: 0x8B86, ACTIVE_ATTRIBUTES: 0x8B89,
   DEPTH_STENCIL_FMT: 0x84F9, TRIANGLES: 0x0004, STRIP: 0x0005, COMPLETE: 0x8CD5, INCOMPLETE_ATTACHMENT: 0x8CD6,
   MISSING: 0x8CD7, UNSUPPORTED: 0x8CDD, ENUM: 0x500, VALUE: 0x501, OP: 0x502, FB_OP: 0x506
 };
@@ -35,19 +43,30 @@ var CLASS = {buffer: 'WebGLBuffer', texture: 'WebGLTexture', renderbuffer: 'WebG
              framebuffer: 'WebGLFramebuffer', shader: 'WebGLShader', program: 'WebGLProgram'};
 
 // Shader sources: the good pair, a broken one, and sources that use what
-// belongs to the other stage (given to either stage).
+// belongs to the other stage (given to either stage). `uniforms` and
+// `attributes`: the active ones a program linked with it has (u_color,
+// a_pos); `noPosition`: a vertex text that compiles but writes no
+// gl_Position, so no program links with it.
 var SOURCES = [
-  {name: 'vs', stage: K.VS, text: 'attribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n'},
-  {name: 'fs', stage: K.FS, paints: 'uniform', text: 'precision mediump float;\nuniform vec4 u_color;\n' +
+  {name: 'vs', stage: K.VS, attributes: 1, text: 'attribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n'},
+  {name: 'fs', stage: K.FS, paints: 'uniform', uniforms: 1, text: 'precision mediump float;\nuniform vec4 u_color;\n' +
                                   'void main() { gl_FragColor = u_color; }\n'},
   {name: 'broken', stage: 0, text: 'void main() { this is not a shader; }\n'},
   {name: 'fragData', stage: K.FS, paints: 'white', text: 'precision mediump float;\nvoid main() { gl_FragData[0] = vec4(1.0); }\n'},
-  {name: 'discard', stage: K.FS, paints: 'uniform', text: 'uniform vec4 u_color;\nvoid main() {\n  if (u_color.a < 0.5) discard;\n' +
-                                       '  gl_FragColor = u_color;\n}\n'},
+  {name: 'discard', stage: K.FS, paints: 'uniform', uniforms: 1, text: 'uniform vec4 u_color;\nvoid main() {\n' +
+                                       '  if (u_color.a < 0.5) discard;\n  gl_FragColor = u_color;\n}\n'},
   {name: 'fragCoord', stage: K.FS, text: 'void main() { gl_FragColor = vec4(gl_FragCoord.x, 0.0, 0.0, 1.0); }\n'},
-  {name: 'pointSize', stage: K.VS, text: 'attribute vec2 a_pos;\nvoid main() {\n  gl_PointSize = 1.0;\n' +
-                                         '  gl_Position = vec4(a_pos, 0.0, 1.0);\n}\n'}
+  {name: 'pointSize', stage: K.VS, attributes: 1, text: 'attribute vec2 a_pos;\nvoid main() {\n  gl_PointSize = 1.0;\n' +
+                                         '  gl_Position = vec4(a_pos, 0.0, 1.0);\n}\n'},
+  // Texts of one stage that name nothing of the other stage's alone: a
+  // varying written from a uniform, and gl_FragDepth.
+  {name: 'varyingOnly', stage: K.VS, noPosition: true, text: 'uniform vec4 u_color;\nvarying vec4 v_color;\n' +
+                                                        'void main() { v_color = u_color; }\n'},
+  {name: 'fragDepth', stage: K.FS, paints: 'uniform', uniforms: 1, text: 'precision mediump float;\nuniform vec4 u_color;\n' +
+                                        'void main() {\n  gl_FragDepth = 0.5;\n  gl_FragColor = u_color;\n}\n'}
 ];
+var RUN = '// run ' + Date.now() + ' ' + Math.random() + '\n';
+SOURCES.forEach(function (src) { src.text += RUN; });
 
 var W = null;
 
@@ -63,7 +82,10 @@ function start(kinds, staleProgram, carried) {
     // Texture name 0 (nothing bound): each run starts with an empty RGBA image.
     tex0: {kind: 'texture', name: 'tex0', w: 0, h: 0, format: K.RGBA},
     stats: {calls: 0, draws: 0, pixels: 0, swapped: 0, bothDeleted: 0, emptyUploads: 0, shortUploads: 0,
-            collected: 0, elementsAfterBoth: 0, useAfterDelete: 0, complete: 0}
+            collected: 0, elementsAfterBoth: 0, useAfterDelete: 0, complete: 0, bothStages: 0, failedRelinks: 0,
+            useAfterFailedRelink: 0, drawAfterFailedRelink: 0},
+    // source name -> the stages (K.VS, K.FS) GL compiled its text for
+    compiledFor: {}
   };
   // Across a restart: the counts so far, and texture 0 (GL keeps it).
   if (carried) { W.stats = carried.stats; W.tex0 = carried.tex0; }
@@ -119,8 +141,13 @@ function make(kind, o, extra) {
   if (kind === 'framebuffer') r.at = {color: null, depth: null, stencil: null};
   if (kind === 'shader') { r.stage = extra; r.source = null; r.compiled = false; r.mapped = true; }
   // paints: what its executable draws ('uniform': u_color, 'white', or
-  // null: nothing the model knows).
-  if (kind === 'program') { r.attached = []; r.linked = false; r.paints = null; }
+  // null: nothing the model knows); color: the u_color it holds; uniforms
+  // and attributes: its active ones; relinkFailed: its last link failed
+  // after an earlier one had made an executable.
+  if (kind === 'program') {
+    r.attached = []; r.linked = false; r.paints = null; r.color = null; r.uniforms = 0; r.attributes = 0;
+    r.relinkFailed = false;
+  }
   W.lists[kind].push(r);
   return r;
 }
@@ -185,16 +212,23 @@ function status(fb) {
 function fbCode() { return status(W.bound.fb) === K.COMPLETE ? 0 : K.FB_OP; }
 
 // Whether a program with these shaders links: each compiled, at most one
-// per stage (the compatibility context fills in a missing stage, or both:
-// a program without shaders links too, as linkProgram passes it to GL).
+// per stage, a vertex shader writes gl_Position (the compatibility context
+// fills in a missing stage, or both: a program without shaders links too);
+// what it then paints and its active uniforms and attributes.
 function linkable(p) {
-  var vs = 0, fs = 0, ok = true;
+  var vs = 0, fs = 0, ok = true, uniforms = 0, attributes = 0;
   p.attached.forEach(function (s) {
     if (!s.compiled) ok = false;
     if (s.stage === K.VS) ++vs; else ++fs;
+    if (s.compiled && s.compiledFrom.noPosition) ok = false;
+    if (s.compiled) {
+      uniforms += s.compiledFrom.uniforms || 0;
+      attributes += s.compiledFrom.attributes || 0;
+    }
   });
   var frag = p.attached.filter(function (s) { return s.stage === K.FS; })[0];
-  return {ok: ok && vs <= 1 && fs <= 1, paints: ok && vs === 1 && fs === 1 ? frag.compiledFrom.paints || null : null};
+  return {ok: ok && vs <= 1 && fs <= 1, paints: ok && vs === 1 && fs === 1 ? frag.compiledFrom.paints || null : null,
+          uniforms: uniforms, attributes: attributes};
 }
 
 // ---- operations ------------------------------------------------------------
@@ -251,7 +285,9 @@ O.bind = function (a, b, c) {
 function use(p) {
   if (p && !p.live) W.stats.useAfterDelete++;
   if (p && p.live && !p.linked) {
-    call(K.OP, 'useProgram', p.o);  // GL refuses a program that did not link
+    // GL refuses a program whose last link failed; the current one stays.
+    if (p === W.bound.prog) W.stats.useAfterFailedRelink++;
+    call(K.OP, 'useProgram', p.o);
     return;
   }
   call(0, 'useProgram', obj(p));
@@ -402,6 +438,14 @@ O.shader = function (a, b, c) {
   var s = pick('shader', a);
   if (!s) return O.create(4, b);
   var src = SOURCES[b % SOURCES.length];
+  if (c % 3 === 1 && c % 4 !== 0) {
+    // A text of the other stage, which GL compiled before for that stage
+    // (here first, in a new shader of that stage, when it has not yet).
+    var other = s.stage === K.VS ? K.FS : K.VS;
+    var theirs = SOURCES.filter(function (x) { return x.stage === other; });
+    src = theirs[b % theirs.length];
+    if (!(W.compiledFor[src.name] || {})[other]) compileNew(src);
+  }
   var code = s.live ? 0 : K.VALUE;
   if (!s.live) W.stats.useAfterDelete++;
   if (c % 4 !== 0) {
@@ -413,6 +457,12 @@ O.shader = function (a, b, c) {
     s.compiled = !!s.source && s.source.stage === s.stage;
     s.compiledFrom = s.compiled ? s.source : null;
     if (s.source && s.source.stage !== s.stage && s.source.stage !== 0) W.stats.swapped++;
+    if (s.source) {
+      // The same text compiled before for the other stage.
+      var stages = W.compiledFor[s.source.name] || (W.compiledFor[s.source.name] = {});
+      if (stages[s.stage === K.VS ? K.FS : K.VS]) W.stats.bothStages++;
+      if (s.compiled) stages[s.stage] = true;
+    }
   }
   var status = call(code, 'getShaderParameter', s.o, K.COMPILE);
   if (status !== (s.live && s.compiled)) {
@@ -425,20 +475,54 @@ O.shader = function (a, b, c) {
   }
 };
 
-O.link = function (a, b) {
+// A new shader of `src`'s stage compiled from it.
+function compileNew(src) {
+  var s = make('shader', call(0, 'createShader', src.stage), src.stage);
+  call(0, 'shaderSource', s.o, src.text);
+  s.source = src;
+  call(0, 'compileShader', s.o);
+  s.compiled = true;
+  s.compiledFrom = src;
+  var stages = W.compiledFor[src.name] || (W.compiledFor[src.name] = {});
+  stages[src.stage] = true;
+  if (call(0, 'getShaderParameter', s.o, K.COMPILE) !== true) problem('COMPILE_STATUS of ' + s.name + ' (source ' + src.name + ') is false');
+}
+
+O.link = function (a, b, c) {
   var p = pick('program', a);
-  if (!p) return O.create(5, b);
-  if (!p.live) {
+  if (a % 4 !== 3 && !p) return O.create(5, b);
+  if (a % 4 !== 3 && !p.live) {
     W.stats.useAfterDelete++;
     call(K.VALUE, 'linkProgram', p.o);
     call(K.VALUE, 'getProgramParameter', p.o, K.LINK);
     return;
   }
+  if (a % 4 === 3) {
+    // A relink after a failed compile: a linked program (a new one when
+    // there is none) has one of its shaders given a broken text and
+    // compiled; now and then the program is current.
+    var ready = W.lists.program.filter(function (r) {
+      return r.o && r.live && r.linked && r.attached.some(function (s) { return s.live && s.o; });
+    });
+    p = ready.length ? ready[b % ready.length] : goodProgram();
+    var shaders = p.attached.filter(function (s) { return s.live && s.o; });
+    recompile(shaders[b % shaders.length], SOURCES[2]);
+    if (c % 3 === 0) use(p);
+  }
   call(0, 'bindAttribLocation', p.o, 0, 'a_pos');
   call(0, 'linkProgram', p.o);
   var l = linkable(p);
+  if (p.linked && !l.ok) W.stats.failedRelinks++;
+  // A failed link keeps the former executable (paints, color) for drawing
+  // while the program stays current.
+  p.relinkFailed = !l.ok && (p.linked || p.relinkFailed);
   p.linked = l.ok;
-  if (l.ok) p.paints = l.paints;
+  if (l.ok) {
+    p.paints = l.paints;
+    p.color = [0, 0, 0, 0];  // a link sets every uniform to 0
+    p.uniforms = l.uniforms;
+    p.attributes = l.attributes;
+  }
   var status = call(0, 'getProgramParameter', p.o, K.LINK);
   if (status !== l.ok) {
     problem('LINK_STATUS of ' + p.name + ' with [' + p.attached.map(function (s) {
@@ -447,12 +531,54 @@ O.link = function (a, b) {
     }).join(', ') + '] is ' + status + ', the model expects ' + l.ok);
   }
   if (!l.ok && typeof call(0, 'getProgramInfoLog', p.o) !== 'string') problem('no link log');
+  queryProgram(p);
+  if (l.ok) return;
+  // The current program draws with its former executable; made current
+  // again, GL refuses it (whether it was current or not).
+  if (p === W.bound.prog && p.relinkFailed && p.paints && c % 2 === 0) O.draw(0, b, c >> 1);
+  if (b % 2 === 0 || p === W.bound.prog) use(p);
 };
 
+// `s` (live, its script object held) given the text of `src` and compiled.
+function recompile(s, src) {
+  call(0, 'shaderSource', s.o, src.text);
+  s.source = src;
+  call(0, 'compileShader', s.o);
+  s.compiled = src.stage === s.stage;
+  s.compiledFrom = s.compiled ? src : null;
+  var status = call(0, 'getShaderParameter', s.o, K.COMPILE);
+  if (status !== s.compiled) problem('COMPILE_STATUS of ' + s.name + ' (source ' + src.name + ') is ' + status);
+}
+
+// What a program answers about its uniforms and attributes: after a failed
+// link nothing (INVALID_OPERATION for the locations, as GL answers), else
+// those of its executable (a_pos bound to 0).
+function queryProgram(p) {
+  var ok = p.linked, what = p.name + (ok ? ' (linked)' : ' (its last link failed)');
+  var loc = call(ok ? 0 : K.OP, 'getUniformLocation', p.o, 'u_color');
+  var wantLoc = ok && p.uniforms > 0;
+  if ((loc !== null) !== wantLoc || (loc !== null && typeof loc !== 'number')) {
+    problem('getUniformLocation(' + what + ', u_color) is ' + show(loc) + ', the model expects ' +
+            (wantLoc ? 'a location' : 'null'));
+  }
+  var attr = call(ok ? 0 : K.OP, 'getAttribLocation', p.o, 'a_pos'), wantAttr = ok && p.attributes > 0 ? 0 : -1;
+  if (attr !== wantAttr) problem('getAttribLocation(' + what + ', a_pos) is ' + show(attr) + ', the model expects ' + wantAttr);
+  var counts = [['ACTIVE_UNIFORMS', K.ACTIVE_UNIFORMS, ok ? p.uniforms : 0],
+                ['ACTIVE_ATTRIBUTES', K.ACTIVE_ATTRIBUTES, ok ? p.attributes : 0]];
+  counts.forEach(function (c) {
+    var got = call(0, 'getProgramParameter', p.o, c[1]);
+    if (got !== c[2]) problem(c[0] + ' of ' + what + ' is ' + show(got) + ', the model expects ' + c[2]);
+  });
+}
+
 // A quad in one colour drawn into the bound framebuffer (or the canvas) and
-// read back. Now and then its buffer or its program is deleted first.
+// read back. Now and then its buffer or its program is deleted first. When
+// the current program's last link failed, now and then it draws with it:
+// GL keeps the former executable in use, with the uniform values it had.
 O.draw = function (a, b, c) {
-  var p = W.lists.program.filter(function (r) { return r.o && r.live && r.linked && r.paints; })[0];
+  var cur = W.bound.prog;
+  var stale = cur && cur.o && cur.relinkFailed && cur.paints && a % 3 === 0 ? cur : null;
+  var p = stale || W.lists.program.filter(function (r) { return r.o && r.live && r.linked && r.paints; })[0];
   if (!p) p = goodProgram();
   var fb = pick('framebuffer', a);
   if (c % 4 === 0) fb = null;
@@ -468,10 +594,18 @@ O.draw = function (a, b, c) {
   call(0, 'vertexAttribPointer', 0, 2, K.FLOAT, false, 0, 0);
   call(0, 'enableVertexAttribArray', 0);
   W.attrib0 = buf;
-  use(p);
-  var loc = call(0, 'getUniformLocation', p.o, 'u_color');
-  var want = [(c & 1) * 255, ((c >> 1) & 1) * 255, ((c >> 2) & 1) * 255, 255];
-  call(0, 'uniform4f', loc, want[0] / 255, want[1] / 255, want[2] / 255, 1);
+  var want;
+  if (stale) {
+    W.stats.drawAfterFailedRelink++;
+    call(K.OP, 'getUniformLocation', p.o, 'u_color');  // its failed link names none
+    want = p.color.slice();
+  } else {
+    use(p);
+    var loc = call(0, 'getUniformLocation', p.o, 'u_color');
+    want = [(c & 1) * 255, ((c >> 1) & 1) * 255, ((c >> 2) & 1) * 255, 255];
+    call(0, 'uniform4f', loc, want[0] / 255, want[1] / 255, want[2] / 255, 1);
+    if (p.paints === 'uniform') p.color = want.slice();
+  }
   call(0, 'viewport', 0, 0, 2, 2);
   if (b % 5 === 0) {
     call(0, 'deleteBuffer', buf.o);  // the attribute reads no buffer now
@@ -532,6 +666,9 @@ function goodProgram() {
   call(0, 'linkProgram', p.o);
   p.linked = true;
   p.paints = 'uniform';
+  p.color = [0, 0, 0, 0];
+  p.uniforms = 1;
+  p.attributes = 1;
   return p;
 }
 
@@ -715,7 +852,10 @@ function dump() {
       if (kind === 'framebuffer') t += ' color ' + desc(r.at.color) + ' depth ' + desc(r.at.depth);
       if (kind === 'shader') t += (r.stage === K.VS ? ' vertex' : ' fragment') + ' source ' + (r.source ? r.source.name : 'none') +
                                   (r.compiled ? ' compiled' : '');
-      if (kind === 'program') t += ' [' + r.attached.map(function (s) { return s.name; }).join(',') + ']' + (r.linked ? ' linked' : '');
+      if (kind === 'program') {
+        t += ' [' + r.attached.map(function (s) { return s.name; }).join(',') + ']' + (r.linked ? ' linked' : '') +
+             (r.relinkFailed ? ' (relink failed, former executable ' + r.paints + ')' : '');
+      }
       out.push(t);
     });
   });

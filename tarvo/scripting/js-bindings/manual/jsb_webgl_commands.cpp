@@ -178,7 +178,7 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 16: gl().ClearDepth(w[1]); break;
             case 17: gl().ClearStencil(i(w[1])); break;
             case 18: gl().ColorMask(b(w[1]), b(w[2]), b(w[3]), b(w[4])); break;
-            case 20: compileShader(u(w[1])); break;
+            case 20: gl().CompileShader(u(w[1])); break;
             case 23: gl().CopyTexImage2D(u(w[1]), i(w[2]), u(w[3]), i(w[4]), i(w[5]), i(w[6]), i(w[7]), i(w[8])); break;
             case 24: {
                 const GLenum error = checkSubRectangle(u(w[1]), i(w[2]), i(w[3]), i(w[4]), i(w[7]), i(w[8]));
@@ -231,7 +231,7 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 47: gl().GenerateMipmap(u(w[1])); break;
             case 48: gl().Hint(u(w[1]), u(w[2])); break;
             case 49: gl().LineWidth(w[1]); break;
-            case 50: linkProgram(u(w[1])); break;
+            case 50: gl().LinkProgram(u(w[1])); break;
             case 51:
                 if (!isAcceptedPixelStore(u(w[1]))) {
                     refused = GL_INVALID_ENUM;
@@ -274,7 +274,7 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 83: gl().UniformMatrix2fv(i(w[1]), i(w[3]) / 4, b(w[2]), w + 4); break;
             case 84: gl().UniformMatrix3fv(i(w[1]), i(w[3]) / 9, b(w[2]), w + 4); break;
             case 85: gl().UniformMatrix4fv(i(w[1]), i(w[3]) / 16, b(w[2]), w + 4); break;
-            case 86: refused = useProgram(u(w[1])); break;
+            case 86: GLStateCache::useProgram(u(w[1])); break;
             case 87: gl().ValidateProgram(u(w[1])); break;
             case 88: gl().VertexAttrib1f(u(w[1]), w[2]); break;
             case 89: gl().VertexAttrib2f(u(w[1]), w[2], w[3]); break;

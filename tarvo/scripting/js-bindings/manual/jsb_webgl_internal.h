@@ -78,29 +78,6 @@ void unlinkDeleted(WebGLObject::Type type, WebGLObject* object);
 // line logged with `function`).
 bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, const char* function);
 
-// Shader compile and program link of the direct calls and the command stream.
-// - compileShader: a shader whose source uses a word of the other stage in a
-//   line the preprocessor keeps or may keep (findOtherStageWord) is not
-//   compiled as it is (a desktop compiler may accept it, and the driver's
-//   linker then fails on it): GL compiles a stand-in that fails with a
-//   message naming the word, so COMPILE_STATUS and the info log are GL's, and
-//   the shader gets its source back.
-// - linkProgram: a program with an attached shader whose last compile failed
-//   (also one deleted while attached) is not handed to GL's linker; the
-//   refusal is kept with the program name and answers LINK_STATUS false and
-//   the info log until the next link of that program or its deletion (GL
-//   keeps a former executable in use, as after any failed link on desktop GL).
-// A name that is no shader or program goes to GL, which records the error.
-void compileShader(GLuint shader);
-void linkProgram(GLuint program);
-// The refusal log of the last link of `program`, or null when GL linked it.
-const std::string* linkRefusal(GLuint program);
-// useProgram (the binding and the command stream): a program whose last link
-// was refused is not made current (GL would take its former executable),
-// GL_INVALID_OPERATION as GL answers for any program whose link failed;
-// otherwise GLStateCache::useProgram and 0.
-int32_t useProgram(GLuint program);
-
 // The check WebGL makes before a sub-image call: 0 when the rectangle
 // (x, y, width, height) lies inside `level` of the texture bound at
 // `target`; else the GL error to record. Asks GL for the level's size.

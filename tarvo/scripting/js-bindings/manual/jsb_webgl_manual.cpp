@@ -1466,7 +1466,7 @@ WEBGL_SIMPLE(JSB_glShaderSource, (WebGLObject* shader, std::string source) {
     const GLchar* strings[] = {text.c_str()};
     gl().ShaderSource(nameOf(shader), 1, strings, nullptr);
 })
-WEBGL_SIMPLE(JSB_glCompileShader, (WebGLObject* shader) { compileShader(nameOf(shader)); })
+WEBGL_SIMPLE(JSB_glCompileShader, (WebGLObject* shader) { gl().CompileShader(nameOf(shader)); })
 
 // Text of a shader or program (source, info log): algorithm of the text
 // queries; `lengthQuery` reads the length, `fetch` the text.
@@ -1503,26 +1503,10 @@ bool JSB_glGetShaderInfoLog(se::CallState& s) {
         s, __func__, [](GLuint n, GLint* l) { gl().GetShaderiv(n, GL_INFO_LOG_LENGTH, l); },
         [](GLuint n, GLint l, GLchar* b) { gl().GetShaderInfoLog(n, l, nullptr, b); });
 }
-// A refused link answers with its own log (see linkProgram).
 bool JSB_glGetProgramInfoLog(se::CallState& s) {
     return textResult(
-        s, __func__,
-        [](GLuint n, GLint* l) {
-            const std::string* refusal = linkRefusal(n);
-            if (refusal != nullptr) {
-                *l = static_cast<GLint>(refusal->size() + 1);
-            } else {
-                gl().GetProgramiv(n, GL_INFO_LOG_LENGTH, l);
-            }
-        },
-        [](GLuint n, GLint l, GLchar* b) {
-            const std::string* refusal = linkRefusal(n);
-            if (refusal != nullptr) {
-                refusal->copy(b, static_cast<size_t>(l) - 1);
-            } else {
-                gl().GetProgramInfoLog(n, l, nullptr, b);
-            }
-        });
+        s, __func__, [](GLuint n, GLint* l) { gl().GetProgramiv(n, GL_INFO_LOG_LENGTH, l); },
+        [](GLuint n, GLint l, GLchar* b) { gl().GetProgramInfoLog(n, l, nullptr, b); });
 }
 
 bool JSB_glGetShaderParameter(se::CallState& s) {
@@ -1588,9 +1572,9 @@ bool JSB_glCreateProgram(se::CallState& s) {
 
 WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().AttachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
-WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { linkProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { gl().LinkProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
-WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) -> int32_t { return useProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { GLStateCache::useProgram(nameOf(p)); })
 
 bool JSB_glDeleteProgram(se::CallState& s) { return deleteObject(s, __func__, WebGLObject::kProgram); }
 bool JSB_glIsProgram(se::CallState& s) { return isKind(s, __func__, WebGLObject::kProgram, isProgramGL); }
@@ -1606,9 +1590,6 @@ bool JSB_glGetProgramParameter(se::CallState& s) {
     WEBGL_CONVERT(&program, &pname);
     GLint value = 0;
     gl().GetProgramiv(nameOf(program), pname, &value);
-    if (pname == GL_LINK_STATUS && linkRefusal(nameOf(program)) != nullptr) {
-        value = GL_FALSE;
-    }
     switch (pname) {
         case GL_DELETE_STATUS:
         case GL_LINK_STATUS:

@@ -14,11 +14,11 @@
 // renderbuffer deleted by script leaves the bound framebuffer); created
 // shaders stay rooted until deleteShader, so programs need no link.
 //
-// Shaders are held to their stage as GLSL ES 1.00 has it: a shader using a
-// word of the other stage in a line its preprocessor keeps or may keep
-// (findOtherStageWord) fails to compile, and a program holding a shader whose
-// last compile failed fails to link without reaching GL's linker, through the
-// direct calls and the command stream alike.
+// Compiles and links are GL's: what a stage accepts is decided by GL's own
+// compiler (every compile reaches it through the dispatch table's
+// CompileShader, which never hands the driver one text for two stages), and
+// a link, also of a program holding a shader whose compile failed, goes to
+// GL's linker, so every program query answers as GL does after it.
 //
 // The command stream is checked record by record before each GL call: a
 // wordCount beyond the array, an unknown opcode, a record running past
@@ -114,31 +114,6 @@ void setPendingError(int32_t error);
 // removed; a precision qualifier with one white-space character on each side
 // replaced by one space. A linear scan, safe for any input size.
 std::string rewriteShaderSource(const std::string& source);
-
-// The first word of `source` that GLSL ES 1.00 keeps for the other stage: in a
-// vertex shader gl_FragColor, gl_FragData, gl_FragCoord, gl_FrontFacing,
-// gl_PointCoord and discard; in a fragment shader gl_Position, gl_PointSize
-// and attribute. Identifiers are taken whole (gl_FragColorX is no match);
-// words inside // and /* */ comments do not count. The scan follows the
-// preprocessor as GLSL ES 1.00 has it (#define/#undef, #if/#ifdef/#ifndef/
-// #elif/#else/#endif with their integer expressions and object-like macros),
-// so a word counts only in a line the preprocessor keeps (a source shared by
-// both stages through #ifdef passes), #define bodies in kept lines included.
-// What it cannot decide counts as kept, so the word still counts: a condition
-// on a name that is no macro, a function-like or cyclic macro, a name of the
-// compiler's own (GL_ES, __VERSION__, GL_FRAGMENT_PRECISION_HIGH, any GL_*
-// or *__* name but __LINE__ and __FILE__: GL's desktop compiler, which
-// compiles the source in the end, defines them otherwise than GLSL ES),
-// division by zero, overflow past 32 bits, a syntax error, nesting or
-// expansion past their bounds; every later branch of an undecided
-// conditional; a name defined or undefined in an undecided line. GL's
-// desktop compiler may join a line ending in a backslash to the next one
-// (GLSL ES does not): the source is also scanned so joined, and from the
-// first such line on every line counts in both readings. Returns true and sets `word` and `line`
-// (1-based, in `source`) on a match; any other `shaderType` matches nothing.
-// Linear in the source; nesting, expression depth and macro expansion are
-// bounded.
-bool findOtherStageWord(GLenum shaderType, const std::string& source, std::string* word, int* line);
 
 // Length in words of the command-stream record at `words[0]` when it lies
 // wholly within `available` words and its count word (vector records) is

@@ -1,7 +1,6 @@
-// WebGL native objects, their id maps, the pending error, the checked shader
-// compile and program link with their refusals, and the pure helpers (shader
-// rewrite, image sizes; the stage-word scan is in jsb_webgl_stage_words.cpp).
-// No script engine calls here except logging.
+// WebGL native objects, their id maps, the pending error, and the pure
+// helpers (shader rewrite, image sizes). No script engine calls here except
+// logging.
 #include "platform/AppWindow.h"
 #include "renderer/gfx/GLDispatch.h"
 #include "renderer/gfx/GLStateCache.h"
@@ -30,12 +29,6 @@ IdMap& idMap(WebGLObject::Type type) {
     return maps[type];
 }
 
-// Program name -> log of its refused link (see linkProgram).
-std::unordered_map<GLuint, std::string>& linkRefusals() {
-    static auto* map = new std::unordered_map<GLuint, std::string>();
-    return *map;
-}
-
 int32_t s_pendingError = 0;
 
 }  // namespace
@@ -49,9 +42,6 @@ WebGLObject* findObject(WebGLObject::Type type, GLuint name) {
 GLuint emptyId(WebGLObject::Type type) { return type == WebGLObject::kFramebuffer ? defaultFramebufferId() : 0; }
 
 void eraseName(WebGLObject::Type type, GLuint name) {
-    if (type == WebGLObject::kProgram) {
-        linkRefusals().erase(name);  // GL may give the name to a new program
-    }
     IdMap& map = idMap(type);
     auto it = map.find(name);
     if (it == map.end()) {
@@ -64,81 +54,6 @@ void eraseName(WebGLObject::Type type, GLuint name) {
 size_t mapSize(WebGLObject::Type type) { return idMap(type).size(); }
 
 GLuint defaultFramebufferId() { return static_cast<GLuint>(windowFramebuffer()); }
-
-const std::string* linkRefusal(GLuint program) {
-    const auto found = linkRefusals().find(program);
-    return found != linkRefusals().end() ? &found->second : nullptr;
-}
-
-int32_t useProgram(GLuint program) {
-    if (linkRefusal(program) != nullptr) {
-        return GL_INVALID_OPERATION;
-    }
-    GLStateCache::useProgram(program);
-    return 0;
-}
-
-void linkProgram(GLuint program) {
-    linkRefusals().erase(program);
-    if (program == 0 || gl().IsProgram(program) == GL_FALSE) {
-        gl().LinkProgram(program);
-        return;
-    }
-    GLint count = 0;
-    gl().GetProgramiv(program, GL_ATTACHED_SHADERS, &count);
-    std::vector<GLuint> shaders(static_cast<size_t>(count > 0 ? count : 0), 0);
-    GLsizei written = 0;
-    if (!shaders.empty()) {
-        gl().GetAttachedShaders(program, count, &written, shaders.data());
-    }
-    std::string log;
-    for (GLsizei k = 0; k < written; ++k) {
-        GLint compiled = GL_FALSE;
-        gl().GetShaderiv(shaders[static_cast<size_t>(k)], GL_COMPILE_STATUS, &compiled);
-        if (compiled == GL_FALSE) {
-            log += "error: linking with shader " + std::to_string(shaders[static_cast<size_t>(k)]) +
-                   ", which did not compile\n";
-        }
-    }
-    if (!log.empty()) {
-        linkRefusals()[program] = log;
-        return;
-    }
-    gl().LinkProgram(program);
-}
-
-void compileShader(GLuint shader) {
-    if (shader == 0 || gl().IsShader(shader) == GL_FALSE) {
-        gl().CompileShader(shader);
-        return;
-    }
-    GLint type = 0;
-    GLint length = 0;
-    gl().GetShaderiv(shader, GL_SHADER_TYPE, &type);
-    gl().GetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
-    std::string source;
-    if (length > 1) {
-        std::vector<GLchar> buffer(static_cast<size_t>(length) + 1, 0);
-        gl().GetShaderSource(shader, length, nullptr, buffer.data());
-        buffer.back() = 0;
-        source = buffer.data();
-    }
-    std::string word;
-    int line = 0;
-    if (!findOtherStageWord(static_cast<GLenum>(type), source, &word, &line)) {
-        gl().CompileShader(shader);
-        return;
-    }
-    const bool vertex = type == GL_VERTEX_SHADER;
-    const std::string standIn = "#version 120\n#error " + word + " on line " + std::to_string(line) +
-                                (vertex ? " belongs to fragment shaders, not to a vertex shader\n"
-                                        : " belongs to vertex shaders, not to a fragment shader\n");
-    const GLchar* standInText[] = {standIn.c_str()};
-    gl().ShaderSource(shader, 1, standInText, nullptr);
-    gl().CompileShader(shader);
-    const GLchar* sourceText[] = {source.c_str()};
-    gl().ShaderSource(shader, 1, sourceText, nullptr);
-}
 
 int32_t pendingError() { return s_pendingError; }
 void setPendingError(int32_t error) { s_pendingError = error; }

@@ -1,16 +1,32 @@
-// Shader stages: a shader using what belongs to the other stage does not
-// compile, and a program holding a shader whose last compile failed does not
-// link (the driver's linker never sees it). Swapped or copied sources must
-// leave the game drawing.
+// Shader stages: GL's own compiler decides what a stage accepts. A text
+// written for one stage fails to compile in the other with GL's log (also
+// when the driver compiled that very text for the other stage before), a
+// program holding a shader whose last compile failed fails to link as GL's
+// linker answers, and valid shaders in the forms games use compile, link
+// and draw. Swapped or copied sources must leave the game drawing.
+//
+// The driver keeps compiled shaders in a cache that outlives the process:
+// every text here carries a comment unique to the run (see unique), so what
+// a case shows never depends on what an earlier run left in that cache.
 var gl = __gl;
 var VERTEX = 0x8B31, FRAGMENT = 0x8B30, COMPILE_STATUS = 0x8B81, LINK_STATUS = 0x8B82;
+var ACTIVE_UNIFORMS = 0x8B86, ACTIVE_ATTRIBUTES = 0x8B89, INVALID_OPERATION = 0x502;
 var VS = 'attribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n';
 var FS = 'precision mediump float;\nuniform vec4 u_color;\nvoid main() { gl_FragColor = u_color; }\n';
 
-function shader(type, source) {
+var RUN = 'run ' + Date.now() + ' ' + Math.random();
+var made = 0;
+// `text` with a last line no other run (and no other call) gives.
+function unique(text) { return text + '\n// ' + RUN + ' text ' + (++made) + '\n'; }
+
+function compileDirect(s) { gl.compileShader(s); }
+// Record 20 of the command stream compiles.
+function compileRecord(s) { gl._flushCommands(2, new Float32Array([20, s._id]), 0); }
+
+function shader(type, source, compile) {
   var s = gl.createShader(type);
-  gl.shaderSource(s, source);
-  gl.compileShader(s);
+  gl.shaderSource(s, unique(source));
+  (compile || compileDirect)(s);
   return s;
 }
 
@@ -22,6 +38,7 @@ function program(shaders) {
 }
 
 function linked(p) { return gl.getProgramParameter(p, LINK_STATUS); }
+function compiled(s) { return gl.getShaderParameter(s, COMPILE_STATUS); }
 
 // Draws a red triangle covering a 4x4 framebuffer with `p` and reads the
 // pixel in the middle.
@@ -60,7 +77,44 @@ function drawRed(p) {
   return Array.prototype.join.call(out);
 }
 
-test('a word of the other stage fails the compile and the log names it', function () {
+// Draws a triangle covering the window's lower left 8x8 pixels with `p`
+// (its colour is the shaders' own) and reads back the red, green and blue
+// of the pixel at (4, 4) from the window.
+var windowQuad = null;
+function drawInWindow(p) {
+  if (!windowQuad) {
+    windowQuad = gl.createBuffer();
+    gl.bindBuffer(0x8892, windowQuad);
+    gl.bufferData(0x8892, new Float32Array([-1, -1, 3, -1, -1, 3]), 0x88E4);
+  }
+  gl.bindFramebuffer(0x8D40, null);
+  gl.viewport(0, 0, 8, 8);
+  gl.clearColor(0, 0, 1, 1);
+  gl.clear(0x4000);
+  gl.useProgram(p);
+  gl.bindBuffer(0x8892, windowQuad);
+  var aPos = gl.getAttribLocation(p, 'a_pos');
+  gl.enableVertexAttribArray(aPos);
+  gl.vertexAttribPointer(aPos, 2, 0x1406, false, 0, 0);
+  gl.drawArrays(4, 0, 3);
+  var out = new Uint8Array(4);
+  gl.readPixels(4, 4, 1, 1, 0x1908, 0x1401, out);
+  gl.disableVertexAttribArray(aPos);
+  gl.useProgram(null);
+  assertEqual(gl.getError(), 0, 'draw');
+  return [out[0], out[1], out[2]].join(',');
+}
+
+// The 1-based line of `source` holding `word`.
+function lineOf(source, word) {
+  var lines = source.split('\n');
+  for (var i = 0; i < lines.length; ++i) {
+    if (lines[i].indexOf(word) >= 0) return i + 1;
+  }
+  return -1;
+}
+
+test('a word of the other stage fails the compile and GL\'s log names it', function () {
   var cases = [
     [VERTEX, 'void main() { gl_FragColor = vec4(1.0); }', 'gl_FragColor'],
     [VERTEX, 'void main() { gl_FragData[0] = vec4(1.0); }', 'gl_FragData'],
@@ -73,46 +127,228 @@ test('a word of the other stage fails the compile and the log names it', functio
     [FRAGMENT, 'void main() { gl_PointSize = 1.0; }', 'gl_PointSize'],
     [FRAGMENT, 'attribute vec4 a;\nvoid main() { gl_FragColor = a; }', 'attribute'],
     [FRAGMENT, VS, 'attribute'],
-    // A word behind a condition that cannot be decided counts.
-    [VERTEX, '#if UNKNOWN_NAME\ngl_FragColor\n#endif\nvoid main() { gl_Position = vec4(0.0); }', 'gl_FragColor'],
   ];
-  cases.forEach(function (c) {
-    var s = gl.createShader(c[0]);
-    gl.shaderSource(s, c[1]);
-    var source = gl.getShaderSource(s);
-    gl.compileShader(s);
-    var what = (c[0] === VERTEX ? 'vertex: ' : 'fragment: ') + c[1];
-    assertEqual(gl.getShaderParameter(s, COMPILE_STATUS), false, what);
-    var log = gl.getShaderInfoLog(s);
-    assert(log.indexOf(c[2]) >= 0, what + ': log "' + log + '"');
-    assertEqual(gl.getShaderSource(s), source, what + ': source kept');
-    assertEqual(gl.getError(), 0, what);
-    gl.deleteShader(s);
+  // Each text alone, and after the driver compiled it for the other stage.
+  [false, true].forEach(function (otherFirst) {
+    cases.forEach(function (c) {
+      var text = unique(c[1]);
+      var what = (c[0] === VERTEX ? 'vertex: ' : 'fragment: ') + c[1] + (otherFirst ? ' (other stage first)' : '');
+      if (otherFirst) {
+        var before = gl.createShader(c[0] === VERTEX ? FRAGMENT : VERTEX);
+        gl.shaderSource(before, text);
+        gl.compileShader(before);
+        gl.deleteShader(before);
+      }
+      var s = gl.createShader(c[0]);
+      gl.shaderSource(s, text);
+      var source = gl.getShaderSource(s);
+      gl.compileShader(s);
+      assertEqual(compiled(s), false, what);
+      var log = gl.getShaderInfoLog(s);
+      assert(log.indexOf(c[2]) >= 0, what + ': log "' + log + '"');
+      assertEqual(gl.getShaderSource(s), source, what + ': source kept');
+      var partner = shader(c[0] === VERTEX ? FRAGMENT : VERTEX, c[0] === VERTEX ? FS : VS);
+      var p = program([s, partner]);
+      assertEqual(linked(p), false, what + ': the link');
+      assertEqual(gl.getError(), 0, what);
+      gl.deleteProgram(p);
+      gl.deleteShader(partner);
+      gl.deleteShader(s);
+    });
   });
 });
 
-test('words of the own stage, in comments and inside longer names compile', function () {
+// T is compiled in its own stage (first), then in the other stage (second,
+// which GL must refuse although the driver has compiled T before), then in
+// its own stage again (third, the driver's cached compile): that one links
+// and draws. GL's log counts lines as the text GL holds has them.
+test('one text compiled for both stages: the other stage fails with GL\'s log, the link fails cleanly', function () {
+  var good = program([shader(VERTEX, VS), shader(FRAGMENT, FS)]);
+  assertEqual(linked(good), true, gl.getProgramInfoLog(good));
+  var FRAG_DEPTH = 'precision mediump float;\nuniform vec4 u_color;\nvoid main() {\n  gl_FragDepth = 0.5;\n' +
+                   '  gl_FragColor = u_color;\n}\n';
   var cases = [
-    [VERTEX, VS],
-    [FRAGMENT, FS],
-    [VERTEX, 'attribute vec2 a_pos;\nvoid main() { gl_PointSize = 1.0; gl_Position = vec4(a_pos, 0.0, 1.0); }'],
-    [FRAGMENT, 'void main() { if (gl_FrontFacing) discard; gl_FragColor = gl_FragCoord + vec4(gl_PointCoord, 0.0, 0.0); }\n'],
-    [VERTEX, '// gl_FragColor = x;\n/* discard;\n gl_FragData */\nvoid main() { gl_Position = vec4(0.0); }'],
-    [VERTEX, 'float my_gl_FragColor; float discarded; float discard2;\n' +
-             'void main() { gl_Position = vec4(my_gl_FragColor + discarded + discard2); }'],
-    [FRAGMENT, 'varying vec4 attributes; // attribute\nvoid main() { gl_FragColor = attributes; }'],
-    [FRAGMENT, '/* gl_Position */ void main() { gl_FragColor = vec4(1.0); } // gl_PointSize'],
-    [VERTEX, '#if 0\ngl_FragColor\n#endif\nvoid main() { gl_Position = vec4(0.0); }'],
+    // what, text T, its stage, the word of the error line, compile by,
+    // whether T links with a partner in its own stage
+    ['a vertex text writing a varying from a uniform', 'uniform vec4 u_color;\nvarying vec4 v_color;\n' +
+     'void main() {\n  v_color = u_color;\n}\n', VERTEX, 'v_color = u_color', compileDirect, false],
+    ['a fragment text writing gl_FragDepth', FRAG_DEPTH, FRAGMENT, 'gl_FragDepth', compileDirect, true],
+    ['a whole vertex shader', 'attribute vec2 a_pos;\nvarying vec4 v_color;\nvoid main() {\n' +
+     '  v_color = vec4(1.0);\n  gl_Position = vec4(a_pos, 0.0, 1.0);\n}\n', VERTEX, 'v_color = vec4', compileDirect,
+     true],
+    ['a fragment text writing gl_FragDepth, through the command stream', FRAG_DEPTH, FRAGMENT, 'gl_FragDepth',
+     compileRecord, true],
   ];
   cases.forEach(function (c) {
-    var s = shader(c[0], c[1]);
-    assertEqual(gl.getShaderParameter(s, COMPILE_STATUS), true, c[1] + ': ' + gl.getShaderInfoLog(s));
-    gl.deleteShader(s);
+    var text = unique(c[1]), own = c[2], other = own === VERTEX ? FRAGMENT : VERTEX;
+    function compileAs(stage) {
+      var s = gl.createShader(stage);
+      gl.shaderSource(s, text);
+      c[4](s);
+      return s;
+    }
+    function withPartner(s, stage) {
+      var partner = shader(stage === VERTEX ? FRAGMENT : VERTEX, stage === VERTEX ? FS : VS);
+      return program(stage === VERTEX ? [s, partner] : [partner, s]);
+    }
+    var first = compileAs(own);
+    assertEqual(compiled(first), true, c[0] + ': its own stage: ' + gl.getShaderInfoLog(first));
+    var second = compileAs(other);
+    var held = gl.getShaderSource(second);
+    assertEqual(compiled(second), false, c[0] + ': compiled again for the other stage');
+    var log = gl.getShaderInfoLog(second);
+    var line = lineOf(held, c[3]);
+    assert(log.indexOf('0:' + line + '(') >= 0, c[0] + ': the log names line ' + line + ': "' + log + '"');
+    assertEqual(held, gl.getShaderSource(first), c[0] + ': getShaderSource gives the text as given');
+    var p = withPartner(second, other);
+    assertEqual(gl.getError(), 0, c[0] + ': link');
+    assertEqual(linked(p), false, c[0] + ': the link of the other stage');
+    assert(gl.getProgramInfoLog(p).length > 0, c[0] + ': a link log');
+    var third = compileAs(own);
+    assertEqual(compiled(third), true, c[0] + ': its own stage again: ' + gl.getShaderInfoLog(third));
+    if (c[5]) {
+      var q = withPartner(third, own);
+      assertEqual(linked(q), true, c[0] + ': its own stage links: ' + gl.getProgramInfoLog(q));
+      assertEqual(drawRed(q), '255,0,0,255', c[0] + ': its own stage draws');
+    }
+    assertEqual(drawRed(good), '255,0,0,255', c[0] + ': drawing goes on');
   });
   assertEqual(gl.getError(), 0);
 });
 
-test('one source shared by both stages through #ifdef compiles for each and draws', function () {
+// Each row: what, vertex source, fragment source, the colour drawn.
+var SHARED_WORDS = '#define FRAG_OUT(c) gl_FragColor = (c)\n#define VS_INPUT(t, n) attribute t n\n' +
+                   '#define CLIP(a) if ((a) < 0.5) discard\n#define SCALE 1.0\n';
+var COMPAT = '#if __VERSION__ >= 300\n#define attribute in\n#define varying out\n#endif\n' +
+             'varying vec4 v_color;\n#ifdef VERTEX\nattribute vec2 a_pos;\n' +
+             'void main() { v_color = vec4(0.0, 1.0, 1.0, 1.0); gl_Position = vec4(a_pos, 0.0, 1.0); }\n' +
+             '#else\nvoid main() { gl_FragColor = v_color; }\n#endif\n';
+var SWITCHED = '#define IS(s) (STAGE == s)\n#if IS(1)\nattribute vec2 a_pos;\n' +
+               'void main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n#elif IS(2)\n' +
+               'void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n';
+var SHARED_IFDEF = '#ifdef VERTEX\nattribute vec2 a_pos;\n' +
+                   'void main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n#else\nprecision mediump float;\n' +
+                   'uniform vec4 u_color;\nvoid main() { if (u_color.a > 0.5) discard; gl_FragColor = vec4(1.0); }\n' +
+                   '#endif\n';
+var VALID = [
+  ['a vertex shader whose shared macros hold a fragment word, never expanded',
+   SHARED_WORDS + 'attribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, SCALE); }\n',
+   'void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n', '255,0,0'],
+  ['a fragment shader whose shared macros hold a vertex word, never expanded', VS,
+   SHARED_WORDS + 'void main() { FRAG_OUT(vec4(0.0, 1.0, 0.0, SCALE)); }\n', '0,255,0'],
+  ['one source for both stages with a compatibility block', '#define VERTEX\n' + COMPAT, COMPAT, '0,255,255'],
+  ['one source switched by a function-like macro', '#define STAGE 1\n' + SWITCHED, '#define STAGE 2\n' + SWITCHED,
+   '255,0,255'],
+  ['one source for both stages through #ifdef', '#define VERTEX\n' + SHARED_IFDEF, SHARED_IFDEF, '255,255,255'],
+  ['precision blocks under #ifdef GL_ES and qualifiers',
+   '#ifdef GL_ES\nprecision highp float;\n#endif\nattribute highp vec2 a_pos;\nvarying lowp vec4 v_color;\n' +
+   'void main() { v_color = vec4(1.0, 1.0, 0.0, 1.0); gl_Position = vec4(a_pos, 0.0, 1.0); }\n',
+   '#ifdef GL_ES\nprecision mediump float;\n#endif\nvarying lowp vec4 v_color;\n' +
+   'void main() { gl_FragColor = v_color; }\n', '255,255,0'],
+  ['constant and function-like macros',
+   '#define POSITION(p) vec4((p), 0.0, 1.0)\nattribute vec2 a_pos;\nvoid main() { gl_Position = POSITION(a_pos); }\n',
+   '#define WHITE vec4(1.0)\n#define NO_GREEN(c) vec4((c).r, 0.0, (c).b, 1.0)\n' +
+   'void main() { gl_FragColor = NO_GREEN(WHITE); }\n', '255,0,255'],
+  ['#extension and #pragma lines',
+   '#pragma optimize(on)\nattribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n',
+   '#extension GL_OES_standard_derivatives : enable\n#pragma debug(off)\n#pragma optimize(off)\n' +
+   'precision mediump float;\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n', '0,0,0'],
+  ['identifiers that hold the words',
+   'attribute vec2 a_pos;\nuniform float u_attributeScale;\nvarying float v_discarded;\n' +
+   'void main() { v_discarded = 0.0; gl_Position = vec4(a_pos * (1.0 + u_attributeScale), 0.0, 1.0); }\n',
+   'varying float v_discarded;\nuniform float discardAlpha;\nvoid main() {\n' +
+   '  if (discardAlpha > 1.0 || v_discarded > 1.0) discard;\n  gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0);\n}\n',
+   '255,0,0'],
+  ['the words in comments',
+   '// gl_FragColor = c; discard;\n/* gl_FragData[0], gl_FragCoord */\nattribute vec2 a_pos;\n' +
+   'void main() { gl_Position = vec4(a_pos, 0.0, 1.0); } // gl_FrontFacing\n',
+   '/* attribute vec2 a_pos;\n   gl_Position = x; */\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }' +
+   ' // gl_PointSize\n', '0,255,0'],
+];
+
+test('valid shaders in the forms games use compile, link and draw their colour', function () {
+  // Every row runs; the failure names each row that failed.
+  var failed = [];
+  VALID.forEach(function (c) {
+    try {
+      var vs = shader(VERTEX, c[1]);
+      var fs = shader(FRAGMENT, c[2]);
+      assertEqual(compiled(vs), true, 'vertex: ' + gl.getShaderInfoLog(vs));
+      assertEqual(compiled(fs), true, 'fragment: ' + gl.getShaderInfoLog(fs));
+      var p = program([vs, fs]);
+      assertEqual(linked(p), true, gl.getProgramInfoLog(p));
+      assertEqual(drawInWindow(p), c[3], 'the colour drawn');
+      gl.deleteProgram(p);
+      gl.deleteShader(vs);
+      gl.deleteShader(fs);
+    } catch (e) {
+      failed.push(c[0] + ': ' + e.message);
+      gl.useProgram(null);
+    }
+  });
+  assertEqual(failed.length, 0, failed.join('\n'));
+  assertEqual(gl.getError(), 0);
+});
+
+// A program that linked and drew is linked again after its fragment shader
+// failed to compile: every query answers as after any failed link of GL.
+// Each row: how it is linked again, and whether it is current then.
+test('a relink after a failed compile answers every query as GL\'s failed link', function () {
+  var relink = {
+    direct: function (p) { gl.linkProgram(p); },
+    record: function (p) { gl._flushCommands(2, new Float32Array([50, p._id]), 0); },
+  };
+  var use = {
+    direct: function (p) { gl.useProgram(p); },
+    record: function (p) { gl._flushCommands(2, new Float32Array([86, p._id]), 0); },
+  };
+  var cases = [
+    ['linkProgram', 'direct', false],
+    ['linkProgram of the current program', 'direct', true],
+    ['the link and useProgram records', 'record', false],
+    ['the link and useProgram records, the program current', 'record', true],
+  ];
+  cases.forEach(function (c) {
+    var vs = shader(VERTEX, 'attribute vec2 aPos;\nvoid main() { gl_Position = vec4(aPos, 0.0, 1.0); }\n');
+    var fs = shader(FRAGMENT, 'uniform vec4 uColor;\nvoid main() { gl_FragColor = uColor; }\n');
+    var p = gl.createProgram();
+    gl.attachShader(p, vs);
+    gl.attachShader(p, fs);
+    gl.bindAttribLocation(p, 0, 'aPos');
+    gl.linkProgram(p);
+    assertEqual(linked(p), true, c[0] + ': ' + gl.getProgramInfoLog(p));
+    assertEqual(gl.getUniformLocation(p, 'uColor'), 0, c[0] + ': uColor before');
+    gl.useProgram(p);
+    gl.uniform4f(0, 0, 1, 0, 1);
+    if (!c[2]) gl.useProgram(null);
+    gl.shaderSource(fs, unique('void main() { this is not a shader; }'));
+    gl.compileShader(fs);
+    assertEqual(compiled(fs), false, c[0] + ': the broken compile');
+    relink[c[1]](p);
+    assertEqual(gl.getError(), 0, c[0] + ': the link');
+    assertEqual(linked(p), false, c[0] + ': LINK_STATUS');
+    assert(gl.getProgramInfoLog(p).length > 0, c[0] + ': a link log');
+    var answers = [
+      ['getUniformLocation', function () { return gl.getUniformLocation(p, 'uColor'); }, null, INVALID_OPERATION],
+      ['getAttribLocation', function () { return gl.getAttribLocation(p, 'aPos'); }, -1, INVALID_OPERATION],
+      ['ACTIVE_UNIFORMS', function () { return gl.getProgramParameter(p, ACTIVE_UNIFORMS); }, 0, 0],
+      ['ACTIVE_ATTRIBUTES', function () { return gl.getProgramParameter(p, ACTIVE_ATTRIBUTES); }, 0, 0],
+      ['useProgram', function () { use[c[1]](p); return null; }, null, INVALID_OPERATION],
+    ];
+    answers.forEach(function (a) {
+      assertEqual(a[1](), a[2], c[0] + ': ' + a[0]);
+      assertEqual(gl.getError(), a[3], c[0] + ': ' + a[0] + ': getError');
+    });
+    assertEqual(gl.getParameter(0x8B8D), c[2] ? p : null, c[0] + ': CURRENT_PROGRAM');
+    gl.useProgram(null);
+    gl.deleteProgram(p);
+    gl.deleteShader(vs);
+    gl.deleteShader(fs);
+  });
+  assertEqual(gl.getError(), 0);
+});
+
+test('one source shared by both stages through #ifdef: without the define a stage gets the other half', function () {
   var SHARED = '#ifdef VERTEX\n' +
       'attribute vec2 a_pos;\n' +
       'void main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n' +
@@ -123,19 +359,16 @@ test('one source shared by both stages through #ifdef compiles for each and draw
       '#endif\n';
   var vs = shader(VERTEX, '#define VERTEX\n' + SHARED);
   var fs = shader(FRAGMENT, '#define FRAGMENT\n' + SHARED);
-  assertEqual(gl.getShaderParameter(vs, COMPILE_STATUS), true, 'vertex: ' + gl.getShaderInfoLog(vs));
-  assertEqual(gl.getShaderParameter(fs, COMPILE_STATUS), true, 'fragment: ' + gl.getShaderInfoLog(fs));
   var p = program([vs, fs]);
   assertEqual(linked(p), true, gl.getProgramInfoLog(p));
   assertEqual(drawRed(p), '255,0,0,255');
-  // Without the define that selects its stage, a shader gets the other half.
   var cases = [
     [VERTEX, SHARED, 'discard'],
     [FRAGMENT, '#define VERTEX\n' + SHARED, 'attribute'],
   ];
   cases.forEach(function (c) {
     var s = shader(c[0], c[1]);
-    assertEqual(gl.getShaderParameter(s, COMPILE_STATUS), false, c[2]);
+    assertEqual(compiled(s), false, c[2]);
     assert(gl.getShaderInfoLog(s).indexOf(c[2]) >= 0, gl.getShaderInfoLog(s));
     gl.deleteShader(s);
   });
@@ -159,16 +392,16 @@ test('a program with a shader whose last compile failed does not link; drawing g
       return [shader(VERTEX, VS), shader(FRAGMENT, VS)]; }, false],
     ['compiled from a vertex source, then recompiled from a fragment source', function () {
       var vs = shader(VERTEX, VS);
-      gl.shaderSource(vs, FS);
+      gl.shaderSource(vs, unique(FS));
       gl.compileShader(vs);
       return [vs, shader(FRAGMENT, FS)]; }, false],
     ['failed compile, then a good source given but not compiled', function () {
       var vs = shader(VERTEX, FS);
-      gl.shaderSource(vs, VS);
+      gl.shaderSource(vs, unique(VS));
       return [vs, shader(FRAGMENT, FS)]; }, false],
     ['good compile, then a bad source given but not compiled', function () {
       var vs = shader(VERTEX, VS);
-      gl.shaderSource(vs, FS);
+      gl.shaderSource(vs, unique(FS));
       return [vs, shader(FRAGMENT, FS)]; }, true],
     ['a bad vertex shader deleted while attached', function () {
       var vs = shader(VERTEX, FS);
@@ -187,7 +420,7 @@ test('a program with a shader whose last compile failed does not link; drawing g
     if (!c[2]) {
       assert(gl.getProgramInfoLog(p).length > 0, c[0] + ': a link log');
       gl.useProgram(p);
-      assertEqual(gl.getError(), 0x502, c[0] + ': useProgram of a program that did not link');
+      assertEqual(gl.getError(), INVALID_OPERATION, c[0] + ': useProgram of a program that did not link');
     }
     assertEqual(drawRed(good), '255,0,0,255', c[0] + ': drawing goes on');
     gl.deleteProgram(p);
@@ -196,11 +429,11 @@ test('a program with a shader whose last compile failed does not link; drawing g
   var vs = shader(VERTEX, VS);
   var relinked = program([vs, shader(FRAGMENT, FS)]);
   assertEqual(linked(relinked), true);
-  gl.shaderSource(vs, FS);
+  gl.shaderSource(vs, unique(FS));
   gl.compileShader(vs);
   gl.linkProgram(relinked);
   assertEqual(linked(relinked), false, 'relinked with a bad shader');
-  gl.shaderSource(vs, VS);
+  gl.shaderSource(vs, unique(VS));
   gl.compileShader(vs);
   gl.linkProgram(relinked);
   assertEqual(linked(relinked), true, 'mended and linked again: ' + gl.getProgramInfoLog(relinked));
@@ -208,11 +441,11 @@ test('a program with a shader whose last compile failed does not link; drawing g
   assertEqual(gl.getError(), 0);
 });
 
-test('the command stream compiles and links with the same checks', function () {
+test('the command stream compiles and links as the direct calls do', function () {
   var vs = gl.createShader(VERTEX);
-  gl.shaderSource(vs, FS);
+  gl.shaderSource(vs, unique(FS));
   gl._flushCommands(2, new Float32Array([20, vs._id]), 0);
-  assertEqual(gl.getShaderParameter(vs, COMPILE_STATUS), false, 'compile record');
+  assertEqual(compiled(vs), false, 'compile record');
   assert(gl.getShaderInfoLog(vs).indexOf('gl_FragColor') >= 0, gl.getShaderInfoLog(vs));
   var p = gl.createProgram();
   gl.attachShader(p, vs);
@@ -221,7 +454,7 @@ test('the command stream compiles and links with the same checks', function () {
   assertEqual(gl.getError(), 0);
   assertEqual(linked(p), false, 'link record');
   assert(gl.getProgramInfoLog(p).length > 0);
-  gl.shaderSource(vs, VS);
+  gl.shaderSource(vs, unique(VS));
   gl._flushCommands(4, new Float32Array([20, vs._id, 50, p._id]), 0);
   assertEqual(linked(p), true, 'both records again: ' + gl.getProgramInfoLog(p));
   assertEqual(drawRed(p), '255,0,0,255');
