@@ -58,12 +58,11 @@ public:
     inline void commitDirect(NodeProxy* node, AssemblerBase* assembler, AssemblerBase::CommitPath path,
                              int32_t cullingMask);
     // commitDirect of a simple sprite with one range, an effect and no model
-    // matrix, from what the traversal kept of it: the same steps, reading
-    // `quad` instead of the assembler. `nodeFlags`, `world`: the node's dirty
-    // word and world matrix. Defined in ModelBatcherCommit.h.
+    // matrix that owes its node nothing, from what the traversal kept of it:
+    // the same steps, reading `quad` instead of the assembler. `world`: the
+    // node's world matrix. Defined in ModelBatcherCommit.h.
     inline void commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect, bool ignoreOpacity,
-                               const SpriteQuadSource& quad, uint32_t nodeFlags, const float* world,
-                               int32_t cullingMask);
+                               const SpriteQuadSource& quad, const float* world, int32_t cullingMask);
     void commitIA(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask);
     void flush();
     void flushIA();

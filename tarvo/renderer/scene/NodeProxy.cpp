@@ -423,6 +423,8 @@ void NodeProxy::setTraverseHandle(TraverseHandle handle) { _traverseHandle = han
 void NodeProxy::setAssembler(AssemblerBase* assembler) {
     if (assembler != _assembler) {
         assignRetained(_assembler, assembler);
+        // What the new one owes is read at its next fill.
+        _fillOwed = true;
     }
     if (_dirty != nullptr) {
         if (assembler != nullptr && assembler->isSpriteAssembler()) {
@@ -694,25 +696,30 @@ __attribute__((flatten)) size_t NodeProxy::renderKeptChildren(NodeProxy* node, M
             }
             continue;
         }
+        uint32_t* dirty = step.dirty;
+        const uint32_t flags = *dirty;
+        if ((flags & NODE_UNFILLED) != 0 || child->_fillOwed) {
+            // A change to hand to the sprite, or one it still owes: the
+            // direct leaf's steps (which also read what it owes).
+            renderDirectLeaf(child, batcher);
+            continue;
+        }
         child->_renderOrder = s_renderOrder++;
         if (child->_realOpacity == 0) {
             continue;
         }
-        uint32_t* dirty = step.dirty;
-        const uint32_t flags = *dirty;
         const bool needRender = (flags & NODE_RENDER) != 0;
         if (needRender != child->_needRender) {
             if (uint32_t* word = step.quad.dirtyWord) *word |= ASSEMBLER_OPACITY;
             child->_needRender = needRender;
         }
         if (needRender) {
-            batcher->commitKeptQuad(child, static_cast<SimpleSprite2D*>(step.assembler), step.effect, step.ignoreOpacity, step.quad, flags,
-                                    step.world, *step.cullingMask);
+            batcher->commitKeptQuad(child, static_cast<SimpleSprite2D*>(step.assembler), step.effect, step.ignoreOpacity,
+                                    step.quad, step.world, *step.cullingMask);
         }
-        // No children to sort; a change the commit filled is taken.
-        const uint32_t done = NODE_REORDER_CHILDREN | (needRender ? static_cast<uint32_t>(NODE_UNFILLED) : 0u);
-        if ((flags & done) != 0) {
-            *dirty &= ~done;
+        // No children to sort.
+        if ((flags & NODE_REORDER_CHILDREN) != 0) {
+            *dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
         }
     }
     return count;
@@ -728,13 +735,16 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
         node->_needRender = needRender;
     }
     if (assembler != nullptr && needRender) {
-        assembler->handle(node, batcher, scene);
-        // Whatever the handle filled on this node (sub-handles included)
-        // took the node's change (see the change rule in RenderFlow.h).
+        // The node's change goes to the assembler (and a mask's sub-handles),
+        // which owes it until a fill writes it (the change rule in
+        // RenderFlow.h).
         uint32_t* dirty = node->_dirty;
         if (batcher != nullptr && dirty != nullptr && (*dirty & NODE_UNFILLED) != 0) {
+            assembler->takeNodeChanges(*dirty & NODE_UNFILLED);
             *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
         }
+        assembler->handle(node, batcher, scene);
+        if (const AssemblerBase* now = node->getAssembler()) node->_fillOwed = now->owesFill();
     }
     node->reorderChildren();
     size_t first = 0;
@@ -808,12 +818,19 @@ __attribute__((flatten)) bool NodeProxy::renderDirectLeaf(NodeProxy* node, Model
         node->_needRender = needRender;
     }
     if (needRender) {
+        // The node's change goes to the assembler, which owes it until a
+        // fill writes it (the change rule in RenderFlow.h). Neither exact
+        // class hands it further.
+        if ((*dirty & NODE_UNFILLED) != 0) {
+            assembler->AssemblerBase::takeNodeChanges(*dirty & NODE_UNFILLED);
+            *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
+        }
         batcher->commitDirect(node, assembler, path, *node->_cullingMask);
+        node->_fillOwed = assembler->owesFill();
     }
-    // No children to sort; a change the commit filled is taken.
-    const uint32_t done = NODE_REORDER_CHILDREN | (needRender ? static_cast<uint32_t>(NODE_UNFILLED) : 0u);
-    if ((*dirty & done) != 0) {
-        *dirty &= ~done;
+    // No children to sort.
+    if ((*dirty & NODE_REORDER_CHILDREN) != 0) {
+        *dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
     }
     return true;
 }
