@@ -180,7 +180,8 @@ function attach(n, parent) {
     u.parent[n.i * 2] = -1;
     u.parent[n.i * 2 + 1] = -1;
   }
-  u.dirty[n.i] |= 0x4;
+  // A new parent: its transform and its opacity are taken again.
+  u.dirty[n.i] |= 0x4 | 0x20;
   n.p.notifyUpdateParent();
   detachModel(n);
   n.orphan = false;
@@ -711,9 +712,11 @@ function check() {
     // A drawn simple sprite wrote its corners where its node is.
     var a = n.a;
     if (!a || a.kind !== 'SimpleSprite2D' || a.subOf > 0 || a.stale || !a.q || !a.variant || !underRoot(n)) return;
+    if (!refillJudged(a, n)) return;
     var l = a.local, v = a.q.v;
     var corners = [[l[0], l[1]], [l[2], l[1]], [l[0], l[3]], [l[2], l[3]]];
     W.stats.checkedSprites++;
+    refillCounted(a);
     if (W.second && W.second.mode) W.stats['second_' + W.second.mode] = (W.stats['second_' + W.second.mode] || 0) + 1;
     for (var c = 0; c < 4; ++c) {
       var x = m[0] * corners[c][0] + m[4] * corners[c][1] + m[12];
@@ -747,6 +750,7 @@ function check() {
   stencilProblems().forEach(problem);
   framebufferProblems().forEach(problem);
   texListProblems().forEach(problem);
+  refillProblems().forEach(problem);
   var p = W.problems;
   W.problems = [];
   return p;
@@ -1151,4 +1155,109 @@ function secondRenders(dt) {
   }
   s.frames++;
   W.stats.secondRenders = (W.stats.secondRenders || 0) + 1;
+}
+
+// ---- fills skipped around changes ---------------------------------------------
+//
+// A drawn simple sprite's effect set to null, or its render data list
+// removed, and given back later (without asking for its vertices), with
+// moves and opacity changes of its node and the nodes above it in between:
+// the frame after it is given back must write its corners where its node
+// now is (check) and its colours with its node's real opacity
+// (refillProblems). The colours are judged from the time this kind first
+// asked for them on the sprite's render data and node.
+function refillSprites() {
+  return W.assemblers.filter(function (a) {
+    return a.kind === 'SimpleSprite2D' && a.subOf === 0 && a.node && a.node.live && a.node.a === a;
+  });
+}
+function refill(i, j, how) {
+  // Moves and give-backs go to a sprite taken away when there is one.
+  var sprites = refillSprites();
+  var off = sprites.filter(function (x) { return x.refill && x.refill.off; });
+  var a = at(how % 3 !== 0 && off.length ? off : sprites, i);
+  if (!a) return;
+  var r = a.refill || (a.refill = {off: null, effect: null, moved: false, colorQ: null, colorNode: null});
+  var n = a.node;
+  if (r.colorQ !== a.q || r.colorNode !== n) {
+    if (a.dirty) a.dirty[0] |= 0x1;
+    r.colorQ = a.q;
+    r.colorNode = n;
+  }
+  // A sprite taken away is given back only after a change.
+  var step = how % 3 === 1 && r.off && !r.moved ? 2 : how % 3;
+  switch (step) {
+    case 0:  // taken away
+      if (r.off) return;
+      if (how & 4) {
+        r.off = 'effect';
+        r.effect = a.variant;
+        a.o.updateEffect(0, null);
+      } else {
+        r.off = 'list';
+        a.o.setRenderDataList(null);
+      }
+      break;
+    case 1:  // given back
+      if (!r.off) return;
+      if (r.off === 'effect') {
+        a.o.updateEffect(0, r.effect);
+        a.variant = r.effect;
+      } else {
+        a.o.setRenderDataList(a.list);
+      }
+      r.judge = r.off;
+      r.off = null;
+      r.moved = false;
+      break;
+    default: {  // the node or one above it moved, or its opacity changed
+      var x = n;
+      for (var k = j % 3; k > 0 && x.parent; --k) x = x.parent;
+      if (how & 8) {
+        W.units[x.u].opacity[x.i] = 96 + (j % 160);
+        W.units[x.u].dirty[x.i] |= 0x20;
+        r.opacityMoved = true;
+      } else {
+        setTrs(x, (j % 19) - 9, (how % 13) - 6, (j % 5) * 0.3, 0.5 + (how % 4) * 0.25);
+      }
+      if (r.off) r.moved = true;
+    }
+  }
+  stale(a);
+}
+O.refill = function (i, j, how) { refill(i, j, how); };
+// The real opacity the node's chain gives (as the world pass computes it).
+function realOpacityOf(n) {
+  var own = W.units[n.u].opacity[n.i];
+  return n.parent ? Math.floor(own * realOpacityOf(n.parent) / 255) : own;
+}
+// Whether a drawn sprite is judged: not taken away by this kind, and not
+// below a node whose real opacity is 0 (nothing below it is drawn).
+function refillJudged(a, n) { return !(a.refill && a.refill.off) && realOpacityOf(n) > 0; }
+// Called for each sprite whose corners were judged.
+function refillCounted(a) {
+  var r = a.refill;
+  if (!r || !r.judge) return;
+  W.stats['refill_' + r.judge] = (W.stats['refill_' + r.judge] || 0) + 1;
+  r.judge = null;
+}
+function refillProblems() {
+  var out = [], memo = new Map();
+  W.assemblers.forEach(function (a) {
+    var r = a.refill, n = a.node;
+    if (!r || r.off || !n || n.a !== a || r.colorQ !== a.q || r.colorNode !== n || !a.q || !a.variant || a.stale) return;
+    if (W.flowDev !== W.dev || !expectedWorld(n, memo) || !underRoot(n)) return;
+    var want = realOpacityOf(n);
+    if (want === 0) return;
+    var bytes = new Uint8Array(a.q.v.buffer, a.q.v.byteOffset, 80);
+    for (var v = 0; v < 4; ++v) {
+      if (bytes[v * 20 + 19] !== want) {
+        out.push('the sprite of ' + n.name + ' wrote alpha ' + bytes[v * 20 + 19] + ' into vertex ' + v +
+                 ', its node\'s real opacity is ' + want);
+        return;
+      }
+    }
+    if (r.opacityMoved) W.stats.refill_colour = (W.stats.refill_colour || 0) + 1;
+  });
+  return out;
 }
