@@ -58,11 +58,12 @@ public:
     inline void commitDirect(NodeProxy* node, AssemblerBase* assembler, AssemblerBase::CommitPath path,
                              int32_t cullingMask);
     // commitDirect of a simple sprite with one range, an effect and no model
-    // matrix that owes its node nothing, from what the traversal kept of it:
-    // the same steps, reading `quad` instead of the assembler. `world`: the
-    // node's world matrix. Defined in ModelBatcherCommit.h.
-    inline void commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect, bool ignoreOpacity,
-                               const SpriteQuadSource& quad, const float* world, int32_t cullingMask);
+    // matrix, from what the traversal kept of it: the same steps, reading
+    // `quad` instead of the assembler as long as it owes nothing. `owed`:
+    // what it owes (AssemblerOwed) once the node's change was handed to it;
+    // `world`: the node's world matrix. Defined in ModelBatcherCommit.h.
+    inline void commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect,
+                               const SpriteQuadSource& quad, uint8_t owed, const float* world, int32_t cullingMask);
     void commitIA(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask);
     void flush();
     void flushIA();

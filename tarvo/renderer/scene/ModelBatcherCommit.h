@@ -43,13 +43,16 @@ inline void ModelBatcher::commitDirect(NodeProxy* node, AssemblerBase* assembler
 }
 
 inline void ModelBatcher::commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect,
-                                         bool ignoreOpacity, const SpriteQuadSource& quad, const float* world,
+                                         const SpriteQuadSource& quad, uint8_t owed, const float* world,
                                          int32_t cullingMask) {
     setCommitState(STATE_COMMON);
-    // (The sprite owes nothing here: the script's request alone asks for
-    // its colours.)
-    const bool needOpacity =
-        quad.dirtyWord != nullptr && (*quad.dirtyWord & ASSEMBLER_OPACITY) != 0 && !ignoreOpacity;
+    // Colours asked for or owed: the range's due, as in commitRanges (which
+    // also drops it while opacity is ignored).
+    bool needOpacity = false;
+    if ((owed & (OWED_OPACITY | OWED_RANGE_OPACITY)) != 0 ||
+        (quad.dirtyWord != nullptr && (*quad.dirtyWord & ASSEMBLER_OPACITY) != 0)) {
+        needOpacity = sprite->opacityDue() && sprite->rangeOwesOpacity(0);
+    }
     if (breaks(effect, cullingMask, false)) {
         flush();
         setNode(nullptr);
@@ -60,9 +63,10 @@ inline void ModelBatcher::commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite
     }
     if (needOpacity) {
         sprite->Assembler::updateOpacity(0, node->getRealOpacity());
+        sprite->settleOpacity();
     }
     if (quad.usable) {
-        SimpleSprite2D::fillQuadFrom(quad, 0, world, this);
+        SimpleSprite2D::fillQuadFrom(quad, owed, world, this);
     }
 }
 

@@ -88,7 +88,6 @@ struct NodeProxy::KeptChild {
     const float* world;
     SpriteQuadSource quad;
     bool quadKept;
-    bool ignoreOpacity;
 };
 
 // The kept children of a parent, in child order, with the versions they
@@ -626,7 +625,7 @@ NodeProxy::KeptChildren* NodeProxy::keepChildren() {
     kept.children.reserve(_children.size());
     for (NodeProxy* child : _children) {
         AssemblerBase* assembler = child->_assembler;
-        KeptChild step{child, assembler, nullptr, nullptr, nullptr, nullptr, {}, false, false};
+        KeptChild step{child, assembler, nullptr, nullptr, nullptr, nullptr, {}, false};
         if (assembler != nullptr && child->_traverseHandle == &NodeProxy::render && child->_children.empty() &&
             child->_needVisit && child->isValid() &&
             assembler->getCommitPath() == AssemblerBase::CommitPath::SimpleSprite) {
@@ -638,7 +637,6 @@ NodeProxy::KeptChildren* NodeProxy::keepChildren() {
                 step.cullingMask = child->_cullingMask;
                 step.world = child->_worldMatrix;
                 step.quad = sprite->quadSource();
-                step.ignoreOpacity = sprite->isIgnoreOpacityFlag();
             }
         }
         kept.children.push_back(step);
@@ -696,26 +694,34 @@ __attribute__((flatten)) size_t NodeProxy::renderKeptChildren(NodeProxy* node, M
             }
             continue;
         }
-        uint32_t* dirty = step.dirty;
-        const uint32_t flags = *dirty;
-        if ((flags & NODE_UNFILLED) != 0 || child->_fillOwed) {
-            // A change to hand to the sprite, or one it still owes: the
-            // direct leaf's steps (which also read what it owes).
-            renderDirectLeaf(child, batcher);
-            continue;
-        }
         child->_renderOrder = s_renderOrder++;
         if (child->_realOpacity == 0) {
             continue;
         }
+        uint32_t* dirty = step.dirty;
+        const uint32_t flags = *dirty;
         const bool needRender = (flags & NODE_RENDER) != 0;
         if (needRender != child->_needRender) {
             if (uint32_t* word = step.quad.dirtyWord) *word |= ASSEMBLER_OPACITY;
             child->_needRender = needRender;
         }
         if (needRender) {
-            batcher->commitKeptQuad(child, static_cast<SimpleSprite2D*>(step.assembler), step.effect, step.ignoreOpacity,
-                                    step.quad, step.world, *step.cullingMask);
+            auto* sprite = static_cast<SimpleSprite2D*>(step.assembler);
+            // The sprite is read only when it takes a change or may owe one
+            // (the change rule in RenderFlow.h).
+            uint8_t owed = 0;
+            const bool owing = (flags & NODE_UNFILLED) != 0 || child->_fillOwed;
+            if (owing) {
+                if ((flags & NODE_UNFILLED) != 0) {
+                    sprite->AssemblerBase::takeNodeChanges(flags & NODE_UNFILLED);
+                    *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
+                }
+                owed = sprite->getOwed();
+            }
+            batcher->commitKeptQuad(child, sprite, step.effect, step.quad, owed, step.world, *step.cullingMask);
+            if (owing) {
+                child->_fillOwed = sprite->owesFill();
+            }
         }
         // No children to sort.
         if ((flags & NODE_REORDER_CHILDREN) != 0) {

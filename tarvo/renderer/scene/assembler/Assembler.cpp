@@ -314,7 +314,7 @@ void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, 
     }
 }
 
-bool Assembler::opacityDue() {
+bool Assembler::spreadOpacity() {
     if (_ignoreOpacity) {
         _owed &= ~(OWED_OPACITY | OWED_RANGE_OPACITY);
         return false;

@@ -83,7 +83,12 @@ public:
     // whether a range owes its colours (never while opacity is ignored).
     // updateOpacity writes a range's colours and clears what it owes;
     // settleOpacity, after the commit, keeps whether a range still does.
-    bool opacityDue();
+    bool opacityDue() {
+        if ((_owed & (OWED_OPACITY | OWED_RANGE_OPACITY)) == 0 && !isDirty(ASSEMBLER_OPACITY)) {
+            return false;
+        }
+        return spreadOpacity();
+    }
     bool rangeOwesOpacity(size_t index) const { return _ranges[index].opacityOwed; }
     void settleOpacity();
 
@@ -156,6 +161,8 @@ protected:
     WalkField<bool> _ignoreOpacity = false;
 
 private:
+    // opacityDue once something is asked for or owed.
+    bool spreadOpacity();
     void resolveSources();
     void invalidateSources();
     // RenderData::changeCount() when the ranges' arrays were resolved; 0: stale.

@@ -53,8 +53,10 @@ public:
     // node, and the assembler owes them until a fill writes them. A mask
     // also hands them to its sub-handles.
     virtual void takeNodeChanges(uint32_t nodeBits);
-    // Whether a change taken is not written yet.
+    // Whether a change taken is not written yet, and what is owed
+    // (AssemblerOwed).
     bool owesFill() const { return _owed != 0; }
+    uint8_t getOwed() const { return _owed; }
 
     // Stores the script's dirty array (null clears).
     void setDirty(se::Object* array);
