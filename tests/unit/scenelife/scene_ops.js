@@ -1171,59 +1171,59 @@ function refillSprites() {
     return a.kind === 'SimpleSprite2D' && a.subOf === 0 && a.node && a.node.live && a.node.a === a;
   });
 }
+// Sprites the checks can judge (drawn by the root's render).
+function refillDrawn(sprites) {
+  return sprites.filter(function (a) { return !a.node.orphan && underRoot(a.node); });
+}
 function refill(i, j, how) {
-  // Moves and give-backs go to a sprite taken away when there is one.
+  // A sprite taken away (with a change) is given back by a later call,
+  // now and then after one more change.
   var sprites = refillSprites();
   var off = sprites.filter(function (x) { return x.refill && x.refill.off; });
-  var a = at(how % 3 !== 0 && off.length ? off : sprites, i);
+  var drawn = refillDrawn(sprites);
+  var a = at(off.length ? off : drawn.length ? drawn : sprites, i);
   if (!a) return;
-  var r = a.refill || (a.refill = {off: null, effect: null, moved: false, colorQ: null, colorNode: null});
-  var n = a.node;
-  if (r.colorQ !== a.q || r.colorNode !== n) {
+  var r = a.refill || (a.refill = {off: null, effect: null, colorQ: null, colorNode: null});
+  if (r.colorQ !== a.q || r.colorNode !== a.node) {
     if (a.dirty) a.dirty[0] |= 0x1;
     r.colorQ = a.q;
-    r.colorNode = n;
+    r.colorNode = a.node;
   }
-  // A sprite taken away is given back only after a change.
-  var step = how % 3 === 1 && r.off && !r.moved ? 2 : how % 3;
-  switch (step) {
-    case 0:  // taken away
-      if (r.off) return;
-      if (how & 4) {
-        r.off = 'effect';
-        r.effect = a.variant;
-        a.o.updateEffect(0, null);
-      } else {
-        r.off = 'list';
-        a.o.setRenderDataList(null);
-      }
-      break;
-    case 1:  // given back
-      if (!r.off) return;
-      if (r.off === 'effect') {
-        a.o.updateEffect(0, r.effect);
-        a.variant = r.effect;
-      } else {
-        a.o.setRenderDataList(a.list);
-      }
-      r.judge = r.off;
-      r.off = null;
-      r.moved = false;
-      break;
-    default: {  // the node or one above it moved, or its opacity changed
-      var x = n;
-      for (var k = j % 3; k > 0 && x.parent; --k) x = x.parent;
-      if (how & 8) {
-        W.units[x.u].opacity[x.i] = 96 + (j % 160);
-        W.units[x.u].dirty[x.i] |= 0x20;
-        r.opacityMoved = true;
-      } else {
-        setTrs(x, (j % 19) - 9, (how % 13) - 6, (j % 5) * 0.3, 0.5 + (how % 4) * 0.25);
-      }
-      if (r.off) r.moved = true;
+  if (!r.off) {  // taken away
+    if (how & 4) {
+      r.off = 'effect';
+      r.effect = a.variant;
+      a.o.updateEffect(0, null);
+    } else {
+      r.off = 'list';
+      a.o.setRenderDataList(null);
     }
+    refillChange(a, j, how >> 4);
+  } else if (how % 4 === 0) {
+    refillChange(a, j, how);
+  } else {  // given back
+    if (r.off === 'effect') {
+      a.o.updateEffect(0, r.effect);
+      a.variant = r.effect;
+    } else {
+      a.o.setRenderDataList(a.list);
+    }
+    r.judge = r.off;
+    r.off = null;
   }
   stale(a);
+}
+// The sprite's node or one above it moved, or its opacity changed.
+function refillChange(a, j, how) {
+  var x = a.node;
+  for (var k = j % 3; k > 0 && x.parent; --k) x = x.parent;
+  if (how & 8) {
+    W.units[x.u].opacity[x.i] = 96 + (j % 160);
+    W.units[x.u].dirty[x.i] |= 0x20;
+    a.refill.opacityMoved = true;
+  } else {
+    setTrs(x, (j % 19) - 9, (how % 13) - 6, (j % 5) * 0.3, 0.5 + (how % 4) * 0.25);
+  }
 }
 O.refill = function (i, j, how) { refill(i, j, how); };
 // The real opacity the node's chain gives (as the world pass computes it).
