@@ -9,11 +9,14 @@
 // pools over the same arrays, units grown (the newest pool given copies of
 // their arrays), new render flows (no node placed again for them), and the graphics device
 // destroyed and taken again, also while a frame buffer the script made
-// through `__gl` is bound. Particle, canvas, label and image-load
-// callbacks run operations while the frame is drawn. Every step is followed
-// by a frame through RenderFlow.render and a read-back: each node's world
+// through `__gl` is bound; sprites' effects and render data lists taken
+// away and given back around moves and opacity changes. Particle, canvas,
+// label and image-load callbacks run operations while the frame is drawn.
+// Every step is followed by a frame through RenderFlow.render and a
+// read-back: each node's world
 // matrix is what its parent chain gives, each drawn sprite wrote its corners
-// where its node puts them, no draw goes to a frame buffer of the script
+// where its node puts them (and, once judged, its colours with its node's
+// real opacity), no draw goes to a frame buffer of the script
 // (FramebufferWatch.h), every effect texture given as a list reads back as
 // the list's textures (from copies and variants too), every object a getter
 // hands back is alive or null, no request is lost ("has no proxy") and

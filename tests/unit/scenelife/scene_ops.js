@@ -10,9 +10,10 @@
 // newest pool), new render flows, and the graphics device destroyed
 // and taken again (also while a frame buffer the script made through `__gl`
 // is bound); renders before the root's in a frame (another root, a camera's
-// capture, another flow, a root every other frame). Particle, canvas and
-// label callbacks run operations of
-// their own while the frame is drawn.
+// capture, another flow, a root every other frame); sprites' effects and
+// render data lists taken away and given back around moves and opacity
+// changes. Particle, canvas and label callbacks run operations of their own
+// while the frame is drawn.
 //
 // Each operation takes small numbers and picks what it works on from the
 // lists the script holds (index modulo length), so the list of calls a
@@ -20,7 +21,7 @@
 // (which proxy is live, who is whose parent): `check()` compares what the
 // engine computed with it (every node's world matrix is its parent chain's
 // product, every drawn sprite's written corners are its world matrix times
-// its local rectangle) and reads back every link the script can follow
+// its local rectangle, and its colours, once judged, its real opacity) and reads back every link the script can follow
 // (alive or null).
 
 var GL = {FLOAT: 0x1406, UNSIGNED_BYTE: 0x1401, RGBA: 0x1908, DEPTH24_STENCIL8: 0x88F0};
