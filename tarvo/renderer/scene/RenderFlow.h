@@ -38,8 +38,8 @@
 //   a mask hands them to its sub-handles as well); no pass clears them.
 //   The assembler then owes the change until a fill writes it: the sprite
 //   fills that write world corners, and each range's colour write. A commit
-//   that fills nothing (no effect, no render data, a quad it cannot read, a
-//   mask drawn through its sub-handle instead of its own quad) leaves it
+//   that fills nothing (no effect, no render data, a quad or local data it
+//   cannot read, a mask drawn through its sub-handle instead of its own quad) leaves it
 //   owed, so the next fill that draws writes it. So any render that draws a
 //   node fills a change made since it was last drawn, whatever renders ran
 //   in between: another root of this flow, a camera capture of a subtree,

@@ -69,9 +69,10 @@ protected:
     void releaseEffects() override { effect->release(); }
 
     // Ways a commit can fill nothing for node i's assembler: `on` takes its
-    // effect, render data or own quad away, else gives it back. Too few
-    // indices only stop a simple sprite's quad (the other kinds draw them).
-    enum class SkipWay { NoEffect, NoRenderData, ShortIndices, MaskSubHandle };
+    // effect, render data, own quad or local rectangle away, else gives it
+    // back. Too few indices only stop a simple sprite's quad (the other
+    // kinds draw them); only sprites have a local rectangle.
+    enum class SkipWay { NoEffect, NoRenderData, ShortIndices, ShortLocalData, MaskSubHandle };
     void skip(SkipWay way, uint32_t i, bool on) {
         Assembler* a = assemblers[i];
         const std::string q = "quads[" + std::to_string(quadOf[i]) + "]";
@@ -89,6 +90,14 @@ protected:
                 lists[i]->updateMesh(0, v.toObject(), idx.toObject());
                 break;
             }
+            case SkipWay::ShortLocalData:
+                if (on) {
+                    se::Value data = eval("new Float32Array(2)");
+                    static_cast<AssemblerSprite*>(a)->setLocalData(data.toObject());
+                } else {
+                    giveLocal(static_cast<AssemblerSprite*>(a));
+                }
+                break;
             case SkipWay::MaskSubHandle: {
                 auto* mask = static_cast<MaskAssembler*>(a);
                 if (on) mask->setRenderSubHandle(assemblers[1]);
@@ -109,12 +118,7 @@ protected:
         q.toObject()->getProperty("v", &v);
         q.toObject()->getProperty("i", &idx);
         list->updateMesh(0, v.toObject(), idx.toObject());
-        if (auto* sprite = dynamic_cast<AssemblerSprite*>(a)) {
-            const char* local = dynamic_cast<SlicedSprite2D*>(a) != nullptr ? "[-5, -5, 0, 0, 5, 5, 10, 10]"
-                                                                             : "[-5, -5, 5, 10]";
-            se::Value data = eval(std::string("new Float32Array(") + local + ")");
-            sprite->setLocalData(data.toObject());
-        }
+        if (auto* sprite = dynamic_cast<AssemblerSprite*>(a)) giveLocal(sprite);
         se::Value dirty = eval("new Uint32Array([2])");
         a->setDirty(dirty.toObject());
         a->setRenderDataList(list);
@@ -124,6 +128,13 @@ protected:
         quadOf[i] = static_cast<int>(eval("quads.length - 1").toNumber());
         assemblers[i] = a;
         lists[i] = list;
+    }
+    // The sprite's local rectangle (the sliced kind's grid).
+    void giveLocal(AssemblerSprite* sprite) {
+        const char* local = dynamic_cast<SlicedSprite2D*>(sprite) != nullptr ? "[-5, -5, 0, 0, 5, 5, 10, 10]"
+                                                                          : "[-5, -5, 5, 10]";
+        se::Value data = eval(std::string("new Float32Array(") + local + ")");
+        sprite->setLocalData(data.toObject());
     }
     // One frame: root X by the flow, then each of `roots` by `drawing`.
     void frame(RenderFlow* drawing, const std::vector<uint32_t>& roots) {
@@ -200,8 +211,8 @@ TEST_F(RenderChangeTest, EveryRenderFillsWhatMovedSinceItsNodesWereLastDrawn) {
 // A move and an opacity change made while a node's assembler filled
 // nothing wait for the fill that takes them: for every way a traversal
 // reaches an assembler, and every way a commit can fill nothing (no effect,
-// no render data, a quad it cannot read, a mask drawn through its render
-// sub-handle), the frame after the assembler is given back writes the
+// no render data, a quad or local rectangle it cannot read, a mask drawn
+// through its render sub-handle), the frame after the assembler is given back writes the
 // corner and the colour of the node's new state.
 TEST_F(RenderChangeTest, AChangeWaitsForTheFillThatTakesIt) {
     struct Reader {
@@ -219,6 +230,7 @@ TEST_F(RenderChangeTest, AChangeWaitsForTheFillThatTakesIt) {
     const Way ways[] = {{SkipWay::NoEffect, "effect set to null"},
                         {SkipWay::NoRenderData, "render data list removed"},
                         {SkipWay::ShortIndices, "a quad with too few indices to read"},
+                        {SkipWay::ShortLocalData, "local data too short to read"},
                         {SkipWay::MaskSubHandle, "drawn through its render sub-handle"}};
     const std::vector<uint32_t> roots = {2, 12, 14};
     frame(flow, roots);
@@ -228,6 +240,7 @@ TEST_F(RenderChangeTest, AChangeWaitsForTheFillThatTakesIt) {
         for (const Reader& reader : readers) {
             if (way.way == SkipWay::MaskSubHandle && reader.node != 5) continue;
             if (way.way == SkipWay::ShortIndices && (reader.node == 4 || reader.node == 6)) continue;
+            if (way.way == SkipWay::ShortLocalData && reader.node == 6) continue;
             SCOPED_TRACE(std::string(reader.how) + ", " + way.what);
             x += 16;
             opacity = static_cast<uint8_t>(opacity == 255 ? 100 : opacity + 5);

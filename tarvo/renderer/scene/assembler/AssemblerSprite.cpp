@@ -69,7 +69,11 @@ void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t
             return;
         }
     }
-    if (needsVertices()) {
+    // A kind that makes its vertices from local data too short to read
+    // writes none: the render data keeps the world positions last written
+    // (never moved a second time), and what was asked for or owed stays so.
+    const uint32_t localFloats = localFloatsRead();
+    if (needsVertices() && (localFloats == 0 || localData(localFloats) != nullptr)) {
         generateVertices();
         calculateWorldVertices(node->getWorldMatrix());
     }

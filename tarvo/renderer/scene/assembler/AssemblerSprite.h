@@ -69,6 +69,8 @@ protected:
     // data 0 its generateVertices writes (0: none).
     virtual uint32_t positionFloatsWritten() const { return 2; }
     virtual uint32_t verticesWritten() const { return 0; }
+    // Local data floats its generateVertices reads (0: none).
+    virtual uint32_t localFloatsRead() const { return 0; }
     // Whether the world vertices must be made again: asked for, or a
     // change of the node owed (RenderFlow.h).
     bool needsVertices() const { return isDirty(ASSEMBLER_VERTICES) || (_owed & OWED_VERTICES) != 0; }
@@ -103,6 +105,7 @@ public:
 
 protected:
     uint32_t verticesWritten() const override { return 16; }
+    uint32_t localFloatsRead() const override { return 8; }
 };
 
 class SimpleSprite3D : public AssemblerSprite {
@@ -112,6 +115,7 @@ public:
 protected:
     uint32_t positionFloatsWritten() const override { return 3; }
     uint32_t verticesWritten() const override { return 4; }
+    uint32_t localFloatsRead() const override { return 4; }
 };
 
 class SlicedSprite3D : public SlicedSprite2D {
