@@ -39,12 +39,13 @@
 //   The assembler then owes the change until a fill writes it: the sprite
 //   fills that write world corners, and each range's colour write. A commit
 //   that fills nothing (no effect, no render data, a quad or local data it
-//   cannot read, a mask drawn through its sub-handle instead of its own quad) leaves it
-//   owed, so the next fill that draws writes it. So any render that draws a
-//   node fills a change made since it was last drawn, whatever renders ran
-//   in between: another root of this flow, a camera capture of a subtree,
-//   another flow, a frame that did not draw the node or drew nothing of it.
-//   A node not drawn keeps its bits, which costs nothing in the passes.
+//   cannot read, a mask drawn through its sub-handle instead of its own
+//   quad) leaves it owed, so the next fill that draws writes it. So any
+//   render that draws a node fills a change made since it was last drawn,
+//   whatever renders ran in between: another root of this flow, a camera
+//   capture of a subtree, another flow, a frame that did not draw the node
+//   or drew nothing of it. A node not drawn keeps its bits, which costs
+//   nothing in the passes.
 // Both live in script-shared memory and are only bits: nothing read from
 // them is trusted as more than a request to fill again.
 //
