@@ -158,7 +158,7 @@ protected:
     // kept, since the kept quads are only taken from assemblers that fit.
     WalkField<bool> _fits = false;
     bool _ignoreWorldMatrix = false;
-    WalkField<bool> _ignoreOpacity = false;
+    bool _ignoreOpacity = false;
 
 private:
     // opacityDue once something is asked for or owed.
