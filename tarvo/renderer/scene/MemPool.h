@@ -45,10 +45,11 @@ enum NodeFlag : uint32_t {
     NODE_OPACITY = 0x20,
     NODE_RENDER = 0x80,
     NODE_POST_RENDER = 0x200,
-    // Set with WORLD_CHANGED / OPACITY_CHANGED and kept until a render
-    // traversal has handled the node's assembler: the change its vertices
-    // and colours have not taken yet, whatever passes ran since (see the
-    // change rule in RenderFlow.h). Native bits; script never sets them.
+    // Set with WORLD_CHANGED / OPACITY_CHANGED and kept until a traversal
+    // hands them to the node's assembler, which owes them until a fill
+    // writes them: the change its vertices and colours have not taken yet,
+    // whatever passes ran since (see the change rule in RenderFlow.h).
+    // Native bits; script never sets them.
     NODE_WORLD_UNFILLED = 0x04000000,
     NODE_OPACITY_UNFILLED = 0x08000000,
     NODE_UNFILLED = NODE_WORLD_UNFILLED | NODE_OPACITY_UNFILLED,

@@ -59,11 +59,11 @@ public:
                              int32_t cullingMask);
     // commitDirect of a simple sprite with one range, an effect and no model
     // matrix, from what the traversal kept of it: the same steps, reading
-    // `quad` instead of the assembler. `nodeFlags`, `world`: the node's dirty
-    // word and world matrix. Defined in ModelBatcherCommit.h.
-    inline void commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect, bool ignoreOpacity,
-                               const SpriteQuadSource& quad, uint32_t nodeFlags, const float* world,
-                               int32_t cullingMask);
+    // `quad` instead of the assembler as long as it owes nothing. `owed`:
+    // what it owes (AssemblerOwed) once the node's change was handed to it;
+    // `world`: the node's world matrix. Defined in ModelBatcherCommit.h.
+    inline void commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect,
+                               const SpriteQuadSource& quad, uint8_t owed, const float* world, int32_t cullingMask);
     void commitIA(NodeProxy* node, CustomAssembler* assembler, int32_t cullingMask);
     void flush();
     void flushIA();

@@ -43,12 +43,16 @@ inline void ModelBatcher::commitDirect(NodeProxy* node, AssemblerBase* assembler
 }
 
 inline void ModelBatcher::commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite, EffectBase* effect,
-                                         bool ignoreOpacity, const SpriteQuadSource& quad, uint32_t nodeFlags,
-                                         const float* world, int32_t cullingMask) {
+                                         const SpriteQuadSource& quad, uint8_t owed, const float* world,
+                                         int32_t cullingMask) {
     setCommitState(STATE_COMMON);
-    const bool needOpacity = ((quad.dirtyWord != nullptr && (*quad.dirtyWord & ASSEMBLER_OPACITY) != 0) ||
-                              (nodeFlags & NODE_OPACITY_UNFILLED) != 0) &&
-                             !ignoreOpacity;
+    // Colours asked for or owed: the range's due, as in commitRanges (which
+    // also drops it while opacity is ignored).
+    bool needOpacity = false;
+    if ((owed & (OWED_OPACITY | OWED_RANGE_OPACITY)) != 0 ||
+        (quad.dirtyWord != nullptr && (*quad.dirtyWord & ASSEMBLER_OPACITY) != 0)) {
+        needOpacity = sprite->opacityDue() && sprite->rangeOwesOpacity(0);
+    }
     if (breaks(effect, cullingMask, false)) {
         flush();
         setNode(nullptr);
@@ -59,9 +63,10 @@ inline void ModelBatcher::commitKeptQuad(NodeProxy* node, SimpleSprite2D* sprite
     }
     if (needOpacity) {
         sprite->Assembler::updateOpacity(0, node->getRealOpacity());
+        sprite->settleOpacity();
     }
     if (quad.usable) {
-        SimpleSprite2D::fillQuadFrom(quad, nodeFlags, world, this);
+        SimpleSprite2D::fillQuadFrom(quad, owed, world, this);
     }
 }
 
@@ -75,9 +80,9 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
         const Mat4* custom = assembler->getCustomWorldMatrix();
         modelMat = custom != nullptr ? custom : &node->getWorldMatrix();
     }
-    const bool needOpacity = (assembler->isDirty(ASSEMBLER_OPACITY) ||
-                              (node->getDirtyFlag() & NODE_OPACITY_UNFILLED) != 0) &&
-                             !assembler->isIgnoreOpacityFlag();
+    // Each range writes the colours it owes; a range that fills nothing
+    // keeps owing them.
+    const bool needOpacity = assembler->opacityDue();
     const size_t ranges = assembler->getRangeCount();
     for (size_t i = 0; i < ranges; ++i) {
         if constexpr (Exact) {
@@ -98,7 +103,7 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
             _cullingMask = cullingMask;
         }
         if constexpr (Exact) {
-            if (needOpacity) {
+            if (needOpacity && assembler->rangeOwesOpacity(i)) {
                 assembler->A::updateOpacity(i, node->getRealOpacity());
             }
             if constexpr (std::is_same_v<A, SimpleSprite2D>) {
@@ -107,11 +112,14 @@ void ModelBatcher::commitRanges(NodeProxy* node, A* assembler, int32_t cullingMa
                 assembler->A::fillBuffers(node, this, i);
             }
         } else {
-            if (needOpacity) {
+            if (needOpacity && assembler->rangeOwesOpacity(i)) {
                 assembler->updateOpacity(i, node->getRealOpacity());
             }
             assembler->fillBuffers(node, this, i);
         }
+    }
+    if (needOpacity) {
+        assembler->settleOpacity();
     }
 }
 
@@ -120,6 +128,7 @@ inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
     // The opacity request is read and cleared through it also when the
     // quad cannot be drawn.
     quad.dirtyWord = getDirtyWord();
+    quad.owed = &_owed;
     // (Fits: a format is set and holds the two position floats and the
     // colour bytes written into each vertex.)
     if (_datas == nullptr || !_fits) {
@@ -164,11 +173,11 @@ inline SimpleSprite2D::QuadSource SimpleSprite2D::quadSource() {
 inline void SimpleSprite2D::fillQuad(NodeProxy* node, ModelBatcher* batcher) {
     const QuadSource quad = quadSource();
     if (quad.usable) {
-        fillQuadFrom(quad, node->getDirtyFlag(), node->getWorldMatrix().m, batcher);
+        fillQuadFrom(quad, _owed, node->getWorldMatrix().m, batcher);
     }
 }
 
-inline void SimpleSprite2D::fillQuadFrom(const QuadSource& quad, uint32_t nodeFlags, const float* world,
+inline void SimpleSprite2D::fillQuadFrom(const QuadSource& quad, uint8_t owed, const float* world,
                                          ModelBatcher* batcher) {
     const uint16_t* srcIndices = quad.indices;
     uint8_t* vertices = quad.vertices;
@@ -195,8 +204,9 @@ inline void SimpleSprite2D::fillQuadFrom(const QuadSource& quad, uint32_t nodeFl
         return;
     }
     uint32_t* dirtyWord = quad.dirtyWord;
-    if ((dirtyWord != nullptr && (*dirtyWord & ASSEMBLER_VERTICES) != 0) ||
-        (nodeFlags & NODE_UNFILLED) != 0) {
+    if ((dirtyWord != nullptr && (*dirtyWord & ASSEMBLER_VERTICES) != 0) || (owed & OWED_VERTICES) != 0) {
+        // Without local data nothing is written, and what was asked for or
+        // owed stays so.
         if (const float* local = quad.local) {
             const float* m = world;
             const float corners[4][2] = {{local[0], local[1]}, {local[2], local[1]}, {local[0], local[3]},
@@ -209,9 +219,10 @@ inline void SimpleSprite2D::fillQuadFrom(const QuadSource& quad, uint32_t nodeFl
                 p[0] = m[0] * x + m[4] * y + m[12];
                 p[1] = m[1] * x + m[5] * y + m[13];
             }
-        }
-        if (dirtyWord != nullptr) {
-            *dirtyWord &= ~static_cast<uint32_t>(ASSEMBLER_VERTICES);
+            if (dirtyWord != nullptr) {
+                *dirtyWord &= ~static_cast<uint32_t>(ASSEMBLER_VERTICES);
+            }
+            *quad.owed &= ~OWED_VERTICES;
         }
     }
     uint8_t* dstVertices = buffer->getVertexData() + offsets.byteOffset;

@@ -108,7 +108,6 @@ struct NodeProxy::KeptChild {
     const float* world;
     SpriteQuadSource quad;
     bool quadKept;
-    bool ignoreOpacity;
 };
 
 // The kept children of a parent, in child order, with the versions they
@@ -447,6 +446,8 @@ void NodeProxy::setTraverseHandle(TraverseHandle handle) { _traverseHandle = han
 void NodeProxy::setAssembler(AssemblerBase* assembler) {
     if (assembler != _assembler) {
         assignRetained(_assembler, assembler);
+        // What the new one owes is read at its next fill.
+        _fillOwed = true;
     }
     if (_dirty != nullptr) {
         if (assembler != nullptr && assembler->isSpriteAssembler()) {
@@ -648,7 +649,7 @@ NodeProxy::KeptChildren* NodeProxy::keepChildren() {
     kept.children.reserve(_children.size());
     for (NodeProxy* child : _children) {
         AssemblerBase* assembler = child->_assembler;
-        KeptChild step{child, assembler, nullptr, nullptr, nullptr, nullptr, {}, false, false};
+        KeptChild step{child, assembler, nullptr, nullptr, nullptr, nullptr, {}, false};
         if (assembler != nullptr && child->_traverseHandle == &NodeProxy::render && child->_children.empty() &&
             child->_needVisit && child->isValid() &&
             assembler->getCommitPath() == AssemblerBase::CommitPath::SimpleSprite) {
@@ -660,7 +661,6 @@ NodeProxy::KeptChildren* NodeProxy::keepChildren() {
                 step.cullingMask = child->_cullingMask;
                 step.world = child->_worldMatrix;
                 step.quad = sprite->quadSource();
-                step.ignoreOpacity = sprite->isIgnoreOpacityFlag();
             }
         }
         kept.children.push_back(step);
@@ -730,13 +730,26 @@ __attribute__((flatten)) size_t NodeProxy::renderKeptChildren(NodeProxy* node, M
             child->_needRender = needRender;
         }
         if (needRender) {
-            batcher->commitKeptQuad(child, static_cast<SimpleSprite2D*>(step.assembler), step.effect, step.ignoreOpacity, step.quad, flags,
-                                    step.world, *step.cullingMask);
+            auto* sprite = static_cast<SimpleSprite2D*>(step.assembler);
+            // The sprite is read only when it takes a change or may owe one
+            // (the change rule in RenderFlow.h).
+            uint8_t owed = 0;
+            const bool owing = (flags & NODE_UNFILLED) != 0 || child->_fillOwed;
+            if (owing) {
+                if ((flags & NODE_UNFILLED) != 0) {
+                    sprite->AssemblerBase::takeNodeChanges(flags & NODE_UNFILLED);
+                    *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
+                }
+                owed = sprite->getOwed();
+            }
+            batcher->commitKeptQuad(child, sprite, step.effect, step.quad, owed, step.world, *step.cullingMask);
+            if (owing) {
+                child->_fillOwed = sprite->owesFill();
+            }
         }
-        // No children to sort; a change the commit filled is taken.
-        const uint32_t done = NODE_REORDER_CHILDREN | (needRender ? static_cast<uint32_t>(NODE_UNFILLED) : 0u);
-        if ((flags & done) != 0) {
-            *dirty &= ~done;
+        // No children to sort.
+        if ((flags & NODE_REORDER_CHILDREN) != 0) {
+            *dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
         }
     }
     return count;
@@ -752,13 +765,16 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
         node->_needRender = needRender;
     }
     if (assembler != nullptr && needRender) {
-        assembler->handle(node, batcher, scene);
-        // Whatever the handle filled on this node (sub-handles included)
-        // took the node's change (see the change rule in RenderFlow.h).
+        // The node's change goes to the assembler (and a mask's sub-handles),
+        // which owes it until a fill writes it (the change rule in
+        // RenderFlow.h).
         uint32_t* dirty = node->_dirty;
         if (batcher != nullptr && dirty != nullptr && (*dirty & NODE_UNFILLED) != 0) {
+            assembler->takeNodeChanges(*dirty & NODE_UNFILLED);
             *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
         }
+        assembler->handle(node, batcher, scene);
+        if (const AssemblerBase* now = node->getAssembler()) node->_fillOwed = now->owesFill();
     }
     node->reorderChildren();
     size_t first = 0;
@@ -832,12 +848,19 @@ __attribute__((flatten)) bool NodeProxy::renderDirectLeaf(NodeProxy* node, Model
         node->_needRender = needRender;
     }
     if (needRender) {
+        // The node's change goes to the assembler, which owes it until a
+        // fill writes it (the change rule in RenderFlow.h). Neither exact
+        // class hands it further.
+        if ((*dirty & NODE_UNFILLED) != 0) {
+            assembler->AssemblerBase::takeNodeChanges(*dirty & NODE_UNFILLED);
+            *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
+        }
         batcher->commitDirect(node, assembler, path, *node->_cullingMask);
+        node->_fillOwed = assembler->owesFill();
     }
-    // No children to sort; a change the commit filled is taken.
-    const uint32_t done = NODE_REORDER_CHILDREN | (needRender ? static_cast<uint32_t>(NODE_UNFILLED) : 0u);
-    if ((*dirty & done) != 0) {
-        *dirty &= ~done;
+    // No children to sort.
+    if ((*dirty & NODE_REORDER_CHILDREN) != 0) {
+        *dirty &= ~static_cast<uint32_t>(NODE_REORDER_CHILDREN);
     }
     return true;
 }

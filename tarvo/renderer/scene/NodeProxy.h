@@ -234,6 +234,11 @@ private:
     WalkField<bool> _needVisit = true;
     bool _updateWorldMatrix = true;
     bool _needRender = false;
+    // The node's assembler may owe it a change (AssemblerBase::owesFill):
+    // kept as the traversals last saw it, and set when the assembler is
+    // replaced, so a kept child that owes nothing is drawn without reading
+    // its assembler.
+    bool _fillOwed = false;
     uint8_t _realOpacity = 255;
     int32_t _renderOrder = 0;
     WalkField<uint32_t*> _dirty = nullptr;

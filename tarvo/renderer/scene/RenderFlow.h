@@ -32,16 +32,20 @@
 // - The per-pass bits say what the current pass changed: the world pass and
 //   the visit traversal read a parent's to update its children. Every local
 //   pass clears them, whatever flow ran the pass before.
-// - The unfilled bits say what the node's assembler has not taken into its
-//   vertices and colours yet: the sprite fills and the opacity writes of
-//   every assembler kind read them, never the per-pass bits. They are
-//   consumed per node, by the render or visit traversal that handles the
-//   node's assembler (RENDER set: after its handle, sub-handles included, or
-//   its direct commit), and by nothing else: no pass clears them. So any
+// - The unfilled bits say what the node's assembler has not taken yet.
+//   The render or visit traversal that handles the node's assembler (RENDER
+//   set) hands them to it and clears them (AssemblerBase::takeNodeChanges;
+//   a mask hands them to its sub-handles as well); no pass clears them.
+//   The assembler then owes the change until a fill writes it: the sprite
+//   fills that write world corners, and each range's colour write. A commit
+//   that fills nothing (no effect, no render data, a quad or local data it
+//   cannot read, a mask drawn through its sub-handle instead of its own
+//   quad) leaves it owed, so the next fill that draws writes it. So any
 //   render that draws a node fills a change made since it was last drawn,
 //   whatever renders ran in between: another root of this flow, a camera
-//   capture of a subtree, another flow, a frame that did not draw the node.
-//   A node not drawn keeps them, which costs nothing in the passes.
+//   capture of a subtree, another flow, a frame that did not draw the node
+//   or drew nothing of it. A node not drawn keeps its bits, which costs
+//   nothing in the passes.
 // Both live in script-shared memory and are only bits: nothing read from
 // them is trusted as more than a request to fill again.
 //

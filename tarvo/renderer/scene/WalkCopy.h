@@ -19,7 +19,7 @@
 //     _dirty, _trs (validity), _cullingMask, _worldMatrix;
 //   AssemblerBase: _dirty (the dirty array), _useModel;
 //   Assembler: _ranges (their count) and each range's effect and mesh index,
-//     _datas, _vfmt, _bytesPerVertex, _posOffset, _posCount, _ignoreOpacity,
+//     _datas, _vfmt, _bytesPerVertex, _posOffset, _posCount,
 //     _fits (whether the format holds the writes);
 //   AssemblerSprite: _localData.
 // A field that keepChildren or quadSource comes to read takes one of these

@@ -56,6 +56,7 @@ protected:
         eval("var q = " + q);
         list->updateMesh(0, object("q.v"), object("q.i"));
         s->setRenderDataList(list);
+        lastList = list;
         s->setVertexFormat(format);
         s->updateEffect(0, effect(new Pass("sprite", nullptr)));
         s->setLocalData(object(std::string("new Float32Array([") + rect + "])"));
@@ -65,6 +66,7 @@ protected:
     }
 
     VertexFormat* format = nullptr;
+    RenderDataList* lastList = nullptr;  // the list `sprite` made last
 };
 
 TEST_F(SceneFrameTest, SpritesAndAMaskDrawnThroughTheRenderFlow) {
@@ -169,6 +171,95 @@ TEST_F(SceneFrameTest, EveryRenderOfAFrameDrawsTheSpritesMovedBeforeIt) {
             n->release();
         }
         for (NodeProxy* n : roots) {
+            n->destroyImmediately();
+            n->release();
+        }
+    }
+}
+
+// A sprite whose fill was skipped in the frame its parent moved stands at
+// the new place once it draws again: the move waits for a fill that takes
+// it. Root (node 0) holds parent P (node 1, at x 0) and P the red sprite S
+// (node 2, local 0..8 x 0..8). Frame 1 draws S; S then draws nothing (`off`)
+// for frame 2; P moves 16 to the right; frame 3; S is given back (`on`);
+// frame 4. For the mask, S is a mask node drawing its own quad (image
+// stencil) with a green child G (node 3, local -8..16), moved while the mask
+// is drawn through a render sub-handle (a quad over -8..16), then switched
+// back to its own quad: G (local -24..16) shows only inside the mask's new
+// place.
+struct SkippedFillCase {
+    const char* name;
+    bool mask;
+    void (*off)(SimpleSprite2D* s, RenderDataList* list, Effect* effect);
+    void (*on)(SimpleSprite2D* s, RenderDataList* list, Effect* effect);
+};
+
+TEST_F(SceneFrameTest, ASpriteMovedWhileItsFillWasSkippedDrawsAtTheNewPlace) {
+    const SkippedFillCase cases[] = {
+        {"effect set to null, then given back", false,
+         [](SimpleSprite2D* s, RenderDataList*, Effect*) { s->updateEffect(0, nullptr); },
+         [](SimpleSprite2D* s, RenderDataList*, Effect* e) { s->updateEffect(0, e); }},
+        {"render data list removed, then given back", false,
+         [](SimpleSprite2D* s, RenderDataList*, Effect*) { s->setRenderDataList(nullptr); },
+         [](SimpleSprite2D* s, RenderDataList* list, Effect*) { s->setRenderDataList(list); }},
+        {"mask drawn through its render sub-handle, then by its own quad", true,
+         [](SimpleSprite2D* s, RenderDataList*, Effect*) { static_cast<MaskAssembler*>(s)->setImageStencil(false); },
+         [](SimpleSprite2D* s, RenderDataList*, Effect*) { static_cast<MaskAssembler*>(s)->setImageStencil(true); }},
+    };
+    // Every render clears the stencil too (to 0): no clear quad is drawn, and
+    // each frame's mask is its own.
+    camera->setClearFlags(1 | 2 | 4);
+    camera->setStencil(0);
+    for (const SkippedFillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeProxy* nodes[4] = {new NodeProxy(0, 0, "root", "root"), new NodeProxy(0, 1, "P", "P"),
+                               new NodeProxy(0, 2, "S", "S"), c.mask ? new NodeProxy(0, 3, "G", "G") : nullptr};
+        eval("u.dirty.fill(0x80 | 0x4 | 0x20); u.parent.set([-1, -1, 0, 0, 0, 1, 0, 2]);"
+             "for (var i = 0; i < 4; ++i) u.trs.set([0, 0, 0, 0, 0, 0, 1, 1, 1, 1], i * 10)");
+        for (NodeProxy* n : nodes) {
+            if (n != nullptr) n->notifyUpdateParent();
+        }
+        SimpleSprite2D* s = nullptr;
+        if (c.mask) {
+            eval("u.dirty[2] |= 0x200");
+            auto* m = sprite(nodes[2], new MaskAssembler(), "0, 0, 8, 8", "0xffffffff");
+            eval("var quads = [q]");
+            m->setImageStencil(true);
+            auto* sub = keep(new SimpleSprite2D());
+            auto* subList = keep(new RenderDataList());
+            eval("var sq = quad(0xffffffff)");
+            subList->updateMesh(0, object("sq.v"), object("sq.i"));
+            sub->setRenderDataList(subList);
+            sub->setVertexFormat(format);
+            sub->updateEffect(0, m->getEffect(0));
+            sub->setLocalData(object("new Float32Array([-8, 0, 16, 8])"));
+            releaseKept();
+            m->setRenderSubHandle(sub);
+            sprite(nodes[3], new SimpleSprite2D(), "-24, 0, 16, 8", "0xff00ff00");
+            s = m;
+        } else {
+            s = sprite(nodes[2], new SimpleSprite2D(), "0, 0, 8, 8", "0xff0000ff");
+            eval("var quads = [q]");
+        }
+        nodes[0]->updateLevel();
+        Effect* e = static_cast<Effect*>(s->getEffect(0));
+        RenderDataList* own = c.mask ? nullptr : lastList;
+        flow->render(nodes[0], 0.016f, camera);
+        c.off(s, own, e);
+        flow->render(nodes[0], 0.016f, camera);
+        eval("u.trs[10] = 16; u.dirty[1] |= 0x4");
+        flow->render(nodes[0], 0.016f, camera);
+        c.on(s, own, e);
+        flow->render(nodes[0], 0.016f, camera);
+        // Pixel = world + 32; S covers rows 32..40.
+        EXPECT_EQ(eval("quads[0].v[0]").toNumber(), 16.0) << "corner x";
+        EXPECT_EQ(eval("quads[0].v[1]").toNumber(), 0.0) << "corner y";
+        const Pixel shown = c.mask ? Pixel{0, 255, 0, 255} : Pixel{255, 0, 0, 255};
+        const Pixel black{0, 0, 0, 255};
+        EXPECT_EQ(pixel(52, 36), shown) << "the new place";
+        EXPECT_EQ(pixel(36, 36), black) << "the old place";
+        for (NodeProxy* n : nodes) {
+            if (n == nullptr) continue;
             n->destroyImmediately();
             n->release();
         }

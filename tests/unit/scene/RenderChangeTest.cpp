@@ -68,6 +68,45 @@ protected:
     }
     void releaseEffects() override { effect->release(); }
 
+    // Ways a commit can fill nothing for node i's assembler: `on` takes its
+    // effect, render data, own quad or local rectangle away, else gives it
+    // back. Too few indices only stop a simple sprite's quad (the other
+    // kinds draw them); only sprites have a local rectangle.
+    enum class SkipWay { NoEffect, NoRenderData, ShortIndices, ShortLocalData, MaskSubHandle };
+    void skip(SkipWay way, uint32_t i, bool on) {
+        Assembler* a = assemblers[i];
+        const std::string q = "quads[" + std::to_string(quadOf[i]) + "]";
+        switch (way) {
+            case SkipWay::NoEffect:
+                a->updateEffect(0, on ? nullptr : effect);
+                break;
+            case SkipWay::NoRenderData:
+                a->setRenderDataList(on ? nullptr : lists[i]);
+                break;
+            case SkipWay::ShortIndices: {
+                // The same vertices (their colours stay the node's).
+                se::Value v = eval(q + ".v");
+                se::Value idx = eval(on ? "new Uint16Array(3)" : q + ".i");
+                lists[i]->updateMesh(0, v.toObject(), idx.toObject());
+                break;
+            }
+            case SkipWay::ShortLocalData:
+                if (on) {
+                    se::Value data = eval("new Float32Array(2)");
+                    static_cast<AssemblerSprite*>(a)->setLocalData(data.toObject());
+                } else {
+                    giveLocal(static_cast<AssemblerSprite*>(a));
+                }
+                break;
+            case SkipWay::MaskSubHandle: {
+                auto* mask = static_cast<MaskAssembler*>(a);
+                if (on) mask->setRenderSubHandle(assemblers[1]);
+                mask->setImageStencil(!on);
+                break;
+            }
+        }
+    }
+
     // Gives node i the assembler `a` over the quad `quad` makes (script
     // variable quads[q[i]]).
     void give(uint32_t i, Assembler* a, const std::string& quad) {
@@ -79,12 +118,7 @@ protected:
         q.toObject()->getProperty("v", &v);
         q.toObject()->getProperty("i", &idx);
         list->updateMesh(0, v.toObject(), idx.toObject());
-        if (auto* sprite = dynamic_cast<AssemblerSprite*>(a)) {
-            const char* local = dynamic_cast<SlicedSprite2D*>(a) != nullptr ? "[-5, -5, 0, 0, 5, 5, 10, 10]"
-                                                                             : "[-5, -5, 5, 10]";
-            se::Value data = eval(std::string("new Float32Array(") + local + ")");
-            sprite->setLocalData(data.toObject());
-        }
+        if (auto* sprite = dynamic_cast<AssemblerSprite*>(a)) giveLocal(sprite);
         se::Value dirty = eval("new Uint32Array([2])");
         a->setDirty(dirty.toObject());
         a->setRenderDataList(list);
@@ -92,6 +126,15 @@ protected:
         a->updateEffect(0, effect);
         nodes[i]->setAssembler(a);
         quadOf[i] = static_cast<int>(eval("quads.length - 1").toNumber());
+        assemblers[i] = a;
+        lists[i] = list;
+    }
+    // The sprite's local rectangle (the sliced kind's grid).
+    void giveLocal(AssemblerSprite* sprite) {
+        const char* local = dynamic_cast<SlicedSprite2D*>(sprite) != nullptr ? "[-5, -5, 0, 0, 5, 5, 10, 10]"
+                                                                          : "[-5, -5, 5, 10]";
+        se::Value data = eval(std::string("new Float32Array(") + local + ")");
+        sprite->setLocalData(data.toObject());
     }
     // One frame: root X by the flow, then each of `roots` by `drawing`.
     void frame(RenderFlow* drawing, const std::vector<uint32_t>& roots) {
@@ -110,6 +153,8 @@ protected:
     Effect* effect = nullptr;
     std::vector<NodeProxy*> nodes;
     int quadOf[kNodes] = {};
+    Assembler* assemblers[kNodes] = {};
+    RenderDataList* lists[kNodes] = {};
 };
 
 TEST_F(RenderChangeTest, EveryRenderFillsWhatMovedSinceItsNodesWereLastDrawn) {
@@ -161,6 +206,62 @@ TEST_F(RenderChangeTest, EveryRenderFillsWhatMovedSinceItsNodesWereLastDrawn) {
     }
     EXPECT_GT(NodeProxy::keptChildrenMade(), 0u);
     delete other;
+}
+
+// A move and an opacity change made while a node's assembler filled
+// nothing wait for the fill that takes them: for every way a traversal
+// reaches an assembler, and every way a commit can fill nothing (no effect,
+// no render data, a quad or local rectangle it cannot read, a mask drawn
+// through its render sub-handle), the frame after the assembler is given back writes the
+// corner and the colour of the node's new state.
+TEST_F(RenderChangeTest, AChangeWaitsForTheFillThatTakesIt) {
+    struct Reader {
+        uint32_t node;
+        const char* how;
+        bool keptVertices;
+    };
+    const Reader readers[] = {{3, "a kept child's quad", true},   {4, "a sliced sprite", true},
+                              {5, "a mask's own quad", true},      {6, "the default assembler", false},
+                              {13, "a direct leaf", true},         {15, "a sprite below a visited root", true}};
+    struct Way {
+        SkipWay way;
+        const char* what;
+    };
+    const Way ways[] = {{SkipWay::NoEffect, "effect set to null"},
+                        {SkipWay::NoRenderData, "render data list removed"},
+                        {SkipWay::ShortIndices, "a quad with too few indices to read"},
+                        {SkipWay::ShortLocalData, "local data too short to read"},
+                        {SkipWay::MaskSubHandle, "drawn through its render sub-handle"}};
+    const std::vector<uint32_t> roots = {2, 12, 14};
+    frame(flow, roots);
+    float x = 0;
+    uint8_t opacity = 255;
+    for (const Way& way : ways) {
+        for (const Reader& reader : readers) {
+            if (way.way == SkipWay::MaskSubHandle && reader.node != 5) continue;
+            if (way.way == SkipWay::ShortIndices && (reader.node == 4 || reader.node == 6)) continue;
+            if (way.way == SkipWay::ShortLocalData && reader.node == 6) continue;
+            SCOPED_TRACE(std::string(reader.how) + ", " + way.what);
+            x += 16;
+            opacity = static_cast<uint8_t>(opacity == 255 ? 100 : opacity + 5);
+            skip(way.way, reader.node, true);
+            frame(flow, roots);
+            for (uint32_t r : roots) {
+                eval("units[0].trs[" + std::to_string(r * 10) + "] = " + std::to_string(x) + "; units[0].dirty[" +
+                     std::to_string(r) + "] |= 0x4");
+            }
+            eval("units[0].opacity[" + std::to_string(reader.node) + "] = " + std::to_string(opacity) +
+                 "; units[0].dirty[" + std::to_string(reader.node) + "] |= 0x20");
+            frame(flow, roots);
+            skip(way.way, reader.node, false);
+            frame(flow, roots);
+            if (reader.keptVertices) {
+                EXPECT_EQ(vertex(reader.node, 0), x - 5) << "corner x";
+                EXPECT_EQ(vertex(reader.node, 1), -5) << "corner y";
+            }
+            EXPECT_EQ(alpha(reader.node), static_cast<int>(opacity)) << "colour";
+        }
+    }
 }
 
 }  // namespace

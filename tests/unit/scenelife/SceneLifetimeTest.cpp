@@ -10,11 +10,14 @@
 // their arrays), units handed on to new pools (copies alone or with the
 // arrays, the old pools dropped), new render flows (no node placed again for them), and the graphics device
 // destroyed and taken again, also while a frame buffer the script made
-// through `__gl` is bound. Particle, canvas, label and image-load
-// callbacks run operations while the frame is drawn. Every step is followed
-// by a frame through RenderFlow.render and a read-back: each node's world
+// through `__gl` is bound; sprites' effects and render data lists taken
+// away and given back around moves and opacity changes. Particle, canvas,
+// label and image-load callbacks run operations while the frame is drawn.
+// Every step is followed by a frame through RenderFlow.render and a
+// read-back: each node's world
 // matrix is what its parent chain gives, each drawn sprite wrote its corners
-// where its node puts them, no draw goes to a frame buffer of the script
+// where its node puts them (and, once judged, its colours with its node's
+// real opacity), no draw goes to a frame buffer of the script
 // (FramebufferWatch.h), every effect texture given as a list reads back as
 // the list's textures (from copies and variants too), every object a getter
 // hands back is alive or null, no request is lost ("has no proxy") and
@@ -112,6 +115,7 @@ const Kind kKinds[] = {
     {"deviceBound", 1, true},  // the same while a frame buffer the script made through __gl is bound (see below)
     {"texList", 2, true},    // effect textures given as lists of 0, 1, 2 (see below)
     {"second", 2, true},     // a render before the root's in each frame from here on (see below)
+    {"refill", 4, true},     // effects and render data lists taken away and given back around moves (see below)
     {"maskAny", 0, true},    // a mask's sub-handle may be any assembler, itself or another mask
     {"meshNode", 0, true},   // mesh assemblers given a node to draw at: any node, their own too
     {"gcInFrame", 0, true},   // a collection a callback asks for runs at once, inside the frame
@@ -148,6 +152,10 @@ const Kind kKinds[] = {
 //   another flow, a root drawn every other frame (the frame's first pass
 //   marked the moves, the next cleared the marks before its traversal, and
 //   the sprite stayed at its old corners);
+// - refill: a sprite whose node (or a node above it) moved or changed its
+//   opacity while its effect was null or its render data list removed must
+//   stand at its new place, in its new colour, once given back (the frame
+//   that filled nothing took the change: it stayed at its old corners);
 // - programLib: the program library's script object must never be handed to
 //   a later library at the same address (release build: SIGSEGV in
 //   v8::Object::SetPrivate from keepScriptObject, now and then in long runs).
@@ -452,6 +460,12 @@ TEST_F(SceneLifetimeTest, RandomOperationsKeepEveryNodeWhereItsParentsPutItAndEv
         for (const char* mode : {"second_root", "second_capture", "second_flow", "second_alternate"}) {
             reachedAcrossSeeds[mode] = 0;
         }
+    }
+    // Sprites judged after their effect or render data came back over a
+    // move, and colours judged after an opacity change (unless the kind is
+    // switched off).
+    if (offKinds == nullptr || ("," + std::string(offKinds) + ",").find(",refill,") == std::string::npos) {
+        for (const char* mode : {"refill_effect", "refill_list", "refill_colour"}) reachedAcrossSeeds[mode] = 0;
     }
     // A device made while a frame buffer of the script was bound, and the
     // window drawn in the frame after.

@@ -11,9 +11,10 @@
 // either order; the old pools dropped), new render flows, and the graphics device destroyed
 // and taken again (also while a frame buffer the script made through `__gl`
 // is bound); renders before the root's in a frame (another root, a camera's
-// capture, another flow, a root every other frame). Particle, canvas and
-// label callbacks run operations of
-// their own while the frame is drawn.
+// capture, another flow, a root every other frame); sprites' effects and
+// render data lists taken away and given back around moves and opacity
+// changes. Particle, canvas and label callbacks run operations of their own
+// while the frame is drawn.
 //
 // Each operation takes small numbers and picks what it works on from the
 // lists the script holds (index modulo length), so the list of calls a
@@ -21,7 +22,7 @@
 // (which proxy is live, who is whose parent): `check()` compares what the
 // engine computed with it (every node's world matrix is its parent chain's
 // product, every drawn sprite's written corners are its world matrix times
-// its local rectangle) and reads back every link the script can follow
+// its local rectangle, and its colours, once judged, its real opacity) and reads back every link the script can follow
 // (alive or null).
 
 var GL = {FLOAT: 0x1406, UNSIGNED_BYTE: 0x1401, RGBA: 0x1908, DEPTH24_STENCIL8: 0x88F0};
@@ -181,7 +182,8 @@ function attach(n, parent) {
     u.parent[n.i * 2] = -1;
     u.parent[n.i * 2 + 1] = -1;
   }
-  u.dirty[n.i] |= 0x4;
+  // A new parent: its transform and its opacity are taken again.
+  u.dirty[n.i] |= 0x4 | 0x20;
   n.p.notifyUpdateParent();
   detachModel(n);
   n.orphan = false;
@@ -713,9 +715,11 @@ function check() {
     // A drawn simple sprite wrote its corners where its node is.
     var a = n.a;
     if (!a || a.kind !== 'SimpleSprite2D' || a.subOf > 0 || a.stale || !a.q || !a.variant || !underRoot(n)) return;
+    if (!refillJudged(a, n)) return;
     var l = a.local, v = a.q.v;
     var corners = [[l[0], l[1]], [l[2], l[1]], [l[0], l[3]], [l[2], l[3]]];
     W.stats.checkedSprites++;
+    refillCounted(a);
     if (W.second && W.second.mode) W.stats['second_' + W.second.mode] = (W.stats['second_' + W.second.mode] || 0) + 1;
     for (var c = 0; c < 4; ++c) {
       var x = m[0] * corners[c][0] + m[4] * corners[c][1] + m[12];
@@ -749,6 +753,7 @@ function check() {
   stencilProblems().forEach(problem);
   framebufferProblems().forEach(problem);
   texListProblems().forEach(problem);
+  refillProblems().forEach(problem);
   var p = W.problems;
   W.problems = [];
   return p;
@@ -1201,3 +1206,108 @@ function handOn(how, k) {
   }
 }
 O.handOn = function (how, k) { handOn(how, k); };
+
+// ---- fills skipped around changes ---------------------------------------------
+//
+// A drawn simple sprite's effect set to null, or its render data list
+// removed, and given back later (without asking for its vertices), with
+// moves and opacity changes of its node and the nodes above it in between:
+// the frame after it is given back must write its corners where its node
+// now is (check) and its colours with its node's real opacity
+// (refillProblems). The colours are judged from the time this kind first
+// asked for them on the sprite's render data and node.
+function refillSprites() {
+  return W.assemblers.filter(function (a) {
+    return a.kind === 'SimpleSprite2D' && a.subOf === 0 && a.node && a.node.live && a.node.a === a;
+  });
+}
+// Sprites the checks can judge (drawn by the root's render).
+function refillDrawn(sprites) {
+  return sprites.filter(function (a) { return !a.node.orphan && underRoot(a.node); });
+}
+function refill(i, j, how) {
+  // A sprite taken away (with a change) is given back by a later call,
+  // now and then after one more change.
+  var sprites = refillSprites();
+  var off = sprites.filter(function (x) { return x.refill && x.refill.off; });
+  var drawn = refillDrawn(sprites);
+  var a = at(off.length ? off : drawn.length ? drawn : sprites, i);
+  if (!a) return;
+  var r = a.refill || (a.refill = {off: null, effect: null, colorQ: null, colorNode: null});
+  if (r.colorQ !== a.q || r.colorNode !== a.node) {
+    if (a.dirty) a.dirty[0] |= 0x1;
+    r.colorQ = a.q;
+    r.colorNode = a.node;
+  }
+  if (!r.off) {  // taken away
+    if (how & 4) {
+      r.off = 'effect';
+      r.effect = a.variant;
+      a.o.updateEffect(0, null);
+    } else {
+      r.off = 'list';
+      a.o.setRenderDataList(null);
+    }
+    refillChange(a, j, how >> 4);
+  } else if (how % 4 === 0) {
+    refillChange(a, j, how);
+  } else {  // given back
+    if (r.off === 'effect') {
+      a.o.updateEffect(0, r.effect);
+      a.variant = r.effect;
+    } else {
+      a.o.setRenderDataList(a.list);
+    }
+    r.judge = r.off;
+    r.off = null;
+  }
+  stale(a);
+}
+// The sprite's node or one above it moved, or its opacity changed.
+function refillChange(a, j, how) {
+  var x = a.node;
+  for (var k = j % 3; k > 0 && x.parent; --k) x = x.parent;
+  if (how & 8) {
+    W.units[x.u].opacity[x.i] = 96 + (j % 160);
+    W.units[x.u].dirty[x.i] |= 0x20;
+    a.refill.opacityMoved = true;
+  } else {
+    setTrs(x, (j % 19) - 9, (how % 13) - 6, (j % 5) * 0.3, 0.5 + (how % 4) * 0.25);
+  }
+}
+O.refill = function (i, j, how) { refill(i, j, how); };
+// The real opacity the node's chain gives (as the world pass computes it).
+function realOpacityOf(n) {
+  var own = W.units[n.u].opacity[n.i];
+  return n.parent ? Math.floor(own * realOpacityOf(n.parent) / 255) : own;
+}
+// Whether a drawn sprite is judged: not taken away by this kind, and not
+// below a node whose real opacity is 0 (nothing below it is drawn).
+function refillJudged(a, n) { return !(a.refill && a.refill.off) && realOpacityOf(n) > 0; }
+// Called for each sprite whose corners were judged.
+function refillCounted(a) {
+  var r = a.refill;
+  if (!r || !r.judge) return;
+  W.stats['refill_' + r.judge] = (W.stats['refill_' + r.judge] || 0) + 1;
+  r.judge = null;
+}
+function refillProblems() {
+  var out = [], memo = new Map();
+  W.assemblers.forEach(function (a) {
+    var r = a.refill, n = a.node;
+    if (!r || r.off || !n || n.a !== a || r.colorQ !== a.q || r.colorNode !== n || !a.q || !a.variant || a.stale) return;
+    if (W.flowDev !== W.dev || !expectedWorld(n, memo) || !underRoot(n)) return;
+    var want = realOpacityOf(n);
+    if (want === 0) return;
+    var bytes = new Uint8Array(a.q.v.buffer, a.q.v.byteOffset, 80);
+    for (var v = 0; v < 4; ++v) {
+      if (bytes[v * 20 + 19] !== want) {
+        out.push('the sprite of ' + n.name + ' wrote alpha ' + bytes[v * 20 + 19] + ' into vertex ' + v +
+                 ', its node\'s real opacity is ' + want);
+        return;
+      }
+    }
+    if (r.opacityMoved) W.stats.refill_colour = (W.stats.refill_colour || 0) + 1;
+  });
+  return out;
+}

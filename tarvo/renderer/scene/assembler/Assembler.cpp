@@ -314,9 +314,31 @@ void Assembler::copyRange(NodeProxy* node, ModelBatcher* batcher, size_t index, 
     }
 }
 
+bool Assembler::spreadOpacity() {
+    if (_ignoreOpacity) {
+        _owed &= ~(OWED_OPACITY | OWED_RANGE_OPACITY);
+        return false;
+    }
+    if (((_owed & OWED_OPACITY) != 0 || isDirty(ASSEMBLER_OPACITY)) && !_ranges.empty()) {
+        for (Range& range : _ranges) range.opacityOwed = true;
+        _owed = static_cast<uint8_t>((_owed & ~OWED_OPACITY) | OWED_RANGE_OPACITY);
+    }
+    return (_owed & OWED_RANGE_OPACITY) != 0;
+}
+
+void Assembler::settleOpacity() {
+    bool owed = false;
+    for (const Range& range : _ranges) owed = owed || range.opacityOwed;
+    if (!owed) _owed &= ~OWED_RANGE_OPACITY;
+}
+
 void Assembler::updateOpacity(size_t index, uint8_t opacity) {
     // (The colour bytes fit means a format is set and every vertex holds
-    // them: the writes below stay inside the vertices of the array.)
+    // them: the writes below stay inside the vertices of the array.) A
+    // format without colours has none to owe.
+    if (_fits && !_colorBytes && index < _ranges.size()) {
+        _ranges[index].opacityOwed = false;
+    }
     if (!_fits || !_colorBytes || _datas == nullptr) {
         return;
     }
@@ -341,6 +363,7 @@ void Assembler::updateOpacity(size_t index, uint8_t opacity) {
         }
         *alpha = opacity;
     }
+    _ranges[index].opacityOwed = false;
     disableDirty(ASSEMBLER_OPACITY);
 }
 

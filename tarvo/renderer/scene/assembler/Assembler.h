@@ -50,9 +50,11 @@ public:
         const uint16_t* sourceIndices = nullptr;
         size_t sourceVBytes = 0;
         size_t sourceIBytes = 0;
+        // Its colours must be written again (see opacityDue); native.
+        bool opacityOwed = false;
     };
 
-    Assembler() = default;
+    Assembler() { _writes = OWED_OPACITY; }
     ~Assembler() override;
 
     void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
@@ -75,6 +77,20 @@ public:
     bool formatFits() const { return _fits; }
     bool isIgnoreWorldMatrix() const { return _ignoreWorldMatrix; }
     bool isIgnoreOpacityFlag() const { return _ignoreOpacity; }
+
+    // At the start of a commit: spreads an opacity the assembler owes (its
+    // node's change taken, or the script's request bit 0x1) over its ranges;
+    // whether a range owes its colours (never while opacity is ignored).
+    // updateOpacity writes a range's colours and clears what it owes;
+    // settleOpacity, after the commit, keeps whether a range still does.
+    bool opacityDue() {
+        if ((_owed & (OWED_OPACITY | OWED_RANGE_OPACITY)) == 0 && !isDirty(ASSEMBLER_OPACITY)) {
+            return false;
+        }
+        return spreadOpacity();
+    }
+    bool rangeOwesOpacity(size_t index) const { return _ranges[index].opacityOwed; }
+    void settleOpacity();
 
     size_t getRangeCount() const { return _ranges.size(); }
     EffectBase* getEffect(size_t index) const { return index < _ranges.size() ? _ranges[index].effect : nullptr; }
@@ -142,9 +158,11 @@ protected:
     // kept, since the kept quads are only taken from assemblers that fit.
     WalkField<bool> _fits = false;
     bool _ignoreWorldMatrix = false;
-    WalkField<bool> _ignoreOpacity = false;
+    bool _ignoreOpacity = false;
 
 private:
+    // opacityDue once something is asked for or owed.
+    bool spreadOpacity();
     void resolveSources();
     void invalidateSources();
     // RenderData::changeCount() when the ranges' arrays were resolved; 0: stale.

@@ -1,5 +1,6 @@
 #include "renderer/scene/assembler/AssemblerBase.h"
 
+#include "renderer/scene/MemPool.h"
 #include "renderer/scene/assembler/AssemblerSprite.h"
 
 #include <typeinfo>
@@ -24,6 +25,14 @@ AssemblerBase::CommitPath AssemblerBase::classifyCommitPath() const {
         return CommitPath::Range;
     }
     return CommitPath::Virtual;
+}
+
+void AssemblerBase::takeNodeChanges(uint32_t nodeBits) {
+    uint8_t owed = 0;
+    // Sprites make their world vertices again on either change.
+    if ((nodeBits & NODE_UNFILLED) != 0) owed |= OWED_VERTICES;
+    if ((nodeBits & NODE_OPACITY_UNFILLED) != 0) owed |= OWED_OPACITY;
+    _owed |= owed & _writes;
 }
 
 void AssemblerBase::setDirty(se::Object* array) { _dirty.set(array, 4, "assembler dirty array"); }

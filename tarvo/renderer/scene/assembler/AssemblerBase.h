@@ -25,6 +25,18 @@ enum AssemblerDirty : uint32_t {
     ASSEMBLER_VERTICES = 0x2,
 };
 
+// What an assembler owes the node it is handled on: a change of the node
+// (a move, an opacity change) it took from the node's dirty word and has not
+// written yet. Native only (see the change rule in RenderFlow.h).
+enum AssemblerOwed : uint8_t {
+    OWED_VERTICES = 0x1,  // world positions, for the kinds that keep them
+    OWED_OPACITY = 0x2,   // colours, for the kinds that write them
+    // Colours owed by some range (Assembler::Range::opacityOwed): an opacity
+    // owed is spread over the ranges, and each range owes it until its own
+    // colours are written.
+    OWED_RANGE_OPACITY = 0x4,
+};
+
 class AssemblerBase : public Ref {
 public:
     AssemblerBase();
@@ -35,6 +47,16 @@ public:
     virtual void reset() {}
     // True for the sprite assemblers (node proxies flag them in the dirty word).
     virtual bool isSpriteAssembler() const { return false; }
+
+    // Takes the change bits of its node (NODE_WORLD_UNFILLED,
+    // NODE_OPACITY_UNFILLED): a traversal hands them over as it handles the
+    // node, and the assembler owes them until a fill writes them. A mask
+    // also hands them to its sub-handles.
+    virtual void takeNodeChanges(uint32_t nodeBits);
+    // Whether a change taken is not written yet, and what is owed
+    // (AssemblerOwed).
+    bool owesFill() const { return _owed != 0; }
+    uint8_t getOwed() const { return _owed; }
 
     // Stores the script's dirty array (null clears).
     void setDirty(se::Object* array);
@@ -91,6 +113,10 @@ protected:
     WalkSlot _dirty;
     WalkField<bool> _useModel = false;
     std::unique_ptr<Mat4> _customWorldMatrix;
+    // What this assembler owes its node (AssemblerOwed), and what its kind
+    // writes (set by the kinds that fill from the node).
+    uint8_t _owed = 0;
+    uint8_t _writes = 0;
 
 private:
     CommitPath classifyCommitPath() const;

@@ -46,6 +46,7 @@ void AssemblerSprite::calculateWorldVertices(const Mat4& world) {
         }
     }
     disableDirty(ASSEMBLER_VERTICES);
+    _owed &= ~OWED_VERTICES;
 }
 
 void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) {
@@ -68,7 +69,11 @@ void AssemblerSprite::fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t
             return;
         }
     }
-    if (needsVertices(node->getDirtyFlag())) {
+    // A kind that makes its vertices from local data too short to read
+    // writes none: the render data keeps the world positions last written
+    // (never moved a second time), and what was asked for or owed stays so.
+    const uint32_t localFloats = localFloatsRead();
+    if (needsVertices() && (localFloats == 0 || localData(localFloats) != nullptr)) {
         generateVertices();
         calculateWorldVertices(node->getWorldMatrix());
     }
@@ -176,6 +181,13 @@ bool MaskAssembler::setClearSubHandle(Assembler* handle) {
     }
     assignRetained(_clearSubHandle, handle);
     return true;
+}
+
+void MaskAssembler::takeNodeChanges(uint32_t nodeBits) {
+    AssemblerBase::takeNodeChanges(nodeBits);
+    // Sub-handles lead back to no mask (refused when set): this ends.
+    if (_clearSubHandle != nullptr) _clearSubHandle->takeNodeChanges(nodeBits);
+    if (_renderSubHandle != nullptr) _renderSubHandle->takeNodeChanges(nodeBits);
 }
 
 void MaskAssembler::handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) {

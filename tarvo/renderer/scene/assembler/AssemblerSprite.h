@@ -1,8 +1,8 @@
 // Sprite assemblers: the local geometry of a sprite (script float32 "local
 // data") is turned into world-space vertices in the render data only when
-// the node's transform or opacity changed since a traversal last handled it
-// (its unfilled bits, RenderFlow.h) or the assembler asked for it (dirty bit
-// 0x2); the batcher then copies them as they are.
+// the node's transform or opacity changed since the sprite last wrote them
+// (a change it took from the node and owes, RenderFlow.h) or the assembler
+// asked for it (dirty bit 0x2); the batcher then copies them as they are.
 //
 // Local data: simple kinds 4 values (left, bottom, right, top), vertices
 // (l,b), (r,b), (l,t), (r,t); sliced kinds 8 values (x0..x3, y0..y3), 16
@@ -32,7 +32,7 @@ namespace tarvo2d {
 namespace renderer {
 
 // What a simple sprite's quad fill reads of it, resolved: mesh 0's arrays,
-// the vertex layout, the local data and the dirty word. `usable` false:
+// the vertex layout, the local data, the dirty word and what it owes. `usable` false:
 // the fill draws nothing (no list, no format, no position, or arrays too
 // short); the dirty word is set all the same (the commit still reads and
 // clears its opacity request). It stays right while the kept fields it is
@@ -44,6 +44,7 @@ struct SpriteQuadSource {
     VertexFormat* format = nullptr;
     const float* local = nullptr;  // null: fewer than 4 floats
     uint32_t* dirtyWord = nullptr;
+    uint8_t* owed = nullptr;  // the sprite's AssemblerOwed bits
     uint32_t bytesPerVertex = 0;
     uint32_t posOffset = 0;  // in floats
     bool usable = false;
@@ -51,12 +52,14 @@ struct SpriteQuadSource {
 
 class AssemblerSprite : public Assembler {
 public:
+    AssemblerSprite() { _writes = OWED_OPACITY | OWED_VERTICES; }
     bool isSpriteAssembler() const override { return true; }
     void setLocalData(se::Object* array);
     // Recomputes the render data's vertices from the local data when needed,
     // then copies without a further transform.
     void fillBuffers(NodeProxy* node, ModelBatcher* batcher, size_t index) override;
-    // Transforms the positions of every range in place and clears bit 0x2.
+    // Transforms the positions of every range in place and clears bit 0x2
+    // and the vertices owed.
     void calculateWorldVertices(const Mat4& world);
     virtual void generateVertices() {}
 
@@ -66,11 +69,11 @@ protected:
     // data 0 its generateVertices writes (0: none).
     virtual uint32_t positionFloatsWritten() const { return 2; }
     virtual uint32_t verticesWritten() const { return 0; }
-    // Whether the world vertices must be made again; `nodeFlags`: the
-    // node's dirty word (a change not filled yet, RenderFlow.h).
-    bool needsVertices(uint32_t nodeFlags) const {
-        return isDirty(ASSEMBLER_VERTICES) || (nodeFlags & NODE_UNFILLED) != 0;
-    }
+    // Local data floats its generateVertices reads (0: none).
+    virtual uint32_t localFloatsRead() const { return 0; }
+    // Whether the world vertices must be made again: asked for, or a
+    // change of the node owed (RenderFlow.h).
+    bool needsVertices() const { return isDirty(ASSEMBLER_VERTICES) || (_owed & OWED_VERTICES) != 0; }
     const float* localData(size_t floats) const {
         return _localData.bytes() >= floats * 4 ? reinterpret_cast<const float*>(_localData.data()) : nullptr;
     }
@@ -89,9 +92,10 @@ public:
     // quad); defined in ModelBatcherCommit.h for the batcher's direct commit.
     inline void fillQuad(NodeProxy* node, ModelBatcher* batcher);
     inline QuadSource quadSource();
-    // The fill itself: `nodeFlags` is the node's dirty word, `world` its
-    // world matrix (16 floats).
-    static inline void fillQuadFrom(const QuadSource& quad, uint32_t nodeFlags, const float* world,
+    // The fill itself: `owed` is what the sprite owes (AssemblerOwed),
+    // `world` the node's world matrix (16 floats). The world corners are
+    // written when asked for or owed, and only then is that taken.
+    static inline void fillQuadFrom(const QuadSource& quad, uint8_t owed, const float* world,
                                     ModelBatcher* batcher);
 };
 
@@ -101,6 +105,7 @@ public:
 
 protected:
     uint32_t verticesWritten() const override { return 16; }
+    uint32_t localFloatsRead() const override { return 8; }
 };
 
 class SimpleSprite3D : public AssemblerSprite {
@@ -110,6 +115,7 @@ public:
 protected:
     uint32_t positionFloatsWritten() const override { return 3; }
     uint32_t verticesWritten() const override { return 4; }
+    uint32_t localFloatsRead() const override { return 4; }
 };
 
 class SlicedSprite3D : public SlicedSprite2D {
@@ -125,6 +131,9 @@ public:
     ~MaskAssembler() override;
     void handle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
     void postHandle(NodeProxy* node, ModelBatcher* batcher, Scene* scene) override;
+    // The mask owes the change for its own quad; each sub-handle, drawn on
+    // the mask's node, owes it as well.
+    void takeNodeChanges(uint32_t nodeBits) override;
 
     void setMaskInverted(bool inverted) { _inverted = inverted; }
     bool getMaskInverted() const { return _inverted; }
