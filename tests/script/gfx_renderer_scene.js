@@ -312,7 +312,9 @@ test('a child made after a new node pool is placed below a parent made before it
   assertEqual(__describe(pixel(w, 44, 44)), '[0,0,0,255]', 'not where it would stand alone');
 });
 
-test('arrays given to a new pool after the old one goes reach the nodes the old one bound', function() {
+// Unit 0 of a new world's pool: root (0, 0), a parent (0, 2) at (1, 2) and
+// its red sprite child (0, 3), drawn once. Returns {w, root, parent, red}.
+function drawnParentAndChild() {
   var w = world(6);
   var root = new renderer.NodeProxy(0, 0, 'root', 'root');
   root.notifyUpdateParent();
@@ -326,6 +328,11 @@ test('arrays given to a new pool after the old one goes reach the nodes the old 
   red.node.notifyUpdateParent();
   w.flow.render(root, 0.016, w.camera);
   assertEqual(__describe(pixel(w, 34, 35)), '[255,0,0,255]', 'the child drawn at (1, 2)');
+  return {w: w, root: root, parent: parent, red: red};
+}
+
+test('arrays given to a new pool after the old one goes reach the nodes the old one bound', function() {
+  var made = drawnParentAndChild(), w = made.w, root = made.root;
   // Pool B is given the same arrays; A is dropped and collected.
   var b = new renderer.NodeMemPool();
   b.updateNodeData.apply(b, [0].concat(w.u.list));
@@ -373,19 +380,7 @@ test('arrays given to a new pool after the old one goes reach the nodes the old 
  ['PCRD', 'copies, then the arrays back'],
  ['PCPCD', 'copies of copies through two new pools']].forEach(function(row) {
   test('a unit handed on to new pools reaches every node of it: ' + row[0] + ', ' + row[1], function() {
-    var w = world(6);
-    var root = new renderer.NodeProxy(0, 0, 'root', 'root');
-    root.notifyUpdateParent();
-    var parent = new renderer.NodeProxy(0, 2, 'parent', 'parent');
-    w.u.parent.set([0, 0], 4);
-    parent.notifyUpdateParent();
-    w.u.trs.set([1, 2], 20);
-    w.u.dirty[2] |= 0x4;
-    var red = sprite(w, 3, [0, 0, 4, 4], 0xff0000ff);
-    w.u.parent.set([0, 2], 6);
-    red.node.notifyUpdateParent();
-    w.flow.render(root, 0.016, w.camera);
-    assertEqual(__describe(pixel(w, 34, 35)), '[255,0,0,255]', 'the child drawn at (1, 2)');
+    var made = drawnParentAndChild(), w = made.w, root = made.root;
     var pools = [w.pool], held = [];
     w.pool = null;
     function give(u) {

@@ -157,17 +157,18 @@ protected:
     RenderDataList* lists[kNodes] = {};
 };
 
+// The nodes each kind of node is read at (the default assembler moves its
+// vertices at the copy: only its colours are kept).
+struct Reader {
+    uint32_t node;
+    const char* how;
+    bool keptVertices;
+};
+const Reader kReaders[] = {{3, "a kept child's quad", true},   {4, "a sliced sprite", true},
+                           {5, "a mask's own quad", true},      {6, "the default assembler", false},
+                           {13, "a direct leaf", true},         {15, "a sprite below a visited root", true}};
+
 TEST_F(RenderChangeTest, EveryRenderFillsWhatMovedSinceItsNodesWereLastDrawn) {
-    // The nodes each kind is read at (the default assembler moves its
-    // vertices at the copy: only its colours are kept).
-    struct Reader {
-        uint32_t node;
-        const char* how;
-        bool keptVertices;
-    };
-    const Reader readers[] = {{3, "a kept child's quad", true},   {4, "a sliced sprite", true},
-                              {5, "a mask's own quad", true},      {6, "the default assembler", false},
-                              {13, "a direct leaf", true},         {15, "a sprite below a visited root", true}};
     RenderFlow* other = new RenderFlow(DeviceGraphics::getInstance(), scene, nullptr);
     struct Sequence {
         const char* what;
@@ -189,13 +190,13 @@ TEST_F(RenderChangeTest, EveryRenderFillsWhatMovedSinceItsNodesWereLastDrawn) {
             eval("units[0].trs[" + std::to_string(r * 10) + "] = " + std::to_string(x) + "; units[0].dirty[" +
                  std::to_string(r) + "] |= 0x4");
         }
-        for (const Reader& reader : readers) {
+        for (const Reader& reader : kReaders) {
             eval("units[0].opacity[" + std::to_string(reader.node) + "] = " + std::to_string(opacity) +
                  "; units[0].dirty[" + std::to_string(reader.node) + "] |= 0x20");
         }
         if (s.skipOneFrame) frame(s.drawing, {});
         frame(s.drawing, roots);
-        for (const Reader& reader : readers) {
+        for (const Reader& reader : kReaders) {
             if (reader.keptVertices) {
                 EXPECT_EQ(vertex(reader.node, 0), x - 5) << reader.how << ": corner x";
                 EXPECT_EQ(vertex(reader.node, 1), -5) << reader.how << ": corner y";
@@ -215,14 +216,6 @@ TEST_F(RenderChangeTest, EveryRenderFillsWhatMovedSinceItsNodesWereLastDrawn) {
 // through its render sub-handle), the frame after the assembler is given back writes the
 // corner and the colour of the node's new state.
 TEST_F(RenderChangeTest, AChangeWaitsForTheFillThatTakesIt) {
-    struct Reader {
-        uint32_t node;
-        const char* how;
-        bool keptVertices;
-    };
-    const Reader readers[] = {{3, "a kept child's quad", true},   {4, "a sliced sprite", true},
-                              {5, "a mask's own quad", true},      {6, "the default assembler", false},
-                              {13, "a direct leaf", true},         {15, "a sprite below a visited root", true}};
     struct Way {
         SkipWay way;
         const char* what;
@@ -237,7 +230,7 @@ TEST_F(RenderChangeTest, AChangeWaitsForTheFillThatTakesIt) {
     float x = 0;
     uint8_t opacity = 255;
     for (const Way& way : ways) {
-        for (const Reader& reader : readers) {
+        for (const Reader& reader : kReaders) {
             if (way.way == SkipWay::MaskSubHandle && reader.node != 5) continue;
             if (way.way == SkipWay::ShortIndices && (reader.node == 4 || reader.node == 6)) continue;
             if (way.way == SkipWay::ShortLocalData && reader.node == 6) continue;
