@@ -78,6 +78,11 @@ public:
         virtual void onError(SIOClient* client, const std::string& data) = 0;
         // Every event of the client (before the client's own callbacks).
         virtual void fireEventToScript(SIOClient*, const std::string&, const std::string&) {}
+        // The client's close was dropped unrun (the main-thread queue was
+        // emptied: a restart, the exit): onClose never comes. Gives back
+        // what the delegate holds for the close; must not call into script
+        // (the script engine may be gone).
+        virtual void onCloseDropped(SIOClient*) {}
     };
 
     static SocketIO* getInstance();
@@ -103,6 +108,10 @@ public:
     using EventCallback = std::function<void(SIOClient*, const std::string&)>;
 
     SIOClient(const std::string& path, SIOClientImpl* impl, SocketIO::SIODelegate& delegate);
+    ~SIOClient() override;
+
+    // Clients made and not yet destroyed, in this process (tests).
+    static int liveCount();
 
     // A "message" / an event to the namespace; when not connected the
     // delegate's onError gets "Client not yet connected".
@@ -133,8 +142,13 @@ public:
     // left, by either side): the client is unconnected and cut from the
     // connection at once; its delegate's onClose and the release of its
     // creation reference follow on a later main-thread turn, as for a
-    // connection's close.
+    // connection's close. When that turn never comes (the queue is dropped
+    // by a restart or the exit), onCloseDropped stands in for the close.
     void onLeft();
+    // The close that was never run: the join ends silently, the delegate's
+    // onCloseDropped, the creation reference given back. Nothing reaches
+    // script.
+    void onCloseDropped();
     // An event of the connection (dropped once the join ended).
     void fireEvent(const std::string& eventName, const std::string& data);
 
@@ -154,6 +168,9 @@ class SIOClientImpl : public Ref, public WebSocket::Delegate {
 public:
     SIOClientImpl(const Uri& uri, const std::string& caFile);
     ~SIOClientImpl() override;
+
+    // Connections made and not yet destroyed, in this process (tests).
+    static int liveCount();
 
     void requestHandshake();
     void connectToEndpoint(const std::string& endpoint);

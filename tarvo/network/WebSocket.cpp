@@ -109,6 +109,7 @@ struct Service {
 };
 
 Service* s_service = nullptr;
+std::atomic<int> s_liveSockets{0};
 uint64_t s_nextId = 1;
 unsigned int s_nextProtocolId = 1;
 
@@ -518,9 +519,15 @@ void threadEntry(Service* service) {
 WebSocket::WebSocket() : _connection(std::make_shared<Connection>()) {
     _connection->owner = this;
     _connection->receive.reserve(kReceiveReserve);
+    s_liveSockets.fetch_add(1, std::memory_order_relaxed);
+}
+
+int WebSocket::liveCount() {
+    return s_liveSockets.load(std::memory_order_relaxed);
 }
 
 WebSocket::~WebSocket() {
+    s_liveSockets.fetch_sub(1, std::memory_order_relaxed);
     Service* service = s_service;
     _connection->destroyed->store(true);
     if (service == nullptr) {

@@ -97,6 +97,8 @@ public:
     // True while the service thread (and its library context) exists: from
     // the first init until the last socket is destroyed.
     static bool isServiceRunning();
+    // Sockets made and not yet destroyed, in this process (tests).
+    static int liveCount();
 
     State getReadyState() const;
     // Bytes queued and not yet written for this socket.

@@ -61,10 +61,14 @@ constexpr LanguageRow kLanguages[] = {
 
 Application::Application(const std::string& title, int width, int height) {
     s_instance = this;
+    std::shared_ptr<Scheduler> replaced = std::make_shared<Scheduler>();
     {
         std::lock_guard<std::mutex> lock(schedulerMutex());
-        schedulerSlot() = std::make_shared<Scheduler>();
+        schedulerSlot().swap(replaced);
     }
+    // An earlier application's scheduler goes outside the lock: what its
+    // dropped functions give back may ask for the scheduler.
+    replaced.reset();
     AsyncTaskQueues::setSchedulerSource([] { return Application::getScheduler(); });
 
     int pixelFormat = kPixelFormatRGBA8;
@@ -77,6 +81,12 @@ Application::Application(const std::string& title, int width, int height) {
 
 Application::~Application() {
     setLifecycle(nullptr);
+    // Functions still queued are dropped here, with the scheduler alive and
+    // on the main thread: what they hold is given back before the window and
+    // the process go (the script engine went with the lifecycle).
+    if (std::shared_ptr<Scheduler> scheduler = getScheduler()) {
+        scheduler->clearMainThreadQueue();
+    }
     _view.reset();
     s_instance = nullptr;
 }

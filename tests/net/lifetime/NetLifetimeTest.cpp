@@ -25,6 +25,7 @@
 #include "base/Scheduler.h"
 #include "network/HttpClient.h"
 #include "network/SocketIO.h"
+#include "network/WebSocket.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
@@ -199,6 +200,14 @@ protected:
     static inline nettest::CutProxyPeer* s_proxy = nullptr;
 };
 
+// The application with the step its frame loop takes after a restart was
+// asked for.
+class LifeApp : public tarvo2d::Application {
+public:
+    using tarvo2d::Application::Application;
+    bool runStartSequence() { return startSequence(); }
+};
+
 // One run: its seed and its steps.
 struct Run {
     uint32_t seed;
@@ -213,7 +222,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(s_http->ready() && s_ws->ready() && s_sio->plainReady() && s_sio09->plainReady() &&
                     s_proxy->plainReady());
-        _app = std::make_unique<tarvo2d::Application>("netlife", 64, 64);
+        _app = std::make_unique<LifeApp>("netlife", 64, 64);
         _app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
@@ -354,7 +363,7 @@ protected:
         return s_trail.problems.empty();
     }
 
-    std::unique_ptr<tarvo2d::Application> _app;
+    std::unique_ptr<LifeApp> _app;
     se::ScriptEngine* _engine = nullptr;
     std::chrono::steady_clock::time_point _last;
 };
@@ -427,5 +436,79 @@ TEST_F(XhrReopenedInAHandler, EveryEventAfterItIsTheNewRequests) {
         EXPECT_EQ(enginetest::eval("life.reopened()").toDisplayString(), c.end) << row << "\n" << s_trail.text();
     }
 }
+
+// A restart or an exit asked for in the turn that queued work of a Socket.IO
+// connection (a root client's connect on a connection whose root namespace
+// is joined, a left client's close) frees every client, connection and
+// WebSocket the script made: the queued work is dropped unrun, and what it
+// held goes with it. Each row runs in an engine of its own: the script's
+// /chat client joins, then in one turn a root client is made on its
+// connection (and the /chat client leaves, the root client keeping the
+// connection), and __restartVM() or close() is called; the frame loop's
+// next step follows (the start sequence, or the application's end).
+struct EndInTheSameTurn {
+    const char* how;
+    bool chatLeaves;
+    bool exit;  // close(), else __restartVM()
+};
+
+void PrintTo(const EndInTheSameTurn& row, std::ostream* out) { *out << row.how; }
+
+class SocketIOEndedInTheSameTurn : public NetLife, public ::testing::WithParamInterface<EndInTheSameTurn> {};
+
+TEST_P(SocketIOEndedInTheSameTurn, FreesEveryClientConnectionAndWebSocket) {
+    const EndInTheSameTurn& row = GetParam();
+    using tarvo2d::network::SIOClient;
+    using tarvo2d::network::SIOClientImpl;
+    using tarvo2d::network::WebSocket;
+    const int clientsBefore = SIOClient::liveCount();
+    const int connectionsBefore = SIOClientImpl::liveCount();
+    const int socketsBefore = WebSocket::liveCount();
+
+    bool ok = false;
+    enginetest::eval("var sioEnd = {joined: false}; sioEnd.chat = SocketIO.connect('" + s_sio->http("/chat") +
+                         "'); sioEnd.chat.on('connect', function () { sioEnd.joined = true; });",
+                     &ok);
+    ASSERT_TRUE(ok);
+    _last = std::chrono::steady_clock::now();
+    for (int turn = 0; turn < 500 && !enginetest::eval("sioEnd.joined").toBoolean(); ++turn) {
+        pump(10);
+    }
+    ASSERT_TRUE(enginetest::eval("sioEnd.joined").toBoolean());
+    // The server's join of the root namespace came with the transport's open.
+    pump(100);
+    EXPECT_EQ(SIOClient::liveCount(), clientsBefore + 1);
+    EXPECT_EQ(SIOClientImpl::liveCount(), connectionsBefore + 1);
+    EXPECT_EQ(WebSocket::liveCount(), socketsBefore + 1);
+
+    std::string turn = "sioEnd.root = SocketIO.connect('" + s_sio->http("/") + "');";
+    if (row.chatLeaves) {
+        turn += " sioEnd.chat.disconnect();";
+    }
+    turn += row.exit ? " close();" : " __restartVM();";
+    enginetest::eval(turn, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(SIOClient::liveCount(), clientsBefore + 2);
+    if (row.exit) {
+        ASSERT_TRUE(_app->getView() == nullptr || _app->getView()->windowShouldClose());
+        // The frame loop ends, no turn follows: the application goes, and
+        // with it the engine.
+        _app.reset();
+        _engine = nullptr;
+    } else {
+        ASSERT_TRUE(_app->runStartSequence());
+        // The frames go on.
+        pump(250);
+    }
+    EXPECT_EQ(SIOClient::liveCount(), clientsBefore) << "clients not freed";
+    EXPECT_EQ(SIOClientImpl::liveCount(), connectionsBefore) << "connections not freed";
+    EXPECT_EQ(WebSocket::liveCount(), socketsBefore) << "WebSockets not freed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SocketIOEndedInTheSameTurn,
+                         ::testing::Values(EndInTheSameTurn{"root made, then a restart", false, false},
+                                           EndInTheSameTurn{"root made, then close()", false, true},
+                                           EndInTheSameTurn{"root made and /chat left, then a restart", true, false},
+                                           EndInTheSameTurn{"root made and /chat left, then close()", true, true}));
 
 }  // namespace

@@ -32,6 +32,12 @@ public:
         }
     }
 
+    // The close never comes (the queue was dropped by a restart or the
+    // exit): its reference is given back. The script object stays rooted
+    // until the engine's clean-up, which finalises it; nothing here touches
+    // the engine, which may be gone already.
+    void onCloseDropped(SIOClient*) override { release(); }
+
     void onError(SIOClient* client, const std::string& data) override {
         fireEventToScript(client, "error", data);
     }
