@@ -17,6 +17,13 @@ SocketIO* s_instance = nullptr;
 std::atomic<int> s_liveClients{0};
 std::atomic<int> s_liveConnections{0};
 
+// Every connection made and not yet destroyed (main thread). Never
+// destroyed itself: connections may go after static destruction began.
+std::vector<SIOClientImpl*>& allConnections() {
+    static auto* connections = new std::vector<SIOClientImpl*>();
+    return *connections;
+}
+
 }  // namespace
 
 // ---- SocketIO ---------------------------------------------------------------------
@@ -38,6 +45,16 @@ SocketIO::~SocketIO() {
     sockets.swap(_sockets);
     for (auto& entry : sockets) {
         entry.second->release();
+    }
+}
+
+void SocketIO::closeAllConnections() {
+    std::vector<Retained<SIOClientImpl>> waiting;
+    for (SIOClientImpl* connection : allConnections()) {
+        waiting.emplace_back(connection);
+    }
+    for (const Retained<SIOClientImpl>& connection : waiting) {
+        connection->closeUnopened();
     }
 }
 
@@ -195,6 +212,7 @@ void SIOClient::dispatch(const std::string& eventName, const std::string& data) 
 
 SIOClientImpl::SIOClientImpl(const Uri& uri, const std::string& caFile) : _uri(uri), _caFile(caFile) {
     s_liveConnections.fetch_add(1, std::memory_order_relaxed);
+    allConnections().push_back(this);
 }
 
 int SIOClientImpl::liveCount() {
@@ -203,6 +221,8 @@ int SIOClientImpl::liveCount() {
 
 SIOClientImpl::~SIOClientImpl() {
     s_liveConnections.fetch_sub(1, std::memory_order_relaxed);
+    std::vector<SIOClientImpl*>& connections = allConnections();
+    connections.erase(std::remove(connections.begin(), connections.end(), this), connections.end());
     std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
     if (scheduler) {
         scheduler->unscheduleAllForTarget(this);
@@ -427,6 +447,12 @@ void SIOClientImpl::onClose(WebSocket*) {
     }
     release();  // the creation reference
     release();
+}
+
+void SIOClientImpl::closeUnopened() {
+    if (!_closed && _ws == nullptr) {
+        onClose(nullptr);
+    }
 }
 
 void SIOClientImpl::onError(WebSocket*, const WebSocket::ErrorCode&) {

@@ -85,6 +85,14 @@ public:
         virtual void onCloseDropped(SIOClient*) {}
     };
 
+    // Ends every connection whose transport is not made yet (its handshake
+    // in flight), as a transport that failed to open ends: its clients hear
+    // "disconnect" and their close; the handshake's answer, when it comes,
+    // finds it closed. Connections with a WebSocket end with
+    // WebSocket::closeAllConnections. Run before the script engine goes
+    // (exit or restart). Main thread.
+    static void closeAllConnections();
+
     static SocketIO* getInstance();
     // Releases every connection still in the table (for tests and tools).
     static void destroyInstance();
@@ -200,6 +208,10 @@ public:
     void onMessage(WebSocket* ws, const WebSocket::Data& data) override;
     void onClose(WebSocket* ws) override;
     void onError(WebSocket* ws, const WebSocket::ErrorCode& error) override;
+
+    // Ends the connection as a transport that failed to open, when its
+    // transport is not made yet; nothing otherwise.
+    void closeUnopened();
 
 private:
     void onHandshakeResponse(HttpResponse* response);

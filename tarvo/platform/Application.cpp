@@ -19,16 +19,31 @@ std::atomic<Application*> Application::s_instance{nullptr};
 
 namespace {
 
-// Released only at process exit; replaced by every new application.
-std::shared_ptr<Scheduler>& schedulerSlot() {
-    static std::shared_ptr<Scheduler> scheduler;
-    return scheduler;
+// The application's scheduler: replaced by every new application, released
+// at process exit. The slot is emptied before the scheduler goes, so what
+// the functions it drops give back finds no scheduler instead of one being
+// destroyed.
+struct SchedulerSlot {
+    std::mutex mutex;
+    std::shared_ptr<Scheduler> scheduler;
+    ~SchedulerSlot() {
+        std::shared_ptr<Scheduler> last;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            last.swap(scheduler);
+        }
+        last.reset();
+    }
+};
+
+SchedulerSlot& schedulerSlotHolder() {
+    static SchedulerSlot slot;
+    return slot;
 }
 
-std::mutex& schedulerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+std::shared_ptr<Scheduler>& schedulerSlot() { return schedulerSlotHolder().scheduler; }
+
+std::mutex& schedulerMutex() { return schedulerSlotHolder().mutex; }
 
 constexpr int kPixelFormatRGBA8 = 2;
 constexpr int kDepthFormatD24S8 = 4;

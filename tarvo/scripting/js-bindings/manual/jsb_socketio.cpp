@@ -261,6 +261,11 @@ bool register_all_socketio(se::Object* global) {
     cls->install();
     ClassTypeRegistry::registerClassOf<SIOClient>(cls);
     s_socketIOClass = cls;
+    // Connections still in their handshake when the engine goes (exit or
+    // restart) end first, as the WebSockets of the others do: their clients
+    // hear "disconnect" and their close while the engine is valid, and
+    // nothing of the old engine opens a transport later.
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(SocketIO::closeAllConnections);
 
     se::Value constructor;
     if (global->getProperty("SocketIO", &constructor) && constructor.isObject()) {
