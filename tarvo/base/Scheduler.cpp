@@ -350,6 +350,22 @@ void Scheduler::clearMainThreadQueue() {
 }
 
 void Scheduler::drop(std::vector<Queued>& queued) {
+    if (queued.empty()) {
+        return;
+    }
+    if (std::this_thread::get_id() != _ownerThread) {
+        // What the functions hold may only be given back on the main
+        // thread: they are kept for the rest of the process.
+        static std::mutex keptMutex;
+        static auto* kept = new std::vector<Queued>();
+        log("Scheduler: %zu queued functions dropped off the main thread are kept unrun", queued.size());
+        std::lock_guard<std::mutex> lock(keptMutex);
+        for (Queued& entry : queued) {
+            kept->push_back(std::move(entry));
+        }
+        queued.clear();
+        return;
+    }
     for (Queued& entry : queued) {
         entry.function = nullptr;  // gives back what it held
         if (entry.whenDropped) {

@@ -11,8 +11,6 @@
 // string key. A timer with repeat r fires r + 1 times, the first update after
 // scheduling only starts its clock, and a delay counts as the first firing.
 //
-// Needs: base/Ref.h (timers are reference counted).
-//
 // A queued function that is dropped unrun (`clearMainThreadQueue`, the
 // scheduler's destruction) gives back what it holds: it is destroyed, so
 // what it captured by value (a `Retained`, a shared pointer) is released,
@@ -20,12 +18,17 @@
 // keeps an object alive past the drop.
 //
 // Threads: timers (schedule, unschedule, pause, resume, queries) and `update`
-// belong to the main thread and are not locked. `postToMainThread` may be
-// called from any thread. Dropping the queue (`clearMainThreadQueue`, the
-// destruction) belongs to the main thread: what the dropped functions hold
-// is main-thread data. The application holds the scheduler by a shared
-// pointer and drops its queue before it lets go of it; other threads keep a
-// shared or weak reference of their own only while they post to it.
+// belong to the main thread (the thread that made the scheduler) and are not
+// locked. `postToMainThread` may be called from any thread. Dropping the
+// queue (`clearMainThreadQueue`, the destruction) belongs to the main
+// thread: what the dropped functions hold is main-thread data. The
+// application holds the scheduler by a shared pointer and drops its queue
+// before it lets go of it; other threads keep a shared or weak reference of
+// their own only while they post to it. A queue dropped on another thread
+// (the last reference went there) is kept, unrun and undestroyed, with a
+// log line: nothing it holds is touched off the main thread.
+//
+// Needs: base/Ref.h (timers are reference counted).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -203,8 +207,11 @@ private:
         std::function<void()> function;
         std::function<void()> whenDropped;  // may be empty
     };
-    // Drops `queued` unrun (see clearMainThreadQueue).
-    static void drop(std::vector<Queued>& queued);
+    // Drops `queued` unrun (see clearMainThreadQueue); on another thread
+    // than the scheduler's own, keeps it.
+    void drop(std::vector<Queued>& queued);
+
+    const std::thread::id _ownerThread = std::this_thread::get_id();
 
     std::vector<Queued> _functionsToPerform;
     std::mutex _performMutex;

@@ -36,6 +36,15 @@
 // unconnected and hears nothing more of its connection; a later one only
 // closes it.
 //
+// Work a connection or a client queued for a later main-thread turn (a root
+// client's connect, a left client's close, the handshake's answer) holds
+// them only until it runs or is dropped: a restart or an exit that empties
+// the queue first frees them, and a left client's dropped close still gives
+// back its creation reference (the delegate's onCloseDropped stands in for
+// onClose, without a word to script). Connections still in their handshake
+// when the script engine goes end with it (closeAllConnections); the others
+// end with their WebSocket.
+//
 // A connection in the socket table is never one that is ending: every road
 // to its end (the disconnect of the connection, by a client or by the
 // server's packet; its transport's close, also a transport that failed to

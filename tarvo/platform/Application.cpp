@@ -81,9 +81,13 @@ Application::Application(const std::string& title, int width, int height) {
         std::lock_guard<std::mutex> lock(schedulerMutex());
         schedulerSlot().swap(replaced);
     }
-    // An earlier application's scheduler goes outside the lock: what its
-    // dropped functions give back may ask for the scheduler.
-    replaced.reset();
+    // An earlier application's scheduler drops its queue here, on the main
+    // thread and outside the lock (what the dropped functions give back may
+    // ask for the scheduler), whoever holds it last.
+    if (replaced) {
+        replaced->clearMainThreadQueue();
+        replaced.reset();
+    }
     AsyncTaskQueues::setSchedulerSource([] { return Application::getScheduler(); });
 
     int pixelFormat = kPixelFormatRGBA8;

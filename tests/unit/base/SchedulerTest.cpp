@@ -400,18 +400,29 @@ private:
 // connect or close holds its client and connection) give them back whether
 // they run or are dropped, and the drop function of each one dropped runs
 // once in its place, in queue order; one that ran never hears of its drop
-// function. Each row: how the queue ends.
+// function. A queue dropped on another thread than the scheduler's is kept:
+// nothing of the main thread is touched there. Each row: how the queue
+// ends, what is heard, how many objects are destroyed.
 TEST(Scheduler, AFunctionDroppedUnrunGivesBackWhatItHolds) {
     struct Row {
         const char* how;
         std::function<void(std::unique_ptr<Scheduler>&)> end;
-        bool runs;
+        std::vector<std::string> heard;
+        int destroyed;
     };
     const Row rows[] = {
-        {"run by an update", [](std::unique_ptr<Scheduler>& s) { s->update(0.0f); }, true},
+        {"run by an update", [](std::unique_ptr<Scheduler>& s) { s->update(0.0f); }, {"ran 1", "ran 2", "ran 3"}, 3},
         {"dropped by clearMainThreadQueue", [](std::unique_ptr<Scheduler>& s) { s->clearMainThreadQueue(); },
-         false},
-        {"dropped by the scheduler's destruction", [](std::unique_ptr<Scheduler>& s) { s.reset(); }, false},
+         {"dropped 2", "dropped 3"}, 3},
+        {"dropped by the scheduler's destruction", [](std::unique_ptr<Scheduler>& s) { s.reset(); },
+         {"dropped 2", "dropped 3"}, 3},
+        {"destroyed on another thread",
+         [](std::unique_ptr<Scheduler>& s) {
+             tarvo2d::ScopedLogCapture quiet;
+             std::thread([&s] { s.reset(); }).join();
+             EXPECT_NE(quiet.all().find("dropped off the main thread are kept"), std::string::npos);
+         },
+         {}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.how);
@@ -444,11 +455,8 @@ TEST(Scheduler, AFunctionDroppedUnrunGivesBackWhatItHolds) {
         }
         EXPECT_EQ(destroyed, 0) << "the queue holds them";
         row.end(scheduler);
-        EXPECT_EQ(destroyed, 3);
-        const std::vector<std::string> expected =
-            row.runs ? std::vector<std::string>{"ran 1", "ran 2", "ran 3"}
-                     : std::vector<std::string>{"dropped 2", "dropped 3"};
-        EXPECT_EQ(heard, expected);
+        EXPECT_EQ(destroyed, row.destroyed);
+        EXPECT_EQ(heard, row.heard);
         if (scheduler) {
             // Nothing of the first functions is left to run or drop.
             heard.clear();
