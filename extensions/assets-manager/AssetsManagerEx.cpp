@@ -1080,6 +1080,12 @@ void AssetsManagerEx::decompressAsync(const std::string& customId, const std::st
         [job] {
             job->succeeded = unzipArchive(job->zipPath);
             FileUtils::getInstance()->removeFile(job->zipPath);
+        },
+        // The completion dropped unrun (a restart or the exit came first):
+        // the job and the reference go without an event.
+        [this](void* parameter) {
+            delete static_cast<DecompressJob*>(parameter);
+            release();
         });
     if (!queued) {
         delete job;

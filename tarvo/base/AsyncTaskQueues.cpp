@@ -47,13 +47,14 @@ void AsyncTaskQueues::setSchedulerSource(SchedulerSource source) {
     s_schedulerSource = std::move(source);
 }
 
-bool AsyncTaskQueues::enqueue(int type, Completion completion, void* parameter, Task task) {
+bool AsyncTaskQueues::enqueue(int type, Completion completion, void* parameter, Task task, Completion whenDropped) {
     if (type < 0 || type >= kQueueCount) {
         log("AsyncTaskQueues: no queue %d", type);
         return false;
     }
     CompletionRecord record;
     record.completion = std::move(completion);
+    record.whenDropped = std::move(whenDropped);
     record.parameter = parameter;
     record.scheduler = currentScheduler();
     return _queues[type].enqueue(std::move(task), std::move(record));
@@ -114,8 +115,12 @@ void AsyncTaskQueues::Queue::run() {
         if (record.scheduler && record.completion) {
             Completion completion = std::move(record.completion);
             void* parameter = record.parameter;
+            std::function<void()> dropped;
+            if (record.whenDropped) {
+                dropped = [whenDropped = std::move(record.whenDropped), parameter]() { whenDropped(parameter); };
+            }
             record.scheduler->postToMainThread(
-                [completion = std::move(completion), parameter]() { completion(parameter); });
+                [completion = std::move(completion), parameter]() { completion(parameter); }, std::move(dropped));
         }
         // The reference to the scheduler goes here, on the worker.
     }

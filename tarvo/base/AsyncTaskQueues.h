@@ -56,7 +56,11 @@ public:
     // Queues `task` on queue `type` with its completion and the parameter the
     // completion receives (opaque, not owned). Returns false, queueing
     // nothing, when the queue is stopping or `type` is not 0 to 2.
-    bool enqueue(int type, Completion completion, void* parameter, Task task);
+    // `whenDropped` (may be empty) gets the parameter on the main thread in
+    // place of the completion when the scheduler drops the completion unrun
+    // (a restart, the exit): it gives back what the completion would have
+    // (Scheduler::postToMainThread); it must not call into script.
+    bool enqueue(int type, Completion completion, void* parameter, Task task, Completion whenDropped = nullptr);
 
     AsyncTaskQueues(const AsyncTaskQueues&) = delete;
     AsyncTaskQueues& operator=(const AsyncTaskQueues&) = delete;
@@ -64,6 +68,7 @@ public:
 private:
     struct CompletionRecord {
         Completion completion;
+        Completion whenDropped;  // may be empty
         void* parameter = nullptr;
         std::shared_ptr<Scheduler> scheduler;  // null: the completion is dropped
     };

@@ -57,6 +57,34 @@ inline void safeRelease(Ref* object) {
     }
 }
 
+// One reference held for as long as the holder lives: taken when it is made
+// (or copied), given back when it is destroyed. A function queued for later
+// holds the objects it will use this way, so that the references are given
+// back also when the function is dropped unrun (a restart, the exit) instead
+// of only at the end of its run. Main thread only, like the count itself.
+template <typename T>
+class Retained {
+public:
+    Retained() = default;
+    explicit Retained(T* object) : _object(object) { safeRetain(_object); }
+    Retained(const Retained& other) : _object(other._object) { safeRetain(_object); }
+    Retained(Retained&& other) noexcept : _object(other._object) { other._object = nullptr; }
+    Retained& operator=(Retained other) noexcept {
+        T* held = _object;
+        _object = other._object;
+        other._object = held;
+        return *this;
+    }
+    ~Retained() { safeRelease(_object); }
+
+    T* get() const { return _object; }
+    T* operator->() const { return _object; }
+    explicit operator bool() const { return _object != nullptr; }
+
+private:
+    T* _object = nullptr;
+};
+
 // Stores `object` in `slot`, retaining it and releasing what `slot` held
 // (retained first, so storing the held object again is safe).
 template <typename Slot, typename Object>

@@ -91,6 +91,19 @@ Scheduler::Scheduler() {
 }
 
 Scheduler::~Scheduler() {
+    // Before the timers: what a dropped function gives back may unschedule
+    // its own timers. Functions posted while they drop are dropped too.
+    for (;;) {
+        std::vector<Queued> dropped;
+        {
+            std::lock_guard<std::mutex> lock(_performMutex);
+            if (_functionsToPerform.empty()) {
+                break;
+            }
+            dropped.swap(_functionsToPerform);
+        }
+        drop(dropped);
+    }
     unscheduleAll();
 }
 
@@ -302,30 +315,66 @@ void Scheduler::update(float dt) {
     _currentTargetSalvaged = false;
 
     // Functions queued while these run wait for the next update.
-    std::vector<std::function<void()>> functions;
+    std::vector<Queued> functions;
     {
         std::lock_guard<std::mutex> lock(_performMutex);
         functions.swap(_functionsToPerform);
         _functionsToPerform.reserve(30);
     }
-    for (std::function<void()>& function : functions) {
-        if (function) {
-            function();
+    for (Queued& queued : functions) {
+        // Ran: its drop function is let go without running.
+        queued.whenDropped = nullptr;
+        if (queued.function) {
+            queued.function();
         }
     }
 }
 
 void Scheduler::postToMainThread(std::function<void()> function) {
+    postToMainThread(std::move(function), nullptr);
+}
+
+void Scheduler::postToMainThread(std::function<void()> function, std::function<void()> whenDropped) {
     std::lock_guard<std::mutex> lock(_performMutex);
-    _functionsToPerform.push_back(std::move(function));
+    _functionsToPerform.push_back(Queued{std::move(function), std::move(whenDropped)});
 }
 
 void Scheduler::clearMainThreadQueue() {
-    std::vector<std::function<void()>> dropped;
-    std::lock_guard<std::mutex> lock(_performMutex);
-    dropped.swap(_functionsToPerform);
-    _functionsToPerform.reserve(30);
-    // `dropped` is destroyed after the lock is released (declared first).
+    std::vector<Queued> dropped;
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        dropped.swap(_functionsToPerform);
+        _functionsToPerform.reserve(30);
+    }
+    drop(dropped);
+}
+
+void Scheduler::drop(std::vector<Queued>& queued) {
+    if (queued.empty()) {
+        return;
+    }
+    if (std::this_thread::get_id() != _ownerThread) {
+        // What the functions hold may only be given back on the main
+        // thread: they are kept for the rest of the process.
+        static std::mutex keptMutex;
+        static auto* kept = new std::vector<Queued>();
+        log("Scheduler: %zu queued functions dropped off the main thread are kept unrun", queued.size());
+        std::lock_guard<std::mutex> lock(keptMutex);
+        for (Queued& entry : queued) {
+            kept->push_back(std::move(entry));
+        }
+        queued.clear();
+        return;
+    }
+    for (Queued& entry : queued) {
+        entry.function = nullptr;  // gives back what it held
+        if (entry.whenDropped) {
+            std::function<void()> whenDropped = std::move(entry.whenDropped);
+            entry.whenDropped = nullptr;
+            whenDropped();
+        }
+    }
+    queued.clear();
 }
 
 }  // namespace tarvo2d

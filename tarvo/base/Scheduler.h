@@ -11,13 +11,24 @@
 // string key. A timer with repeat r fires r + 1 times, the first update after
 // scheduling only starts its clock, and a delay counts as the first firing.
 //
-// Needs: base/Ref.h (timers are reference counted).
+// A queued function that is dropped unrun (`clearMainThreadQueue`, the
+// scheduler's destruction) gives back what it holds: it is destroyed, so
+// what it captured by value (a `Retained`, a shared pointer) is released,
+// and the drop function posted with it runs in its place. Nothing queued
+// keeps an object alive past the drop.
 //
 // Threads: timers (schedule, unschedule, pause, resume, queries) and `update`
-// belong to the main thread and are not locked. `postToMainThread` and
-// `clearMainThreadQueue` may be called from any thread. The application holds
-// the scheduler by a shared pointer; other threads keep a shared or weak
-// reference of their own while they post to it.
+// belong to the main thread (the thread that made the scheduler) and are not
+// locked. `postToMainThread` may be called from any thread. Dropping the
+// queue (`clearMainThreadQueue`, the destruction) belongs to the main
+// thread: what the dropped functions hold is main-thread data. The
+// application holds the scheduler by a shared pointer and drops its queue
+// before it lets go of it; other threads keep a shared or weak reference of
+// their own only while they post to it. A queue dropped on another thread
+// (the last reference went there) is kept, unrun and undestroyed, with a
+// log line: nothing it holds is touched off the main thread.
+//
+// Needs: base/Ref.h (timers are reference counted).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +37,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -106,7 +118,8 @@ public:
     static constexpr uint32_t kRepeatForever = Timer::kRepeatForever;
 
     Scheduler();
-    // Removes every timer; queued functions are dropped unrun.
+    // Main thread. Drops the queued functions unrun (as clearMainThreadQueue),
+    // then removes every timer.
     ~Scheduler();
 
     Scheduler(const Scheduler&) = delete;
@@ -149,8 +162,16 @@ public:
     // update, after the timers. Functions run in the order queued.
     void postToMainThread(std::function<void()> function);
     void performFunctionInMainThread(std::function<void()> function) { postToMainThread(std::move(function)); }
+    // The same, with what stands in for the run when `function` is dropped
+    // unrun: `whenDropped` runs instead, on the main thread, at the drop.
+    // Exactly one of the two runs. It gives back what only the run would
+    // have given back (a creation reference handed to the function), and
+    // never calls into script: the script engine may be gone by then.
+    void postToMainThread(std::function<void()> function, std::function<void()> whenDropped);
 
-    // Any thread: drops every queued function unrun.
+    // Main thread: drops every queued function unrun. The functions are
+    // destroyed and the drop functions run in the order queued, outside the
+    // queue's lock (they may post again; what they post stays queued).
     void clearMainThreadQueue();
     void removeAllFunctionsToBePerformedInMainThread() { clearMainThreadQueue(); }
 
@@ -182,7 +203,17 @@ private:
     TimerEntry* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
 
-    std::vector<std::function<void()>> _functionsToPerform;
+    struct Queued {
+        std::function<void()> function;
+        std::function<void()> whenDropped;  // may be empty
+    };
+    // Drops `queued` unrun (see clearMainThreadQueue); on another thread
+    // than the scheduler's own, keeps it.
+    void drop(std::vector<Queued>& queued);
+
+    const std::thread::id _ownerThread = std::this_thread::get_id();
+
+    std::vector<Queued> _functionsToPerform;
     std::mutex _performMutex;
 };
 

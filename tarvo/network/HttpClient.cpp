@@ -56,9 +56,9 @@ struct HttpClient::Shared {
     std::string caFile;
     std::string cookieFile;
 
-    // Jobs whose hand-over could not happen (no scheduler, or the queued
-    // function was dropped unrun). Released on the main thread at the next
-    // call into the client, or when this state goes.
+    // Jobs whose hand-over could not happen (no scheduler; a delivery that
+    // the scheduler dropped gives its job back at once). Released on the
+    // main thread at the next call into the client, or when this state goes.
     std::mutex orphanMutex;
     std::vector<Job> orphans;
 
@@ -101,6 +101,14 @@ struct PendingJob {
         }
     }
 
+    // Main thread: the scheduler dropped the delivery unrun (a restart, the
+    // exit). The job is given back at once, its callback unheard: what the
+    // callback holds goes with it.
+    void drop() {
+        delivered = true;
+        releaseJob(job);
+    }
+
     // Main thread.
     void deliver() {
         delivered = true;
@@ -122,7 +130,7 @@ void handOver(const std::shared_ptr<HttpClient::Shared>& shared, const Job& job)
     std::lock_guard<std::mutex> lock(shared->schedulerMutex);
     std::shared_ptr<Scheduler> scheduler = shared->scheduler.lock();
     if (scheduler) {
-        scheduler->performFunctionInMainThread([pending] { pending->deliver(); });
+        scheduler->postToMainThread([pending] { pending->deliver(); }, [pending] { pending->drop(); });
     }
     // Without a scheduler `pending` goes here and the job becomes an orphan.
 }

@@ -4,6 +4,7 @@
 #include "network/HttpClient.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tarvo2d {
 namespace network {
@@ -13,6 +14,15 @@ namespace {
 const char kHeartbeatKey[] = "heartbeat";
 constexpr float kMinHeartbeatSeconds = 0.5f;
 SocketIO* s_instance = nullptr;
+std::atomic<int> s_liveClients{0};
+std::atomic<int> s_liveConnections{0};
+
+// Every connection made and not yet destroyed (main thread). Never
+// destroyed itself: connections may go after static destruction began.
+std::vector<SIOClientImpl*>& allConnections() {
+    static auto* connections = new std::vector<SIOClientImpl*>();
+    return *connections;
+}
 
 }  // namespace
 
@@ -35,6 +45,16 @@ SocketIO::~SocketIO() {
     sockets.swap(_sockets);
     for (auto& entry : sockets) {
         entry.second->release();
+    }
+}
+
+void SocketIO::closeAllConnections() {
+    std::vector<Retained<SIOClientImpl>> waiting;
+    for (SIOClientImpl* connection : allConnections()) {
+        waiting.emplace_back(connection);
+    }
+    for (const Retained<SIOClientImpl>& connection : waiting) {
+        connection->closeUnopened();
     }
 }
 
@@ -90,7 +110,17 @@ SIOClient* SocketIO::connect(const std::string& uriText, SIODelegate& delegate, 
 // ---- SIOClient --------------------------------------------------------------------
 
 SIOClient::SIOClient(const std::string& path, SIOClientImpl* impl, SocketIO::SIODelegate& delegate)
-    : _path(path), _socket(impl), _delegate(&delegate) {}
+    : _path(path), _socket(impl), _delegate(&delegate) {
+    s_liveClients.fetch_add(1, std::memory_order_relaxed);
+}
+
+SIOClient::~SIOClient() {
+    s_liveClients.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int SIOClient::liveCount() {
+    return s_liveClients.load(std::memory_order_relaxed);
+}
 
 void SIOClient::send(const std::string& payload) {
     if (!_connected || _socket == nullptr) {
@@ -144,17 +174,22 @@ void SIOClient::onClose() {
 void SIOClient::onLeft() {
     _connected = false;
     _socket = nullptr;
-    retain();  // held by the pending close
-    auto close = [this] {
-        onClose();
-        release();
-    };
+    // The pending close holds the client; dropped unrun, it still gives
+    // back the creation reference, without a word to script.
+    Retained<SIOClient> self(this);
     std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
     if (scheduler) {
-        scheduler->performFunctionInMainThread(close);
+        scheduler->postToMainThread([self] { self->onClose(); }, [self] { self->onCloseDropped(); });
     } else {
-        close();
+        onClose();
     }
+}
+
+void SIOClient::onCloseDropped() {
+    _joinEnded = true;
+    _connected = false;
+    _delegate->onCloseDropped(this);
+    release();  // the creation reference; last
 }
 
 void SIOClient::fireEvent(const std::string& eventName, const std::string& data) {
@@ -175,9 +210,19 @@ void SIOClient::dispatch(const std::string& eventName, const std::string& data) 
 
 // ---- SIOClientImpl ------------------------------------------------------------------
 
-SIOClientImpl::SIOClientImpl(const Uri& uri, const std::string& caFile) : _uri(uri), _caFile(caFile) {}
+SIOClientImpl::SIOClientImpl(const Uri& uri, const std::string& caFile) : _uri(uri), _caFile(caFile) {
+    s_liveConnections.fetch_add(1, std::memory_order_relaxed);
+    allConnections().push_back(this);
+}
+
+int SIOClientImpl::liveCount() {
+    return s_liveConnections.load(std::memory_order_relaxed);
+}
 
 SIOClientImpl::~SIOClientImpl() {
+    s_liveConnections.fetch_sub(1, std::memory_order_relaxed);
+    std::vector<SIOClientImpl*>& connections = allConnections();
+    connections.erase(std::remove(connections.begin(), connections.end(), this), connections.end());
     std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
     if (scheduler) {
         scheduler->unscheduleAllForTarget(this);
@@ -223,11 +268,10 @@ void SIOClientImpl::requestHandshake() {
     request->setRequestType(HttpRequest::Type::GET);
     request->setUrl(url);
     request->setTag("handshake");
-    retain();  // alive until the answer
-    request->setResponseCallback([this](HttpClient*, HttpResponse* response) {
-        onHandshakeResponse(response);
-        release();
-    });
+    // Alive until the answer, or until the answer is dropped unheard.
+    Retained<SIOClientImpl> self(this);
+    request->setResponseCallback(
+        [self](HttpClient*, HttpResponse* response) { self->onHandshakeResponse(response); });
     if (_uri.isSecure() && !_caFile.empty()) {
         HttpClient::getInstance()->setSslCaFile(_caFile);
     }
@@ -405,6 +449,12 @@ void SIOClientImpl::onClose(WebSocket*) {
     release();
 }
 
+void SIOClientImpl::closeUnopened() {
+    if (!_closed && _ws == nullptr) {
+        onClose(nullptr);
+    }
+}
+
 void SIOClientImpl::onError(WebSocket*, const WebSocket::ErrorCode&) {
     // the close follows
 }
@@ -440,20 +490,18 @@ void SIOClientImpl::connectRootLater() {
     if (client == nullptr) {
         return;
     }
-    retain();
-    client->retain();
-    auto connect = [this, client] {
+    // Both held by the function, also when it is dropped unrun.
+    auto connect = [self = Retained<SIOClientImpl>(this), held = Retained<SIOClient>(client)] {
+        SIOClient* root = held.get();
         // Still this connection's root client, the connection still open and
         // its root namespace joined; not connected by a "connect" of the
         // server meanwhile.
-        if (_connected && _rootJoined && getClient("/") == client && !client->isConnected()) {
-            client->onConnected();
-            if (client->isConnected()) {
-                client->fireEvent("connect", std::string());
+        if (self->_connected && self->_rootJoined && self->getClient("/") == root && !root->isConnected()) {
+            root->onConnected();
+            if (root->isConnected()) {
+                root->fireEvent("connect", std::string());
             }
         }
-        client->release();
-        release();
     };
     std::shared_ptr<Scheduler> scheduler = HttpClient::currentScheduler();
     if (scheduler) {

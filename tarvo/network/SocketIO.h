@@ -36,6 +36,15 @@
 // unconnected and hears nothing more of its connection; a later one only
 // closes it.
 //
+// Work a connection or a client queued for a later main-thread turn (a root
+// client's connect, a left client's close, the handshake's answer) holds
+// them only until it runs or is dropped: a restart or an exit that empties
+// the queue first frees them, and a left client's dropped close still gives
+// back its creation reference (the delegate's onCloseDropped stands in for
+// onClose, without a word to script). Connections still in their handshake
+// when the script engine goes end with it (closeAllConnections); the others
+// end with their WebSocket.
+//
 // A connection in the socket table is never one that is ending: every road
 // to its end (the disconnect of the connection, by a client or by the
 // server's packet; its transport's close, also a transport that failed to
@@ -78,7 +87,20 @@ public:
         virtual void onError(SIOClient* client, const std::string& data) = 0;
         // Every event of the client (before the client's own callbacks).
         virtual void fireEventToScript(SIOClient*, const std::string&, const std::string&) {}
+        // The client's close was dropped unrun (the main-thread queue was
+        // emptied: a restart, the exit): onClose never comes. Gives back
+        // what the delegate holds for the close; must not call into script
+        // (the script engine may be gone).
+        virtual void onCloseDropped(SIOClient*) {}
     };
+
+    // Ends every connection whose transport is not made yet (its handshake
+    // in flight), as a transport that failed to open ends: its clients hear
+    // "disconnect" and their close; the handshake's answer, when it comes,
+    // finds it closed. Connections with a WebSocket end with
+    // WebSocket::closeAllConnections. Run before the script engine goes
+    // (exit or restart). Main thread.
+    static void closeAllConnections();
 
     static SocketIO* getInstance();
     // Releases every connection still in the table (for tests and tools).
@@ -103,6 +125,10 @@ public:
     using EventCallback = std::function<void(SIOClient*, const std::string&)>;
 
     SIOClient(const std::string& path, SIOClientImpl* impl, SocketIO::SIODelegate& delegate);
+    ~SIOClient() override;
+
+    // Clients made and not yet destroyed, in this process (tests).
+    static int liveCount();
 
     // A "message" / an event to the namespace; when not connected the
     // delegate's onError gets "Client not yet connected".
@@ -133,8 +159,13 @@ public:
     // left, by either side): the client is unconnected and cut from the
     // connection at once; its delegate's onClose and the release of its
     // creation reference follow on a later main-thread turn, as for a
-    // connection's close.
+    // connection's close. When that turn never comes (the queue is dropped
+    // by a restart or the exit), onCloseDropped stands in for the close.
     void onLeft();
+    // The close that was never run: the join ends silently, the delegate's
+    // onCloseDropped, the creation reference given back. Nothing reaches
+    // script.
+    void onCloseDropped();
     // An event of the connection (dropped once the join ended).
     void fireEvent(const std::string& eventName, const std::string& data);
 
@@ -154,6 +185,9 @@ class SIOClientImpl : public Ref, public WebSocket::Delegate {
 public:
     SIOClientImpl(const Uri& uri, const std::string& caFile);
     ~SIOClientImpl() override;
+
+    // Connections made and not yet destroyed, in this process (tests).
+    static int liveCount();
 
     void requestHandshake();
     void connectToEndpoint(const std::string& endpoint);
@@ -183,6 +217,10 @@ public:
     void onMessage(WebSocket* ws, const WebSocket::Data& data) override;
     void onClose(WebSocket* ws) override;
     void onError(WebSocket* ws, const WebSocket::ErrorCode& error) override;
+
+    // Ends the connection as a transport that failed to open, when its
+    // transport is not made yet; nothing otherwise.
+    void closeUnopened();
 
 private:
     void onHandshakeResponse(HttpResponse* response);

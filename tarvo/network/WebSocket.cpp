@@ -109,6 +109,7 @@ struct Service {
 };
 
 Service* s_service = nullptr;
+std::atomic<int> s_liveSockets{0};
 uint64_t s_nextId = 1;
 unsigned int s_nextProtocolId = 1;
 
@@ -518,9 +519,15 @@ void threadEntry(Service* service) {
 WebSocket::WebSocket() : _connection(std::make_shared<Connection>()) {
     _connection->owner = this;
     _connection->receive.reserve(kReceiveReserve);
+    s_liveSockets.fetch_add(1, std::memory_order_relaxed);
+}
+
+int WebSocket::liveCount() {
+    return s_liveSockets.load(std::memory_order_relaxed);
 }
 
 WebSocket::~WebSocket() {
+    s_liveSockets.fetch_sub(1, std::memory_order_relaxed);
     Service* service = s_service;
     _connection->destroyed->store(true);
     if (service == nullptr) {
@@ -692,13 +699,24 @@ void WebSocket::closeAllConnections() {
     }
     // Every open socket is told to close at once and the service gets one
     // bounded wait for all of them together (not one per socket); then each
-    // delegate hears onClose, newest first.
+    // delegate hears onClose, newest first. A socket the service closed
+    // already, whose onClose is still queued or was dropped with the queue
+    // (a restart empties it first), hears it here too: after this call no
+    // delegate waits for an onClose that would never come.
     std::vector<std::shared_ptr<Connection>> live;
+    std::vector<std::shared_ptr<Connection>> unheard;
     {
         std::unique_lock<std::recursive_mutex> lock(service->mutex);
         for (const auto& entry : service->registry) {
             const std::shared_ptr<Connection>& c = entry.second;
-            if (c->destroyed->load() || c->state == State::CLOSED || c->closeMode == 1 || c->closeMode == 2) {
+            if (c->destroyed->load() || c->closeHeard) {
+                continue;
+            }
+            if (c->state == State::CLOSED) {
+                unheard.push_back(c);
+                continue;
+            }
+            if (c->closeMode == 1 || c->closeMode == 2) {
                 continue;
             }
             c->closeMode = 1;
@@ -708,20 +726,20 @@ void WebSocket::closeAllConnections() {
             service->wakeIds.push_back(c->id);
             live.push_back(c);
         }
-        if (live.empty()) {
-            return;
-        }
-        lock.unlock();
-        wake(service);
-        lock.lock();
-        service->closed.wait_for(lock, std::chrono::seconds(2), [&live] {
-            return std::all_of(live.begin(), live.end(), [](const auto& c) { return c->serviceClosed; });
-        });
-        for (const auto& c : live) {
-            c->closeMode = 2;
-            c->state = State::CLOSED;
+        if (!live.empty()) {
+            lock.unlock();
+            wake(service);
+            lock.lock();
+            service->closed.wait_for(lock, std::chrono::seconds(2), [&live] {
+                return std::all_of(live.begin(), live.end(), [](const auto& c) { return c->serviceClosed; });
+            });
+            for (const auto& c : live) {
+                c->closeMode = 2;
+                c->state = State::CLOSED;
+            }
         }
     }
+    live.insert(live.end(), unheard.begin(), unheard.end());
     std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a->id > b->id; });
     for (const auto& c : live) {
         if (!c->destroyed->load() && c->delegate != nullptr && !c->closeHeard) {

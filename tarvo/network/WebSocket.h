@@ -91,12 +91,17 @@ public:
     void close();
     // Closes every socket not closed yet: all are told at once and the
     // service gets one bounded wait (2 s) for all of them together; then each
-    // delegate hears onClose, newest first. Sockets already closed hear
-    // nothing again. Run before the script engine goes (exit or restart).
+    // delegate that has not heard onClose hears it, newest first, also that
+    // of a socket the service had closed while its onClose waited in the
+    // main-thread queue (or was dropped with it). Sockets whose delegate
+    // heard onClose hear nothing again. Run before the script engine goes
+    // (exit or restart).
     static void closeAllConnections();
     // True while the service thread (and its library context) exists: from
     // the first init until the last socket is destroyed.
     static bool isServiceRunning();
+    // Sockets made and not yet destroyed, in this process (tests).
+    static int liveCount();
 
     State getReadyState() const;
     // Bytes queued and not yet written for this socket.

@@ -19,16 +19,31 @@ std::atomic<Application*> Application::s_instance{nullptr};
 
 namespace {
 
-// Released only at process exit; replaced by every new application.
-std::shared_ptr<Scheduler>& schedulerSlot() {
-    static std::shared_ptr<Scheduler> scheduler;
-    return scheduler;
+// The application's scheduler: replaced by every new application, released
+// at process exit. The slot is emptied before the scheduler goes, so what
+// the functions it drops give back finds no scheduler instead of one being
+// destroyed.
+struct SchedulerSlot {
+    std::mutex mutex;
+    std::shared_ptr<Scheduler> scheduler;
+    ~SchedulerSlot() {
+        std::shared_ptr<Scheduler> last;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            last.swap(scheduler);
+        }
+        last.reset();
+    }
+};
+
+SchedulerSlot& schedulerSlotHolder() {
+    static SchedulerSlot slot;
+    return slot;
 }
 
-std::mutex& schedulerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+std::shared_ptr<Scheduler>& schedulerSlot() { return schedulerSlotHolder().scheduler; }
+
+std::mutex& schedulerMutex() { return schedulerSlotHolder().mutex; }
 
 constexpr int kPixelFormatRGBA8 = 2;
 constexpr int kDepthFormatD24S8 = 4;
@@ -61,9 +76,17 @@ constexpr LanguageRow kLanguages[] = {
 
 Application::Application(const std::string& title, int width, int height) {
     s_instance = this;
+    std::shared_ptr<Scheduler> replaced = std::make_shared<Scheduler>();
     {
         std::lock_guard<std::mutex> lock(schedulerMutex());
-        schedulerSlot() = std::make_shared<Scheduler>();
+        schedulerSlot().swap(replaced);
+    }
+    // An earlier application's scheduler drops its queue here, on the main
+    // thread and outside the lock (what the dropped functions give back may
+    // ask for the scheduler), whoever holds it last.
+    if (replaced) {
+        replaced->clearMainThreadQueue();
+        replaced.reset();
     }
     AsyncTaskQueues::setSchedulerSource([] { return Application::getScheduler(); });
 
@@ -77,6 +100,12 @@ Application::Application(const std::string& title, int width, int height) {
 
 Application::~Application() {
     setLifecycle(nullptr);
+    // Functions still queued are dropped here, with the scheduler alive and
+    // on the main thread: what they hold is given back before the window and
+    // the process go (the script engine went with the lifecycle).
+    if (std::shared_ptr<Scheduler> scheduler = getScheduler()) {
+        scheduler->clearMainThreadQueue();
+    }
     _view.reset();
     s_instance = nullptr;
 }

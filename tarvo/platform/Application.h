@@ -66,8 +66,9 @@ public:
     // earlier one) and the window (title, width, height and the attributes
     // of getViewAttributes).
     Application(const std::string& title, int width, int height);
-    // Main thread. Shuts the lifecycle down, deletes it and the window
-    // (terminating GLFW) and clears the instance.
+    // Main thread. Shuts the lifecycle down and deletes it, drops the
+    // functions still queued for the main thread (what they hold is given
+    // back), deletes the window (terminating GLFW) and clears the instance.
     ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

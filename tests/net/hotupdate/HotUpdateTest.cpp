@@ -16,6 +16,7 @@
 #include <minizip/zip.h>
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -227,6 +228,27 @@ TEST_F(HotUpdateTest, AZipSlipArchiveFailsAndWritesNothingOutside) {
     EXPECT_FALSE(fs::exists(_dir / "escaped.txt"));
     EXPECT_FALSE(fs::exists(_dir / "storage" / "a.txt"));  // nothing installed
     EXPECT_EQ(m->getState(), State::FailedToUpdate);
+    m->release();
+}
+
+// A restart (or the exit) that drops the queue while an archive's
+// extraction waits to report gives the manager back: the extraction holds
+// it only until its report runs or is dropped, and a dropped report fires
+// nothing.
+TEST_F(HotUpdateTest, AnExtractionWhoseReportIsDroppedGivesTheManagerBack) {
+    publish("1.1", releaseWithZip(_dir, {{"c.txt", "see"}}));
+    AssetsManagerEx* m = manager();
+    ASSERT_EQ(m->getReferenceCount(), 1);
+    m->update();
+    // Stops in the turn that queued the extraction (it holds the manager).
+    ASSERT_TRUE(pumpUntil([&] { return m->getReferenceCount() > 1 || ended(); }));
+    ASSERT_FALSE(ended());
+    // No turn runs: the extraction ends and its report waits in the queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t heard = _events.size();
+    _scheduler->clearMainThreadQueue();
+    EXPECT_EQ(m->getReferenceCount(), 1);
+    EXPECT_EQ(_events.size(), heard);
     m->release();
 }
 

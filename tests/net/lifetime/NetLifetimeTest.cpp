@@ -25,6 +25,7 @@
 #include "base/Scheduler.h"
 #include "network/HttpClient.h"
 #include "network/SocketIO.h"
+#include "network/WebSocket.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "scripting/js-bindings/jswrapper/SeApi.h"
@@ -199,13 +200,31 @@ protected:
     static inline nettest::CutProxyPeer* s_proxy = nullptr;
 };
 
-// One run: its seed and its steps.
+// The application with the step its frame loop takes after a restart was
+// asked for.
+class LifeApp : public tarvo2d::Application {
+public:
+    using tarvo2d::Application::Application;
+    bool runStartSequence() { return startSequence(); }
+};
+
+// How a run ends: the engine's clean-up with its work in flight, or a
+// restart or an exit (the script's __restartVM() or close()) in a turn that
+// queued work of its Socket.IO connections, after which every client,
+// connection and WebSocket it made must be freed.
+enum class RunEnd { kCleanup, kRestart, kExit };
+
+// One run: its seed, its steps and its end.
 struct Run {
     uint32_t seed;
     int steps = 120;
+    RunEnd end = RunEnd::kCleanup;
 };
 
-void PrintTo(const Run& run, std::ostream* out) { *out << "seed " << run.seed; }
+void PrintTo(const Run& run, std::ostream* out) {
+    *out << "seed " << run.seed
+         << (run.end == RunEnd::kRestart ? ", ends by a restart" : run.end == RunEnd::kExit ? ", ends by an exit" : "");
+}
 
 // An engine of the game's modules with net_ops.js loaded, over the peers.
 class NetLife : public NetPeers {
@@ -213,7 +232,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(s_http->ready() && s_ws->ready() && s_sio->plainReady() && s_sio09->plainReady() &&
                     s_proxy->plainReady());
-        _app = std::make_unique<tarvo2d::Application>("netlife", 64, 64);
+        _app = std::make_unique<LifeApp>("netlife", 64, 64);
         _app->setLifecycle(std::make_unique<tarvo2d::ScriptAppLifecycle>());
         _engine = se::ScriptEngine::getInstance();
         registerAllNativeModules();
@@ -279,10 +298,13 @@ protected:
         } while (std::chrono::steady_clock::now() < end);
     }
 
-    // Runs `steps` steps from `seed`; answers whether no event broke a rule.
-    bool run(uint32_t seed, int steps) {
+    // Runs `steps` steps from `seed`, then ends as `end` says; answers
+    // whether no event broke a rule. `stats` gets the run's counts (read
+    // before the end: an exit takes the engine).
+    bool run(uint32_t seed, int steps, RunEnd end, std::string* stats) {
         s_trail = Trail{};
         s_trail.seed = seed;
+        const Live before = Live::now();
         const std::string onList = envList("TARVO_NET_LIFETIME_ON");
         const std::string offList = envList("TARVO_NET_LIFETIME_OFF");
         std::string kindsOn = "[";
@@ -310,10 +332,95 @@ protected:
                 enginetest::collectGarbage();
             }
             if (!s_trail.problems.empty()) {
+                *stats = enginetest::eval("life.stats()").toDisplayString();
                 return false;
             }
         }
-        return settleClients(steps);
+        if (end == RunEnd::kCleanup) {
+            const bool settled = settleClients(steps);
+            *stats = enginetest::eval("life.stats()").toDisplayString();
+            return settled;
+        }
+        return endInTheSameTurn(steps, end, before, stats);
+    }
+
+    // What the frame loop does after the script asked for a restart (the
+    // start sequence, then more frames) or for the window to close (the
+    // application goes with its engine; no turn runs any more, and what the
+    // network threads hand over meanwhile, such as the answer to a
+    // handshake of a closed connection, is dropped with the queue at the
+    // process's end). False when the start sequence failed.
+    bool endTheApplication(RunEnd end) {
+        if (end == RunEnd::kExit) {
+            _app.reset();
+            _engine = nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            tarvo2d::Application::getScheduler()->clearMainThreadQueue();
+            return true;
+        }
+        const bool started = _app->runStartSequence();
+        pump(250);
+        return started;
+    }
+
+    // Clients, connections and WebSockets alive in the process.
+    struct Live {
+        int clients;
+        int connections;
+        int sockets;
+        static Live now() {
+            return {tarvo2d::network::SIOClient::liveCount(), tarvo2d::network::SIOClientImpl::liveCount(),
+                    tarvo2d::network::WebSocket::liveCount()};
+        }
+        std::string text() const {
+            return std::to_string(clients) + " clients, " + std::to_string(connections) + " connections, " +
+                   std::to_string(sockets) + " WebSockets";
+        }
+    };
+
+    // The end of a run by a restart or an exit: a /chat client on each
+    // Socket.IO server joins (the work of the steps goes on meanwhile), then
+    // one turn holds root clients made on their connections, a /chat client
+    // leaving, a step, and __restartVM() or close(); the frame loop's next
+    // step follows (the start sequence and more frames, or the
+    // application's end). Everything the run made is freed then.
+    bool endInTheSameTurn(int steps, RunEnd end, const Live& before, std::string* stats) {
+        s_trail.step = steps;
+        enginetest::eval("life.prepareEnd();");
+        std::string unjoined;
+        for (int turn = 0; turn < 500; ++turn) {
+            pump(10);
+            unjoined = enginetest::eval("life.endUnjoined()").toDisplayString();
+            if (unjoined.empty()) {
+                break;
+            }
+        }
+        *stats = enginetest::eval("life.stats()").toDisplayString();
+        if (!unjoined.empty() || !s_trail.problems.empty()) {
+            s_trail.problems.push_back(unjoined.empty() ? "before the last turn"
+                                                        : "the clients of the last turn never joined: " + unjoined);
+            return false;
+        }
+        bool ok = false;
+        const std::string queued =
+            enginetest::eval(std::string("var queued = life.endTurn(); life.step(); ") +
+                                 (end == RunEnd::kExit ? "close();" : "__restartVM();") + " queued",
+                             &ok, "end.js")
+                .toDisplayString();
+        s_trail.notes.push_back("last turn: " + queued + (end == RunEnd::kExit ? ", close()" : ", __restartVM()"));
+        // What the last turn reached: two root connects and a close queued.
+        if (!ok || queued != "roots 2, left 1") {
+            s_trail.problems.push_back("the last turn queued " + queued);
+        }
+        if (!endTheApplication(end)) {
+            s_trail.problems.push_back("the start sequence failed");
+        }
+        const Live after = Live::now();
+        if (after.clients != before.clients || after.connections != before.connections ||
+            after.sockets != before.sockets) {
+            s_trail.problems.push_back("alive after the run: " + after.text() + "; before it: " + before.text());
+        }
+        return s_trail.problems.empty();
     }
 
     // The end of the steps: every Socket.IO client made hears "connect",
@@ -354,7 +461,7 @@ protected:
         return s_trail.problems.empty();
     }
 
-    std::unique_ptr<tarvo2d::Application> _app;
+    std::unique_ptr<LifeApp> _app;
     se::ScriptEngine* _engine = nullptr;
     std::chrono::steady_clock::time_point _last;
 };
@@ -363,14 +470,16 @@ class NetLifetimeTest : public NetLife, public ::testing::WithParamInterface<Run
 
 TEST_P(NetLifetimeTest, EveryEventBelongsToALiveRequestAndMessagesArriveWholeInOrder) {
     const uint32_t seed = GetParam().seed + envNumber("TARVO_NET_LIFETIME_SEED", 0);
-    const bool clean = run(seed, static_cast<int>(envNumber("TARVO_NET_LIFETIME_STEPS", GetParam().steps)));
+    std::string stats;
+    const bool clean =
+        run(seed, static_cast<int>(envNumber("TARVO_NET_LIFETIME_STEPS", GetParam().steps)), GetParam().end, &stats);
     std::string problems;
     for (const std::string& p : s_trail.problems) problems += p + "\n";
     EXPECT_TRUE(clean) << problems << s_trail.text();
     // The run went where the faults are: handlers ran operations and
-    // collections, answers came.
-    const std::string stats = enginetest::eval("life.stats()").toDisplayString();
-    if (clean) {
+    // collections, answers came. (A run that ended by a restart or an exit
+    // reached its own end's check above.)
+    if (clean && GetParam().end == RunEnd::kCleanup) {
         EXPECT_EQ(enginetest::eval("life.missed()").toDisplayString(), "") << "counts: " << stats;
     }
     if (envNumber("TARVO_NET_LIFETIME_TRACE", 0) != 0) {
@@ -380,7 +489,8 @@ TEST_P(NetLifetimeTest, EveryEventBelongsToALiveRequestAndMessagesArriveWholeInO
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NetLifetimeTest,
-                         ::testing::Values(Run{1}, Run{2}, Run{3}, Run{4}));
+                         ::testing::Values(Run{1}, Run{2}, Run{3}, Run{4}, Run{5, 60, RunEnd::kRestart},
+                                           Run{6, 60, RunEnd::kExit}));
 
 // A handler that opens the object again ends its request there: every event
 // after it belongs to the new request, also when the new request's first
@@ -427,5 +537,91 @@ TEST_F(XhrReopenedInAHandler, EveryEventAfterItIsTheNewRequests) {
         EXPECT_EQ(enginetest::eval("life.reopened()").toDisplayString(), c.end) << row << "\n" << s_trail.text();
     }
 }
+
+// A restart or an exit asked for while a Socket.IO connection has work
+// queued for the main thread or in flight frees every client, connection and
+// WebSocket the script made: queued work is dropped unrun and gives back
+// what it held, and connections still in their handshake end with the
+// engine. Each row runs in an engine of its own: the script's /chat client
+// joins, then the row's turn ends with __restartVM() or close(), and the
+// frame loop's next step follows (the start sequence and more frames, or
+// the application's end).
+enum class Queued {
+    kRootConnect,          // a root client made on the joined connection: its connect waits for a later turn
+    kRootConnectAndClose,  // the same, and the /chat client leaves (the root keeps the connection): its close waits
+    kHandshakeInFlight,    // a client of another server made in the same turn: its handshake in flight
+    kHandshakeAnswered,    // a client of another server made a turn before: the handshake's answer waits in the queue
+};
+
+struct EndInTheSameTurn {
+    const char* how;
+    Queued queued;
+    RunEnd end;
+};
+
+void PrintTo(const EndInTheSameTurn& row, std::ostream* out) { *out << row.how; }
+
+class SocketIOEndedInTheSameTurn : public NetLife, public ::testing::WithParamInterface<EndInTheSameTurn> {};
+
+TEST_P(SocketIOEndedInTheSameTurn, FreesEveryClientConnectionAndWebSocket) {
+    const EndInTheSameTurn& row = GetParam();
+    const Live before = Live::now();
+    bool ok = false;
+    enginetest::eval("var sioEnd = {joined: false}; sioEnd.chat = SocketIO.connect('" + s_sio->http("/chat") +
+                         "'); sioEnd.chat.on('connect', function () { sioEnd.joined = true; });",
+                     &ok);
+    ASSERT_TRUE(ok);
+    _last = std::chrono::steady_clock::now();
+    for (int turn = 0; turn < 500 && !enginetest::eval("sioEnd.joined").toBoolean(); ++turn) {
+        pump(10);
+    }
+    ASSERT_TRUE(enginetest::eval("sioEnd.joined").toBoolean());
+    // The server's join of the root namespace came with the transport's open.
+    pump(100);
+    EXPECT_EQ(Live::now().text(), (Live{before.clients + 1, before.connections + 1, before.sockets + 1}.text()));
+
+    const std::string other = "sioEnd.other = SocketIO.connect('" + s_sio09->http("/") + "');";
+    std::string turn;
+    switch (row.queued) {
+        case Queued::kRootConnect:
+            turn = "sioEnd.root = SocketIO.connect('" + s_sio->http("/") + "');";
+            break;
+        case Queued::kRootConnectAndClose:
+            turn = "sioEnd.root = SocketIO.connect('" + s_sio->http("/") + "'); sioEnd.chat.disconnect();";
+            break;
+        case Queued::kHandshakeInFlight:
+            turn = other;
+            break;
+        case Queued::kHandshakeAnswered:
+            enginetest::eval(other, &ok);
+            ASSERT_TRUE(ok);
+            // No turn runs: the answer is handed over to the queue.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            break;
+    }
+    turn += row.end == RunEnd::kExit ? " close();" : " __restartVM();";
+    enginetest::eval(turn, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(tarvo2d::network::SIOClient::liveCount(), before.clients + 2);
+    if (row.end == RunEnd::kExit) {
+        ASSERT_TRUE(_app->getView() == nullptr || _app->getView()->windowShouldClose());
+    }
+    ASSERT_TRUE(endTheApplication(row.end));
+    EXPECT_EQ(Live::now().text(), before.text()) << "alive after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SocketIOEndedInTheSameTurn,
+    ::testing::Values(
+        EndInTheSameTurn{"a root connect queued, then a restart", Queued::kRootConnect, RunEnd::kRestart},
+        EndInTheSameTurn{"a root connect queued, then close()", Queued::kRootConnect, RunEnd::kExit},
+        EndInTheSameTurn{"a root connect and a close queued, then a restart", Queued::kRootConnectAndClose,
+                         RunEnd::kRestart},
+        EndInTheSameTurn{"a root connect and a close queued, then close()", Queued::kRootConnectAndClose,
+                         RunEnd::kExit},
+        EndInTheSameTurn{"a handshake in flight, then a restart", Queued::kHandshakeInFlight, RunEnd::kRestart},
+        EndInTheSameTurn{"a handshake in flight, then close()", Queued::kHandshakeInFlight, RunEnd::kExit},
+        EndInTheSameTurn{"a handshake answered, then a restart", Queued::kHandshakeAnswered, RunEnd::kRestart},
+        EndInTheSameTurn{"a handshake answered, then close()", Queued::kHandshakeAnswered, RunEnd::kExit}));
 
 }  // namespace

@@ -30,7 +30,11 @@
 //     life.unheard, life.leave, life.joined);
 //   - right after abort() of a request that was sent (in flight or ended,
 //     also inside its own handlers) readyState reads 0, and abort() of an
-//     ended request fires nothing.
+//     ended request fires nothing;
+//   - a run that ends with a restart or an exit makes it in a turn that
+//     queued work of its Socket.IO connections (life.prepareEnd,
+//     life.endTurn); every client, connection and WebSocket it made is
+//     freed after it (counted by the test).
 //
 // Operations pick what they work on from the lists the script holds, so the
 // notes (netlife.note) read as the run's calls.
@@ -51,6 +55,7 @@ var life = (function () {
   var clients = [];
   var sioAll = [];  // the state of every client made (not the client: dropped ones may go)
   var ending = false;  // the run's end: handlers make no more clients
+  var endClients = [];  // the /chat clients of the last turn (life.prepareEnd)
   var stats = {inner: 0, reused: 0, timeouts: 0, cutMessages: 0, wsMessages: 0, sioEchoes: 0, loads: 0,
                closedConnecting: 0, gcInHandler: 0, typeTrap: 0, sioMadeInDisconnect: 0, sioCuts: 0,
                sioRefused: 0, abortsOfEnded: 0, sioRootsAfter: 0, sioRootsAnswered: 0, sio09Echoes: 0};
@@ -852,6 +857,53 @@ var life = (function () {
     // The steps are over: handlers make no more clients and run no more
     // operations.
     settle: function () { ending = true; budget = 0; },
+    // A run that ends with a restart or an exit: one /chat client on each
+    // Socket.IO server, kept out of the random operations, to be joined
+    // when the last turn comes (life.endTurn). Handlers make no more
+    // clients (one of the same namespace would end it).
+    prepareEnd: function () {
+      ending = true;
+      endClients = [CFG.sio, CFG.sio09].map(function (host) {
+        var C = sioRecord('/chat', host);
+        note(C.id + ' = SocketIO.connect(/chat) for the last turn');
+        return C;
+      });
+    },
+    // The prepared clients not joined yet ('' once both are). One whose
+    // connection ended meanwhile (the work of the steps cut it, or the
+    // server let it go) is made again.
+    endUnjoined: function () {
+      endClients = endClients.map(function (C) {
+        if (C.state !== 'left') return C;
+        var again = sioRecord('/chat', C.host);
+        note(again.id + ' = SocketIO.connect(/chat) for the last turn, ' + C.id + ' left');
+        return again;
+      });
+      return endClients.filter(function (C) { return C.state !== 'connected'; })
+          .map(function (C) { return C.id + ' ' + C.state + (C.heard.heard ? ' heard ' + C.heard.heard : ''); })
+          .join(', ');
+    },
+    // The last turn, before the restart or the exit the caller adds to it:
+    // a root client on each prepared /chat client's connection (its
+    // connect waits for a later turn), and the second /chat client leaves
+    // while its root client keeps the connection (its close waits too).
+    // Answers what it queued: "roots R, left L".
+    endTurn: function () {
+      var roots = 0;
+      var left = 0;
+      endClients.forEach(function (C, i) {
+        if (C.state !== 'connected') return;
+        note(sioRootAfter(C, 'last turn').id + ' made in the last turn');
+        ++roots;
+        if (i === 1) {
+          C.inCall = true;
+          try { C.c.disconnect(); } finally { C.inCall = false; }
+          note(C.id + '.disconnect() in the last turn');
+          ++left;
+        }
+      });
+      return 'roots ' + roots + ', left ' + left;
+    },
     // The clients that have heard none of "connect", "error", "disconnect".
     unheard: function () {
       return sioAll.filter(function (h) { return !h.heard; })

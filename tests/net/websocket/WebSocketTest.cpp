@@ -374,6 +374,47 @@ TEST_F(WebSocketTest, CloseAllConnectionsClosesEveryStateOnceAndTheServiceEnds) 
     EXPECT_FALSE(WebSocket::isServiceRunning());  // thread joined, context destroyed
 }
 
+// A socket the service closed while its onClose waited in the main-thread
+// queue, and the queue was dropped (a restart empties it before the engine
+// goes): closeAllConnections gives the delegate its onClose, once, so that
+// nothing waits for a close that would never come. Each row: how the socket
+// was closed; none of its queued events runs.
+TEST_F(WebSocketTest, CloseAllConnectionsDeliversACloseDroppedFromTheQueue) {
+    struct Row {
+        const char* how;
+        std::string url;
+        bool closeAsync;  // opened, then closed by the user
+        std::vector<std::string> heard;
+    };
+    const std::vector<Row> rows = {
+        {"closed by the server", s_peer->ws("/close/4000"), false, {"close"}},
+        {"refused", "ws://127.0.0.1:1/", false, {"close"}},
+        {"closed by the user", s_peer->ws("/echo"), true, {"open", "close"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        Recorder r;
+        auto* ws = new WebSocket();
+        ASSERT_TRUE(ws->init(r, row.url));
+        if (row.closeAsync) {
+            ASSERT_TRUE(pumpUntil([&r] { return r.has("open"); }));
+            ws->closeAsync();
+        }
+        // No turn runs: the close is reported and its event queued.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ws->getReadyState() != WebSocket::State::CLOSED && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+        _scheduler->clearMainThreadQueue();
+        WebSocket::closeAllConnections();
+        pumpFor(50);
+        WebSocket::closeAllConnections();  // heard already: nothing again
+        EXPECT_EQ(r.events, row.heard);
+        ws->release();
+    }
+}
+
 namespace {
 
 // The text of the first message the peer sends on `path` (a probe socket,

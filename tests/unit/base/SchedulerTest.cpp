@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -383,6 +384,116 @@ TEST(Scheduler, DestructionDropsQueuedFunctionsUnrun) {
     }
     EXPECT_FALSE(ran);
     EXPECT_TRUE(watch.expired());
+}
+
+// An object that counts its own destruction.
+class Held : public tarvo2d::Ref {
+public:
+    explicit Held(int* destroyed) : _destroyed(destroyed) {}
+    ~Held() override { ++*_destroyed; }
+
+private:
+    int* _destroyed;
+};
+
+// Queued functions that hold references (as a network object's pending
+// connect or close holds its client and connection) give them back whether
+// they run or are dropped, and the drop function of each one dropped runs
+// once in its place, in queue order; one that ran never hears of its drop
+// function. A queue dropped on another thread than the scheduler's is kept:
+// nothing of the main thread is touched there. Each row: how the queue
+// ends, what is heard, how many objects are destroyed.
+TEST(Scheduler, AFunctionDroppedUnrunGivesBackWhatItHolds) {
+    struct Row {
+        const char* how;
+        std::function<void(std::unique_ptr<Scheduler>&)> end;
+        std::vector<std::string> heard;
+        int destroyed;
+    };
+    const Row rows[] = {
+        {"run by an update", [](std::unique_ptr<Scheduler>& s) { s->update(0.0f); }, {"ran 1", "ran 2", "ran 3"}, 3},
+        {"dropped by clearMainThreadQueue", [](std::unique_ptr<Scheduler>& s) { s->clearMainThreadQueue(); },
+         {"dropped 2", "dropped 3"}, 3},
+        {"dropped by the scheduler's destruction", [](std::unique_ptr<Scheduler>& s) { s.reset(); },
+         {"dropped 2", "dropped 3"}, 3},
+        {"destroyed on another thread",
+         [](std::unique_ptr<Scheduler>& s) {
+             tarvo2d::ScopedLogCapture quiet;
+             std::thread([&s] { s.reset(); }).join();
+             EXPECT_NE(quiet.all().find("dropped off the main thread are kept"), std::string::npos);
+         },
+         {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        auto scheduler = std::make_unique<Scheduler>();
+        int destroyed = 0;
+        std::vector<std::string> heard;
+        {
+            // Each object's creation reference goes to the queue: the run or
+            // the drop function gives it back.
+            auto* first = new Held(&destroyed);
+            auto* second = new Held(&destroyed);
+            tarvo2d::Retained<Held> a(first);
+            tarvo2d::Retained<Held> b(second);
+            first->release();
+            second->release();
+            scheduler->postToMainThread([a, b, &heard] { heard.push_back("ran 1"); });
+            scheduler->postToMainThread([a, &heard] { heard.push_back("ran 2"); },
+                                        [a, &heard] { heard.push_back("dropped 2"); });
+            auto* third = new Held(&destroyed);  // given back only by the run or the drop
+            scheduler->postToMainThread(
+                [third, &heard] {
+                    heard.push_back("ran 3");
+                    third->release();
+                },
+                [third, &heard] {
+                    heard.push_back("dropped 3");
+                    third->release();
+                });
+            EXPECT_EQ(destroyed, 0);
+        }
+        EXPECT_EQ(destroyed, 0) << "the queue holds them";
+        row.end(scheduler);
+        EXPECT_EQ(destroyed, row.destroyed);
+        EXPECT_EQ(heard, row.heard);
+        if (scheduler) {
+            // Nothing of the first functions is left to run or drop.
+            heard.clear();
+            scheduler->update(0.0f);
+            scheduler->clearMainThreadQueue();
+            EXPECT_TRUE(heard.empty());
+        }
+    }
+}
+
+// A drop function that posts again: at a clear the new function waits for
+// the next update; at the destruction it is dropped too.
+TEST(Scheduler, FunctionsPostedByADropFunctionAreRunOrDroppedInTurn) {
+    std::vector<std::string> heard;
+    {
+        Scheduler scheduler;
+        scheduler.postToMainThread([&heard] { heard.push_back("ran 1"); },
+                                   [&heard, &scheduler] {
+                                       heard.push_back("dropped 1");
+                                       scheduler.postToMainThread([&heard] { heard.push_back("ran 2"); },
+                                                                  [&heard] { heard.push_back("dropped 2"); });
+                                   });
+        scheduler.clearMainThreadQueue();
+        EXPECT_EQ(heard, (std::vector<std::string>{"dropped 1"}));
+        scheduler.postToMainThread([&heard] { heard.push_back("ran 3"); },
+                                   [&heard, &scheduler] {
+                                       heard.push_back("dropped 3");
+                                       scheduler.postToMainThread(nullptr, [&heard] { heard.push_back("dropped 4"); });
+                                   });
+        scheduler.update(0.0f);
+        EXPECT_EQ(heard, (std::vector<std::string>{"dropped 1", "ran 2", "ran 3"}));
+        scheduler.postToMainThread(nullptr, [&heard, &scheduler] {
+            heard.push_back("dropped 5");
+            scheduler.postToMainThread(nullptr, [&heard] { heard.push_back("dropped 6"); });
+        });
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"dropped 1", "ran 2", "ran 3", "dropped 5", "dropped 6"}));
 }
 
 TEST(Scheduler, PostsFromSeveralThreadsArriveInOrderOnTheMainThread) {

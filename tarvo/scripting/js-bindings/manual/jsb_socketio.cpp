@@ -32,6 +32,12 @@ public:
         }
     }
 
+    // The close never comes (the queue was dropped by a restart or the
+    // exit): its reference is given back. The script object stays rooted
+    // until the engine's clean-up, which finalises it; nothing here touches
+    // the engine, which may be gone already.
+    void onCloseDropped(SIOClient*) override { release(); }
+
     void onError(SIOClient* client, const std::string& data) override {
         fireEventToScript(client, "error", data);
     }
@@ -255,6 +261,11 @@ bool register_all_socketio(se::Object* global) {
     cls->install();
     ClassTypeRegistry::registerClassOf<SIOClient>(cls);
     s_socketIOClass = cls;
+    // Connections still in their handshake when the engine goes (exit or
+    // restart) end first, as the WebSockets of the others do: their clients
+    // hear "disconnect" and their close while the engine is valid, and
+    // nothing of the old engine opens a transport later.
+    se::ScriptEngine::getInstance()->addBeforeCleanupHook(SocketIO::closeAllConnections);
 
     se::Value constructor;
     if (global->getProperty("SocketIO", &constructor) && constructor.isObject()) {
