@@ -705,14 +705,22 @@ void DownloaderCURL::onMainThreadTick(float) {
     const auto progress = onTaskProgress;
     const auto finish = onTaskFinish;
     for (const TaskPair& pair : impl->getProcessingTasks()) {
+        // The counts are read under the task's lock and reported after it:
+        // the worker takes that lock for every write, and a report that
+        // destroys the downloader waits for the worker.
         DownloadTaskCURL* task = pair.second;
-        std::lock_guard<std::mutex> lock(task->_mutex);
-        if (task->_bytesReceived != 0) {
-            const int64_t received = task->_bytesReceived;
+        int64_t received = 0;
+        int64_t total = 0;
+        int64_t expected = 0;
+        {
+            std::lock_guard<std::mutex> lock(task->_mutex);
+            received = task->_bytesReceived;
             task->_bytesReceived = 0;
-            if (progress) {
-                progress(*pair.first, received, task->_totalBytesReceived, task->_totalBytesExpected);
-            }
+            total = task->_totalBytesReceived;
+            expected = task->_totalBytesExpected;
+        }
+        if (received != 0 && progress) {
+            progress(*pair.first, received, total, expected);
         }
         if (!*alive) {
             return;

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdlib.h>
+#include <thread>
 
 namespace {
 
@@ -427,6 +431,45 @@ TEST_F(DownloaderTest, ACallbackMayDestroyItsDownloader) {
         pump([] { return false; }, 0.3);
         EXPECT_EQ(calls, 1) << when;
     }
+}
+
+// A progress report that destroys the downloader while the worker is still
+// writing the same task's body: the worker must not wait for the report,
+// nor the destruction for the worker. A watchdog turns a hang into a
+// failure.
+TEST_F(DownloaderTest, AProgressReportMayDestroyTheDownloaderWhileTheBodyIsStillComing) {
+    std::mutex watchMutex;
+    std::condition_variable watchDone;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(watchMutex);
+        if (!watchDone.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
+            std::fprintf(stderr, "destroying the downloader from its progress report hung\n");
+            std::_Exit(1);
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        auto* downloader = new Downloader();
+        int reports = 0;
+        downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t, int64_t) {
+            ++reports;
+            // The worker goes on receiving meanwhile (a slow body of many
+            // writes), then the report destroys the downloader.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            delete downloader;
+            downloader = nullptr;
+        };
+        downloader->createDownloadDataTask(file(400000, round, "&delay=5"));
+        ASSERT_TRUE(pump([&] { return downloader == nullptr; })) << round;
+        pump([] { return false; }, 0.2);
+        EXPECT_EQ(reports, 1) << round;
+    }
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        finished = true;
+    }
+    watchDone.notify_all();
+    watchdog.join();
 }
 
 TEST_F(DownloaderTest, DestroyingTheDownloaderAbandonsItsTasks) {
