@@ -428,10 +428,12 @@ TEST_F(HotUpdateTest, KilledMidwayTheNextRunResumes) {
         _exit(127);
     }
     // Kill it once the temp manifest records finished files but the slow one
-    // is still on its way.
+    // is still on its way (its answer waits 3 s after its request, which the
+    // child makes with the others; the child's own start may take long on a
+    // loaded machine).
     const fs::path temp = _dir / "storage_temp" / "project.manifest.temp";
     bool sawProgress = false;
-    for (int i = 0; i < 200 && !sawProgress; ++i) {
+    for (int i = 0; i < 1000 && !sawProgress; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sawProgress = readFile(temp).find("\"downloadState\": 2") != std::string::npos;
     }
