@@ -37,7 +37,10 @@ function lastClose(code) {
 
 test('open, echo of text and binary, close', function () {
   var ws = recorded(WS + '/echo');
-  assertEqual(ws.readyState, 0);
+  // (No readyState here: the handshake with a local peer may be done before
+  // this line, and the state is OPEN from then on. The state before the
+  // handshake is checked where the peer holds it: "after close() only
+  // error and close are delivered".)
   assertEqual(ws.url, WS + '/echo');
   assertEqual(ws.URL, WS + '/echo');
   opened(ws);
@@ -53,12 +56,12 @@ test('open, echo of text and binary, close', function () {
   assertEqual(Array.prototype.join.call(new Uint8Array(ws.data[1])), '3,4,5');
   assertEqual(Array.prototype.join.call(new Uint8Array(ws.data[2])), '9,8');
   assertEqual(ws.data[3].byteLength, 0);  // a plain object sends an empty binary message
-  assertEqual(ws.bufferedAmount, 0);
-  assertEqual(ws.extensions, '');
+  assertEqual(ws.bufferedAmount, 0, 'bufferedAmount');
+  assertEqual(ws.extensions, '', 'extensions');
   ws.close();
   assert(ws.readyState >= 2, 'closing');
   assert(waitFor(function () { return ws.events.indexOf('close') >= 0; }, 10000));
-  assertEqual(ws.readyState, 3);
+  assertEqual(ws.readyState, 3, 'readyState after close');
   assertEqual(ws.events.join(' '), 'open message message message message close');
 });
 
