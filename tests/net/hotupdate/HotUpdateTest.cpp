@@ -16,10 +16,13 @@
 #include <minizip/zip.h>
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -237,14 +240,41 @@ TEST_F(HotUpdateTest, AZipSlipArchiveFailsAndWritesNothingOutside) {
 // nothing.
 TEST_F(HotUpdateTest, AnExtractionWhoseReportIsDroppedGivesTheManagerBack) {
     publish("1.1", releaseWithZip(_dir, {{"c.txt", "see"}}));
+    // The extraction's queue is kept busy until the extraction is queued, so
+    // its report cannot come in the same turn (a worker faster than the
+    // rest of that turn would report at once).
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool open = false;
+    ASSERT_TRUE(tarvo2d::AsyncTaskQueues::getInstance()->enqueue(2, nullptr, nullptr, [&] {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        gateOpened.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+    }));
+    auto openGate = [&] {
+        {
+            std::lock_guard<std::mutex> lock(gateMutex);
+            open = true;
+        }
+        gateOpened.notify_all();
+    };
     AssetsManagerEx* m = manager();
     ASSERT_EQ(m->getReferenceCount(), 1);
     m->update();
     // Stops in the turn that queued the extraction (it holds the manager).
-    ASSERT_TRUE(pumpUntil([&] { return m->getReferenceCount() > 1 || ended(); }));
+    const bool queued = pumpUntil([&] { return m->getReferenceCount() > 1 || ended(); });
+    // A task behind the extraction: when it runs, the extraction has ended
+    // and its report waits in the main-thread queue (no turn runs).
+    std::atomic<bool> behind{false};
+    const bool marked =
+        tarvo2d::AsyncTaskQueues::getInstance()->enqueue(2, nullptr, nullptr, [&] { behind = true; });
+    openGate();
+    ASSERT_TRUE(queued);
     ASSERT_FALSE(ended());
-    // No turn runs: the extraction ends and its report waits in the queue.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(marked);
+    for (int i = 0; i < 3000 && !behind; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(behind);
     const size_t heard = _events.size();
     _scheduler->clearMainThreadQueue();
     EXPECT_EQ(m->getReferenceCount(), 1);
