@@ -45,6 +45,24 @@ LiveSet<NodeProxy>& liveProxies() {
     static LiveSet<NodeProxy> proxies;
     return proxies;
 }
+// The node's change (its unfilled bits in `*dirty`) goes to its assembler,
+// which owes it until a fill writes it, and leaves the node (the change
+// rule in RenderFlow.h). `subHandles`: through the kind's own override (a
+// mask hands it to its sub-handles too); else the base class's, for the
+// walks that know the exact class.
+inline void handOverChanges(AssemblerBase* assembler, uint32_t* dirty, bool subHandles) {
+    const uint32_t changes = *dirty & NODE_UNFILLED;
+    if (changes == 0) {
+        return;
+    }
+    if (subHandles) {
+        assembler->takeNodeChanges(changes);
+    } else {
+        assembler->AssemblerBase::takeNodeChanges(changes);
+    }
+    *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
+}
+
 }  // namespace
 
 NodeProxy* NodeProxy::findByNodeEntry(const uint8_t* entry) {
@@ -736,10 +754,7 @@ __attribute__((flatten)) size_t NodeProxy::renderKeptChildren(NodeProxy* node, M
             uint8_t owed = 0;
             const bool owing = (flags & NODE_UNFILLED) != 0 || child->_fillOwed;
             if (owing) {
-                if ((flags & NODE_UNFILLED) != 0) {
-                    sprite->AssemblerBase::takeNodeChanges(flags & NODE_UNFILLED);
-                    *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
-                }
+                handOverChanges(sprite, dirty, false);
                 owed = sprite->getOwed();
             }
             batcher->commitKeptQuad(child, sprite, step.effect, step.quad, owed, step.world, *step.cullingMask);
@@ -765,13 +780,8 @@ void NodeProxy::handleAndRecurse(NodeProxy* node, ModelBatcher* batcher, Scene* 
         node->_needRender = needRender;
     }
     if (assembler != nullptr && needRender) {
-        // The node's change goes to the assembler (and a mask's sub-handles),
-        // which owes it until a fill writes it (the change rule in
-        // RenderFlow.h).
-        uint32_t* dirty = node->_dirty;
-        if (batcher != nullptr && dirty != nullptr && (*dirty & NODE_UNFILLED) != 0) {
-            assembler->takeNodeChanges(*dirty & NODE_UNFILLED);
-            *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
+        if (batcher != nullptr && node->_dirty != nullptr) {
+            handOverChanges(assembler, node->_dirty, true);
         }
         assembler->handle(node, batcher, scene);
         if (const AssemblerBase* now = node->getAssembler()) node->_fillOwed = now->owesFill();
@@ -848,13 +858,8 @@ __attribute__((flatten)) bool NodeProxy::renderDirectLeaf(NodeProxy* node, Model
         node->_needRender = needRender;
     }
     if (needRender) {
-        // The node's change goes to the assembler, which owes it until a
-        // fill writes it (the change rule in RenderFlow.h). Neither exact
-        // class hands it further.
-        if ((*dirty & NODE_UNFILLED) != 0) {
-            assembler->AssemblerBase::takeNodeChanges(*dirty & NODE_UNFILLED);
-            *dirty &= ~static_cast<uint32_t>(NODE_UNFILLED);
-        }
+        // (Neither exact class has sub-handles.)
+        handOverChanges(assembler, dirty, false);
         batcher->commitDirect(node, assembler, path, *node->_cullingMask);
         node->_fillOwed = assembler->owesFill();
     }
