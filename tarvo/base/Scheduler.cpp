@@ -93,16 +93,7 @@ Scheduler::Scheduler() {
 Scheduler::~Scheduler() {
     // Before the timers: what a dropped function gives back may unschedule
     // its own timers. Functions posted while they drop are dropped too.
-    for (;;) {
-        std::vector<Queued> dropped;
-        {
-            std::lock_guard<std::mutex> lock(_performMutex);
-            if (_functionsToPerform.empty()) {
-                break;
-            }
-            dropped.swap(_functionsToPerform);
-        }
-        drop(dropped);
+    while (dropQueue()) {
     }
     unscheduleAll();
 }
@@ -339,14 +330,18 @@ void Scheduler::postToMainThread(std::function<void()> function, std::function<v
     _functionsToPerform.push_back(Queued{std::move(function), std::move(whenDropped)});
 }
 
-void Scheduler::clearMainThreadQueue() {
+void Scheduler::clearMainThreadQueue() { dropQueue(); }
+
+bool Scheduler::dropQueue() {
     std::vector<Queued> dropped;
     {
         std::lock_guard<std::mutex> lock(_performMutex);
         dropped.swap(_functionsToPerform);
         _functionsToPerform.reserve(30);
     }
+    const bool any = !dropped.empty();
     drop(dropped);
+    return any;
 }
 
 void Scheduler::drop(std::vector<Queued>& queued) {

@@ -210,6 +210,8 @@ private:
     // Drops `queued` unrun (see clearMainThreadQueue); on another thread
     // than the scheduler's own, keeps it.
     void drop(std::vector<Queued>& queued);
+    // Takes the queue and drops it; whether it held anything.
+    bool dropQueue();
 
     const std::thread::id _ownerThread = std::this_thread::get_id();
 

@@ -392,9 +392,34 @@ TEST_F(SceneTest, HostileIdsIndicesAndParentPairsAreSkipped) {
     EXPECT_EQ(pool->getNodeUnit(2)->capacity(), 0u);
 }
 
+// Pools handed a unit's arrays: what a new child of the parent at (0, 2)
+// finds, and the world translations the passes write into the arrays the
+// script holds.
+class HandOnTest : public SceneTest {
+protected:
+    // A new node (0, 4), "later", made a child of (0, 2): it finds `parent`,
+    // and no request is lost.
+    NodeProxy* laterChildFinds(NodeProxy* parent, const ScopedLogCapture& capture) {
+        NodeProxy* later = proxy(0, 4, "later");
+        setParent(later, 0, 2);
+        EXPECT_EQ(later->getParent(), parent);
+        EXPECT_EQ(capture.all().find("which has no proxy"), std::string::npos) << capture.all();
+        return later;
+    }
+    // Nodes 2 to 4 stand at (x, y) in the world matrices of the arrays the
+    // script holds.
+    void expectScriptWorldAt(double x, double y) {
+        for (int i : {2, 3, 4}) {
+            const std::string at = "units[0].world[" + std::to_string(i) + " * 16 + ";
+            EXPECT_EQ(eval(at + "12]").toNumber(), x) << "node " << i << "'s world matrix in the script's arrays";
+            EXPECT_EQ(eval(at + "13]").toNumber(), y) << "node " << i << "'s world matrix in the script's arrays";
+        }
+    }
+};
+
 // A second pool the script makes and hands unit 0's arrays (the same
 // objects) to; the fixture's pool stays alive beside it.
-class TwoPoolsTest : public SceneTest {
+class TwoPoolsTest : public HandOnTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -517,17 +542,10 @@ TEST_F(TwoPoolsTest, CopiesGivenToTheNewestPoolReachTheProxiesAnOlderPoolBound) 
         for (size_t i = 0; i < NODE_SLOT_COUNT; ++i) arrays[i] = unitArray(0, names[i]);
         pool->updateNodeData(0, arrays);
         for (se::Object* array : arrays) array->decRef();
-        NodeProxy* later = proxy(0, 4, "later");
-        setParent(later, 0, 2);
-        EXPECT_EQ(later->getParent(), parent);
-        EXPECT_EQ(capture.all().find("which has no proxy"), std::string::npos) << capture.all();
+        laterChildFinds(parent, capture);
         eval("units[0].trs.set([5, 6], 20); units[0].dirty[2] |= 0x4");
         flow->updateNodeMatrices();
-        for (int i : {2, 3, 4}) {
-            const std::string at = "units[0].world[" + std::to_string(i) + " * 16 + ";
-            EXPECT_EQ(eval(at + "12]").toNumber(), 5.0) << "node " << i;
-            EXPECT_EQ(eval(at + "13]").toNumber(), 6.0) << "node " << i;
-        }
+        expectScriptWorldAt(5.0, 6.0);
         EXPECT_EQ(eval("before.world[2 * 16 + 12]").toNumber(), 1.0) << "the old arrays are no longer written";
         EXPECT_EQ(parent->getPool(), pool);
         EXPECT_EQ(early->getPool(), pool);
@@ -553,7 +571,7 @@ TEST_F(TwoPoolsTest, CopiesGivenToTheNewestPoolReachTheProxiesAnOlderPoolBound) 
 // newest pool was given last reach it: a new child finds its parent there,
 // the passes write every world matrix and take every request there, and a
 // dropped pool goes.
-class HandedOnUnitTest : public SceneTest {
+class HandedOnUnitTest : public HandOnTest {
 protected:
     // The pools the test made, oldest first (one reference each).
     std::vector<NodeMemPool*> made;
@@ -623,19 +641,12 @@ TEST_F(HandedOnUnitTest, ArraysGivenToTheNewestPoolReachEveryNodeOfTheUnitWhiche
                     break;
             }
         }
-        NodeProxy* later = proxy(0, 4, "later");
-        setParent(later, 0, 2);
-        EXPECT_EQ(later->getParent(), parent);
-        EXPECT_EQ(capture.all().find("which has no proxy"), std::string::npos) << capture.all();
+        NodeProxy* later = laterChildFinds(parent, capture);
         // The script moves the parent and halves its opacity in the arrays
         // it holds now.
         eval("units[0].trs.set([5, 6], 20); units[0].opacity[2] = 128; units[0].dirty[2] |= 0x4 | 0x20");
         flow->updateNodeMatrices();
-        for (int i : {2, 3, 4}) {
-            const std::string at = "units[0].world[" + std::to_string(i) + " * 16 + ";
-            EXPECT_EQ(eval(at + "12]").toNumber(), 5.0) << "node " << i << "'s world matrix in the script's arrays";
-            EXPECT_EQ(eval(at + "13]").toNumber(), 6.0) << "node " << i << "'s world matrix in the script's arrays";
-        }
+        expectScriptWorldAt(5.0, 6.0);
         EXPECT_EQ(eval("units[0].dirty[2] & 0x24").toNumber(), 0.0) << "the requests in the script's dirty word";
         EXPECT_EQ(early->getRealOpacity(), 128);
         EXPECT_EQ(later->getRealOpacity(), 128);
