@@ -397,6 +397,22 @@ TEST_F(SceneTest, HostileIdsIndicesAndParentPairsAreSkipped) {
 // script holds.
 class HandOnTest : public SceneTest {
 protected:
+    struct Family {
+        NodeProxy* root;
+        NodeProxy* parent;
+        NodeProxy* early;
+    };
+    // Unit 0's root (0, 0), a parent (0, 2) moved to (1, 2) and its child
+    // (0, 3), the matrices passed once.
+    Family parentAtOneTwo() {
+        Family f{proxy(0, 0, "root"), proxy(0, 2, "parent"), proxy(0, 3, "early")};
+        f.root->updateLevel();
+        setParent(f.parent, 0, 0);
+        setParent(f.early, 0, 2);
+        eval("units[0].trs.set([1, 2], 20); units[0].dirty[2] |= 0x4");
+        flow->updateNodeMatrices();
+        return f;
+    }
     // A new node (0, 4), "later", made a child of (0, 2): it finds `parent`,
     // and no request is lost.
     NodeProxy* laterChildFinds(NodeProxy* parent, const ScopedLogCapture& capture) {
@@ -519,14 +535,9 @@ TEST_F(TwoPoolsTest, CopiesGivenToTheNewestPoolReachTheProxiesAnOlderPoolBound) 
     for (bool dropOld : {false, true}) {
         SCOPED_TRACE(dropOld ? "the old pool dropped" : "the old pool kept");
         ScopedLogCapture capture;
-        NodeProxy* root = proxy(0, 0, "root");
-        NodeProxy* parent = proxy(0, 2, "parent");
-        NodeProxy* early = proxy(0, 3, "early");
-        root->updateLevel();
-        setParent(parent, 0, 0);
-        setParent(early, 0, 2);
-        eval("units[0].trs.set([1, 2], 20); units[0].dirty[2] |= 0x4");
-        flow->updateNodeMatrices();
+        const Family f = parentAtOneTwo();
+        NodeProxy* parent = f.parent;
+        NodeProxy* early = f.early;
         ASSERT_EQ(eval("units[0].world[2 * 16 + 13]").toNumber(), 2.0);
         makeNewerPool();
         std::swap(pool, newer);  // the fixture's pool is the newest from here on
@@ -612,14 +623,10 @@ TEST_F(HandedOnUnitTest, ArraysGivenToTheNewestPoolReachEveryNodeOfTheUnitWhiche
         eval("units = []; makeUnit(6)");
         made.push_back(new NodeMemPool());
         giveToNewest();
-        NodeProxy* root = proxy(0, 0, "root");
-        NodeProxy* parent = proxy(0, 2, "parent");
-        NodeProxy* early = proxy(0, 3, "early");
-        root->updateLevel();
-        setParent(parent, 0, 0);
-        setParent(early, 0, 2);
-        eval("units[0].trs.set([1, 2], 20); units[0].dirty[2] |= 0x4");
-        flow->updateNodeMatrices();
+        const Family f = parentAtOneTwo();
+        NodeProxy* root = f.root;
+        NodeProxy* parent = f.parent;
+        NodeProxy* early = f.early;
         ASSERT_EQ(early->getWorldMatrix(), trsMatrix(1, 2, 0, 1, 1));
         NodeMemPool* first = made.front();
         for (const char* step = c.steps; *step != '\0'; ++step) {
