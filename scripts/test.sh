@@ -94,7 +94,13 @@ if [ "$sanitize" = 1 ]; then
   # those libraries allocate themselves, not our allocations made under a
   # script call (V8 frames deeper down). Error reports keep full stacks; the
   # allocation and free stacks they show are three frames deep.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:malloc_context_size=3"
+  # intercept_tls_get_addr=0: the leak checker does not track the dynamic
+  # TLS of libraries loaded with dlopen (the GL driver). Its record of those
+  # ranges can go stale (a range such as 0x128e-0x1800002390 seen for a
+  # driver thread), and its tracer then dies reading it at exit
+  # ("Tracer caught signal 11"), for some builds at every run once the
+  # driver's shader cache is warm. Our own code has no dynamic TLS.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:malloc_context_size=3:intercept_tls_get_addr=0"
   export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else
