@@ -5,8 +5,9 @@
 // dropped and collected; uploads of random sizes (too short, empty, exact,
 // longer); shaders given the other stage's source (also a text compiled
 // before for its own stage), recompiled, linked into programs with good and
-// bad partners, relinked after a failed compile and queried; buffers bound
-// to both targets and deleted.
+// bad partners (texts that declare their GLSL ES version among them, with
+// partners that do not), relinked after a failed compile and queried;
+// buffers bound to both targets and deleted.
 //
 // Each operation takes small numbers and picks what it works on from the
 // lists the script holds (index modulo length), so the calls a failure
@@ -46,14 +47,15 @@ var CLASS = {buffer: 'WebGLBuffer', texture: 'WebGLTexture', renderbuffer: 'WebG
 // belongs to the other stage (given to either stage). `uniforms` and
 // `attributes`: the active ones a program linked with it has (u_color,
 // a_pos); `noPosition`: a vertex text that compiles but writes no
-// gl_Position, so no program links with it.
+// gl_Position, so no program links with it; `discards`: a fragment text
+// that draws nothing where u_color's alpha is below one half.
 var SOURCES = [
   {name: 'vs', stage: K.VS, attributes: 1, text: 'attribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n'},
   {name: 'fs', stage: K.FS, paints: 'uniform', uniforms: 1, text: 'precision mediump float;\nuniform vec4 u_color;\n' +
                                   'void main() { gl_FragColor = u_color; }\n'},
   {name: 'broken', stage: 0, text: 'void main() { this is not a shader; }\n'},
   {name: 'fragData', stage: K.FS, paints: 'white', text: 'precision mediump float;\nvoid main() { gl_FragData[0] = vec4(1.0); }\n'},
-  {name: 'discard', stage: K.FS, paints: 'uniform', uniforms: 1, text: 'uniform vec4 u_color;\nvoid main() {\n' +
+  {name: 'discard', stage: K.FS, paints: 'uniform', discards: true, uniforms: 1, text: 'uniform vec4 u_color;\nvoid main() {\n' +
                                        '  if (u_color.a < 0.5) discard;\n  gl_FragColor = u_color;\n}\n'},
   {name: 'fragCoord', stage: K.FS, text: 'void main() { gl_FragColor = vec4(gl_FragCoord.x, 0.0, 0.0, 1.0); }\n'},
   {name: 'pointSize', stage: K.VS, attributes: 1, text: 'attribute vec2 a_pos;\nvoid main() {\n  gl_PointSize = 1.0;\n' +
@@ -63,7 +65,16 @@ var SOURCES = [
   {name: 'varyingOnly', stage: K.VS, noPosition: true, text: 'uniform vec4 u_color;\nvarying vec4 v_color;\n' +
                                                         'void main() { v_color = u_color; }\n'},
   {name: 'fragDepth', stage: K.FS, paints: 'uniform', uniforms: 1, text: 'precision mediump float;\nuniform vec4 u_color;\n' +
-                                        'void main() {\n  gl_FragDepth = 0.5;\n  gl_FragColor = u_color;\n}\n'}
+                                        'void main() {\n  gl_FragDepth = 0.5;\n  gl_FragColor = u_color;\n}\n'},
+  // Texts that declare GLSL ES 1.00, after a comment or a blank line, with
+  // precision qualifiers where a line or a parameter list starts: they link
+  // with every good partner, with or without a version line.
+  {name: 'vs100', stage: K.VS, attributes: 1, version: true,
+   text: '// converted\n#version 100\nattribute vec2 a_pos;\nvarying float v_one;\n// the w of a place\n' +
+         'highp float one() { return 1.0; }\nvoid main() {\n  v_one = one();\n  gl_Position = vec4(a_pos, 0.0, one());\n}\n'},
+  {name: 'fs100', stage: K.FS, paints: 'uniform', uniforms: 1, version: true,
+   text: '\n#version 100\nprecision mediump float;\nuniform vec4 u_color;\n' +
+         'vec4 same(lowp vec4 c) { return c; }\nvoid main() {\n  vec4 c = same(u_color);\n  gl_FragColor = c;\n}\n'}
 ];
 var RUN = '// run ' + Date.now() + ' ' + Math.random() + '\n';
 SOURCES.forEach(function (src) { src.text += RUN; });
@@ -72,7 +83,7 @@ var W = null;
 
 function start(kinds, staleProgram, carried) {
   W = {
-    on: {}, problems: [], seq: 0, lists: {}, stepCalls: [],
+    on: {}, problems: [], seq: 0, goodMade: 0, lists: {}, stepCalls: [],
     bound: {array: null, element: null, tex: null, fb: null, rb: null, prog: null},
     // A program deleted (or collected) while in use stays GL's current
     // program, but its name has left the bindings' map.
@@ -83,7 +94,7 @@ function start(kinds, staleProgram, carried) {
     tex0: {kind: 'texture', name: 'tex0', w: 0, h: 0, format: K.RGBA},
     stats: {calls: 0, draws: 0, pixels: 0, swapped: 0, bothDeleted: 0, emptyUploads: 0, shortUploads: 0,
             collected: 0, elementsAfterBoth: 0, useAfterDelete: 0, complete: 0, bothStages: 0, failedRelinks: 0,
-            useAfterFailedRelink: 0, drawAfterFailedRelink: 0},
+            useAfterFailedRelink: 0, drawAfterFailedRelink: 0, versionLinks: 0},
     // source name -> the stages (K.VS, K.FS) GL compiled its text for
     compiledFor: {}
   };
@@ -145,7 +156,8 @@ function make(kind, o, extra) {
   // and attributes: its active ones; relinkFailed: its last link failed
   // after an earlier one had made an executable.
   if (kind === 'program') {
-    r.attached = []; r.linked = false; r.paints = null; r.color = null; r.uniforms = 0; r.attributes = 0;
+    r.attached = []; r.linked = false; r.paints = null; r.discards = false; r.color = null; r.uniforms = 0;
+    r.attributes = 0;
     r.relinkFailed = false;
   }
   W.lists[kind].push(r);
@@ -227,8 +239,9 @@ function linkable(p) {
     }
   });
   var frag = p.attached.filter(function (s) { return s.stage === K.FS; })[0];
-  return {ok: ok && vs <= 1 && fs <= 1, paints: ok && vs === 1 && fs === 1 ? frag.compiledFrom.paints || null : null,
-          uniforms: uniforms, attributes: attributes};
+  var both = ok && vs === 1 && fs === 1;
+  return {ok: ok && vs <= 1 && fs <= 1, paints: both ? frag.compiledFrom.paints || null : null,
+          discards: both && !!frag.compiledFrom.discards, uniforms: uniforms, attributes: attributes};
 }
 
 // ---- operations ------------------------------------------------------------
@@ -519,10 +532,12 @@ O.link = function (a, b, c) {
   p.linked = l.ok;
   if (l.ok) {
     p.paints = l.paints;
+    p.discards = l.discards;
     p.color = [0, 0, 0, 0];  // a link sets every uniform to 0
     p.uniforms = l.uniforms;
     p.attributes = l.attributes;
   }
+  if (l.ok && p.attached.some(function (s) { return s.compiledFrom.version; })) W.stats.versionLinks++;
   var status = call(0, 'getProgramParameter', p.o, K.LINK);
   if (status !== l.ok) {
     problem('LINK_STATUS of ' + p.name + ' with [' + p.attached.map(function (s) {
@@ -618,6 +633,13 @@ O.draw = function (a, b, c) {
     gone(p);
   }
   var code = fbCode();
+  if (p.discards && want[3] < 128) {
+    // Every fragment is discarded (the former executable's u_color, zero
+    // since its last good link): what was there before stays.
+    call(0, 'clearColor', 0, 0, 1, 1);
+    call(code, 'clear', 0x4000);
+    want = [0, 0, 255, 255];
+  }
   call(code, 'drawArrays', K.STRIP, 0, 4);
   W.stats.draws++;
   var out = new Uint8Array([7, 7, 7, 7]);
@@ -650,11 +672,16 @@ function readBack(c, format) {
   }
 }
 
+// A linked program of good shaders: in turn the plain pair, each text that
+// declares its version with the other's plain partner, and both of those.
 function goodProgram() {
   var p = make('program', call(0, 'createProgram'));
+  var turn = W.goodMade++ % 4;
   [K.VS, K.FS].forEach(function (stage) {
     var s = make('shader', call(0, 'createShader', stage), stage);
-    s.source = SOURCES[stage === K.VS ? 0 : 1];
+    var versioned = stage === K.VS ? turn % 2 === 1 : turn >= 2;
+    var name = (stage === K.VS ? 'vs' : 'fs') + (versioned ? '100' : '');
+    s.source = SOURCES.filter(function (x) { return x.name === name; })[0];
     call(0, 'shaderSource', s.o, s.source.text);
     call(0, 'compileShader', s.o);
     s.compiled = true;
@@ -664,6 +691,7 @@ function goodProgram() {
   });
   call(0, 'bindAttribLocation', p.o, 0, 'a_pos');
   call(0, 'linkProgram', p.o);
+  if (turn !== 0) W.stats.versionLinks++;
   p.linked = true;
   p.paints = 'uniform';
   p.color = [0, 0, 0, 0];

@@ -3,6 +3,7 @@
 
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -15,32 +16,91 @@ struct RewriteCase {
     std::string out;
 };
 
-TEST(ShaderRewrite, Table) {
-    const RewriteCase cases[] = {
-        {"default precision removed, version added", "precision highp float;\nuniform lowp vec4 c;",
-         "#version 120\n\nuniform vec4 c;"},
-        {"no line feed: no version line", "void main(){}", "void main(){}"},
-        {"own version line kept", "#version 100\nprecision mediump float;\nvoid main(){}",
-         "#version 100\n\nvoid main(){}"},
-        {"qualifier at the very start stays", "lowp vec4 a; ", "lowp vec4 a; "},
-        {"after the version line it is no longer at the start (the match takes the line feed)", "lowp vec4 a;\n",
-         "#version 120 vec4 a;\n"},
-        {"two qualifiers separated by one space: only the first goes", "x\n lowp mediump y",
-         "#version 120\nx\n mediump y"},
-        {"statement without semicolon on its line stays (its qualifier goes)", "precision highp float\n;\n",
-         "#version 120\nprecision float\n;\n"},
-        {"precision without qualifier stays", "precision foo;\n", "#version 120\nprecision foo;\n"},
-        {"tab-separated qualifier", "a\n\thighp\tvec2 v;", "#version 120\na\n vec2 v;"},
-        {"qualifier at end of text stays", "a\n lowp", "#version 120\na\n lowp"},
-        {"word containing a qualifier stays", "a\n xlowp y;", "#version 120\na\n xlowp y;"},
-        {"several statements", "precision lowp float;precision highp int;\nvoid main(){}",
-         "#version 120\n\nvoid main(){}"},
-        {"empty", "", ""},
-    };
+// Each case rewritten; a failure names its case.
+void expectRewrites(std::initializer_list<RewriteCase> cases) {
     for (const RewriteCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rewriteShaderSource(c.in), c.out);
     }
+}
+
+TEST(ShaderRewrite, Table) {
+    expectRewrites({
+        {"default precision removed, version added", "precision highp float;\nuniform lowp vec4 c;",
+         "#version 120\n\nuniform vec4 c;"},
+        {"no line feed: no version line", "void main(){}", "void main(){}"},
+        {"own desktop version line kept", "#version 120\nprecision mediump float;\nvoid main(){}",
+         "#version 120\n\nvoid main(){}"},
+        {"any other desktop version kept as it stands", "#version 130 \nprecision lowp float;\nx\n",
+         "#version 130 \n\nx\n"},
+        {"a desktop version after a comment: no second version line", "// c\n#version 120\nlowp float x;\n",
+         "// c\n#version 120\nfloat x;\n"},
+        {"a first-line comment naming #version is no directive", "// needs #version 100\nvoid main(){}",
+         "#version 120\n// needs #version 100\nvoid main(){}"},
+        {"a directive after code is no version of the text", "void f();\n#version 100\n",
+         "#version 120\nvoid f();\n#version 100\n"},
+        {"qualifier at the very start", "lowp vec4 a; ", "vec4 a; "},
+        {"qualifier at the start of the first line, after the version line", "lowp vec4 a;\n",
+         "#version 120\nvec4 a;\n"},
+        {"two qualifiers separated by one space", "x\n lowp mediump y", "#version 120\nx\n y"},
+        {"statement without semicolon on its line stays (its qualifier goes)", "precision highp float\n;\n",
+         "#version 120\nprecision float\n;\n"},
+        {"precision without qualifier stays", "precision foo;\n", "#version 120\nprecision foo;\n"},
+        {"tab-separated qualifier", "a\n\thighp\tvec2 v;", "#version 120\na\n vec2 v;"},
+        {"qualifier at end of text", "a\n lowp", "#version 120\na\n "},
+        {"word containing a qualifier stays", "a\n xlowp y;", "#version 120\na\n xlowp y;"},
+        {"several statements", "precision lowp float;precision highp int;\nvoid main(){}",
+         "#version 120\n\nvoid main(){}"},
+        {"empty", "", ""},
+    });
+}
+
+// A precision qualifier goes wherever it stands as a word (GLSL 1.20
+// reserves them), and the text keeps its lines: a declaration that starts a
+// line never joins the line before it, a comment or a directive.
+TEST(ShaderRewrite, QualifiersGoAndLinesStay) {
+    expectRewrites({
+        {"at the start of a line after a comment", "// rand\nhighp float rand(vec2 uv);\n",
+         "#version 120\n// rand\nfloat rand(vec2 uv);\n"},
+        {"at the start of a line after a directive", "#define ONE 1.0\nmediump float x;\n",
+         "#version 120\n#define ONE 1.0\nfloat x;\n"},
+        {"CR LF lines", "#define A\r\nlowp float x;\r\n", "#version 120\n#define A\r\nfloat x;\r\n"},
+        {"alone on its line", "uniform\nlowp\nvec4 c;\n", "#version 120\nuniform\n\nvec4 c;\n"},
+        {"right after a parenthesis and a comma", "float f(highp float a,mediump vec2 b);\n",
+         "#version 120\nfloat f(float a,vec2 b);\n"},
+        {"in a loop header", "for (highp int i = 0;;) {}\n", "#version 120\nfor (int i = 0;;) {}\n"},
+        {"in a macro", "#define P highp\nP float x;\n", "#version 120\n#define P \nP float x;\n"},
+        {"between tabs, one space stays", "x\tlowp\ty\n", "#version 120\nx y\n"},
+        {"words holding one stay", "lowpass _highp highp2 mediump_x\n", "#version 120\nlowpass _highp highp2 mediump_x\n"},
+    });
+}
+
+// GLSL ES 1.00 is the language of WebGL 1 texts with and without a version
+// line: a "#version 100" directive, wherever the language allows it (after
+// white space and comments only), becomes "#version 120" on its own line,
+// so the text compiles and links as every other text does, with its lines
+// where the script has them. A text that declares another GLSL ES version
+// stays GLSL ES and keeps its precision, which that language needs.
+TEST(ShaderRewrite, DeclaredVersionTable) {
+    expectRewrites({
+        {"on the first line", "#version 100\nprecision mediump float;\nuniform lowp vec4 c;\n",
+         "#version 120\n\nuniform vec4 c;\n"},
+        {"after a comment line", "// shader\n#version 100\nprecision highp float;\nvoid main(){}\n",
+         "// shader\n#version 120\n\nvoid main(){}\n"},
+        {"after a blank line", "\n#version 100\nprecision highp float;\n", "\n#version 120\n\n"},
+        {"after a block comment over lines, on its line",
+         "/* a\n   b */ #version 100\nvarying mediump vec2 v;\n", "/* a\n   b */ #version 120\nvarying vec2 v;\n"},
+        {"indented, spaced after the hash, CR LF lines", " \t#  version\t100\r\nprecision lowp float;\r\n",
+         " \t#  version\t120\r\n\r\n"},
+        {"with a comment after it", "#version 100 // es\nx\n", "#version 120 // es\nx\n"},
+        {"a text of one line", "#version 100", "#version 120"},
+        {"GLSL ES 3.00 keeps its precision", "#version 300 es\nprecision mediump float;\nout lowp vec4 o;\n",
+         "#version 300 es\nprecision mediump float;\nout lowp vec4 o;\n"},
+        {"after a comment too", "// c\n#version 310 es\nprecision highp float;\n",
+         "// c\n#version 310 es\nprecision highp float;\n"},
+        {"another number is no GLSL ES 1.00", "#version 1000\nprecision highp float;\n", "#version 1000\n\n"},
+        {"an unterminated comment hides everything", "/* x\n#version 100\n", "#version 120\n/* x\n#version 100\n"},
+    });
 }
 
 // A large source is rewritten by a linear scan (a backtracking regular

@@ -7,6 +7,7 @@
 #include "scripting/js-bindings/jswrapper/Log.h"
 #include "scripting/js-bindings/manual/jsb_webgl_internal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -109,38 +110,122 @@ std::string removeDefaultPrecision(const std::string& in) {
     return out;
 }
 
-// Replaces "\s(lowp|mediump|highp)\s" matches (non-overlapping, left to
-// right) by one space.
-std::string replaceQualifiers(const std::string& in) {
+// White space within a line: neither a line feed nor a carriage return.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isWordChar(char c) { return isDigit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Removes every precision qualifier word (lowp, mediump, highp), which GLSL
+// 1.20 reserves, with one white-space character after it. A qualifier
+// between two white-space characters leaves one space. Line breaks always
+// stay: a declaration never joins the line before it (a comment or a
+// directive) and every line keeps its number.
+std::string removeQualifiers(const std::string& in) {
     std::string out;
     out.reserve(in.size());
     size_t i = 0;
     while (i < in.size()) {
-        if (isSpace(in[i])) {
-            const size_t q = qualifierAt(in, i + 1);
-            if (q != 0 && i + 1 + q < in.size() && isSpace(in[i + 1 + q])) {
-                out.push_back(' ');
-                i += q + 2;
-                continue;
+        const size_t q = i == 0 || !isWordChar(in[i - 1]) ? qualifierAt(in, i) : 0;
+        if (q == 0 || (i + q < in.size() && isWordChar(in[i + q]))) {
+            out.push_back(in[i]);
+            ++i;
+            continue;
+        }
+        i += q;
+        if (i < in.size() && isBlank(in[i])) {
+            ++i;
+            if (!out.empty() && isBlank(out.back())) {
+                out.back() = ' ';
             }
         }
-        out.push_back(in[i]);
-        ++i;
     }
     return out;
+}
+
+// Whether `word` stands at text[i] as a whole word.
+bool wordAt(const std::string& text, size_t i, const char* word) {
+    const size_t n = std::char_traits<char>::length(word);
+    return text.compare(i, n, word) == 0 && (i + n == text.size() || !isWordChar(text[i + n]));
+}
+
+size_t skipBlanks(const std::string& text, size_t i) {
+    while (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
+// The first position from `i` that is neither white space nor inside a
+// comment; the end of the text when nothing else follows or a block comment
+// is left open.
+size_t skipSpaceAndComments(const std::string& text, size_t i) {
+    while (i < text.size()) {
+        if (isSpace(text[i])) {
+            ++i;
+        } else if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? end : end + 2;
+        } else {
+            break;
+        }
+    }
+    return std::min(i, text.size());
+}
+
+// The version directive of a text: only white space and comments may come
+// before it.
+struct VersionDirective {
+    bool found = false;
+    size_t number = 0;        // where its version number starts
+    size_t numberLength = 0;  // digits
+    bool es = false;          // the number is followed by the "es" profile
+};
+
+VersionDirective findVersionDirective(const std::string& text) {
+    VersionDirective directive;
+    size_t i = skipSpaceAndComments(text, 0);
+    if (i == text.size() || text[i] != '#') {
+        return directive;
+    }
+    i = skipBlanks(text, i + 1);
+    if (!wordAt(text, i, "version")) {
+        return directive;
+    }
+    directive.found = true;
+    i = skipBlanks(text, i + 7);
+    directive.number = i;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+    }
+    directive.numberLength = i - directive.number;
+    directive.es = wordAt(text, skipBlanks(text, i), "es");
+    return directive;
 }
 
 }  // namespace
 
 std::string rewriteShaderSource(const std::string& source) {
-    std::string text;
-    const size_t lineEnd = source.find('\n');
-    if (lineEnd != std::string::npos && source.substr(0, lineEnd).find("#version") == std::string::npos) {
-        text = "#version 120\n" + source;
-    } else {
-        text = source;
+    const VersionDirective version = findVersionDirective(source);
+    if (version.es) {
+        // GLSL ES 3.00 and later: kept in its own language, which needs the
+        // default float precision of a fragment shader.
+        return source;
     }
-    return replaceQualifiers(removeDefaultPrecision(text));
+    std::string text = source;
+    if (version.found) {
+        // GLSL ES 1.00, the language WebGL 1 texts are written in with or
+        // without this line, compiles as GLSL 1.20 like a text without it
+        // (the two are linked together); on its own line, so GL's log
+        // numbers the lines as the script does.
+        if (text.compare(version.number, version.numberLength, "100") == 0) {
+            text.replace(version.number, version.numberLength, "120");
+        }
+    } else if (source.find('\n') != std::string::npos) {
+        text = "#version 120\n" + source;
+    }
+    return removeQualifiers(removeDefaultPrecision(text));
 }
 
 size_t imageBytes(int width, int height, int bytesPerPixel, int alignment) {

@@ -78,10 +78,11 @@ function drawRed(p) {
 }
 
 // Draws a triangle covering the window's lower left 8x8 pixels with `p`
-// (its colour is the shaders' own) and reads back the red, green and blue
-// of the pixel at (4, 4) from the window.
+// (its colour is the shaders' own), its float uniforms given the values of
+// `floats` (name: value), and reads back the red, green and blue of the
+// pixel at (4, 4) from the window.
 var windowQuad = null;
-function drawInWindow(p) {
+function drawInWindow(p, floats) {
   if (!windowQuad) {
     windowQuad = gl.createBuffer();
     gl.bindBuffer(0x8892, windowQuad);
@@ -92,6 +93,11 @@ function drawInWindow(p) {
   gl.clearColor(0, 0, 1, 1);
   gl.clear(0x4000);
   gl.useProgram(p);
+  Object.keys(floats || {}).forEach(function (name) {
+    var at = gl.getUniformLocation(p, name);
+    assert(at !== null, 'uniform ' + name + ' is active');
+    gl.uniform1f(at, floats[name]);
+  });
   gl.bindBuffer(0x8892, windowQuad);
   var aPos = gl.getAttribLocation(p, 'a_pos');
   gl.enableVertexAttribArray(aPos);
@@ -216,7 +222,8 @@ test('one text compiled for both stages: the other stage fails with GL\'s log, t
   assertEqual(gl.getError(), 0);
 });
 
-// Each row: what, vertex source, fragment source, the colour drawn.
+// Each row: what, vertex source, fragment source, the colour drawn, and the
+// values of float uniforms, when it has any.
 var SHARED_WORDS = '#define FRAG_OUT(c) gl_FragColor = (c)\n#define VS_INPUT(t, n) attribute t n\n' +
                    '#define CLIP(a) if ((a) < 0.5) discard\n#define SCALE 1.0\n';
 var COMPAT = '#if __VERSION__ >= 300\n#define attribute in\n#define varying out\n#endif\n' +
@@ -230,7 +237,34 @@ var SHARED_IFDEF = '#ifdef VERTEX\nattribute vec2 a_pos;\n' +
                    'void main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n#else\nprecision mediump float;\n' +
                    'uniform vec4 u_color;\nvoid main() { if (u_color.a > 0.5) discard; gl_FragColor = vec4(1.0); }\n' +
                    '#endif\n';
+// GLSL ES 1.00 texts that say so, as shader converters and libraries write
+// them: float uniforms, a varying and locals in both stages, and the default
+// float precision a fragment shader of that language must have. The same
+// bodies without the version line, as WebGL 1 takes them too.
+var ES100_VS_BODY = 'attribute vec2 a_pos;\nuniform float u_scale;\nvarying float v_green;\nvoid main() {\n' +
+                    '  float one = 1.0;\n  v_green = one;\n  gl_Position = vec4(a_pos * u_scale, 0.0, 1.0);\n}\n';
+var ES100_FS_BODY = 'precision mediump float;\nuniform float u_red;\nvarying float v_green;\nvoid main() {\n' +
+                    '  float blue = 0.0;\n  gl_FragColor = vec4(u_red, v_green, blue, 1.0);\n}\n';
+var ES100_VS = '#version 100\n' + ES100_VS_BODY, ES100_FS = '#version 100\n' + ES100_FS_BODY;
+var ES100_FLOATS = {u_scale: 1, u_red: 1};
 var VALID = [
+  ['#version 100 in both stages', ES100_VS, ES100_FS, '255,255,0', ES100_FLOATS],
+  ['#version 100 after a comment line', '// made by a shader converter\n' + ES100_VS,
+   '// made by a shader converter\n' + ES100_FS, '255,255,0', ES100_FLOATS],
+  ['#version 100 after a blank line', '\n' + ES100_VS, '\n\n' + ES100_FS, '255,255,0', ES100_FLOATS],
+  ['#version 100 after a block comment and indented', '/* vertex\n   stage */\n  #  version 100\n' + ES100_VS_BODY,
+   '/* fragment */ #version 100 // GLSL ES\n' + ES100_FS_BODY, '255,255,0', ES100_FLOATS],
+  ['#version 100 in the fragment shader only', ES100_VS_BODY, ES100_FS, '255,255,0', ES100_FLOATS],
+  ['#version 100 in the vertex shader only', ES100_VS, ES100_FS_BODY, '255,255,0', ES100_FLOATS],
+  ['declarations led by a precision qualifier after a comment line and after a directive',
+   '// where the vertex goes\nhighp vec4 place(vec2 p) { return vec4(p, 0.0, 1.0); }\n#define ONE 1.0\n' +
+   'mediump float unused;\nattribute vec2 a_pos;\nvoid main() { gl_Position = place(a_pos) * ONE; }\n',
+   '#define HALF 0.5\nlowp vec4 tint() { return vec4(HALF + HALF, 1.0, 0.0, 1.0); }\n' +
+   'void main() { gl_FragColor = tint(); }\n', '255,255,0'],
+  ['precision qualifiers right after a parenthesis or a comma', VS,
+   'precision mediump float;\nfloat half_(highp float x,lowp float y) { return x * 0.5 + y; }\n' +
+   'void main() {\n  for (highp int i = 0; i < 1; ++i) {}\n  gl_FragColor = vec4(half_(2.0, 0.0), 0.0, 1.0, 1.0);\n}\n',
+   '255,0,255'],
   ['a vertex shader whose shared macros hold a fragment word, never expanded',
    SHARED_WORDS + 'attribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, SCALE); }\n',
    'void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n', '255,0,0'],
@@ -277,7 +311,7 @@ test('valid shaders in the forms games use compile, link and draw their colour',
       assertEqual(compiled(fs), true, 'fragment: ' + gl.getShaderInfoLog(fs));
       var p = program([vs, fs]);
       assertEqual(linked(p), true, gl.getProgramInfoLog(p));
-      assertEqual(drawInWindow(p), c[3], 'the colour drawn');
+      assertEqual(drawInWindow(p, c[4]), c[3], 'the colour drawn');
       gl.deleteProgram(p);
       gl.deleteShader(vs);
       gl.deleteShader(fs);
@@ -287,6 +321,47 @@ test('valid shaders in the forms games use compile, link and draw their colour',
     }
   });
   assertEqual(failed.length, 0, failed.join('\n'));
+  assertEqual(gl.getError(), 0);
+});
+
+// A GLSL ES 1.00 text that declares its version compiles with its lines
+// where the script has them: GL's log names the script's own line. Each
+// row: what comes before the version line.
+test('a #version 100 text with a fault: GL\'s log names the script\'s own line', function () {
+  ['', '// a comment line\n', '\n', '/* two\n   lines */\n'].forEach(function (before) {
+    [[VERTEX, ES100_VS_BODY.replace('v_green = one;', 'v_green = one +;')],
+     [FRAGMENT, ES100_FS_BODY.replace('float blue = 0.0;', 'float blue = 0.0 +;')]].forEach(function (c) {
+      var text = unique(before + '#version 100\n' + c[1]);
+      var what = (c[0] === VERTEX ? 'vertex' : 'fragment') + ' after ' + JSON.stringify(before);
+      var s = gl.createShader(c[0]);
+      gl.shaderSource(s, text);
+      gl.compileShader(s);
+      assertEqual(compiled(s), false, what);
+      var log = gl.getShaderInfoLog(s);
+      var line = lineOf(text, '+;');
+      assert(log.indexOf('0:' + line + '(') >= 0, what + ': the log names line ' + line + ': "' + log + '"');
+      gl.deleteShader(s);
+    });
+  });
+  assertEqual(gl.getError(), 0);
+});
+
+// A text that declares a later GLSL ES version stays in that language, whose
+// fragment shaders need their default float precision.
+test('a text that declares GLSL ES 3.00 keeps its precision, links and draws', function () {
+  var vs = shader(VERTEX, '#version 300 es\nin vec2 a_pos;\nuniform float u_scale;\nout float v_green;\n' +
+                          'void main() { v_green = 1.0; gl_Position = vec4(a_pos * u_scale, 0.0, 1.0); }\n');
+  var fs = shader(FRAGMENT, '// GLSL ES 3.00\n#version 300 es\nprecision mediump float;\nuniform float u_red;\n' +
+                            'in float v_green;\nout vec4 color;\nvoid main() { color = vec4(u_red, v_green, 1.0, 1.0); }\n');
+  assertEqual(compiled(vs), true, 'vertex: ' + gl.getShaderInfoLog(vs));
+  assertEqual(compiled(fs), true, 'fragment: ' + gl.getShaderInfoLog(fs));
+  assert(gl.getShaderSource(fs).indexOf('precision mediump float;') >= 0, 'the precision statement is kept');
+  var p = program([vs, fs]);
+  assertEqual(linked(p), true, gl.getProgramInfoLog(p));
+  assertEqual(drawInWindow(p, {u_scale: 1, u_red: 1}), '255,255,255');
+  gl.deleteProgram(p);
+  gl.deleteShader(vs);
+  gl.deleteShader(fs);
   assertEqual(gl.getError(), 0);
 });
 
