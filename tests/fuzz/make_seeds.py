@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets of tests/fuzz that read
-network, update, text, audio, effect and DragonBones data, and the inputs
-that once crashed them (crashes/<target>/).
+network, update, text, audio, effect, shader and DragonBones data, and the
+inputs that once crashed them (crashes/<target>/).
 
     python3 tests/fuzz/make_seeds.py            # every target
     python3 tests/fuzz/make_seeds.py uri manifest
@@ -494,6 +494,22 @@ def effect_template():
     crash(target, "huge-unroll.txt", template)
 
 
+# ---------------------------------------------------------------------------
+# Script shader sources
+
+
+def shader_source():
+    target = "shader_source"
+    seed(target, "es100.txt",
+         "// converted\n#version 100\nprecision mediump float;\nuniform lowp vec4 c;\n"
+         "highp float f(mediump float x,lowp float y) { return x; }\nvoid main() { gl_FragColor = c; }\n")
+    seed(target, "no_version.txt",
+         "#ifdef GL_ES\nprecision highp float;\n#endif\n#define ONE 1.0\nlowp vec4 tint;\r\n"
+         "varying\tmediump\tvec2 uv;\nvoid main() { gl_FragColor = tint * ONE; }")
+    seed(target, "es300.txt", "/* header\n */ #version 300 es\nprecision mediump float;\nout lowp vec4 o;\n")
+    seed(target, "comments.txt", "/* #version 100\n// lowp */\n  #  version\t100 // es\nhighp\n/* open")
+
+
 GENERATORS = {
     "dragonbones_json": dragonbones_json,
     "dragonbones_atlas": dragonbones_atlas,
@@ -507,6 +523,7 @@ GENERATORS = {
     "label_layout": label_layout,
     "font_load": font_load,
     "effect_template": effect_template,
+    "shader_source": shader_source,
 }
 
 

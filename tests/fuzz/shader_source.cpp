@@ -1,0 +1,44 @@
+// Script shader sources: the input is a text given to `__gl.shaderSource`,
+// rewritten for desktop GLSL 1.20. The rewrite keeps every line (one line
+// more when it puts a version line in front) and leaves no precision
+// qualifier word in a text it rewrites.
+#include "FuzzTarget.h"
+
+#include "scripting/js-bindings/manual/jsb_webgl_manual.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool isWordChar(char c) {
+    return (c >= '0' && c <= '9') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool hasQualifierWord(const std::string& text) {
+    for (const char* word : {"lowp", "mediump", "highp"}) {
+        const size_t n = strlen(word);
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const bool left = at == 0 || !isWordChar(text[at - 1]);
+            const bool right = at + n == text.size() || !isWordChar(text[at + n]);
+            if (left && right) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string source(reinterpret_cast<const char*>(data), size);
+    const std::string text = tarvo2d::webgl::rewriteShaderSource(source);
+    const auto lines = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
+    const auto added = lines(text) - lines(source);
+    FUZZ_CHECK(added == 0 || (added == 1 && text.compare(0, 13, "#version 120\n") == 0));
+    FUZZ_CHECK(text.size() <= source.size() + 13);
+    FUZZ_CHECK(text == source || !hasQualifierWord(text));
+    return 0;
+}
