@@ -2,7 +2,9 @@
 // __gl._flushCommands against the same calls made one by one from script and
 // against direct native GL calls; __gl.uniform1f, uniform4fv and
 // uniformMatrix4fv against raw V8 callbacks making the same GL calls; pixel pre-processing (flip-Y and premultiply)
-// against memcpy of the same bytes. Run under xvfb-run -a.
+// against memcpy of the same bytes; the shader source rewrite of a 1 MB text (a shader's lines, and one line
+// of precision statements that never end) against a loop copying the same text character by character. Run
+// under xvfb-run -a.
 #include "BenchRatio.h"
 #include "ScriptTiming.h"
 #include "support/HiddenGLWindow.h"
@@ -198,6 +200,46 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
 }
 
+// 1 MB of shader lines, and 1 MB of "precision highp " on one line: every
+// statement start looks for its semicolon up to the line's end.
+std::string shaderText() {
+    std::string text;
+    while (text.size() < (1u << 20)) {
+        text += "// light\nuniform lowp vec4 u_color;\nvarying mediump vec2 v_uv;\nprecision highp float;\n";
+    }
+    return text;
+}
+std::string unterminatedLine() {
+    std::string text;
+    while (text.size() < (1u << 20)) {
+        text += "precision highp ";
+    }
+    return text;
+}
+
+void rewrite(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        std::string out = tarvo2d::webgl::rewriteShaderSource(text);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+void BM_RewriteShaderLines(benchmark::State& state) { rewrite(state, shaderText()); }
+void BM_RewriteUnterminatedLine(benchmark::State& state) { rewrite(state, unterminatedLine()); }
+
+void BM_CopyTextByCharacter(benchmark::State& state) {
+    const std::string text = shaderText();
+    for (auto _ : state) {
+        std::string out;
+        out.reserve(text.size());
+        for (char c : text) {
+            out.push_back(c);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 BENCHMARK(BM_Stream)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -209,17 +251,23 @@ BENCHMARK(BM_UniformMatrix4fv_Engine)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_UniformMatrix4fv_Raw)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Preprocess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RewriteShaderLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RewriteUnterminatedLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyTextByCharacter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The pre-processing needs no display; the GL rows start the engine.
+    // The pre-processing and the rewrite need no display; the GL rows start
+    // the engine.
     tarvo2d::bench::RatioReporter reporter({{"BM_Stream", "BM_ScriptCalls"},
                                             {"BM_Stream", "BM_NativeCalls"},
                                             {"BM_Uniform1f_Engine", "BM_Uniform1f_Raw"},
                                             {"BM_Uniform4fv_Engine", "BM_Uniform4fv_Raw"},
                                             {"BM_UniformMatrix4fv_Engine", "BM_UniformMatrix4fv_Raw"},
-                                            {"BM_Preprocess", "BM_Memcpy"}},
+                                            {"BM_Preprocess", "BM_Memcpy"},
+                                            {"BM_RewriteShaderLines", "BM_CopyTextByCharacter"},
+                                            {"BM_RewriteUnterminatedLine", "BM_CopyTextByCharacter"}},
                                            "ratio (engine time / baseline time; same work)");
     return tarvo2d::bench::runWithRatios(argc, argv, reporter);
 }

@@ -507,6 +507,10 @@ def shader_source():
          "#ifdef GL_ES\nprecision highp float;\n#endif\n#define ONE 1.0\nlowp vec4 tint;\r\n"
          "varying\tmediump\tvec2 uv;\nvoid main() { gl_FragColor = tint * ONE; }")
     seed(target, "es300.txt", "/* header\n */ #version 300 es\nprecision mediump float;\nout lowp vec4 o;\n")
+    seed(target, "defined_away.txt", "#ifndef GL_ES\n#define lowp\n#  define\tmediump\n#undef highp\n#endif\n"
+                                     "#if defined( lowp ) || defined mediump\nuniform lowp vec4 c;\n#endif\n")
+    # A precision statement written over lines took its line breaks away.
+    crash(target, "precision-over-lines.txt", "precision\n\n highp;\nprecision\r\nlowp float;\n")
     seed(target, "comments.txt", "/* #version 100\n// lowp */\n  #  version\t100 // es\nhighp\n/* open")
 
 

@@ -57,7 +57,8 @@ TEST(ShaderRewrite, Table) {
 
 // A precision qualifier goes wherever it stands as a word (GLSL 1.20
 // reserves them), and the text keeps its lines: a declaration that starts a
-// line never joins the line before it, a comment or a directive.
+// line never joins the line before it, a comment or a directive, and a
+// precision statement written over lines leaves them.
 TEST(ShaderRewrite, QualifiersGoAndLinesStay) {
     expectRewrites({
         {"at the start of a line after a comment", "// rand\nhighp float rand(vec2 uv);\n",
@@ -65,6 +66,8 @@ TEST(ShaderRewrite, QualifiersGoAndLinesStay) {
         {"at the start of a line after a directive", "#define ONE 1.0\nmediump float x;\n",
          "#version 120\n#define ONE 1.0\nfloat x;\n"},
         {"CR LF lines", "#define A\r\nlowp float x;\r\n", "#version 120\n#define A\r\nfloat x;\r\n"},
+        {"a precision statement over lines", "precision\n  highp float;\nvoid main(){}\n",
+         "#version 120\n\n\nvoid main(){}\n"},
         {"alone on its line", "uniform\nlowp\nvec4 c;\n", "#version 120\nuniform\n\nvec4 c;\n"},
         {"right after a parenthesis and a comma", "float f(highp float a,mediump vec2 b);\n",
          "#version 120\nfloat f(float a,vec2 b);\n"},
@@ -72,6 +75,12 @@ TEST(ShaderRewrite, QualifiersGoAndLinesStay) {
         {"in a macro", "#define P highp\nP float x;\n", "#version 120\n#define P \nP float x;\n"},
         {"between tabs, one space stays", "x\tlowp\ty\n", "#version 120\nx y\n"},
         {"words holding one stay", "lowpass _highp highp2 mediump_x\n", "#version 120\nlowpass _highp highp2 mediump_x\n"},
+        {"a macro name stays, so a text may define the words away",
+         "#ifndef GL_ES\n#define lowp\n#  define\tmediump\n#undef highp\n#endif\nuniform lowp vec4 c;\n",
+         "#version 120\n#ifndef GL_ES\n#define lowp\n#  define\tmediump\n#undef highp\n#endif\nuniform vec4 c;\n"},
+        {"names of #ifdef, #ifndef and defined stay",
+         "#ifdef highp\n#if defined( lowp ) || defined mediump\n#endif\n",
+         "#version 120\n#ifdef highp\n#if defined( lowp ) || defined mediump\n#endif\n"},
     });
 }
 

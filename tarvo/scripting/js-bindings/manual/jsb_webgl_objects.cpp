@@ -67,6 +67,10 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 // Length of a precision qualifier word at text[i], else 0.
 size_t qualifierAt(const std::string& text, size_t i) {
+    const char first = text[i];
+    if (first != 'l' && first != 'm' && first != 'h') {
+        return 0;
+    }
     static const char* const kWords[] = {"lowp", "mediump", "highp"};
     for (const char* word : kWords) {
         const size_t n = std::char_traits<char>::length(word);
@@ -79,26 +83,38 @@ size_t qualifierAt(const std::string& text, size_t i) {
 
 // Removes "precision\s+(lowp|mediump|highp).*?;" matches: the statement ends
 // at the first semicolon on the qualifier's line ('.' stops at a line feed).
+// The line breaks between the word precision and its qualifier stay, so
+// every line keeps its number.
 std::string removeDefaultPrecision(const std::string& in) {
     static const char kWord[] = "precision";
     const size_t wordLength = sizeof(kWord) - 1;
     std::string out;
     out.reserve(in.size());
+    // The end of the last line found to hold no semicolon after a qualifier:
+    // a statement starting before it has none either (each line is read
+    // once, however many statements start on it).
+    size_t unterminatedUntil = 0;
     size_t i = 0;
     while (i < in.size()) {
-        if (in.compare(i, wordLength, kWord) == 0) {
+        if (in[i] == 'p' && in.compare(i, wordLength, kWord) == 0) {
             size_t j = i + wordLength;
             const size_t spaceStart = j;
             while (j < in.size() && isSpace(in[j])) {
                 ++j;
             }
             const size_t q = j > spaceStart ? qualifierAt(in, j) : 0;
-            if (q != 0) {
+            if (q != 0 && j + q >= unterminatedUntil) {
                 size_t k = j + q;
                 while (k < in.size() && in[k] != ';' && in[k] != '\n' && in[k] != '\r') {
                     ++k;
                 }
+                unterminatedUntil = k;
                 if (k < in.size() && in[k] == ';') {
+                    for (size_t b = spaceStart; b < j; ++b) {
+                        if (in[b] == '\n' || in[b] == '\r') {
+                            out.push_back(in[b]);
+                        }
+                    }
                     i = k + 1;
                     continue;
                 }
@@ -115,18 +131,47 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return isDigit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// Whether the word that ends at text[end] (exclusive) is `word`.
+bool wordEndsAt(const std::string& text, size_t end, const char* word) {
+    const size_t n = std::char_traits<char>::length(word);
+    return end >= n && text.compare(end - n, n, word) == 0 && (end == n || !isWordChar(text[end - n - 1]));
+}
+
+// Whether the word at text[at] is a macro name: the name a #define, #undef,
+// #ifdef or #ifndef directive or a `defined` operator names.
+bool isMacroName(const std::string& text, size_t at) {
+    size_t end = at;
+    while (end > 0 && isBlank(text[end - 1])) {
+        --end;
+    }
+    if (end > 0 && text[end - 1] == '(') {
+        --end;
+        while (end > 0 && isBlank(text[end - 1])) {
+            --end;
+        }
+        return wordEndsAt(text, end, "defined");
+    }
+    for (const char* word : {"define", "undef", "ifdef", "ifndef", "defined"}) {
+        if (wordEndsAt(text, end, word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Removes every precision qualifier word (lowp, mediump, highp), which GLSL
 // 1.20 reserves, with one white-space character after it. A qualifier
 // between two white-space characters leaves one space. Line breaks always
 // stay: a declaration never joins the line before it (a comment or a
-// directive) and every line keeps its number.
+// directive) and every line keeps its number. A qualifier that is a macro
+// name stays, so a text may define the words away itself ("#define lowp").
 std::string removeQualifiers(const std::string& in) {
     std::string out;
     out.reserve(in.size());
     size_t i = 0;
     while (i < in.size()) {
         const size_t q = i == 0 || !isWordChar(in[i - 1]) ? qualifierAt(in, i) : 0;
-        if (q == 0 || (i + q < in.size() && isWordChar(in[i + q]))) {
+        if (q == 0 || (i + q < in.size() && isWordChar(in[i + q])) || isMacroName(in, i)) {
             out.push_back(in[i]);
             ++i;
             continue;

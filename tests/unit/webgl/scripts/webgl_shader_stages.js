@@ -261,6 +261,11 @@ var VALID = [
    'mediump float unused;\nattribute vec2 a_pos;\nvoid main() { gl_Position = place(a_pos) * ONE; }\n',
    '#define HALF 0.5\nlowp vec4 tint() { return vec4(HALF + HALF, 1.0, 0.0, 1.0); }\n' +
    'void main() { gl_FragColor = tint(); }\n', '255,255,0'],
+  ['precision qualifiers defined away where GL_ES is not defined',
+   '#ifndef GL_ES\n#define lowp\n#define mediump\n#define highp\n#endif\nattribute highp vec2 a_pos;\n' +
+   'varying lowp vec4 v_color;\nvoid main() { v_color = vec4(0.0, 1.0, 1.0, 1.0); gl_Position = vec4(a_pos, 0.0, 1.0); }\n',
+   '#ifndef GL_ES\n#define lowp\n#define mediump\n#define highp\n#endif\nprecision mediump float;\n' +
+   'varying lowp vec4 v_color;\nvoid main() { gl_FragColor = v_color; }\n', '0,255,255'],
   ['precision qualifiers right after a parenthesis or a comma', VS,
    'precision mediump float;\nfloat half_(highp float x,lowp float y) { return x * 0.5 + y; }\n' +
    'void main() {\n  for (highp int i = 0; i < 1; ++i) {}\n  gl_FragColor = vec4(half_(2.0, 0.0), 0.0, 1.0, 1.0);\n}\n',
