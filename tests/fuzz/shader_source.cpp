@@ -4,6 +4,7 @@
 // qualifier word in a text it rewrites but the names of macros.
 #include "FuzzTarget.h"
 
+#include "renderer/core/ShaderText.h"
 #include "scripting/js-bindings/manual/jsb_webgl_manual.h"
 
 #include <algorithm>
@@ -13,9 +14,7 @@
 
 namespace {
 
-bool isWordChar(char c) {
-    return (c >= '0' && c <= '9') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+using tarvo2d::renderer::shader_text::isIdentifierChar;
 
 // How many times the words stand in the text as whole words.
 size_t countWords(const std::string& text, std::initializer_list<const char*> words) {
@@ -23,8 +22,8 @@ size_t countWords(const std::string& text, std::initializer_list<const char*> wo
     for (const char* word : words) {
         const size_t n = strlen(word);
         for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-            const bool left = at == 0 || !isWordChar(text[at - 1]);
-            const bool right = at + n == text.size() || !isWordChar(text[at + n]);
+            const bool left = at == 0 || !isIdentifierChar(text[at - 1]);
+            const bool right = at + n == text.size() || !isIdentifierChar(text[at + n]);
             count += left && right ? 1 : 0;
         }
     }

@@ -1,12 +1,12 @@
 #include "renderer/core/ProgramLib.h"
 
 #include "renderer/core/RendererUtils.h"
+#include "renderer/core/ShaderText.h"
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/Program.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -17,31 +17,13 @@ namespace shader_template {
 
 namespace {
 
-bool isIdentifierChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using shader_text::isDigit;
+using shader_text::isIdentifierChar;
+using shader_text::isSpace;
+using shader_text::qualifierAt;
 
 bool startsWith(const std::string& text, size_t at, const char* word, size_t length) {
     return at + length <= text.size() && text.compare(at, length, word, length) == 0;
-}
-
-// The length of the precision qualifier at `at`, or 0.
-size_t qualifierAt(const std::string& text, size_t at) {
-    static const char* const kQualifiers[] = {"lowp", "mediump", "highp"};
-    for (const char* word : kQualifiers) {
-        const size_t length = strlen(word);
-        if (startsWith(text, at, word, length)) {
-            return length;
-        }
-    }
-    return 0;
 }
 
 bool boundedLeft(const std::string& text, size_t at) {

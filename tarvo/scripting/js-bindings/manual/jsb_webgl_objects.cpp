@@ -2,6 +2,7 @@
 // helpers (shader rewrite, image sizes). No script engine calls here except
 // logging.
 #include "platform/AppWindow.h"
+#include "renderer/core/ShaderText.h"
 #include "renderer/gfx/GLDispatch.h"
 #include "renderer/gfx/GLStateCache.h"
 #include "scripting/js-bindings/jswrapper/Log.h"
@@ -63,23 +64,11 @@ void setPendingError(int32_t error) { s_pendingError = error; }
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Length of a precision qualifier word at text[i], else 0.
-size_t qualifierAt(const std::string& text, size_t i) {
-    const char first = text[i];
-    if (first != 'l' && first != 'm' && first != 'h') {
-        return 0;
-    }
-    static const char* const kWords[] = {"lowp", "mediump", "highp"};
-    for (const char* word : kWords) {
-        const size_t n = std::char_traits<char>::length(word);
-        if (text.compare(i, n, word) == 0) {
-            return n;
-        }
-    }
-    return 0;
-}
+using renderer::shader_text::isBlank;
+using renderer::shader_text::isDigit;
+using renderer::shader_text::isIdentifierChar;
+using renderer::shader_text::isSpace;
+using renderer::shader_text::qualifierAt;
 
 // Removes "precision\s+(lowp|mediump|highp).*?;" matches: the statement ends
 // at the first semicolon on the qualifier's line ('.' stops at a line feed).
@@ -126,15 +115,10 @@ std::string removeDefaultPrecision(const std::string& in) {
     return out;
 }
 
-// White space within a line: neither a line feed nor a carriage return.
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isWordChar(char c) { return isDigit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Whether the word that ends at text[end] (exclusive) is `word`.
 bool wordEndsAt(const std::string& text, size_t end, const char* word) {
     const size_t n = std::char_traits<char>::length(word);
-    return end >= n && text.compare(end - n, n, word) == 0 && (end == n || !isWordChar(text[end - n - 1]));
+    return end >= n && text.compare(end - n, n, word) == 0 && (end == n || !isIdentifierChar(text[end - n - 1]));
 }
 
 // Whether the word at text[at] is a macro name: the name a #define, #undef,
@@ -170,8 +154,8 @@ std::string removeQualifiers(const std::string& in) {
     out.reserve(in.size());
     size_t i = 0;
     while (i < in.size()) {
-        const size_t q = i == 0 || !isWordChar(in[i - 1]) ? qualifierAt(in, i) : 0;
-        if (q == 0 || (i + q < in.size() && isWordChar(in[i + q])) || isMacroName(in, i)) {
+        const size_t q = i == 0 || !isIdentifierChar(in[i - 1]) ? qualifierAt(in, i) : 0;
+        if (q == 0 || (i + q < in.size() && isIdentifierChar(in[i + q])) || isMacroName(in, i)) {
             out.push_back(in[i]);
             ++i;
             continue;
@@ -190,7 +174,7 @@ std::string removeQualifiers(const std::string& in) {
 // Whether `word` stands at text[i] as a whole word.
 bool wordAt(const std::string& text, size_t i, const char* word) {
     const size_t n = std::char_traits<char>::length(word);
-    return text.compare(i, n, word) == 0 && (i + n == text.size() || !isWordChar(text[i + n]));
+    return text.compare(i, n, word) == 0 && (i + n == text.size() || !isIdentifierChar(text[i + n]));
 }
 
 size_t skipBlanks(const std::string& text, size_t i) {
