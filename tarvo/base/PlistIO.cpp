@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,40 @@
 namespace tarvo2d {
 
 const char* const kPlistDtdUrl = "http://www.apple.com/DTDs/PropertyList-1.0.dtd";
+
+namespace {
+
+// The value of an "integer" element: its leading number, read as atoi
+// reads it (white space, a sign, decimal digits; what follows is ignored,
+// and no digits give 0). A number in the range of int is an INTEGER; one
+// beyond it, as other tools write 64-bit integers (millisecond times,
+// identifiers, byte sizes), is the nearest DOUBLE, exact up to 2^53.
+Value integerValue(const std::string& text) {
+    const char* p = text.c_str();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+        ++p;
+    }
+    const char* const start = p;
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    const char* const digits = p;
+    while (*p >= '0' && *p <= '9') {
+        ++p;
+    }
+    if (p == digits) {
+        return Value(0);
+    }
+    // Only the sign and digits go to strtod, which rounds correctly however
+    // many digits there are.
+    const double number = std::strtod(std::string(start, p).c_str(), nullptr);
+    if (number >= static_cast<double>(INT_MIN) && number <= static_cast<double>(INT_MAX)) {
+        return Value(static_cast<int>(number));
+    }
+    return Value(number);
+}
+
+}  // namespace
 
 ValueMap DictMaker::readDictionaryFromData(const char* fileData, size_t fileSize) {
     _resultType = SAX_RESULT_DICT;
@@ -116,7 +151,7 @@ void DictMaker::endElement(void* /*ctx*/, const char* name) {
         if (element == "string") {
             storeValue(Value(_curValue));
         } else if (element == "integer") {
-            storeValue(Value(atoi(_curValue.c_str())));
+            storeValue(integerValue(_curValue));
         } else {
             // strtod rounds correctly: the writer's shortest texts, exponents,
             // subnormals, -0, "inf" and "nan" read back as written.

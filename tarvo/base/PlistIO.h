@@ -22,6 +22,9 @@
 //   "inf" or "-inf", a NaN "nan" (it reads back as a NaN, whatever its sign
 //   and payload were). The reader reads reals with strtod, which rounds
 //   correctly, so the old fixed 16-decimal texts of earlier saves still read.
+// - An "integer" reads as an INTEGER when it is in the range of int, and as
+//   the nearest double beyond it (other tools write 64-bit integers there;
+//   the writer itself writes such numbers as reals).
 //
 // Needs: base/SAXParser.h, base/Value.h, tinyxml2. It reads bytes only
 // (FileUtils reads property-list files).

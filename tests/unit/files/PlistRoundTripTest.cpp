@@ -635,6 +635,79 @@ TEST_F(PlistRoundTrip, RealsReadBackBitForBit) {
     }
 }
 
+TEST_F(PlistRoundTrip, IntegersOfOtherToolsReadAsTheNumbersTheyName) {
+    // Other tools write 64-bit integers (millisecond times, identifiers,
+    // sizes). One in the range of int reads as an INTEGER; one beyond it as
+    // the nearest double, exact up to 2^53. A text that is not a plain
+    // integer gives its leading number: blanks, a sign, digits.
+    struct Case {
+        const char* text;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"2147483647", Value(2147483647)},
+        {"2147483648", Value(2147483648.0)},
+        {"-2147483648", Value(-2147483647 - 1)},
+        {"-2147483649", Value(-2147483649.0)},
+        {"4294967301", Value(4294967301.0)},
+        {"9007199254740991", Value(9007199254740991.0)},
+        {"-1099511627776", Value(-1099511627776.0)},
+        {"1702684800000", Value(1702684800000.0)},
+        {"1234567890123456789012345", Value(1.2345678901234568e24)},
+        {"0", Value(0)},
+        {"-0", Value(0)},
+        {"0000000000000000000000042", Value(42)},
+        {"+2147483647", Value(2147483647)},
+        {" \t\n7", Value(7)},
+        {" +4294967301 ms", Value(4294967301.0)},
+        {"-12abc", Value(-12)},
+        {"12.75", Value(12)},
+        {"1e3", Value(1)},
+        {"abc", Value(0)},
+        {"", Value(0)},
+        {"- 5", Value(0)},
+    };
+    ScriptPlistParser script;
+    ASSERT_TRUE(script.started());
+    for (const Case& c : cases) {
+        const std::string label = std::string("<integer>") + c.text + "</integer>";
+        const std::string body = std::string("<integer>") + c.text + "</integer>";
+        const std::string dictText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>t</key>" +
+                                     body + "</dict></plist>\n";
+        const std::string arrayText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>" +
+                                      body + "<array>" + body + "</array></array></plist>\n";
+        const ValueMap expectedMap{{"t", c.expected}};
+        const ValueVector expectedArray{c.expected, Value(ValueVector{c.expected})};
+        std::string where;
+
+        const std::string mapPath = dir / "tool.plist";
+        filestest::writeFile(mapPath, dictText);
+        const ValueMap fromFile = files->getValueMapFromFile(mapPath);
+        EXPECT_TRUE(sameExactly(Value(expectedMap), Value(fromFile), "$", &where))
+            << label << "\n file: " << where << "\n read " << describe(Value(fromFile));
+        const ValueMap fromData = files->getValueMapFromData(dictText.data(), static_cast<int>(dictText.size()));
+        EXPECT_TRUE(sameExactly(Value(expectedMap), Value(fromData), "$", &where))
+            << label << "\n data: " << where << "\n read " << describe(Value(fromData));
+        const std::string arrayPath = dir / "tool-array.plist";
+        filestest::writeFile(arrayPath, arrayText);
+        const ValueVector fromArray = files->getValueVectorFromFile(arrayPath);
+        EXPECT_TRUE(sameExactly(Value(expectedArray), Value(fromArray), "$", &where))
+            << label << "\n array: " << where << "\n read " << describe(Value(fromArray));
+
+        // The script sees the same number through the file reader.
+        se::ScriptEngine::getInstance()->getGlobalObject()->setProperty("__plistPath", se::Value(mapPath));
+        bool ok = false;
+        const se::Value seen = enginetest::eval("jsb.FileUtils.getInstance().getValueMapFromFile(__plistPath).t", &ok);
+        ASSERT_TRUE(ok) << label;
+        EXPECT_TRUE(seen.isNumber() && sameDouble(c.expected.asDouble(), seen.toNumber()))
+            << label << ": the script sees " << seen.toDisplayString();
+
+        // What was read, written by the runtime and read again, is the same.
+        expectRoundTrip(fromFile, label);
+        expectArrayRoundTrip(fromArray, label);
+    }
+}
+
 TEST_F(PlistRoundTrip, RandomTreesReadBackThroughEveryReader) {
     ScriptPlistParser script;
     ASSERT_TRUE(script.started());
