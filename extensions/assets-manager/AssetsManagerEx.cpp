@@ -990,7 +990,6 @@ bool AssetsManagerEx::unzipArchive(const std::string& zipPath) {
         unzClose(zip);
         return false;
     }
-    char buffer[8192];
     for (uLong i = 0; i < info.number_entry; ++i) {
         // The name is read at the length the entry gives (up to 65535
         // bytes), so no name is cut short or read past its end.
@@ -1023,28 +1022,19 @@ bool AssetsManagerEx::unzipArchive(const std::string& zipPath) {
                 unzClose(zip);
                 return false;
             }
-            if (unzOpenCurrentFile(zip) != UNZ_OK) {
-                unzClose(zip);
-                return false;
-            }
-            FILE* out = platform::openFile(files->getSuitableFOpen(full), "wb");
-            if (out == nullptr) {
-                unzCloseCurrentFile(zip);
-                unzClose(zip);
-                return false;
-            }
-            bool ok = true;
-            int read;
-            while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) {
-                if (std::fwrite(buffer, 1, static_cast<size_t>(read), out) != static_cast<size_t>(read)) {
-                    ok = false;
-                    break;
-                }
-            }
-            ok = std::fclose(out) == 0 && ok && read >= 0;
-            // A bad checksum shows when the entry is closed.
-            ok = unzCloseCurrentFile(zip) == UNZ_OK && ok;
-            if (!ok) {
+            // The file is made only for an entry that can be read and opens;
+            // the archive fails unless the entry was read whole, with the
+            // size and CRC-32 the archive records.
+            FILE* out = nullptr;
+            const bool read = platform::readCurrentZipEntry(
+                zip,
+                [&](uint64_t /*size*/) {
+                    out = platform::openFile(files->getSuitableFOpen(full), "wb");
+                    return out != nullptr;
+                },
+                [&](const unsigned char* bytes, size_t count) { return std::fwrite(bytes, 1, count, out) == count; });
+            const bool closed = out == nullptr || std::fclose(out) == 0;
+            if (!read || !closed) {
                 unzClose(zip);
                 return false;
             }

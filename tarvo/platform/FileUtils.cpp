@@ -4,8 +4,6 @@
 #include "platform/FileUtilsPlatform.h"
 #include "platform/ZipArchive.h"
 
-#include <unzip.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -431,85 +429,6 @@ unsigned char* FileUtils::readFileBytes(const std::string& filename, const char*
     return bytes;
 }
 
-namespace {
-
-// minizip's file callbacks over platform::ReadableFile, so that the archive
-// is opened where every other file is. The "file name" minizip passes to the
-// open callback is the std::string given to unzOpen2_64.
-voidpf ZCALLBACK zipOpen(voidpf /*opaque*/, const void* filename, int mode) {
-    if (filename == nullptr || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
-        return nullptr;
-    }
-    return platform::openFileForReading(*static_cast<const std::string*>(filename)).release();
-}
-
-uLong ZCALLBACK zipRead(voidpf /*opaque*/, voidpf stream, void* buf, uLong size) {
-    return static_cast<uLong>(static_cast<platform::ReadableFile*>(stream)->read(buf, size));
-}
-
-uLong ZCALLBACK zipWrite(voidpf /*opaque*/, voidpf /*stream*/, const void* /*buf*/, uLong /*size*/) {
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK zipTell(voidpf /*opaque*/, voidpf stream) {
-    const int64_t position = static_cast<platform::ReadableFile*>(stream)->tell();
-    return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
-}
-
-long ZCALLBACK zipSeek(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* file = static_cast<platform::ReadableFile*>(stream);
-    int64_t base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
-        base = file->tell();
-    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
-        base = file->size();
-    } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
-        return -1;
-    }
-    if (base < 0 || offset > static_cast<ZPOS64_T>(INT64_MAX - base)) {
-        return -1;
-    }
-    return file->seek(base + static_cast<int64_t>(offset)) ? 0 : -1;
-}
-
-int ZCALLBACK zipClose(voidpf /*opaque*/, voidpf stream) {
-    delete static_cast<platform::ReadableFile*>(stream);
-    return 0;
-}
-
-int ZCALLBACK zipError(voidpf /*opaque*/, voidpf /*stream*/) {
-    return 0;
-}
-
-zlib_filefunc64_def zipReadingThroughPlatform() {
-    zlib_filefunc64_def files{};
-    files.zopen64_file = zipOpen;
-    files.zread_file = zipRead;
-    files.zwrite_file = zipWrite;
-    files.ztell64_file = zipTell;
-    files.zseek64_file = zipSeek;
-    files.zclose_file = zipClose;
-    files.zerror_file = zipError;
-    files.opaque = nullptr;
-    return files;
-}
-
-}  // namespace
-
-namespace platform {
-
-unzFile openZipArchive(const std::string& path) {
-    if (!isSystemPath(path)) {
-        return nullptr;
-    }
-    zlib_filefunc64_def files = zipReadingThroughPlatform();
-    // The path goes to the open callback as it is, never as a C string;
-    // minizip keeps no pointer to it once the archive is open.
-    return unzOpen2_64(&path, &files);
-}
-
-}  // namespace platform
-
 unsigned char* FileUtils::readZipEntry(const std::string& zipFilePath, const std::string& filename, int64_t* size) {
     if (size != nullptr) {
         *size = 0;
@@ -523,40 +442,35 @@ unsigned char* FileUtils::readZipEntry(const std::string& zipFilePath, const std
     if (zip == nullptr) {
         return nullptr;
     }
+    unsigned char* bytes = nullptr;
+    size_t got = 0;
+    bool read = false;
+    if (unzLocateFile(zip, filename.c_str(), 1) == UNZ_OK) {
+        read = platform::readCurrentZipEntry(
+            zip,
+            [&](uint64_t wanted) {
+                if (wanted > static_cast<uint64_t>(INT32_MAX)) {
+                    return false;
+                }
+                // One spare byte, so an empty entry still gives a block to free.
+                bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(wanted) + 1));
+                return bytes != nullptr;
+            },
+            // Never more than the size given to the block above.
+            [&](const unsigned char* piece, size_t count) {
+                memcpy(bytes + got, piece, count);
+                got += count;
+                return true;
+            });
+    }
     unsigned char* result = nullptr;
-    unz_file_info64 info;
-    if (unzLocateFile(zip, filename.c_str(), 1) == UNZ_OK &&
-        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-        info.uncompressed_size <= static_cast<ZPOS64_T>(INT32_MAX) && unzOpenCurrentFile(zip) == UNZ_OK) {
-        const auto wanted = static_cast<size_t>(info.uncompressed_size);
-        // One spare byte, so an empty entry still gives a block to free.
-        auto* bytes = static_cast<unsigned char*>(malloc(wanted + 1));
-        if (bytes != nullptr) {
-            size_t got = 0;
-            bool failed = false;
-            while (got < wanted) {
-                const int n = unzReadCurrentFile(zip, bytes + got, static_cast<unsigned>(wanted - got));
-                if (n <= 0) {
-                    failed = n < 0 || got < wanted;
-                    break;
-                }
-                got += static_cast<size_t>(n);
-            }
-            // The entry's checksum is verified when the whole entry was read.
-            if (unzCloseCurrentFile(zip) != UNZ_OK) {
-                failed = true;
-            }
-            if (failed || got != wanted) {
-                free(bytes);
-            } else {
-                result = bytes;
-                if (size != nullptr) {
-                    *size = static_cast<int64_t>(wanted);
-                }
-            }
-        } else {
-            unzCloseCurrentFile(zip);
+    if (read) {
+        result = bytes;
+        if (size != nullptr) {
+            *size = static_cast<int64_t>(got);
         }
+    } else {
+        free(bytes);
     }
     unzClose(zip);
     return result;

@@ -104,7 +104,9 @@ public:
 
     // One entry of a zip archive (the archive path is not resolved; the entry
     // name matches exactly) as a malloc-ed block the caller frees; null with
-    // `size` 0 when anything fails or fewer bytes than announced are read.
+    // `size` 0 when anything fails, and for an entry that is not stored or
+    // deflated or whose bytes differ in size or CRC-32 from what the archive
+    // records.
     virtual unsigned char* readZipEntry(const std::string& zipFilePath, const std::string& filename,
                                         int64_t* size);
 

@@ -257,8 +257,16 @@ def update_zip():
     seed(target, "stored.zip", zip_bytes([("b.bin", bytes(range(64))), ("c/d/e.txt", b"x")], zipfile.ZIP_STORED))
     seed(target, "escape.zip", zip_bytes([("ok.txt", b"1"), ("../evil.txt", b"2")], zipfile.ZIP_STORED))
     seed(target, "empty.zip", zip_bytes([]))
+    # bzip2 entries (method 12), which the zip library opens raw.
+    seed(target, "bzip2.zip", zip_bytes([("res/a.txt", b"hello " * 20), ("b.txt", b"bz")], zipfile.ZIP_BZIP2))
     # An entry name of exactly 512 bytes: it fills the reader's name buffer.
     crash(target, "entry-name-512.zip", zip_bytes([("n" * 512, b"x")], zipfile.ZIP_STORED))
+
+
+def zip_entry():
+    # The names the target reads, compressed with bzip2 (method 12).
+    seed("zip_entry", "bzip2.zip", zip_bytes([("a.txt", b"hello " * 20), ("dir/b.png", b"\x89PNG")],
+                                             zipfile.ZIP_BZIP2))
 
 
 # ---------------------------------------------------------------------------
@@ -520,6 +528,7 @@ GENERATORS = {
     "dragonbones_binary": dragonbones_binary,
     "manifest": manifest,
     "update_zip": update_zip,
+    "zip_entry": zip_entry,
     "socketio": socketio,
     "uri": uri,
     "http_header": http_header,

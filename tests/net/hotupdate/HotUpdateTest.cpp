@@ -16,6 +16,7 @@
 #include <minizip/zip.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -231,6 +232,110 @@ TEST_F(HotUpdateTest, AZipSlipArchiveFailsAndWritesNothingOutside) {
     EXPECT_FALSE(fs::exists(_dir / "escaped.txt"));
     EXPECT_FALSE(fs::exists(_dir / "storage" / "a.txt"));  // nothing installed
     EXPECT_EQ(m->getState(), State::FailedToUpdate);
+    m->release();
+}
+
+// An archive of another zip writer (tests/fixtures/zip), as the release's
+// compressed asset.
+std::vector<Asset> releaseWithFixture(const std::string& name) {
+    std::vector<Asset> assets = kRelease;
+    assets[2].bytes = readFile(std::string(TARVO_TEST_FIXTURES) + "/zip/" + name);
+    assets[2].compressed = true;
+    return assets;
+}
+
+// The regular files below `folder`, relative to it, sorted.
+std::vector<std::string> filesBelow(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) {
+        if (it->is_regular_file()) {
+            names.push_back(fs::relative(it->path(), folder).string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An archive with an entry that cannot be read as the archive records it
+// fails as a damaged archive does, and nothing of the version is installed:
+// not its other files, nor the good entry written before the bad one. A
+// bzip2 entry (method 12) is not inflated here; it was installed as its
+// compressed bytes, as was a deflated entry recording more bytes than it
+// holds.
+TEST_F(HotUpdateTest, AnArchiveWithAnEntryNotReadableAsRecordedFailsAndInstallsNothing) {
+    for (const char* archive : {"bzip2.zip", "bad_crc.zip", "long_size.zip", "short_size.zip"}) {
+        SCOPED_TRACE(archive);
+        const std::vector<Asset> assets = releaseWithFixture(archive);
+        ASSERT_FALSE(assets[2].bytes.empty());
+        publish("1.1", assets);
+        clearEvents();
+        const fs::path storage = _dir / (std::string("storage-") + archive);
+        AssetsManagerEx* m = manager(storage.string());
+        m->update();
+        ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+        EXPECT_FALSE(saw(Code::UpdateFinished));
+        // The two plain files arrive; their order against the archive's is
+        // the downloads'.
+        std::vector<Code> heard = outcomes();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), Code::UpdateFailed);
+        std::sort(heard.begin(), heard.end());
+        std::vector<Code> expected = {Code::NewVersionFound,     Code::AssetUpdated,     Code::AssetUpdated,
+                                      Code::DecompressionFailed, Code::AssetUpdateError, Code::UpdateFailed};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard, expected);
+        EXPECT_EQ(_failedIds, std::vector<std::string>{"pack.zip"});
+        EXPECT_NE(std::find(_messages.begin(), _messages.end(),
+                            "Unable to decompress file " + storage.string() + "_temp/pack.zip"),
+                  _messages.end());
+        EXPECT_EQ(m->getState(), State::FailedToUpdate);
+        EXPECT_EQ(m->getLocalManifest()->getVersion(), "1.0");
+        EXPECT_EQ(filesBelow(storage), std::vector<std::string>{});
+        m->release();
+    }
+}
+
+// The same archive as the upgrade of a good version: the good version's files
+// and manifest stay, and the next check still offers the new version (it was
+// reported up to date, with the compressed bytes installed).
+TEST_F(HotUpdateTest, AnUpgradeWhoseArchiveHasABzip2EntryKeepsTheGoodVersion) {
+    const std::map<std::string, std::string> good = {
+        {"good.txt", "good of 1.1"}, {"big.bin", std::string(1000, 'g')}, {"short.txt", "short of 1.1"}};
+    publish("1.1", releaseWithZip(_dir, good));
+    AssetsManagerEx* m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    ASSERT_TRUE(saw(Code::UpdateFinished)) << (_messages.empty() ? "" : _messages.back());
+    m->release();
+    const std::string installedManifest = readFile(_dir / "storage" / "project.manifest");
+    ASSERT_NE(installedManifest.find("\"1.1\""), std::string::npos);
+
+    std::vector<Asset> upgrade = releaseWithFixture("bzip2.zip");
+    upgrade[0].bytes = "a of 1.2";
+    publish("1.2", upgrade);
+    clearEvents();
+    m = manager();
+    m->update();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_FALSE(saw(Code::UpdateFinished));
+    EXPECT_TRUE(saw(Code::DecompressionFailed));
+    EXPECT_TRUE(saw(Code::UpdateFailed));
+    EXPECT_EQ(m->getLocalManifest()->getVersion(), "1.1");
+    m->release();
+    EXPECT_EQ(readFile(_dir / "storage" / "a.txt"), "new a");
+    for (const auto& entry : good) {
+        EXPECT_EQ(readFile(_dir / "storage" / entry.first), entry.second) << entry.first;
+    }
+    EXPECT_EQ(readFile(_dir / "storage" / "project.manifest"), installedManifest);
+
+    clearEvents();
+    m = manager();
+    EXPECT_EQ(m->getLocalManifest()->getVersion(), "1.1");
+    m->checkUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return saw(Code::NewVersionFound) || ended(); }));
+    EXPECT_TRUE(saw(Code::NewVersionFound));
+    EXPECT_FALSE(saw(Code::AlreadyUpToDate));
     m->release();
 }
 

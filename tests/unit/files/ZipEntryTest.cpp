@@ -114,6 +114,48 @@ TEST_F(ZipEntryTest, MissingOrDamagedArchivesAnswerNull) {
     EXPECT_EQ(nullptr, files->readZipEntry(dir / "cut.zip", "a.txt", &size));
 }
 
+// Archives written by another zip writer (tests/fixtures/zip): an entry is
+// handed out only when it is stored or deflated and reads whole with the size
+// and CRC-32 the archive records, in the local header and the central
+// directory alike. bzip2 (method 12) is not inflated here: its compressed
+// bytes were handed out as the entry.
+TEST_F(ZipEntryTest, EntriesThatDoNotReadAsRecordedAnswerNull) {
+    const std::string good = [] {
+        std::string text;
+        for (int i = 0; i < 4; ++i) {
+            text += "deflated beside the others ";
+        }
+        return text;
+    }();
+    const struct {
+        const char* archive;
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"bzip2.zip", "good.txt", true},
+        {"bzip2.zip", "big.bin", false},    // 100000 bytes, a 47-byte stream
+        {"bzip2.zip", "short.txt", false},  // 11 bytes, a longer stream
+        {"bad_crc.zip", "good.txt", true},
+        {"bad_crc.zip", "b.txt", false},     // stored, CRC-32 one off
+        {"long_size.zip", "b.txt", false},   // 10 bytes more recorded than held
+        {"short_size.zip", "b.txt", false},  // 10 bytes fewer recorded than held
+    };
+    for (const auto& c : cases) {
+        const std::string path = std::string(TARVO_TEST_FIXTURES) + "/zip/" + c.archive;
+        ASSERT_FALSE(readFile(path).empty()) << path;
+        int64_t size = -7;
+        unsigned char* bytes = files->readZipEntry(path, c.name, &size);
+        if (c.found) {
+            ASSERT_NE(nullptr, bytes) << c.archive << " " << c.name;
+            EXPECT_EQ(good, std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)));
+        } else {
+            EXPECT_EQ(nullptr, bytes) << c.archive << " " << c.name << " answered " << size << " bytes";
+            EXPECT_EQ(0, size) << c.archive << " " << c.name;
+        }
+        free(bytes);
+    }
+}
+
 TEST_F(ZipEntryTest, NamesHoldingANulReachNoArchiveAndNoEntry) {
     using namespace std::string_literals;
     int64_t size = 99;
