@@ -299,7 +299,8 @@ TEST_F(GLLifetimeTest, RandomOperationsAnswerAsGLAndTheModelSayAfterEveryCall) {
     // What the seeds reach together (each seed alone may go elsewhere).
     const char* const kReached[] = {"swapped", "bothDeleted", "elementsAfterBoth", "emptyUploads", "shortUploads",
                                     "pixels", "collected", "useAfterDelete", "complete", "bothStages",
-                                    "failedRelinks", "useAfterFailedRelink", "drawAfterFailedRelink", "versionLinks"};
+                                    "failedRelinks", "useAfterFailedRelink", "drawAfterFailedRelink", "versionLinks",
+                                    "derivativeLinks"};
     std::vector<double> reached(sizeof kReached / sizeof kReached[0], 0);
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed + offset);

@@ -6,7 +6,8 @@
 // longer); shaders given the other stage's source (also a text compiled
 // before for its own stage), recompiled, linked into programs with good and
 // bad partners (texts that declare their GLSL ES version among them, with
-// partners that do not), relinked after a failed compile and queried;
+// partners that do not, and one that requires the standard derivatives),
+// relinked after a failed compile and queried;
 // buffers bound to both targets and deleted.
 //
 // Each operation takes small numbers and picks what it works on from the
@@ -74,7 +75,14 @@ var SOURCES = [
          'highp float one() { return 1.0; }\nvoid main() {\n  v_one = one();\n  gl_Position = vec4(a_pos, 0.0, one());\n}\n'},
   {name: 'fs100', stage: K.FS, paints: 'uniform', uniforms: 1, version: true,
    text: '\n#version 100\nprecision mediump float;\nuniform vec4 u_color;\n' +
-         'vec4 same(lowp vec4 c) { return c; }\nvoid main() {\n  vec4 c = same(u_color);\n  gl_FragColor = c;\n}\n'}
+         'vec4 same(lowp vec4 c) { return c; }\nvoid main() {\n  vec4 c = same(u_color);\n  gl_FragColor = c;\n}\n'},
+  // A GLSL ES 1.00 text that requires the standard derivatives, which the
+  // runtime offers: it links with every good partner and paints u_color
+  // where a fragment's x grows by one pixel to the right.
+  {name: 'fsDerivatives', stage: K.FS, paints: 'uniform', uniforms: 1, version: true, derivatives: true,
+   text: '#version 100\n#extension GL_OES_standard_derivatives : require\nprecision mediump float;\n' +
+         'uniform vec4 u_color;\nvoid main() {\n  float w = fwidth(gl_FragCoord.x);\n' +
+         '  gl_FragColor = u_color * step(0.5, w) * step(w, 1.5);\n}\n'}
 ];
 var RUN = '// run ' + Date.now() + ' ' + Math.random() + '\n';
 SOURCES.forEach(function (src) { src.text += RUN; });
@@ -94,7 +102,7 @@ function start(kinds, staleProgram, carried) {
     tex0: {kind: 'texture', name: 'tex0', w: 0, h: 0, format: K.RGBA},
     stats: {calls: 0, draws: 0, pixels: 0, swapped: 0, bothDeleted: 0, emptyUploads: 0, shortUploads: 0,
             collected: 0, elementsAfterBoth: 0, useAfterDelete: 0, complete: 0, bothStages: 0, failedRelinks: 0,
-            useAfterFailedRelink: 0, drawAfterFailedRelink: 0, versionLinks: 0},
+            useAfterFailedRelink: 0, drawAfterFailedRelink: 0, versionLinks: 0, derivativeLinks: 0},
     // source name -> the stages (K.VS, K.FS) GL compiled its text for
     compiledFor: {}
   };
@@ -538,6 +546,7 @@ O.link = function (a, b, c) {
     p.attributes = l.attributes;
   }
   if (l.ok && p.attached.some(function (s) { return s.compiledFrom.version; })) W.stats.versionLinks++;
+  if (l.ok && p.attached.some(function (s) { return s.compiledFrom.derivatives; })) W.stats.derivativeLinks++;
   var status = call(0, 'getProgramParameter', p.o, K.LINK);
   if (status !== l.ok) {
     problem('LINK_STATUS of ' + p.name + ' with [' + p.attached.map(function (s) {
@@ -673,14 +682,17 @@ function readBack(c, format) {
 }
 
 // A linked program of good shaders: in turn the plain pair, each text that
-// declares its version with the other's plain partner, and both of those.
+// declares its version with the other's plain partner, both of those, and
+// the plain vertex text with the fragment text that requires the standard
+// derivatives.
 function goodProgram() {
   var p = make('program', call(0, 'createProgram'));
-  var turn = W.goodMade++ % 4;
+  var turn = W.goodMade++ % 5;
   [K.VS, K.FS].forEach(function (stage) {
     var s = make('shader', call(0, 'createShader', stage), stage);
-    var versioned = stage === K.VS ? turn % 2 === 1 : turn >= 2;
+    var versioned = stage === K.VS ? turn % 2 === 1 : turn === 2 || turn === 3;
     var name = (stage === K.VS ? 'vs' : 'fs') + (versioned ? '100' : '');
+    if (stage === K.FS && turn === 4) name = 'fsDerivatives';
     s.source = SOURCES.filter(function (x) { return x.name === name; })[0];
     call(0, 'shaderSource', s.o, s.source.text);
     call(0, 'compileShader', s.o);
@@ -692,6 +704,7 @@ function goodProgram() {
   call(0, 'bindAttribLocation', p.o, 0, 'a_pos');
   call(0, 'linkProgram', p.o);
   if (turn !== 0) W.stats.versionLinks++;
+  if (turn === 4) W.stats.derivativeLinks++;
   p.linked = true;
   p.paints = 'uniform';
   p.color = [0, 0, 0, 0];

@@ -112,6 +112,98 @@ TEST(ShaderRewrite, DeclaredVersionTable) {
     });
 }
 
+// Desktop GLSL has the standard derivatives built in and knows no extension
+// of that name, which the runtime offers: a directive that names it with a
+// behaviour GLSL ES knows becomes an empty line where it stands (what may
+// come before it on its line and a comment after it stay), so every line
+// keeps its number. The directive is found as the GLSL preprocessor finds
+// it: first on its line (a line continued by a backslash goes on), outside
+// comments, a comment within it being white space. Wherever it stands,
+// even in a group an #if leaves out, where it would do nothing.
+TEST(ShaderRewrite, StandardDerivativesDirectiveTable) {
+    expectRewrites({
+        {"required after #version 100 and a blank line",
+         "#version 100\n\n#extension GL_OES_standard_derivatives : require\nprecision mediump float;\n"
+         "precision mediump sampler2D;\nvoid main(){}\n",
+         "#version 120\n\n\n\n\nvoid main(){}\n"},
+        {"required, no version line", "#extension GL_OES_standard_derivatives : require\nvoid main(){}\n",
+         "#version 120\n\nvoid main(){}\n"},
+        {"spaces within, none around the colon", "#  extension   GL_OES_standard_derivatives:require\nx\n",
+         "#version 120\n\nx\n"},
+        {"indented, tabs, CR LF lines", " \t#\textension\tGL_OES_standard_derivatives\t:\trequire \r\nx\r\n",
+         "#version 120\n \t \r\nx\r\n"},
+        {"enable", "#extension GL_OES_standard_derivatives : enable\nx\n", "#version 120\n\nx\n"},
+        {"warn", "#extension GL_OES_standard_derivatives : warn\nx\n", "#version 120\n\nx\n"},
+        {"disable", "#extension GL_OES_standard_derivatives : disable\nx\n", "#version 120\n\nx\n"},
+        {"a line comment after it stays", "#extension GL_OES_standard_derivatives : enable // fwidth\nx\n",
+         "#version 120\n // fwidth\nx\n"},
+        {"comments within a line are white space",
+         "/* d */ #/**/extension /* on */GL_OES_standard_derivatives/**/:/* */require /* x */\nx\n",
+         "#version 120\n/* d */  /* x */\nx\n"},
+        {"after a block comment over lines", "/* a\n b */ #extension GL_OES_standard_derivatives : require\nx\n",
+         "#version 120\n/* a\n b */ \nx\n"},
+        {"a comment over lines within it keeps its line breaks",
+         "#extension /* a\n b */ GL_OES_standard_derivatives : require\nx\n", "#version 120\n\n\nx\n"},
+        {"a comment over lines after it stays", "#extension GL_OES_standard_derivatives : require /* a\n b */\nx\n",
+         "#version 120\n /* a\n b */\nx\n"},
+        {"after code and a directive of another extension",
+         "#extension GL_EXT_frag_depth : enable\nvoid f();\n#extension GL_OES_standard_derivatives : require\n",
+         "#version 120\n#extension GL_EXT_frag_depth : enable\nvoid f();\n\n"},
+        {"in a group left out by #if 0", "#if 0\n#extension GL_OES_standard_derivatives : require\n#endif\n",
+         "#version 120\n#if 0\n\n#endif\n"},
+        {"precision qualifiers around it still go",
+         "#ifdef GL_ES\nprecision highp float;\n#endif\n#extension GL_OES_standard_derivatives : require\n"
+         "varying mediump vec2 v;\n",
+         "#version 120\n#ifdef GL_ES\n\n#endif\n\nvarying vec2 v;\n"},
+        {"a text of one line", "#extension GL_OES_standard_derivatives : require", ""},
+        {"after #version 100 on the first line, at the end of the text",
+         "#version 100\n#extension GL_OES_standard_derivatives : require", "#version 120\n"},
+    });
+}
+
+// Every other directive, and text that only looks like this one, stays for
+// GL to answer: another extension (GL refuses a required one it lacks, as
+// WebGL 1 refuses one the runtime does not offer), a behaviour GLSL ES does
+// not know, the name in a comment, a directive continued by a backslash or
+// followed on its line by more than a comment, and a GLSL ES 3.00 text,
+// which stays as it is.
+TEST(ShaderRewrite, OtherExtensionDirectivesStay) {
+    for (const char* directive : {
+             "#extension GL_EXT_shader_texture_lod : require\n",
+             "#extension GL_EXT_shader_texture_lod : enable\n",
+             "#extension all : warn\n",
+             "#extension GL_OES_standard_derivatives : bogus\n",
+             "#extension GL_OES_standard_derivatives : Require\n",
+             "#extension GL_OES_standard_derivatives2 : require\n",
+             "#extension XGL_OES_standard_derivatives : require\n",
+             "#extension GL_OES_standard_derivatives require\n",
+             "#extension GL_OES_standard_derivatives :\n",
+             "#extension GL_OES_standard_derivatives : require x\n",
+             "#extension GL_OES_standard_derivatives : require : require\n",
+             "#extensionGL_OES_standard_derivatives : require\n",
+             "# extension\nGL_OES_standard_derivatives : require\n",
+             "#extension GL_OES_standard_derivatives \\\n : require\n",
+             "#extension GL_OES_standard_derivatives : require \\\nx\n",
+             "#extension GL_OES_standard_derivatives : require /* a\n b */ x\n",
+             "#extension /* open\nGL_OES_standard_derivatives : require\n",
+             "#extension GL_OES_standard_derivatives : require /* open\n",
+             "// #extension GL_OES_standard_derivatives : require\n",
+             "/*\n#extension GL_OES_standard_derivatives : require\n*/\n",
+             "// continued \\\n#extension GL_OES_standard_derivatives : require\n",
+             "// continued \\\r\n#extension GL_OES_standard_derivatives : require\n",
+             "x; #extension GL_OES_standard_derivatives : require\n",
+             "x \\\n#extension GL_OES_standard_derivatives : require\n",
+             "##extension GL_OES_standard_derivatives : require\n",
+             "extension GL_OES_standard_derivatives : require\n",
+         }) {
+        SCOPED_TRACE(directive);
+        EXPECT_EQ(rewriteShaderSource(directive), std::string("#version 120\n") + directive);
+    }
+    const std::string es300 =
+        "#version 300 es\n#extension GL_OES_standard_derivatives : require\nprecision mediump float;\n";
+    EXPECT_EQ(rewriteShaderSource(es300), es300);
+}
+
 // A large source is rewritten by a linear scan (a backtracking regular
 // expression would overflow the stack here).
 TEST(ShaderRewrite, LargeSourceStaysLinear) {

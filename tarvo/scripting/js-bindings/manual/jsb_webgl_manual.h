@@ -111,13 +111,16 @@ void setPendingError(int32_t error);
 // Shader source rewrite for desktop GLSL 1.20. The version directive is the
 // first thing after white space and comments: without one, "#version 120\n"
 // goes in front when the text has a line feed; "#version 100" (GLSL ES 1.00)
-// becomes "#version 120" where it stands; any other version stays. Then
-// default precision statements ("precision <qualifier> ... ;" within one
-// line) are removed, and so is every precision qualifier word with one
-// white-space character after it (one between two white-space characters
-// leaves one space); line breaks stay, so every line keeps its number. A
-// text that declares a later GLSL ES version ("#version 300 es") is kept as
-// it is, precision and all. A linear scan, safe for any input size.
+// becomes "#version 120" where it stands; any other version stays. A
+// "#extension GL_OES_standard_derivatives : <behaviour>" directive leaves
+// its line empty (desktop GLSL has those functions built in); every other
+// directive stays for GL to answer. Then default precision statements
+// ("precision <qualifier> ... ;" within one line) are removed, and so is
+// every precision qualifier word with one white-space character after it
+// (one between two white-space characters leaves one space); line breaks
+// stay, so every line keeps its number. A text that declares a later GLSL
+// ES version ("#version 300 es") is kept as it is, precision, directives
+// and all. A linear scan, safe for any input size.
 std::string rewriteShaderSource(const std::string& source);
 
 // Length in words of the command-stream record at `words[0]` when it lies

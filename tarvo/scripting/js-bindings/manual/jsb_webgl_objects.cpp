@@ -233,13 +233,156 @@ VersionDirective findVersionDirective(const std::string& text) {
     return directive;
 }
 
+// Whether a line break (line feed or carriage return) is at text[i].
+bool lineBreakAt(const std::string& text, size_t i) {
+    return i < text.size() && (text[i] == '\n' || text[i] == '\r');
+}
+
+// The length of the line break at text[i]: 2 for CR LF, 1 for LF or CR, 0
+// for none.
+size_t lineBreakLength(const std::string& text, size_t i) {
+    if (!lineBreakAt(text, i)) {
+        return 0;
+    }
+    return text.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+}
+
+// The length of a backslash that continues its line with the line break
+// after it, at text[i]; 0 when there is none.
+size_t continuationAt(const std::string& text, size_t i) {
+    return text[i] == '\\' && lineBreakAt(text, i + 1) ? 1 + lineBreakLength(text, i + 1) : 0;
+}
+
+// The first position from `i` that is neither a blank nor inside a block
+// comment: the white space between the words of a directive, where a
+// comment counts as a space. A comment left open is no white space.
+size_t skipDirectiveSpace(const std::string& text, size_t i) {
+    while (i < text.size()) {
+        if (isBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        if (text.compare(i, 2, "/*") != 0) {
+            break;
+        }
+        const size_t end = text.find("*/", i + 2);
+        if (end == std::string::npos) {
+            break;
+        }
+        i = end + 2;
+    }
+    return i;
+}
+
+// The end of the directive that starts at text[hash], a '#' first on its
+// line, when it reads "#extension GL_OES_standard_derivatives : <behaviour>"
+// with a behaviour GLSL ES knows, followed on its line by nothing but white
+// space and a comment; 0 for any other directive. Reads no further than its
+// line and the block comments that line holds.
+size_t derivativesDirectiveEnd(const std::string& text, size_t hash) {
+    static const char kExtension[] = "extension";
+    static const char kName[] = "GL_OES_standard_derivatives";
+    size_t i = skipDirectiveSpace(text, hash + 1);
+    if (!wordAt(text, i, kExtension)) {
+        return 0;
+    }
+    i = skipDirectiveSpace(text, i + sizeof(kExtension) - 1);
+    if (!wordAt(text, i, kName)) {
+        return 0;
+    }
+    i = skipDirectiveSpace(text, i + sizeof(kName) - 1);
+    if (i == text.size() || text[i] != ':') {
+        return 0;
+    }
+    i = skipDirectiveSpace(text, i + 1);
+    for (const char* behaviour : {"require", "enable", "warn", "disable"}) {
+        if (!wordAt(text, i, behaviour)) {
+            continue;
+        }
+        const size_t end = i + std::char_traits<char>::length(behaviour);
+        const size_t rest = skipDirectiveSpace(text, end);
+        const bool lineEnds = rest == text.size() || lineBreakAt(text, rest) || text.compare(rest, 2, "//") == 0;
+        return lineEnds ? end : 0;
+    }
+    return 0;
+}
+
+// Removes every "#extension GL_OES_standard_derivatives : <behaviour>"
+// directive, from its '#' to its behaviour but for the line breaks of the
+// comments within it: its line is left empty but for what came before the
+// '#' and a comment after it, and every line keeps its number. Desktop GLSL
+// has the derivative functions built in (in fragment shaders, as WebGL 1
+// has them) and knows no extension of that name: required, it would fail
+// the compile of a text that asks for what the runtime offers; enabled, it
+// would leave a warning that it is unsupported. Directives are found as the
+// GLSL preprocessor finds them: first on their line outside comments, a
+// backslash before a line break continuing the line, a comment counting as
+// a space. One inside a group an #if leaves out goes too; it would do
+// nothing there. Every other directive stays for GL to answer. The text is
+// edited where it stands (it only shrinks); one that does not name the
+// extension is left untouched, without a copy.
+void removeDerivativesDirectives(std::string& text) {
+    if (text.find("GL_OES_standard_derivatives") == std::string::npos) {
+        return;
+    }
+    size_t kept = 0;    // text[0, kept) is the result so far
+    size_t copied = 0;  // text[copied, i) is still to be kept
+    // Moves text[from, from + length) down to the end of the result.
+    const auto keep = [&text, &kept](size_t from, size_t length) {
+        if (kept != from) {
+            std::copy(text.begin() + from, text.begin() + from + length, text.begin() + kept);
+        }
+        kept += length;
+    };
+    bool lineStart = true;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (const size_t continuation = continuationAt(text, i)) {
+            i += continuation;
+        } else if (lineBreakAt(text, i)) {
+            lineStart = true;
+            ++i;
+        } else if (isBlank(text[i])) {
+            ++i;
+        } else if (text.compare(i, 2, "//") == 0) {
+            // To the line's end; a continued line goes on.
+            i += 2;
+            while (i < text.size() && !lineBreakAt(text, i)) {
+                const size_t continuation = continuationAt(text, i);
+                i += continuation != 0 ? continuation : 1;
+            }
+        } else if (text.compare(i, 2, "/*") == 0) {
+            // White space: a directive may follow on the line.
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 2;
+        } else {
+            const size_t end = text[i] == '#' && lineStart ? derivativesDirectiveEnd(text, i) : 0;
+            if (end != 0) {
+                keep(copied, i - copied);
+                for (; i < end; ++i) {
+                    if (lineBreakAt(text, i)) {
+                        keep(i, 1);
+                    }
+                }
+                copied = end;
+            } else {
+                ++i;
+            }
+            lineStart = false;
+        }
+    }
+    keep(copied, text.size() - copied);
+    text.resize(kept);
+}
+
 }  // namespace
 
 std::string rewriteShaderSource(const std::string& source) {
     const VersionDirective version = findVersionDirective(source);
     if (version.es) {
         // GLSL ES 3.00 and later: kept in its own language, which needs the
-        // default float precision of a fragment shader.
+        // default float precision of a fragment shader; GL answers its
+        // extension directives in that language.
         return source;
     }
     std::string text = source;
@@ -254,6 +397,7 @@ std::string rewriteShaderSource(const std::string& source) {
     } else if (source.find('\n') != std::string::npos) {
         text = "#version 120\n" + source;
     }
+    removeDerivativesDirectives(text);
     return removeQualifiers(removeDefaultPrecision(text));
 }
 

@@ -247,6 +247,19 @@ var ES100_FS_BODY = 'precision mediump float;\nuniform float u_red;\nvarying flo
                     '  float blue = 0.0;\n  gl_FragColor = vec4(u_red, v_green, blue, 1.0);\n}\n';
 var ES100_VS = '#version 100\n' + ES100_VS_BODY, ES100_FS = '#version 100\n' + ES100_FS_BODY;
 var ES100_FLOATS = {u_scale: 1, u_red: 1};
+// WebGL 1 texts that require the standard derivatives, which the runtime
+// offers (getSupportedExtensions names them). The vertex shader hands the
+// fragment shader a varying that grows by 1/8 a pixel to the right and
+// upwards across the 8x8 viewport of drawInWindow; each colour channel is 1
+// where a derivative of it is about 0.125 and 0 where it is 0 or too large.
+var UV_VS_BODY = 'attribute vec2 a_pos;\nvarying vec2 vUv;\nvoid main() {\n  vUv = a_pos * 0.5 + 0.5;\n' +
+                 '  gl_Position = vec4(a_pos, 0.0, 1.0);\n}\n';
+var DERIVATIVES = '#extension GL_OES_standard_derivatives : require\n';
+// As code generators for WebGL 1 write them: the version, the directive,
+// the default precisions of float and sampler2D.
+var DERIVATIVES_ES100_FS = '#version 100\n\n' + DERIVATIVES + 'precision mediump float;\n' +
+    'precision mediump sampler2D;\nvarying mediump vec2 vUv;\nvoid main() {\n  float w = fwidth(vUv.x);\n' +
+    '  gl_FragColor = vec4(step(0.1, w), step(0.1, fwidth(vUv.y)), step(0.2, w), 1.0);\n}\n';
 var VALID = [
   ['#version 100 in both stages', ES100_VS, ES100_FS, '255,255,0', ES100_FLOATS],
   ['#version 100 after a comment line', '// made by a shader converter\n' + ES100_VS,
@@ -292,6 +305,19 @@ var VALID = [
    '#pragma optimize(on)\nattribute vec2 a_pos;\nvoid main() { gl_Position = vec4(a_pos, 0.0, 1.0); }\n',
    '#extension GL_OES_standard_derivatives : enable\n#pragma debug(off)\n#pragma optimize(off)\n' +
    'precision mediump float;\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n', '0,0,0'],
+  ['the standard derivatives required in a #version 100 text with the precision of sampler2D',
+   '#version 100\n' + UV_VS_BODY, DERIVATIVES_ES100_FS, '255,255,0'],
+  // One header for both stages: the vertex stage may require the extension,
+  // though it has no derivatives to call (see the refused texts below).
+  ['the standard derivatives required in both stages', '#version 100\n' + DERIVATIVES + UV_VS_BODY,
+   DERIVATIVES_ES100_FS, '255,255,0'],
+  ['the standard derivatives required without a version line', UV_VS_BODY,
+   DERIVATIVES + 'precision mediump float;\nvarying vec2 vUv;\nvoid main() {\n  float x = dFdx(vUv.x);\n' +
+   '  gl_FragColor = vec4(step(0.1, x), step(0.1, abs(dFdx(vUv.y))), 1.0 - step(0.2, x), 1.0);\n}\n', '255,0,255'],
+  ['the standard derivatives required with spaces in the directive, after an #ifdef GL_ES block', UV_VS_BODY,
+   '#ifdef GL_ES\nprecision mediump float;\n#endif\n#  extension   GL_OES_standard_derivatives:require\n' +
+   'varying vec2 vUv;\nvoid main() {\n  float y = dFdy(vUv.y);\n' +
+   '  gl_FragColor = vec4(step(0.1, abs(dFdy(vUv.x))), step(0.1, y), 1.0 - step(0.2, y), 1.0);\n}\n', '0,255,255'],
   ['identifiers that hold the words',
    'attribute vec2 a_pos;\nuniform float u_attributeScale;\nvarying float v_discarded;\n' +
    'void main() { v_discarded = 0.0; gl_Position = vec4(a_pos * (1.0 + u_attributeScale), 0.0, 1.0); }\n',
@@ -347,6 +373,64 @@ test('a #version 100 text with a fault: GL\'s log names the script\'s own line',
       assert(log.indexOf('0:' + line + '(') >= 0, what + ': the log names line ' + line + ': "' + log + '"');
       gl.deleteShader(s);
     });
+  });
+  assertEqual(gl.getError(), 0);
+});
+
+// A fault on the line after the directive that requires the standard
+// derivatives is GL's only error, logged at the script's own line: the
+// directive keeps its line, and GL answers nothing about it. Each row: the
+// text up to the line with the fault.
+test('a #version 100 text requiring the standard derivatives: a fault after the directive is logged at its line', function () {
+  [DERIVATIVES_ES100_FS.slice(0, DERIVATIVES_ES100_FS.indexOf('precision')),
+   '// generated\n#version 100\n#  extension   GL_OES_standard_derivatives:require\n',
+   '#version 100\r\n#extension GL_OES_standard_derivatives : require // fwidth\r\n'].forEach(function (head) {
+    var text = unique(head + 'float broken = 1.0 +;\nprecision mediump float;\nvarying vec2 vUv;\n' +
+                      'void main() { gl_FragColor = vec4(fwidth(vUv.x)); }\n');
+    var what = JSON.stringify(head);
+    var s = gl.createShader(FRAGMENT);
+    gl.shaderSource(s, text);
+    gl.compileShader(s);
+    assertEqual(compiled(s), false, what);
+    var log = gl.getShaderInfoLog(s);
+    var line = lineOf(text, '+;');
+    var errors = log.split('\n').filter(function (l) { return l.indexOf('error') >= 0; });
+    assert(errors.length > 0 && errors.every(function (l) { return l.indexOf('0:' + line + '(') === 0; }),
+           what + ': every error names line ' + line + ': "' + log + '"');
+    gl.deleteShader(s);
+  });
+  assertEqual(gl.getError(), 0);
+});
+
+// A text that requires an extension the runtime does not offer is refused,
+// as WebGL 1 refuses it, and so is a vertex text that calls a derivative
+// (WebGL 1 has them in fragment shaders only). Each row: stage, text, a
+// word of GL's log.
+test('a text requiring an extension the runtime does not offer, or a derivative in the vertex stage, is refused', function () {
+  var offered = gl.getSupportedExtensions();
+  ['EXT_shader_texture_lod', 'GL_EXT_shader_texture_lod'].forEach(function (name) {
+    assertEqual(offered.indexOf(name), -1, name + ' is not offered');
+  });
+  var cases = [
+    [FRAGMENT, '#version 100\n#extension GL_EXT_shader_texture_lod : require\nprecision mediump float;\n' +
+     'void main() { gl_FragColor = vec4(1.0); }\n', 'GL_EXT_shader_texture_lod'],
+    [FRAGMENT, DERIVATIVES + '#extension GL_EXT_shader_texture_lod : require\nprecision mediump float;\n' +
+     'varying vec2 vUv;\nvoid main() { gl_FragColor = vec4(fwidth(vUv.x)); }\n', 'GL_EXT_shader_texture_lod'],
+    [VERTEX, '#version 100\n' + DERIVATIVES + 'attribute vec2 a_pos;\n' +
+     'void main() { gl_Position = vec4(a_pos, dFdx(a_pos.x), 1.0); }\n', 'dFdx'],
+  ];
+  cases.forEach(function (c) {
+    var what = (c[0] === VERTEX ? 'vertex: ' : 'fragment: ') + c[1];
+    var s = shader(c[0], c[1]);
+    assertEqual(compiled(s), false, what);
+    var log = gl.getShaderInfoLog(s);
+    assert(log.indexOf(c[2]) >= 0, what + ': log "' + log + '"');
+    var partner = shader(c[0] === VERTEX ? FRAGMENT : VERTEX, c[0] === VERTEX ? FS : VS);
+    var p = program([s, partner]);
+    assertEqual(linked(p), false, what + ': the link');
+    gl.deleteProgram(p);
+    gl.deleteShader(partner);
+    gl.deleteShader(s);
   });
   assertEqual(gl.getError(), 0);
 });
