@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/TextureContainers.h"
 #include "base/ZipUtils.h"
@@ -517,6 +518,34 @@ int tiffQuietHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1;  // handled: nothing reaches the global handlers
 }
 
+// The library's RGBA read premultiplies unassociated alpha for some layouts
+// (RGB, planar grey) and not for others (interleaved grey), and drops the
+// alpha of others (palette, 16-bit grey, CMYK). So that every image comes
+// out premultiplied, an image whose alpha is unassociated is declared
+// associated for the read (colours come out as stored, whatever the layout)
+// and premultiplied here, with the library's rounding. Answers whether the
+// pixels read must be premultiplied.
+bool readAlphaAsStored(TIFF* tif) {
+    uint16_t count = 0;
+    uint16_t* kinds = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) == 0 || count == 0 || kinds == nullptr ||
+        kinds[0] != EXTRASAMPLE_UNASSALPHA) {
+        return false;
+    }
+    std::vector<uint16_t> associated(kinds, kinds + count);
+    associated[0] = EXTRASAMPLE_ASSOCALPHA;
+    return TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, associated.data()) != 0;
+}
+
+void premultiplyRGBA(unsigned char* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i, pixels += 4) {
+        const unsigned alpha = pixels[3];
+        for (int c = 0; c < 3; ++c) {
+            pixels[c] = static_cast<unsigned char>((pixels[c] * alpha + 127) / 255);
+        }
+    }
+}
+
 }  // namespace
 
 bool Image::initWithTiffData(const unsigned char* bytes, ptrdiff_t length) {
@@ -549,10 +578,14 @@ bool Image::initWithTiffData(const unsigned char* bytes, ptrdiff_t length) {
         _width = static_cast<int>(width);
         _height = static_cast<int>(height);
         _renderFormat = PixelFormat::RGBA8888;
+        const bool premultiply = readAlphaAsStored(tif);
         // The raster is our pixel buffer: 32-bit ABGR words, which in memory
         // are R, G, B, A on this little-endian machine.
         if (TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(_data), ORIENTATION_TOPLEFT,
                                       1) != 0) {
+            if (premultiply) {
+                premultiplyRGBA(_data, size_t(width) * height);
+            }
             _hasPremultipliedAlpha = true;
             ok = true;
         } else {

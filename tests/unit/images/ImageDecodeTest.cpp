@@ -81,6 +81,16 @@ Bytes rgb5a1(std::initializer_list<Rgb5a1> pixels) {
     return out;
 }
 
+// Grey and alpha pairs as RGBA.
+Bytes greyAlpha(std::initializer_list<std::pair<int, int>> pixels) {
+    Bytes out;
+    for (const auto& [grey, alpha] : pixels) {
+        const auto g = static_cast<unsigned char>(grey);
+        out.insert(out.end(), {g, g, g, static_cast<unsigned char>(alpha)});
+    }
+    return out;
+}
+
 struct DecodeCase {
     const char* file;
     Format fileType;
@@ -162,6 +172,24 @@ const DecodeCase kDecodeCases[] = {
     // 15-bit entries that true-colour pixels do not use.
     {"rgb_id.tga", Format::TGA, PF::RGB888, 4, 3, false, [] { return pattern(3); }, 0},
     {"rgb_colormap.tga", Format::TGA, PF::RGB888, 4, 3, false, [] { return pattern(3); }, 0},
+    // Grey with alpha. Unassociated alpha (grey, alpha as stored: 17 255,
+    // 30 205, 42 155, 55 105, 67 235, 82 185, 98 135, 114 85, 117 215,
+    // 135 165, 154 115, 173 65) is premultiplied as libtiff does it for RGB:
+    // grey x alpha / 255, rounded.
+    {"grey_alpha_unassociated.tif", Format::TIFF, PF::RGBA8888, 4, 3, true,
+     [] {
+         return greyAlpha({{17, 255}, {24, 205}, {26, 155}, {23, 105}, {62, 235}, {59, 185},
+                           {52, 135}, {38, 85}, {99, 215}, {87, 165}, {69, 115}, {44, 65}});
+     },
+     0},
+    // Associated alpha: the file's grey is premultiplied already (by
+    // ImageMagick's rounding) and arrives as stored.
+    {"grey_alpha_associated.tif", Format::TIFF, PF::RGBA8888, 4, 3, true,
+     [] {
+         return greyAlpha({{17, 255}, {24, 205}, {26, 155}, {23, 105}, {62, 235}, {60, 185},
+                           {52, 135}, {38, 85}, {99, 215}, {88, 165}, {69, 115}, {44, 65}});
+     },
+     0},
 };
 
 void expectPixels(const Image& image, const Bytes& expected, int tolerance, const std::string& what) {
