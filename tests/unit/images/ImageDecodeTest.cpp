@@ -100,6 +100,7 @@ struct DecodeCase {
     bool premultiplied;
     std::function<Bytes()> expected;  // the buffer as delivered
     int tolerance;                    // per channel
+    bool decodes = true;              // false: refused, nothing delivered
 };
 
 const DecodeCase kDecodeCases[] = {
@@ -190,6 +191,19 @@ const DecodeCase kDecodeCases[] = {
                            {52, 135}, {38, 85}, {99, 215}, {88, 165}, {69, 115}, {44, 65}});
      },
      0},
+    // JPEG: a progressive file (ten scans, refinements included); it and
+    // quads.jpg without their end marker, every scan whole, still decode.
+    {"quads_progressive.jpg", Format::JPG, PF::RGB888, 16, 16, false,
+     [] { return quads({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 40}}); }, 4},
+    {"quads_no_eoi.jpg", Format::JPG, PF::RGB888, 16, 16, false,
+     [] { return quads({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 40}}); }, 4},
+    {"quads_progressive_no_eoi.jpg", Format::JPG, PF::RGB888, 16, 16, false,
+     [] { return quads({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 40}}); }, 4},
+    // Cut in the middle of the first scan's data, baseline and progressive,
+    // or after half of the progressive scans: refused, not filled with grey.
+    {"quads_cut.jpg", Format::JPG, PF::NONE, 0, 0, false, nullptr, 0, false},
+    {"quads_progressive_cut.jpg", Format::JPG, PF::NONE, 0, 0, false, nullptr, 0, false},
+    {"quads_progressive_missing_scans.jpg", Format::JPG, PF::NONE, 0, 0, false, nullptr, 0, false},
 };
 
 void expectPixels(const Image& image, const Bytes& expected, int tolerance, const std::string& what) {
@@ -213,6 +227,14 @@ TEST(ImageDecode, FixturesDecodeToTheirPixels) {
         const Bytes bytes = readFixture(c.file);
         ASSERT_FALSE(bytes.empty());
         Image image;
+        if (!c.decodes) {
+            ScopedLogCapture quiet;
+            EXPECT_FALSE(tarvo2d::decodeImage(image, bytes.data(), static_cast<ptrdiff_t>(bytes.size())));
+            EXPECT_EQ(image.getFileType(), c.fileType);
+            EXPECT_EQ(image.getData(), nullptr);
+            EXPECT_EQ(image.getDataLen(), 0);
+            continue;
+        }
         const bool decoded = tarvo2d::decodeImage(image, bytes.data(), static_cast<ptrdiff_t>(bytes.size()));
         EXPECT_TRUE(decoded);
         if (!decoded) {
