@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/TextureContainers.h"
 #include "base/ZipUtils.h"
@@ -378,22 +379,126 @@ void jpegErrorExit(j_common_ptr info) {
     longjmp(manager->jump, 1);
 }
 
-// Warnings are quiet, except that data ending early is an error: the library
-// would fill the missing rows with grey and report success.
-void jpegEmitMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
-        jpegErrorExit(info);
-    }
-}
+void jpegQuietMessage(j_common_ptr, int) {}
 
 void jpegOutputMessage(j_common_ptr) {}
 
 void initJpegErrors(JpegErrorManager& manager) {
     jpeg_std_error(&manager.pub);
     manager.pub.error_exit = jpegErrorExit;
-    manager.pub.emit_message = jpegEmitMessage;
+    manager.pub.emit_message = jpegQuietMessage;
     manager.pub.output_message = jpegOutputMessage;
     manager.message[0] = '\0';
+}
+
+// The bytes of one JPEG file, handed to the library at once. Many files end
+// without their end-of-image marker while every scan is whole; a file may
+// also stop inside its data. When the library asks for more than the bytes,
+// it gets the end marker, once, and the decode stands only if nothing was
+// missing:
+// - the marker must not be read as part of a segment (a second request, or
+//   a segment longer than the bytes, fails);
+// - the entropy decoder must never have run short of a segment's data
+//   (its warnings say so; it would fill what is missing with grey);
+// - every scan the image needs must have been read: each component in a
+//   sequential file, every coefficient to its last bit in a progressive
+//   one (a file cut between scans is missing scans);
+// - arithmetic-coded data may end anywhere without the decoder noticing,
+//   so it is accepted only with its end marker.
+struct JpegSource {
+    jpeg_source_mgr pub{};
+    bool endSupplied = false;  // the bytes ran out; the end marker stood in
+    bool dataMissing = false;  // the entropy decoder ran short of data
+};
+
+// Components that appeared in a scan so far (bit per component index).
+struct JpegScans {
+    jpeg_progress_mgr pub{};
+    unsigned components = 0;
+};
+
+void jpegFailShort(j_decompress_ptr cinfo) {
+    ERREXIT(cinfo, JERR_INPUT_EOF);
+}
+
+void jpegInitSource(j_decompress_ptr) {}
+
+boolean jpegFillInput(j_decompress_ptr cinfo) {
+    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    auto* source = reinterpret_cast<JpegSource*>(cinfo->src);
+    if (source->endSupplied || source->dataMissing || cinfo->arith_code) {
+        jpegFailShort(cinfo);
+    }
+    source->endSupplied = true;
+    source->pub.next_input_byte = kEndOfImage;
+    source->pub.bytes_in_buffer = sizeof(kEndOfImage);
+    return TRUE;
+}
+
+void jpegSkipInput(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) {
+        return;
+    }
+    jpeg_source_mgr* source = cinfo->src;
+    if (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
+        jpegFailShort(cinfo);  // a segment runs past the data
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void jpegTermSource(j_decompress_ptr) {}
+
+void jpegNoteScan(j_decompress_ptr cinfo, unsigned* components) {
+    for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info* component = cinfo->cur_comp_info[i];
+        if (component != nullptr && component->component_index >= 0 && component->component_index < 32) {
+            *components |= 1u << component->component_index;
+        }
+    }
+}
+
+// Called by the library as it reads the scans of a multi-scan file.
+void jpegProgress(j_common_ptr info) {
+    if (info->is_decompressor) {
+        auto* cinfo = reinterpret_cast<j_decompress_ptr>(info);
+        jpegNoteScan(cinfo, &reinterpret_cast<JpegScans*>(cinfo->progress)->components);
+    }
+}
+
+// Warnings are quiet; a short segment is noted, and fails the decode once the
+// data has ended without its end marker.
+void jpegDecodeMessage(j_common_ptr info, int level) {
+    if (level >= 0 || !info->is_decompressor) {
+        return;
+    }
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(info);
+    auto* source = reinterpret_cast<JpegSource*>(cinfo->src);
+    if (info->err->msg_code == JWRN_HIT_MARKER || info->err->msg_code == JWRN_MUST_RESYNC) {
+        source->dataMissing = true;
+    }
+    if (source->endSupplied && source->dataMissing) {
+        jpegFailShort(cinfo);
+    }
+}
+
+// Whether every scan the image needs has been read (the whole input has).
+bool jpegScansComplete(j_decompress_ptr cinfo, unsigned components) {
+    if (cinfo->progressive_mode) {
+        if (cinfo->coef_bits == nullptr) {
+            return false;
+        }
+        for (int c = 0; c < cinfo->num_components; ++c) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                if (cinfo->coef_bits[c][k] != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    const int count = cinfo->num_components;
+    return count > 0 && count < 32 && components == (1u << count) - 1;
 }
 
 }  // namespace
@@ -405,7 +510,10 @@ bool Image::initWithJpgData(const unsigned char* bytes, ptrdiff_t length) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
     initJpegErrors(errors);
+    errors.pub.emit_message = jpegDecodeMessage;
     cinfo.err = &errors.pub;
+    JpegSource source;
+    JpegScans scans;
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_decompress(&cinfo);
         freeData();
@@ -413,8 +521,18 @@ bool Image::initWithJpgData(const unsigned char* bytes, ptrdiff_t length) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(length));
+    source.pub.next_input_byte = bytes;
+    source.pub.bytes_in_buffer = static_cast<size_t>(length);
+    source.pub.init_source = jpegInitSource;
+    source.pub.fill_input_buffer = jpegFillInput;
+    source.pub.skip_input_data = jpegSkipInput;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = jpegTermSource;
+    cinfo.src = &source.pub;
+    scans.pub.progress_monitor = jpegProgress;
+    cinfo.progress = &scans.pub;
     jpeg_read_header(&cinfo, TRUE);
+    jpegNoteScan(&cinfo, &scans.components);
 
     if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
         _renderFormat = PixelFormat::I8;
@@ -429,6 +547,12 @@ bool Image::initWithJpgData(const unsigned char* bytes, ptrdiff_t length) {
         longjmp(errors.jump, 1);
     }
     jpeg_start_decompress(&cinfo);
+    // A multi-scan file has been read whole by now; a single scan holds every
+    // component.
+    if (source.endSupplied && !jpegScansComplete(&cinfo, scans.components)) {
+        snprintf(errors.message, sizeof(errors.message), "scans missing where the data ends");
+        longjmp(errors.jump, 1);
+    }
 
     _width = static_cast<int>(cinfo.output_width);
     _height = static_cast<int>(cinfo.output_height);
@@ -517,6 +641,34 @@ int tiffQuietHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1;  // handled: nothing reaches the global handlers
 }
 
+// The library's RGBA read premultiplies unassociated alpha for some layouts
+// (RGB, planar grey) and not for others (interleaved grey), and drops the
+// alpha of others (palette, 16-bit grey, CMYK). So that every image comes
+// out premultiplied, an image whose alpha is unassociated is declared
+// associated for the read (colours come out as stored, whatever the layout)
+// and premultiplied here, with the library's rounding. Answers whether the
+// pixels read must be premultiplied.
+bool readAlphaAsStored(TIFF* tif) {
+    uint16_t count = 0;
+    uint16_t* kinds = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) == 0 || count == 0 || kinds == nullptr ||
+        kinds[0] != EXTRASAMPLE_UNASSALPHA) {
+        return false;
+    }
+    std::vector<uint16_t> associated(kinds, kinds + count);
+    associated[0] = EXTRASAMPLE_ASSOCALPHA;
+    return TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, associated.data()) != 0;
+}
+
+void premultiplyRGBA(unsigned char* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i, pixels += 4) {
+        const unsigned alpha = pixels[3];
+        for (int c = 0; c < 3; ++c) {
+            pixels[c] = static_cast<unsigned char>((pixels[c] * alpha + 127) / 255);
+        }
+    }
+}
+
 }  // namespace
 
 bool Image::initWithTiffData(const unsigned char* bytes, ptrdiff_t length) {
@@ -549,10 +701,14 @@ bool Image::initWithTiffData(const unsigned char* bytes, ptrdiff_t length) {
         _width = static_cast<int>(width);
         _height = static_cast<int>(height);
         _renderFormat = PixelFormat::RGBA8888;
+        const bool premultiply = readAlphaAsStored(tif);
         // The raster is our pixel buffer: 32-bit ABGR words, which in memory
         // are R, G, B, A on this little-endian machine.
         if (TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(_data), ORIENTATION_TOPLEFT,
                                       1) != 0) {
+            if (premultiply) {
+                premultiplyRGBA(_data, size_t(width) * height);
+            }
             _hasPremultipliedAlpha = true;
             ok = true;
         } else {

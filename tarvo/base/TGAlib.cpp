@@ -29,11 +29,28 @@ uint16_t readLE16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// BGR(A) -> RGB(A) for one pixel of `bytesPerPixel` >= 3.
-void swapRedBlue(unsigned char* pixel) {
-    const unsigned char t = pixel[0];
-    pixel[0] = pixel[2];
-    pixel[2] = t;
+// Puts pixels as stored into the order GL reads them: BGR(A) becomes
+// RGB(A); a true-colour 16-bit word (little-endian: attribute bit 15, red
+// 14-10, green 9-5, blue 4-0) becomes an UNSIGNED_SHORT_5_5_5_1 word in
+// native order (red 15-11, green 10-6, blue 5-1, alpha 0). The attribute
+// bit is alpha only when the descriptor declares alpha bits; otherwise the
+// pixel is opaque.
+void toGLOrder(TGAImage& tga, size_t total, size_t bytesPerPixel, bool alphaBits) {
+    unsigned char* pixels = tga.imageData;
+    if (bytesPerPixel >= 3) {
+        for (size_t i = 0; i < total; i += bytesPerPixel) {
+            const unsigned char t = pixels[i];
+            pixels[i] = pixels[i + 2];
+            pixels[i + 2] = t;
+        }
+    } else if (bytesPerPixel == 2 && tga.type != kTgaTypeGrey) {
+        const uint16_t opaque = alphaBits ? 0 : 1;
+        for (size_t i = 0; i < total; i += 2) {
+            const uint16_t stored = readLE16(pixels + i);
+            const auto word = static_cast<uint16_t>((stored & 0x7FFF) << 1 | (stored >> 15) | opaque);
+            memcpy(pixels + i, &word, sizeof(word));
+        }
+    }
 }
 
 void flipRows(TGAImage& tga) {
@@ -49,24 +66,20 @@ void flipRows(TGAImage& tga) {
     tga.flipped = false;
 }
 
-bool readPlain(TGAImage& tga, const unsigned char* bytes, size_t length, size_t total, size_t bytesPerPixel) {
-    if (length - kTgaHeaderSize < total) {
+// `start` (the pixels' offset) is at most `length`.
+bool readPlain(TGAImage& tga, const unsigned char* bytes, size_t length, size_t start, size_t total) {
+    if (length - start < total) {
         tga.status = TGAStatus::ErrorReadingFile;
         return false;
     }
-    memcpy(tga.imageData, bytes + kTgaHeaderSize, total);
-    if (bytesPerPixel >= 3) {
-        for (size_t i = 0; i < total; i += bytesPerPixel) {
-            swapRedBlue(tga.imageData + i);
-        }
-    }
+    memcpy(tga.imageData, bytes + start, total);
     return true;
 }
 
-bool readRunLength(TGAImage& tga, const unsigned char* bytes, size_t length, size_t total,
+bool readRunLength(TGAImage& tga, const unsigned char* bytes, size_t length, size_t start, size_t total,
                    size_t bytesPerPixel) {
     const size_t pixelCount = total / bytesPerPixel;
-    size_t pos = kTgaHeaderSize;
+    size_t pos = start;
     size_t done = 0;
     while (done < pixelCount) {
         if (pos >= length) {
@@ -85,9 +98,6 @@ bool readRunLength(TGAImage& tga, const unsigned char* bytes, size_t length, siz
             unsigned char pixel[4] = {0, 0, 0, 0};
             memcpy(pixel, bytes + pos, bytesPerPixel);
             pos += bytesPerPixel;
-            if (bytesPerPixel >= 3) {
-                swapRedBlue(pixel);
-            }
             for (size_t i = 0; i < count; ++i) {
                 memcpy(tga.imageData + (done + i) * bytesPerPixel, pixel, bytesPerPixel);
             }
@@ -97,12 +107,8 @@ bool readRunLength(TGAImage& tga, const unsigned char* bytes, size_t length, siz
                 if (length - pos < bytesPerPixel) {
                     break;
                 }
-                unsigned char* out = tga.imageData + done * bytesPerPixel;
-                memcpy(out, bytes + pos, bytesPerPixel);
+                memcpy(tga.imageData + done * bytesPerPixel, bytes + pos, bytesPerPixel);
                 pos += bytesPerPixel;
-                if (bytesPerPixel >= 3) {
-                    swapRedBlue(out);
-                }
                 ++done;
             }
         }
@@ -131,6 +137,14 @@ std::unique_ptr<TGAImage> readTga(const unsigned char* bytes, size_t length) {
     tga->height = readLE16(bytes + 14);
     tga->pixelDepth = bytes[16];
     tga->flipped = (bytes[17] & 0x20) != 0;
+    const bool alphaBits = (bytes[17] & 0x0F) != 0;
+    // The identification field (byte 0 gives its length) and, when byte 1
+    // says a colour map is present, the map (bytes 5-6 entries of byte 7
+    // bits, each in whole bytes) lie between the header and the pixels.
+    size_t start = kTgaHeaderSize + bytes[0];
+    if (bytes[1] == 1) {
+        start += static_cast<size_t>(readLE16(bytes + 5)) * ((static_cast<size_t>(bytes[7]) + 7) / 8);
+    }
 
     if (tga->type == kTgaTypeColorMapped) {
         tga->status = TGAStatus::ErrorIndexed;
@@ -152,6 +166,10 @@ std::unique_ptr<TGAImage> readTga(const unsigned char* bytes, size_t length) {
         tga->status = TGAStatus::ErrorMemory;
         return tga;
     }
+    if (start > length) {
+        tga->status = TGAStatus::ErrorReadingFile;
+        return tga;
+    }
     const auto total = static_cast<size_t>(total64);
     tga->imageData = static_cast<unsigned char*>(malloc(total));
     if (tga->imageData == nullptr) {
@@ -160,12 +178,13 @@ std::unique_ptr<TGAImage> readTga(const unsigned char* bytes, size_t length) {
     }
 
     const bool ok = tga->type == kTgaTypeRunLengthTrueColor
-                        ? readRunLength(*tga, bytes, length, total, bytesPerPixel)
-                        : readPlain(*tga, bytes, length, total, bytesPerPixel);
+                        ? readRunLength(*tga, bytes, length, start, total, bytesPerPixel)
+                        : readPlain(*tga, bytes, length, start, total);
     if (!ok) {
         free(tga->takePixels());
         return tga;
     }
+    toGLOrder(*tga, total, bytesPerPixel, alphaBits);
     if (tga->flipped) {
         flipRows(*tga);
     }

@@ -1,9 +1,10 @@
 // TGA reader: true-colour, grey and run-length true-colour TGA files.
 //
-// `readTga` decodes the bytes of a TGA file into plain pixels (BGR(A) turned
-// into RGB(A)); the rows come out bottom row first, whatever order the file
-// stores them in. `Image` uses it for files whose leading bytes match no
-// other format.
+// `readTga` decodes the bytes of a TGA file into plain pixels in the order
+// GL reads them (BGR(A) turned into RGB(A), 16-bit true colour into
+// UNSIGNED_SHORT_5_5_5_1 words); the rows come out bottom row first,
+// whatever order the file stores them in. `Image` uses it for files whose
+// leading bytes match no other format.
 //
 // Needs: nothing. Threads: any; a record belongs to the caller.
 #pragma once
@@ -30,7 +31,8 @@ constexpr int kTgaTypeTrueColor = 2;
 constexpr int kTgaTypeGrey = 3;
 constexpr int kTgaTypeRunLengthTrueColor = 10;
 
-// Size of the header as read; pixel data starts right after it.
+// Size of the header. The identification field and the colour map (when
+// the header declares one) follow it; the pixel data comes after them.
 constexpr size_t kTgaHeaderSize = 18;
 
 struct TGAImage {
@@ -40,7 +42,9 @@ struct TGAImage {
     int width = 0;
     int height = 0;
     // width x height x pixelDepth / 8 bytes, malloc-ed; freed by the record
-    // unless taken with `takePixels`.
+    // unless taken with `takePixels`. True colour of 16 bits holds one
+    // native-order word per pixel: red 15-11, green 10-6, blue 5-1, alpha 0
+    // (set for every pixel when the descriptor declares no alpha bits).
     unsigned char* imageData = nullptr;
     // Bit 0x20 of the image descriptor: rows stored top first. Cleared once
     // the rows are put bottom first.

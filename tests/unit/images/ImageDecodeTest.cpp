@@ -65,6 +65,32 @@ Bytes bottomFirst(const Bytes& topFirst, int width, int height) {
     return out;
 }
 
+// Pixels of 5-bit red, green, blue and 1-bit alpha as GL reads
+// UNSIGNED_SHORT_5_5_5_1: one native (here little-endian) word each, red in
+// bits 15-11, green 10-6, blue 5-1, alpha in bit 0.
+struct Rgb5a1 {
+    int r, g, b, a;
+};
+Bytes rgb5a1(std::initializer_list<Rgb5a1> pixels) {
+    Bytes out;
+    for (const Rgb5a1& p : pixels) {
+        const unsigned word = unsigned(p.r) << 11 | unsigned(p.g) << 6 | unsigned(p.b) << 1 | unsigned(p.a);
+        out.push_back(static_cast<unsigned char>(word & 0xFF));
+        out.push_back(static_cast<unsigned char>(word >> 8));
+    }
+    return out;
+}
+
+// Grey and alpha pairs as RGBA.
+Bytes greyAlpha(std::initializer_list<std::pair<int, int>> pixels) {
+    Bytes out;
+    for (const auto& [grey, alpha] : pixels) {
+        const auto g = static_cast<unsigned char>(grey);
+        out.insert(out.end(), {g, g, g, static_cast<unsigned char>(alpha)});
+    }
+    return out;
+}
+
 struct DecodeCase {
     const char* file;
     Format fileType;
@@ -74,6 +100,7 @@ struct DecodeCase {
     bool premultiplied;
     std::function<Bytes()> expected;  // the buffer as delivered
     int tolerance;                    // per channel
+    bool decodes = true;              // false: refused, nothing delivered
 };
 
 const DecodeCase kDecodeCases[] = {
@@ -117,6 +144,66 @@ const DecodeCase kDecodeCases[] = {
          return Bytes{0x11, 0x1e, 0x2a, 0x37, 0x43, 0x52, 0x62, 0x72, 0x75, 0x87, 0x9a, 0xad};
      },
      0},
+    // 16-bit TGA (made byte by byte: 5-bit red, green, blue and the
+    // attribute bit in a little-endian word) arrives in GL's 5-5-5-1 order.
+    // The attribute bit is alpha where the descriptor declares an alpha bit;
+    // rgb16.tga holds the same words and declares none: every pixel opaque.
+    {"rgb16_alpha.tga", Format::TGA, PF::RGB5A1, 4, 2, false,
+     [] {
+         return rgb5a1({{0, 31, 14, 1}, {31, 0, 0, 0}, {1, 2, 3, 1}, {16, 8, 4, 0},
+                        {31, 31, 31, 1}, {31, 31, 31, 1}, {10, 21, 5, 1}, {5, 10, 21, 0}});
+     },
+     0},
+    {"rgb16.tga", Format::TGA, PF::RGB5A1, 4, 2, false,
+     [] {
+         return rgb5a1({{0, 31, 14, 1}, {31, 0, 0, 1}, {1, 2, 3, 1}, {16, 8, 4, 1},
+                        {31, 31, 31, 1}, {31, 31, 31, 1}, {10, 21, 5, 1}, {5, 10, 21, 1}});
+     },
+     0},
+    // The same pixels run-length coded (a run of two whites) and stored top
+    // first: the rows come back reversed.
+    {"rgb16_rle.tga", Format::TGA, PF::RGB5A1, 4, 2, false,
+     [] {
+         return rgb5a1({{31, 31, 31, 1}, {31, 31, 31, 1}, {10, 21, 5, 1}, {5, 10, 21, 0},
+                        {0, 31, 14, 1}, {31, 0, 0, 0}, {1, 2, 3, 1}, {16, 8, 4, 0}});
+     },
+     0},
+    // rgb.tga's pixels behind a 14-byte identification field ("made by a
+    // tool", from the image comment), and behind a colour map of three
+    // 15-bit entries that true-colour pixels do not use.
+    {"rgb_id.tga", Format::TGA, PF::RGB888, 4, 3, false, [] { return pattern(3); }, 0},
+    {"rgb_colormap.tga", Format::TGA, PF::RGB888, 4, 3, false, [] { return pattern(3); }, 0},
+    // Grey with alpha. Unassociated alpha (grey, alpha as stored: 17 255,
+    // 30 205, 42 155, 55 105, 67 235, 82 185, 98 135, 114 85, 117 215,
+    // 135 165, 154 115, 173 65) is premultiplied as libtiff does it for RGB:
+    // grey x alpha / 255, rounded.
+    {"grey_alpha_unassociated.tif", Format::TIFF, PF::RGBA8888, 4, 3, true,
+     [] {
+         return greyAlpha({{17, 255}, {24, 205}, {26, 155}, {23, 105}, {62, 235}, {59, 185},
+                           {52, 135}, {38, 85}, {99, 215}, {87, 165}, {69, 115}, {44, 65}});
+     },
+     0},
+    // Associated alpha: the file's grey is premultiplied already (by
+    // ImageMagick's rounding) and arrives as stored.
+    {"grey_alpha_associated.tif", Format::TIFF, PF::RGBA8888, 4, 3, true,
+     [] {
+         return greyAlpha({{17, 255}, {24, 205}, {26, 155}, {23, 105}, {62, 235}, {60, 185},
+                           {52, 135}, {38, 85}, {99, 215}, {88, 165}, {69, 115}, {44, 65}});
+     },
+     0},
+    // JPEG: a progressive file (ten scans, refinements included); it and
+    // quads.jpg without their end marker, every scan whole, still decode.
+    {"quads_progressive.jpg", Format::JPG, PF::RGB888, 16, 16, false,
+     [] { return quads({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 40}}); }, 4},
+    {"quads_no_eoi.jpg", Format::JPG, PF::RGB888, 16, 16, false,
+     [] { return quads({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 40}}); }, 4},
+    {"quads_progressive_no_eoi.jpg", Format::JPG, PF::RGB888, 16, 16, false,
+     [] { return quads({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 220, 40}}); }, 4},
+    // Cut in the middle of the first scan's data, baseline and progressive,
+    // or after half of the progressive scans: refused, not filled with grey.
+    {"quads_cut.jpg", Format::JPG, PF::NONE, 0, 0, false, nullptr, 0, false},
+    {"quads_progressive_cut.jpg", Format::JPG, PF::NONE, 0, 0, false, nullptr, 0, false},
+    {"quads_progressive_missing_scans.jpg", Format::JPG, PF::NONE, 0, 0, false, nullptr, 0, false},
 };
 
 void expectPixels(const Image& image, const Bytes& expected, int tolerance, const std::string& what) {
@@ -140,7 +227,19 @@ TEST(ImageDecode, FixturesDecodeToTheirPixels) {
         const Bytes bytes = readFixture(c.file);
         ASSERT_FALSE(bytes.empty());
         Image image;
-        ASSERT_TRUE(tarvo2d::decodeImage(image, bytes.data(), static_cast<ptrdiff_t>(bytes.size())));
+        if (!c.decodes) {
+            ScopedLogCapture quiet;
+            EXPECT_FALSE(tarvo2d::decodeImage(image, bytes.data(), static_cast<ptrdiff_t>(bytes.size())));
+            EXPECT_EQ(image.getFileType(), c.fileType);
+            EXPECT_EQ(image.getData(), nullptr);
+            EXPECT_EQ(image.getDataLen(), 0);
+            continue;
+        }
+        const bool decoded = tarvo2d::decodeImage(image, bytes.data(), static_cast<ptrdiff_t>(bytes.size()));
+        EXPECT_TRUE(decoded);
+        if (!decoded) {
+            continue;
+        }
         EXPECT_EQ(image.getFileType(), c.fileType);
         EXPECT_EQ(image.getRenderFormat(), c.renderFormat);
         EXPECT_EQ(image.getWidth(), c.width);

@@ -131,16 +131,33 @@ inline Bytes makeDds(uint32_t width, uint32_t height, uint32_t mipmaps, const ch
     return b;
 }
 
-// TGA header + pixels as given.
-inline Bytes makeTga(int type, int width, int height, int depth, int descriptor, const Bytes& pixels) {
+// What a TGA may carry between its header and its pixels: an
+// identification field and a colour map of `mapLength` entries of
+// `mapBits` bits (filled with 0xEE, so pixels read from it show).
+struct TgaExtras {
+    Bytes id;
+    int mapType = 0;
+    int mapLength = 0;
+    int mapBits = 0;
+    size_t mapBytes = 0;  // colour-map bytes actually written
+};
+
+// TGA header + extras + pixels as given.
+inline Bytes makeTga(int type, int width, int height, int depth, int descriptor, const Bytes& pixels,
+                     const TgaExtras& extras = {}) {
     Bytes b(kTgaHeaderSize, 0);
+    b[0] = static_cast<unsigned char>(extras.id.size());
+    b[1] = static_cast<unsigned char>(extras.mapType);
     b[2] = static_cast<unsigned char>(type);
+    putLE16(b, 5, static_cast<uint16_t>(extras.mapLength));
+    b[7] = static_cast<unsigned char>(extras.mapBits);
     putLE16(b, 12, static_cast<uint16_t>(width));
     putLE16(b, 14, static_cast<uint16_t>(height));
     b[16] = static_cast<unsigned char>(depth);
     b[17] = static_cast<unsigned char>(descriptor);
-    b.resize(kTgaHeaderSize + pixels.size());
-    std::copy(pixels.begin(), pixels.end(), b.begin() + kTgaHeaderSize);
+    b.insert(b.end(), extras.id.begin(), extras.id.end());
+    b.insert(b.end(), extras.mapBytes, 0xEE);
+    b.insert(b.end(), pixels.begin(), pixels.end());
     return b;
 }
 

@@ -49,6 +49,10 @@ struct Sample {
     // need (TIFF tag values after the directory, the padding of a tiny last
     // PVR level); it must then give the same pixels as the whole file.
     bool prefixMayDecode = false;
+    // The file ends with an end marker of this many bytes after the last
+    // pixel data (JPEG's EOI): a prefix that lacks only (part of) it must
+    // decode, to the same pixels.
+    size_t endMarker = 0;
 };
 
 // One well-formed sample per reader.
@@ -56,7 +60,8 @@ std::vector<Sample> samples() {
     std::vector<Sample> out = {
         {"png", readFixture("rgba.png")},
         {"png-palette", readFixture("palette.png")},
-        {"jpg", readFixture("quads.jpg")},
+        {"jpg", readFixture("quads.jpg"), false, 2},
+        {"jpg-progressive", readFixture("quads_progressive.jpg"), false, 2},
         {"tif", readFixture("rgba.tif"), true},
         {"webp", readFixture("rgba.webp")},
         {"tga", readFixture("rgba.tga")},
@@ -95,10 +100,14 @@ TEST_F(MalformedImage, TruncationsFailOrKeepThePixels) {
             Bytes prefix(s.bytes.begin(), s.bytes.begin() + static_cast<ptrdiff_t>(cut));
             Image image;
             const bool ok = tarvo2d::decodeImage(image, prefix.data(), static_cast<ptrdiff_t>(prefix.size()));
+            const bool lacksOnlyTheEndMarker = cut + s.endMarker >= s.bytes.size();
+            EXPECT_TRUE(ok || !lacksOnlyTheEndMarker)
+                << "a prefix of " << cut << " of " << s.bytes.size() << " bytes, only the end marker cut, failed";
             if (ok) {
                 ++decodedPrefixes;
                 expectConsistent(image);
-                EXPECT_TRUE(s.prefixMayDecode) << "a prefix of " << cut << " of " << s.bytes.size() << " bytes decoded";
+                EXPECT_TRUE(s.prefixMayDecode || lacksOnlyTheEndMarker)
+                    << "a prefix of " << cut << " of " << s.bytes.size() << " bytes decoded";
                 EXPECT_EQ(image.getWidth(), whole.getWidth());
                 EXPECT_EQ(image.getHeight(), whole.getHeight());
                 EXPECT_EQ(image.getRenderFormat(), whole.getRenderFormat());

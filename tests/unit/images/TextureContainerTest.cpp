@@ -326,6 +326,10 @@ TEST(TextureContainers, TgaRecordsAndImages) {
     };
     // Run-length: a run of 3 copies of one pixel, then one raw pixel.
     const Bytes rle = {0x82, 1, 2, 3, 0x00, 4, 5, 6};
+    auto withoutLast = [](Bytes b, size_t n) {
+        b.resize(b.size() - n);
+        return b;
+    };
     const Case cases[] = {
         {"run-length true colour", makeTga(10, 2, 2, 24, 0, rle), TGAStatus::OK, true, PF::RGB888,
          {3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4}},
@@ -333,8 +337,38 @@ TEST(TextureContainers, TgaRecordsAndImages) {
          TGAStatus::ErrorCompressed, false, PF::NONE, {}},
         {"run-length run past the last pixel stops there", makeTga(10, 1, 1, 24, 0, {0xFF, 9, 8, 7}), TGAStatus::OK,
          true, PF::RGB888, {7, 8, 9}},
-        {"16-bit kept as stored", makeTga(2, 1, 1, 16, 0, {0x34, 0x12}), TGAStatus::OK, true, PF::RGB5A1,
-         {0x34, 0x12}},
+        // 16 bits: the word 0x1234 is attribute 0, red 4, green 17, blue 20;
+        // in GL's 5-5-5-1 order that is 0x2468 with alpha 0, 0x2469 opaque.
+        // The attribute bit is alpha only where the descriptor declares an
+        // alpha bit (bits 0-3).
+        {"16-bit without alpha bits is opaque", makeTga(2, 2, 1, 16, 0, {0x34, 0x12, 0x34, 0x92}), TGAStatus::OK,
+         true, PF::RGB5A1, {0x69, 0x24, 0x69, 0x24}},
+        {"16-bit with an alpha bit", makeTga(2, 2, 1, 16, 0x01, {0x34, 0x12, 0x34, 0x92}), TGAStatus::OK, true,
+         PF::RGB5A1, {0x68, 0x24, 0x69, 0x24}},
+        {"16-bit run-length", makeTga(10, 3, 1, 16, 0x01, {0x81, 0x34, 0x12, 0x00, 0xFF, 0xFF}), TGAStatus::OK, true,
+         PF::RGB5A1, {0x68, 0x24, 0x68, 0x24, 0xFF, 0xFF}},
+        // Identification field and colour map come between the header and
+        // the pixels; a colour map is there only when byte 1 says so, with
+        // whole bytes per entry (15 bits take 2).
+        {"identification field skipped", makeTga(2, 1, 1, 24, 0, {1, 2, 3}, {{'a', 'b', 'c'}}), TGAStatus::OK, true,
+         PF::RGB888, {3, 2, 1}},
+        {"colour map skipped", makeTga(2, 1, 1, 24, 0, {1, 2, 3}, {{9}, 1, 3, 15, 6}), TGAStatus::OK, true,
+         PF::RGB888, {3, 2, 1}},
+        {"colour map of 32-bit entries skipped", makeTga(2, 1, 1, 24, 0, {1, 2, 3}, {{}, 1, 2, 32, 8}),
+         TGAStatus::OK, true, PF::RGB888, {3, 2, 1}},
+        {"colour-map fields without a map are ignored", makeTga(2, 1, 1, 24, 0, {1, 2, 3}, {{}, 0, 300, 24, 0}),
+         TGAStatus::OK, true, PF::RGB888, {3, 2, 1}},
+        {"run-length behind identification and colour map",
+         makeTga(10, 2, 1, 24, 0, {0x81, 1, 2, 3}, {{7, 7}, 1, 1, 24, 3}), TGAStatus::OK, true, PF::RGB888,
+         {3, 2, 1, 3, 2, 1}},
+        {"identification past the end fails", withoutLast(makeTga(2, 1, 1, 24, 0, {}, {Bytes(4, 'x')}), 2),
+         TGAStatus::ErrorReadingFile, false, PF::NONE, {}},
+        {"colour map past the end fails", makeTga(2, 1, 1, 24, 0, {}, {{}, 1, 4, 24, 3}),
+         TGAStatus::ErrorReadingFile, false, PF::NONE, {}},
+        {"pixels cut by the colour map fail", makeTga(2, 1, 1, 24, 0, {1, 2}, {{}, 1, 1, 24, 3}),
+         TGAStatus::ErrorReadingFile, false, PF::NONE, {}},
+        {"run-length colour map past the end fails", makeTga(10, 1, 1, 24, 0, {}, {{}, 1, 100, 24, 3}),
+         TGAStatus::ErrorReadingFile, false, PF::NONE, {}},
         {"32-bit", makeTga(2, 1, 1, 32, 0, {1, 2, 3, 4}), TGAStatus::OK, true, PF::RGBA8888, {3, 2, 1, 4}},
         {"grey", makeTga(3, 2, 1, 8, 0, {7, 9}), TGAStatus::OK, true, PF::I8, {7, 9}},
         {"grey of 16 bits is no image", makeTga(3, 1, 1, 16, 0, {7, 9}), TGAStatus::OK, false, PF::NONE, {}},

@@ -229,6 +229,21 @@ TEST_F(LoadImageTest, GreyPngArrivesAsOpaqueRGBA) {
               "true");
 }
 
+// A 16-bit TGA is handed over as GL's UNSIGNED_SHORT_5_5_5_1 words: read as
+// GL reads them (red in the top five bits, alpha in bit 0), each pixel has
+// the channels the file holds (see tests/fixtures/images/make_fixtures.sh).
+TEST_F(LoadImageTest, SixteenBitTgaArrivesAsGLWords) {
+    load(fixturePath("rgb16_alpha.tga"));
+    ASSERT_TRUE(pumpUntilResults(1));
+    EXPECT_EQ(evalText("var r = results[0][0]; [r.width, r.height, r.bpp, r.hasAlpha, r.premultiplyAlpha, r.glFormat,"
+                       " r.glInternalFormat, r.glType, r.data.length].join()"),
+              "4,2,16,true,false,6408,6408,32820,16");
+    EXPECT_EQ(evalText("var d = results[0][0].data, p = [];"
+                       "for (var i = 0; i < d.length; i += 2) { var w = d[i] | d[i + 1] << 8;"
+                       " p.push([w >> 11, (w >> 6) & 31, (w >> 1) & 31, w & 1].join(' ')); } p.join()"),
+              "0 31 14 1,31 0 0 0,1 2 3 1,16 8 4 0,31 31 31 1,31 31 31 1,10 21 5 1,5 10 21 0");
+}
+
 TEST_F(LoadImageTest, AlphaOnlyImageKeepsItsMask) {
     const Bytes pvr = tarvo2d::testing::makePvrV3(4, 4, tarvo2d::testing::pvr3Format("a", 8, 0, 0, 0), 1, 0, 0, 16);
     load("data:application/octet-stream;base64," + base64(pvr));
