@@ -443,24 +443,21 @@ void CanvasRenderingContext2DImpl::fillText(const std::string& text, float x, fl
     const int64_t end = walkGlyphs(*_font, decodeUtf8Lenient(text), true, stopAt,
                                    [&](const CanvasFace& face, int64_t pen) {
         const FT_GlyphSlot slot = face.face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr) return;
+        // Grey glyphs of every depth (embedded strikes give 1, 2 and 4 bits
+        // a pixel) as 8-bit coverage; colour and LCD glyphs are not drawn.
+        if (!glyphCoverage(slot->bitmap, _glyphCoverage)) return;
         const int64_t gx = left + pen + slot->bitmap_left;
         const int64_t gy = baseline - slot->bitmap_top;
-        const int32_t rows = static_cast<int32_t>(bitmap.rows);
-        const int32_t cols = static_cast<int32_t>(bitmap.width);
-        const int32_t pitch = bitmap.pitch;
-        const int64_t stride = pitch < 0 ? -static_cast<int64_t>(pitch) : pitch;
-        if (stride < cols) return;
-        // The part of the bitmap inside the buffer, merged into the coverage
+        const int64_t rows = slot->bitmap.rows;
+        const int64_t cols = slot->bitmap.width;
+        // The part of the glyph inside the buffer, merged into the coverage
         // row by row.
         const int64_t r0 = std::max<int64_t>(0, -gy), r1 = std::min<int64_t>(rows, _bufferHeight - gy);
         const int64_t c0 = std::max<int64_t>(0, -gx), c1 = std::min<int64_t>(cols, _bufferWidth - gx);
         if (r0 >= r1 || c0 >= c1) return;
-        const uint8_t* row = (pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * (rows - 1)) + pitch * r0;
-        for (int64_t r = r0; r < r1; ++r, row += pitch) {
+        for (int64_t r = r0; r < r1; ++r) {
             uint8_t* out = _coverage.data() + (gy + r) * _bufferWidth + (gx + c0);
-            const uint8_t* in = row + c0;
+            const uint8_t* in = _glyphCoverage.data() + r * cols + c0;
             for (int64_t k = 0; k < c1 - c0; ++k) out[k] = std::max(out[k], in[k]);
         }
         touch(static_cast<int32_t>(gx + c0), static_cast<int32_t>(gy + r0), static_cast<int32_t>(gx + c1),

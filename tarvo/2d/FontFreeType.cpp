@@ -67,9 +67,21 @@ float clampFontSize(float size) {
     return std::min(size, FontFreeType::kMaxFontSize);
 }
 
-GlyphPixelMode pixelModeOf(unsigned char ftMode) {
+// The bits a pixel of FreeType's grey pixel modes (0 for the others).
+int greyBitsOf(unsigned char ftMode) {
     switch (ftMode) {
-        case FT_PIXEL_MODE_GRAY: return GlyphPixelMode::A8;
+        case FT_PIXEL_MODE_MONO: return 1;
+        case FT_PIXEL_MODE_GRAY2: return 2;
+        case FT_PIXEL_MODE_GRAY4: return 4;
+        case FT_PIXEL_MODE_GRAY: return 8;
+        default: return 0;
+    }
+}
+
+// Grey glyphs of every depth become 8-bit coverage (glyphCoverage).
+GlyphPixelMode pixelModeOf(unsigned char ftMode) {
+    if (greyBitsOf(ftMode) != 0) return GlyphPixelMode::A8;
+    switch (ftMode) {
         case FT_PIXEL_MODE_LCD: return GlyphPixelMode::RGB;
         case FT_PIXEL_MODE_BGRA: return GlyphPixelMode::RGBA;
         default: return GlyphPixelMode::Unknown;
@@ -160,7 +172,10 @@ std::shared_ptr<GlyphBitmap> FontFreeType::getGlyph(char32_t codePoint, bool dis
 
     std::vector<uint8_t> pixels;
     if (width > 0 && rows > 0 && bpp > 0) {
-        if (!copyBitmapRows(bitmap.buffer, rows, width * bpp, bitmap.pitch, pixels)) return nullptr;
+        const bool copied = mode == GlyphPixelMode::A8
+                                ? glyphCoverage(bitmap, pixels)
+                                : copyBitmapRows(bitmap.buffer, rows, width * bpp, bitmap.pitch, pixels);
+        if (!copied) return nullptr;
     }
     if (!distanceField) {
         glyph->width = width;
@@ -199,6 +214,43 @@ bool copyBitmapRows(const uint8_t* buffer, int32_t rows, int32_t rowBytes, int32
         }
     }
     out = std::move(copy);
+    return true;
+}
+
+bool glyphCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& out) {
+    const int bits = greyBitsOf(bitmap.pixel_mode);
+    if (bits == 0) return false;
+    const size_t rows = bitmap.rows;
+    const size_t width = bitmap.width;
+    const int64_t stride = bitmap.pitch < 0 ? -static_cast<int64_t>(bitmap.pitch) : bitmap.pitch;
+    const int64_t rowBytes = (static_cast<int64_t>(width) * bits + 7) / 8;
+    if (rows > 0 && width > 0 && (bitmap.buffer == nullptr || stride < rowBytes)) return false;
+    // The top level: every bit set, or the bitmap's own count of levels.
+    unsigned top = (1u << bits) - 1;
+    if (bits == 8 && bitmap.num_grays >= 2 && bitmap.num_grays < 256) top = bitmap.num_grays - 1u;
+    const auto scaled = [top](unsigned level) {
+        return static_cast<uint8_t>(level >= top ? 255 : (level * 255 + top / 2) / top);
+    };
+    out.resize(rows * width);
+    if (out.empty()) return true;
+    // The top row: first in memory for a downward flow, last for an upward one.
+    const uint8_t* topRow = bitmap.pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * static_cast<int64_t>(rows - 1);
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* row = topRow + static_cast<int64_t>(y) * bitmap.pitch;
+        uint8_t* to = out.data() + y * width;
+        if (top == 255) {
+            std::copy(row, row + width, to);
+        } else if (bits == 8) {
+            for (size_t x = 0; x < width; ++x) to[x] = scaled(row[x]);
+        } else {
+            // Pixels packed from the high bits of each byte.
+            const unsigned perByte = 8u / static_cast<unsigned>(bits);
+            for (size_t x = 0; x < width; ++x) {
+                const unsigned shift = 8u - static_cast<unsigned>(bits) * (1u + static_cast<unsigned>(x % perByte));
+                to[x] = scaled((row[x / perByte] >> shift) & top);
+            }
+        }
+    }
     return true;
 }
 

@@ -2,6 +2,12 @@
 // a time with FreeType, as a plain coverage bitmap or as a signed distance
 // field (for outlines and bold).
 //
+// Glyph coverage: FreeType hands out grey glyphs at 8 bits a pixel from its
+// rasteriser, and at 1, 2, 4 or 8 bits from a font's embedded bitmap
+// strikes (a font made of strikes only has nothing else). `glyphCoverage`
+// turns any of them into 8-bit coverage; the canvas and the labels draw
+// every grey glyph through it.
+//
 // `FontFreeTypeLibrary` is the one FreeType library of the process with a
 // cache of font-file bytes by path (entries live as long as the process;
 // faces read straight from them). `FontFreeType` opens a face over those
@@ -25,6 +31,7 @@
 
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
+typedef struct FT_Bitmap_ FT_Bitmap;
 
 namespace tarvo2d {
 
@@ -122,6 +129,17 @@ private:
 // False (out untouched) when |pitch| < rowBytes or buffer is null with rows.
 bool copyBitmapRows(const uint8_t* buffer, int32_t rows, int32_t rowBytes, int32_t pitch,
                     std::vector<uint8_t>& out);
+
+// The 8-bit coverage of a FreeType glyph bitmap of grey levels, `rows` x
+// `width` bytes, top row first, into `out`: 1-bit pixels become 0 or 255,
+// 2- and 4-bit levels are scaled to 0-255 (x 85, x 17); 8-bit levels stay as
+// they are, or are scaled likewise when the bitmap holds fewer levels
+// (num_grays, as emboldening leaves a 2- or 4-bit glyph), a level above the
+// top one counting as full. The bitmap's rows lie |pitch| bytes apart,
+// padded (negative pitch: bottom row first). False, `out` untouched, for a
+// bitmap of any other pixel mode (LCD, colour, none or unknown), with rows
+// shorter than its width needs, or with pixels and no buffer.
+bool glyphCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& out);
 
 // The padding of a distance-field glyph of w x h coverage pixels.
 int32_t distanceFieldPadding(int32_t w, int32_t h);

@@ -7,7 +7,8 @@ inputs that once crashed them (crashes/<target>/).
     python3 tests/fuzz/make_seeds.py uri manifest
 
 Everything is made here from scratch: JSON, zip archives, WAVE files, BDF
-fonts and binary DragonBones data by this script; Ogg Vorbis and MP3 seeds
+fonts and binary DragonBones data by this script, a font of bitmap strikes
+by the fixture fonts' make_pixel.py; Ogg Vorbis and MP3 seeds
 by sox, oggenc and lame (Debian packages sox, vorbis-tools, lame), and the
 TrueType seeds by fontTools (python3-fonttools) when they are installed:
 without them those seeds are left as they are. Seeds stay small (a few KB)
@@ -467,11 +468,28 @@ def truetype_fonts():
     return result
 
 
+def strikes_font():
+    """A font of embedded bitmap strikes only (no outlines), made by the
+    generator of tests/fixtures/fonts/PixelTest.otb: A and g at 16 px, 1 bit
+    a pixel, and at 23 px, 4 bits."""
+    sys.dont_write_bytecode = True  # nothing left beside the fixtures
+    sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "fonts"))
+    import make_pixel
+    blank = ["........"]
+    a = blank * 2 + ["..##....", ".#..#...", "#....#..", "######..", "#....#..", "#....#..",
+                     "#....#..", "#....#..", "#....#..", "#....#.."] + blank * 4
+    g = blank * 5 + [".####...", "#....#..", "#....#..", "#....#..", ".#####..", ".....#..",
+                     ".....#..", "#....#..", ".####..."] + blank * 2
+    levels = [row.replace("#", "c") for row in a]
+    return make_pixel.font([(16, 1, {"A": a, "g": g}), (23, 4, {"A": levels, "g": g})], "FuzzSeed")
+
+
 def font_load():
     target = "font_load"
     box_rows = ["FF", "81", "81", "81", "81", "81", "81", "FF"]
     seed(target, "bitmap.bdf", bdf_font([(ord("A"), 8, 8, box_rows), (ord("g"), 6, 8, ["FC"] * 8),
                                          (0x5B57, 8, 8, box_rows)]))
+    seed(target, "strikes.otb", strikes_font())
     for name, data in truetype_fonts().items():
         seed(target, name, data)
     # A glyph 0 pixels wide and 8 rows high ("|" of the text drawn).

@@ -3,7 +3,8 @@
 // `fontPath`, update flags, render), its node's custom assembler filled with
 // one input assembler per atlas texture, the render flow and the forward
 // renderer; pixels read back and checked by rule (where ink lands, its
-// colour, glyph runs, the shadow's offset), not by exact glyph pixels.
+// colour, glyph runs, the shadow's offset), not by exact glyph pixels; a
+// font of bitmap strikes only is checked against its pictures.
 #include "gl/support/GLFrameFixture.h"
 
 #include "2d/LabelRenderer.h"
@@ -14,6 +15,7 @@
 #include "scripting/js-bindings/auto/jsb_tarvo2dx_auto.h"
 #include "scripting/js-bindings/manual/jsb_renderer_manual.h"
 #include "scripting/js-bindings/manual/jsb_tarvo2dx_manual.h"
+#include "support/PixelFont.h"
 
 #include <algorithm>
 #include <array>
@@ -369,6 +371,66 @@ TEST_F(LabelFrameTest, ANativeComponentIsRetainedWhileKeptAndWhileItIsCalled) {
     EXPECT_EQ(label->getComponent(), nullptr);
     EXPECT_EQ(eval("r.getJsComponent()").isNull(), true) << "script sees no component";
     component->release();
+}
+
+TEST_F(LabelFrameTest, ALabelInAFontOfBitmapStrikesDrawsItsPictures) {
+    // PixelTest.otb has no outlines; its 16 px strike is 1 bit a pixel.
+    const std::vector<pixelfont::Strike> strikes = pixelfont::readStrikes();
+    const pixelfont::Strike* strike = pixelfont::findStrike(strikes, 16);
+    ASSERT_NE(strike, nullptr);
+    makeLabel("r.string = 'Hello'; cfg.setFloat32(C.fontSize.offset, 16, true); r.fontPath = '" +
+              pixelfont::fontPath() + "';");
+    frame();
+    const Box text = ink(kWhite);
+    ASSERT_GT(text.count, 0) << "the label drew ink";
+    // The pictures side by side (rows top first) and their ink.
+    const int W = 5 * pixelfont::kAdvance, H = pixelfont::kCellHeight;
+    const std::vector<int> cells = pixelfont::paint(*strike, "Hello", 0, pixelfont::kAscent, W, H);
+    Box want;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (cells[y * W + x] > 0) want.add(x, y);
+        }
+    }
+    // A glyph's quad shows its atlas cell with half a texel around it and
+    // this effect drops pixels of less than half coverage, so a row or
+    // column of a picture may be lost or doubled: the ink is checked to a
+    // pixel. The whole is as wide and as tall as the pictures' ink; each
+    // glyph has ink; no ink lies further than a pixel from the pictures'
+    // ink, placed at the drawn ink's top left (read back rows run bottom up).
+    EXPECT_NEAR(text.maxX - text.minX, want.maxX - want.minX, 1);
+    EXPECT_NEAR(text.maxY - text.minY, want.maxY - want.minY, 1);
+    const std::vector<uint8_t> pixels = readBack();
+    const int dx = text.minX - want.minX, dy = (kSize - 1 - text.maxY) - want.minY;
+    const auto nearInk = [&](int x, int y) {
+        for (int oy = -1; oy <= 1; ++oy) {
+            for (int ox = -1; ox <= 1; ++ox) {
+                const int px = x + ox, py = y + oy;
+                if (px >= 0 && py >= 0 && px < W && py < H && cells[py * W + px] > 0) return true;
+            }
+        }
+        return false;
+    };
+    int stray = 0;
+    std::array<int, 5> perGlyph{};
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const uint8_t* p = &pixels[(y * kSize + x) * 4];
+            if (!(p[0] == 255 && p[1] == 255 && p[2] == 255)) continue;
+            const int cx = x - dx, cy = (kSize - 1 - y) - dy;
+            if (!nearInk(cx, cy)) {
+                ++stray;
+            } else if (cx >= 0 && cx < W) {
+                ++perGlyph[static_cast<size_t>(cx / pixelfont::kAdvance)];
+            }
+        }
+    }
+    EXPECT_EQ(stray, 0) << "ink away from the glyphs";
+    for (size_t i = 0; i < perGlyph.size(); ++i) EXPECT_GT(perGlyph[i], 4) << "Hello"[i];
+    // Centred on the node (pixel = world + 64), sized to its glyphs' ink.
+    EXPECT_NEAR((text.minX + text.maxX + 1) / 2.0, 64.0, 1.0);
+    EXPECT_NEAR((text.minY + text.maxY + 1) / 2.0, 64.0, 1.0);
+    EXPECT_EQ(eval("comp.node.size.join(',')").toString(), std::to_string(want.maxX + 1 - want.minX) + ",40");
 }
 
 TEST_F(LabelFrameTest, ALongLabelLosesNoGlyph) {

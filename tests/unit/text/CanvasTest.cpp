@@ -2,21 +2,26 @@
 // (with a randomised comparison against the pattern they follow), fillRect
 // clipping, clearRect in place, colours read back (premultiplied, straight,
 // fill alpha below 1), alignment and baselines by where the ink lands,
-// callbacks, lines, save/restore and the size caps.
+// callbacks, lines, save/restore and the size caps; and text in a font of
+// bitmap strikes only, checked pixel by pixel against the font's pictures.
 #include "2d/CanvasRenderingContext2D.h"
 #include "2d/CanvasRenderingContext2DImpl.h"
 #include "platform/Log.h"
+#include "support/PixelFont.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <fstream>
 #include <random>
 #include <regex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvo2d {
 namespace {
@@ -47,6 +52,15 @@ Ink inkOf(const CanvasRenderingContext2D& canvas) {
 
 const unsigned char* pixelAt(const CanvasRenderingContext2D& canvas, int x, int y) {
     return canvas.getData().getBytes() + (y * canvas.getImpl()->getBufferWidth() + x) * 4;
+}
+
+// Every pixel's alpha, rows top first.
+std::vector<int> alphaOf(const CanvasRenderingContext2D& canvas) {
+    const CanvasRenderingContext2DImpl* impl = canvas.getImpl();
+    const int n = impl->getBufferWidth() * impl->getBufferHeight();
+    std::vector<int> alpha(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) alpha[static_cast<size_t>(i)] = canvas.getData().getBytes()[i * 4 + 3];
+    return alpha;
 }
 
 TEST(CanvasFontTest, FontStringsTable) {
@@ -376,6 +390,77 @@ TEST(CanvasTest, AlignmentAndBaselinePlaceTheInk) {
     middle.setTextBaseline("middle");
     middle.fillText("HEH", 10, 45, 0);
     EXPECT_NEAR(inkOf(middle).maxY, 59, 1);
+}
+
+// PixelTest.otb has strikes at 16 px (1 bit a pixel), 20 px (2 bits) and
+// 24 px (4 bits) and no outlines; its family here is "Pixel".
+TEST(CanvasTest, BitmapStrikeTextLeavesInkOnItsPicturesOnly) {
+    const std::vector<pixelfont::Strike> strikes = pixelfont::readStrikes();
+    ASSERT_EQ(strikes.size(), 3u);
+    fontFamilyNameMap()["Pixel"] = pixelfont::fontPath();
+    const int W = 48, H = 24;
+    struct Case {
+        int px;
+        const char* text;
+        float x, y;  // pen start and baseline
+    } cases[] = {
+        {16, "Hello", 3, 16},
+        {16, "Help", -5, 22},  // cut by the left and bottom edges; p's descender
+        {20, "Ho", 0, 16},
+        {24, "oH", 1, 13},
+    };
+    for (const Case& c : cases) {
+        const std::string font = std::to_string(c.px) + "px Pixel";
+        CanvasRenderingContext2D canvas(W, H);
+        canvas.setFont(font);
+        canvas.setFillStyle("#ffffff");
+        ASSERT_EQ(canvas.getImpl()->getFontFile(), pixelfont::fontPath()) << font << ": its own strike";
+        const CanvasTextSize size = canvas.measureText(c.text);
+        EXPECT_EQ(size.width, static_cast<float>(pixelfont::kAdvance * std::strlen(c.text))) << font;
+        EXPECT_EQ(size.height, static_cast<float>(pixelfont::kCellHeight)) << font;
+        canvas.fillText(c.text, c.x, c.y, 0);
+        const pixelfont::Strike* strike = pixelfont::findStrike(strikes, c.px);
+        ASSERT_NE(strike, nullptr);
+        const std::vector<int> expected =
+            pixelfont::paint(*strike, c.text, static_cast<int>(c.x), static_cast<int>(c.y), W, H);
+        const std::vector<int> alpha = alphaOf(canvas);
+        EXPECT_EQ(pixelfont::picture(alpha, W, H), pixelfont::picture(expected, W, H)) << font << " " << c.text;
+        EXPECT_EQ(alpha, expected) << font << " " << c.text << ": every level";
+    }
+    fontFamilyNameMap().erase("Pixel");
+}
+
+TEST(CanvasTest, BoldBitmapStrikeTextCoversTheRegularInkAtFullLevels) {
+    // Bold widens each glyph (and its advance): one glyph a canvas.
+    fontFamilyNameMap()["Pixel"] = pixelfont::fontPath();
+    for (const int px : {16, 20, 24}) {
+        const int step = px == 16 ? 255 : px == 20 ? 85 : 17;  // between the strike's levels
+        for (const char* letter : {"H", "o"}) {
+            const auto draw = [&](const char* weight) {
+                CanvasRenderingContext2D canvas(20, 20);
+                canvas.setFont(std::string(weight) + std::to_string(px) + "px Pixel");
+                canvas.setFillStyle("#ffffff");
+                canvas.fillText(letter, 2, 14, 0);
+                return alphaOf(canvas);
+            };
+            const std::vector<int> regular = draw(""), bold = draw("bold ");
+            const std::string name = std::to_string(px) + " px " + letter;
+            int ink = 0, wider = 0, thinner = 0, offLevel = 0, highest = 0;
+            for (size_t i = 0; i < bold.size(); ++i) {
+                ink += regular[i] > 0;
+                wider += bold[i] > 0 && regular[i] == 0;
+                thinner += bold[i] < regular[i];
+                offLevel += bold[i] % step != 0;
+                highest = std::max(highest, bold[i]);
+            }
+            EXPECT_GT(ink, 15) << name;
+            EXPECT_GT(wider, 5) << name << ": the bold stems are wider";
+            EXPECT_EQ(thinner, 0) << name << ": pixels fainter in bold";
+            EXPECT_EQ(offLevel, 0) << name << ": pixels at no level of the strike";
+            EXPECT_EQ(highest, 255) << name;
+        }
+    }
+    fontFamilyNameMap().erase("Pixel");
 }
 
 TEST(CanvasTest, MeasureText) {

@@ -1,6 +1,7 @@
 // Fonts, glyph atlases and distance fields: atlas sharing by key, distance
-// field padding and sign, frame overflow, FreeType bitmap copies and the
-// band of rows uploaded after new glyphs.
+// field padding and sign, frame overflow, FreeType bitmap copies and
+// coverage of every grey depth, glyphs of a font of bitmap strikes only, and
+// the band of rows uploaded after new glyphs.
 #include "2d/FontAtlas.h"
 #include "2d/FontFreeType.h"
 #include "2d/LabelLayoutInfo.h"
@@ -8,7 +9,11 @@
 #include "platform/Log.h"
 #include "renderer/gfx/DeviceGraphics.h"
 #include "renderer/gfx/GLStateCache.h"
+#include "support/PixelFont.h"
 #include "unit/gfx/GLRecorder.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <gtest/gtest.h>
 
@@ -213,6 +218,133 @@ TEST(FontFreeTypeTest, BitmapRowsAreCopiedWithTheirPitch) {
     EXPECT_FALSE(copyBitmapRows(nullptr, 1, 1, 1, out));
     ASSERT_TRUE(copyBitmapRows(nullptr, 0, 0, 0, out));
     EXPECT_TRUE(out.empty());
+}
+
+TEST(FontFreeTypeTest, GlyphCoverageOfEveryGreyDepth) {
+    // FreeType bitmaps as its rasteriser, embedded strikes and emboldening
+    // leave them: rows |pitch| bytes apart (negative: the bottom row first),
+    // padded; the first pixel of a byte in its high bits.
+    const uint8_t mono[] = {0xA0, 0xFF, 0xEE, 0xEE, 0x01, 0x00, 0xEE, 0xEE};  // 9 wide, pitch 4
+    const uint8_t monoUp[] = {0x01, 0x00, 0xA0, 0xFF};                       // the same, bottom first
+    const uint8_t gray2[] = {0x1B, 0xE4};                                    // 3 wide: 0 1 2 (3), 3 2 1 (0)
+    const uint8_t gray4[] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    const uint8_t gray4Odd[] = {0xF7, 0xAA};                                 // 3 wide: F 7 A (A)
+    const uint8_t gray[] = {0x00, 0x37, 0xFF, 0xEE};                         // 3 wide, pitch 4
+    const uint8_t fourLevels[] = {0, 1, 2, 3, 9};                            // emboldened 2-bit
+    const uint8_t sixteenLevels[] = {0, 1, 8, 15};                           // emboldened 4-bit
+    struct Case {
+        const char* name;
+        unsigned char mode;
+        unsigned short levels;  // num_grays
+        unsigned rows, width;
+        int pitch;
+        const uint8_t* buffer;
+        std::vector<uint8_t> coverage;
+    } cases[] = {
+        {"1 bit, padded rows", FT_PIXEL_MODE_MONO, 2, 2, 9, 4, mono,
+         {255, 0, 255, 0, 0, 0, 0, 0, 255, /**/ 0, 0, 0, 0, 0, 0, 0, 255, 0}},
+        {"1 bit, upward flow", FT_PIXEL_MODE_MONO, 2, 2, 9, -2, monoUp,
+         {255, 0, 255, 0, 0, 0, 0, 0, 255, /**/ 0, 0, 0, 0, 0, 0, 0, 255, 0}},
+        {"2 bits", FT_PIXEL_MODE_GRAY2, 4, 2, 3, 1, gray2, {0, 85, 170, /**/ 255, 170, 85}},
+        {"4 bits, every level", FT_PIXEL_MODE_GRAY4, 16, 1, 16, 8, gray4,
+         {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}},
+        {"4 bits, odd width", FT_PIXEL_MODE_GRAY4, 16, 1, 3, 2, gray4Odd, {255, 119, 170}},
+        {"8 bits", FT_PIXEL_MODE_GRAY, 256, 1, 3, 4, gray, {0, 0x37, 0xFF}},
+        {"8 bits holding 4 levels", FT_PIXEL_MODE_GRAY, 4, 1, 5, 5, fourLevels, {0, 85, 170, 255, 255}},
+        {"8 bits holding 16 levels", FT_PIXEL_MODE_GRAY, 16, 1, 4, 4, sixteenLevels, {0, 17, 136, 255}},
+        {"no pixels", FT_PIXEL_MODE_MONO, 2, 0, 0, 0, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        FT_Bitmap bitmap{};
+        bitmap.rows = c.rows;
+        bitmap.width = c.width;
+        bitmap.pitch = c.pitch;
+        bitmap.buffer = const_cast<uint8_t*>(c.buffer);
+        bitmap.num_grays = c.levels;
+        bitmap.pixel_mode = c.mode;
+        std::vector<uint8_t> out{1, 2, 3};
+        ASSERT_TRUE(glyphCoverage(bitmap, out)) << c.name;
+        EXPECT_EQ(out, c.coverage) << c.name;
+    }
+
+    // Not coverage, or rows shorter than the width says: refused, the output untouched.
+    const uint8_t any[16] = {};
+    struct Refused {
+        const char* name;
+        unsigned char mode;
+        unsigned width;
+        int pitch;
+        const uint8_t* buffer;
+    } refused[] = {
+        {"colour", FT_PIXEL_MODE_BGRA, 2, 8, any},
+        {"LCD", FT_PIXEL_MODE_LCD, 3, 3, any},
+        {"vertical LCD", FT_PIXEL_MODE_LCD_V, 1, 1, any},
+        {"no mode", FT_PIXEL_MODE_NONE, 1, 1, any},
+        {"unknown", 77, 1, 1, any},
+        {"1 bit, 9 wide in 1 byte", FT_PIXEL_MODE_MONO, 9, 1, any},
+        {"2 bits, 5 wide in 1 byte", FT_PIXEL_MODE_GRAY2, 5, -1, any},
+        {"4 bits, 3 wide in 1 byte", FT_PIXEL_MODE_GRAY4, 3, 1, any},
+        {"8 bits, 3 wide in 2 bytes", FT_PIXEL_MODE_GRAY, 3, 2, any},
+        {"no buffer", FT_PIXEL_MODE_GRAY, 1, 1, nullptr},
+    };
+    for (const Refused& c : refused) {
+        FT_Bitmap bitmap{};
+        bitmap.rows = 2;
+        bitmap.width = c.width;
+        bitmap.pitch = c.pitch;
+        bitmap.buffer = const_cast<uint8_t*>(c.buffer);
+        bitmap.num_grays = 256;
+        bitmap.pixel_mode = c.mode;
+        std::vector<uint8_t> out{1, 2, 3};
+        EXPECT_FALSE(glyphCoverage(bitmap, out)) << c.name;
+        EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3})) << c.name;
+    }
+}
+
+// PixelTest.otb: strikes at 16, 20 and 24 px of 1, 2 and 4 bits a pixel, no
+// outlines. Each glyph, put back at its bearing in its 8 x 16 cell, is its
+// picture, each level scaled to 0-255.
+TEST(FontFreeTypeTest, BitmapStrikeGlyphsAreCoverageAtTheirBearings) {
+    const std::vector<pixelfont::Strike> strikes = pixelfont::readStrikes();
+    ASSERT_EQ(strikes.size(), 3u);
+    for (const pixelfont::Strike& strike : strikes) {
+        FontFreeType font(pixelfont::fontPath(), static_cast<float>(strike.ppem), nullptr);
+        ASSERT_TRUE(font.loadFont()) << strike.ppem;
+        EXPECT_EQ(font.getLineHeight(), static_cast<float>(pixelfont::kCellHeight));
+        for (const auto& [letter, rows] : strike.glyphs) {
+            const std::string name = std::to_string(strike.ppem) + " px " + letter;
+            auto glyph = font.getGlyph(static_cast<char32_t>(letter), false);
+            ASSERT_TRUE(glyph) << name;
+            EXPECT_EQ(glyph->pixelMode, GlyphPixelMode::A8) << name;
+            EXPECT_EQ(glyph->xAdvance, pixelfont::kAdvance) << name;
+            ASSERT_GT(glyph->width, 0) << name;
+            ASSERT_GT(glyph->height, 0) << name;
+            ASSERT_EQ(glyph->pixels.size(), static_cast<size_t>(glyph->width * glyph->height)) << name;
+            std::vector<int> cell(pixelfont::kCellWidth * pixelfont::kCellHeight, 0), expected = cell;
+            for (int y = 0; y < glyph->height; ++y) {
+                for (int x = 0; x < glyph->width; ++x) {
+                    const int cx = static_cast<int>(glyph->rect.x) + x;
+                    const int cy = pixelfont::kAscent + static_cast<int>(glyph->rect.y) + y;
+                    ASSERT_TRUE(cx >= 0 && cy >= 0 && cx < pixelfont::kCellWidth && cy < pixelfont::kCellHeight)
+                        << name << ": pixel " << x << "," << y << " outside the cell";
+                    cell[cy * pixelfont::kCellWidth + cx] = glyph->pixels[y * glyph->width + x];
+                }
+            }
+            for (int y = 0; y < pixelfont::kCellHeight; ++y) {
+                for (int x = 0; x < pixelfont::kCellWidth; ++x) {
+                    expected[y * pixelfont::kCellWidth + x] = pixelfont::coverage(rows[y][x], strike.bits);
+                }
+            }
+            EXPECT_EQ(pixelfont::picture(cell, pixelfont::kCellWidth, pixelfont::kCellHeight),
+                      pixelfont::picture(expected, pixelfont::kCellWidth, pixelfont::kCellHeight)) << name;
+            EXPECT_EQ(cell, expected) << name << ": every level";
+            // Bold and outlined labels take the glyph's distance field.
+            auto field = font.getGlyph(static_cast<char32_t>(letter), true);
+            ASSERT_TRUE(field) << name;
+            EXPECT_EQ(field->pixelMode, GlyphPixelMode::A8) << name;
+            EXPECT_EQ(field->width, glyph->width + 2 * field->padding) << name;
+        }
+    }
 }
 
 TEST_F(FontAtlasTest, GlyphsFillRowsThenFramesAndOversizedOnesAreRefused) {
