@@ -670,8 +670,8 @@ TEST_F(PlistRoundTrip, IntegersOfOtherToolsReadAsTheNumbersTheyName) {
     ScriptPlistParser script;
     ASSERT_TRUE(script.started());
     for (const Case& c : cases) {
-        const std::string label = std::string("<integer>") + c.text + "</integer>";
         const std::string body = std::string("<integer>") + c.text + "</integer>";
+        const std::string& label = body;
         const std::string dictText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>t</key>" +
                                      body + "</dict></plist>\n";
         const std::string arrayText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>" +
