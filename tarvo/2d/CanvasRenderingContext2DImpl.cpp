@@ -445,7 +445,8 @@ void CanvasRenderingContext2DImpl::fillText(const std::string& text, float x, fl
         const FT_GlyphSlot slot = face.face->glyph;
         // Grey glyphs of every depth (embedded strikes give 1, 2 and 4 bits
         // a pixel) as 8-bit coverage; colour and LCD glyphs are not drawn.
-        if (!glyphCoverage(slot->bitmap, _glyphCoverage)) return;
+        GlyphCoverageRows coverage;
+        if (!glyphCoverageRows(slot->bitmap, _glyphCoverage, coverage) || coverage.top == nullptr) return;
         const int64_t gx = left + pen + slot->bitmap_left;
         const int64_t gy = baseline - slot->bitmap_top;
         const int64_t rows = slot->bitmap.rows;
@@ -457,7 +458,7 @@ void CanvasRenderingContext2DImpl::fillText(const std::string& text, float x, fl
         if (r0 >= r1 || c0 >= c1) return;
         for (int64_t r = r0; r < r1; ++r) {
             uint8_t* out = _coverage.data() + (gy + r) * _bufferWidth + (gx + c0);
-            const uint8_t* in = _glyphCoverage.data() + r * cols + c0;
+            const uint8_t* in = coverage.top + r * coverage.pitch + c0;
             for (int64_t k = 0; k < c1 - c0; ++k) out[k] = std::max(out[k], in[k]);
         }
         touch(static_cast<int32_t>(gx + c0), static_cast<int32_t>(gy + r0), static_cast<int32_t>(gx + c1),

@@ -106,7 +106,7 @@ private:
 
     Data _data;
     std::vector<uint8_t> _coverage;
-    std::vector<uint8_t> _glyphCoverage;  // the glyph being drawn, as 8-bit coverage (memory reused)
+    std::vector<uint8_t> _glyphCoverage;  // a glyph converted to 8-bit coverage (memory reused)
     int32_t _touchX0 = 0, _touchY0 = 0, _touchX1 = 0, _touchY1 = 0;
     bool _touched = false;
     std::shared_ptr<CanvasFont> _font;

@@ -217,30 +217,36 @@ bool copyBitmapRows(const uint8_t* buffer, int32_t rows, int32_t rowBytes, int32
     return true;
 }
 
-bool glyphCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& out) {
+bool glyphCoverageRows(const FT_Bitmap& bitmap, std::vector<uint8_t>& scratch, GlyphCoverageRows& rows) {
     const int bits = greyBitsOf(bitmap.pixel_mode);
     if (bits == 0) return false;
-    const size_t rows = bitmap.rows;
+    const size_t height = bitmap.rows;
     const size_t width = bitmap.width;
     const int64_t stride = bitmap.pitch < 0 ? -static_cast<int64_t>(bitmap.pitch) : bitmap.pitch;
     const int64_t rowBytes = (static_cast<int64_t>(width) * bits + 7) / 8;
-    if (rows > 0 && width > 0 && (bitmap.buffer == nullptr || stride < rowBytes)) return false;
+    if (height > 0 && width > 0 && (bitmap.buffer == nullptr || stride < rowBytes)) return false;
+    if (height == 0 || width == 0) {
+        rows = GlyphCoverageRows{nullptr, 0};
+        return true;
+    }
+    // The top row: first in memory for a downward flow, last for an upward one.
+    const uint8_t* topRow =
+        bitmap.pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * static_cast<int64_t>(height - 1);
     // The top level: every bit set, or the bitmap's own count of levels.
     unsigned top = (1u << bits) - 1;
     if (bits == 8 && bitmap.num_grays >= 2 && bitmap.num_grays < 256) top = bitmap.num_grays - 1u;
+    if (top == 255) {
+        rows = GlyphCoverageRows{topRow, bitmap.pitch};  // already 8-bit coverage
+        return true;
+    }
     const auto scaled = [top](unsigned level) {
         return static_cast<uint8_t>(level >= top ? 255 : (level * 255 + top / 2) / top);
     };
-    out.resize(rows * width);
-    if (out.empty()) return true;
-    // The top row: first in memory for a downward flow, last for an upward one.
-    const uint8_t* topRow = bitmap.pitch >= 0 ? bitmap.buffer : bitmap.buffer + stride * static_cast<int64_t>(rows - 1);
-    for (size_t y = 0; y < rows; ++y) {
+    scratch.resize(height * width);
+    for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = topRow + static_cast<int64_t>(y) * bitmap.pitch;
-        uint8_t* to = out.data() + y * width;
-        if (top == 255) {
-            std::copy(row, row + width, to);
-        } else if (bits == 8) {
+        uint8_t* to = scratch.data() + y * width;
+        if (bits == 8) {
             for (size_t x = 0; x < width; ++x) to[x] = scaled(row[x]);
         } else {
             // Pixels packed from the high bits of each byte.
@@ -250,6 +256,25 @@ bool glyphCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& out) {
                 to[x] = scaled((row[x / perByte] >> shift) & top);
             }
         }
+    }
+    rows = GlyphCoverageRows{scratch.data(), static_cast<int64_t>(width)};
+    return true;
+}
+
+bool glyphCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> converted;
+    GlyphCoverageRows rows;
+    if (!glyphCoverageRows(bitmap, converted, rows)) return false;
+    if (rows.top != nullptr && rows.top == converted.data()) {
+        out.swap(converted);
+        return true;
+    }
+    const size_t height = bitmap.rows;
+    const size_t width = bitmap.width;
+    out.resize(rows.top == nullptr ? 0 : height * width);
+    for (size_t y = 0; y < height && rows.top != nullptr; ++y) {
+        const uint8_t* row = rows.top + static_cast<int64_t>(y) * rows.pitch;
+        std::copy(row, row + width, out.data() + y * width);
     }
     return true;
 }

@@ -5,8 +5,9 @@
 // Glyph coverage: FreeType hands out grey glyphs at 8 bits a pixel from its
 // rasteriser, and at 1, 2, 4 or 8 bits from a font's embedded bitmap
 // strikes (a font made of strikes only has nothing else). `glyphCoverage`
-// turns any of them into 8-bit coverage; the canvas and the labels draw
-// every grey glyph through it.
+// turns any of them into 8-bit coverage; the labels draw every grey glyph
+// through it, and the canvas through `glyphCoverageRows`, which reads an
+// 8-bit glyph in place.
 //
 // `FontFreeTypeLibrary` is the one FreeType library of the process with a
 // cache of font-file bytes by path (entries live as long as the process;
@@ -140,6 +141,19 @@ bool copyBitmapRows(const uint8_t* buffer, int32_t rows, int32_t rowBytes, int32
 // bitmap of any other pixel mode (LCD, colour, none or unknown), with rows
 // shorter than its width needs, or with pixels and no buffer.
 bool glyphCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>& out);
+
+// The same coverage as rows to read in place: the top row and the distance
+// in bytes from one row to the next (`bitmap.rows` rows of `bitmap.width`
+// bytes). An 8-bit bitmap of 256 levels is its own coverage and is not
+// copied: the rows are FreeType's and stay valid until the glyph slot is
+// loaded again. Any other grey bitmap is converted into `scratch` (its
+// memory reused), which the rows then point into. `top` is null for an
+// empty bitmap. False, as for glyphCoverage, for what is no grey bitmap.
+struct GlyphCoverageRows {
+    const uint8_t* top = nullptr;
+    int64_t pitch = 0;
+};
+bool glyphCoverageRows(const FT_Bitmap& bitmap, std::vector<uint8_t>& scratch, GlyphCoverageRows& rows);
 
 // The padding of a distance-field glyph of w x h coverage pixels.
 int32_t distanceFieldPadding(int32_t w, int32_t h);
