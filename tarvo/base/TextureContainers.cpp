@@ -41,8 +41,6 @@ constexpr PvrV2Format kPvrV2Formats[] = {
     {0x15, PF::RGB888},   {0x16, PF::I8},     {0x17, PF::AI88},     {0x18, PF::PVRTC2A},
     {0x19, PF::PVRTC4A},  {0x1A, PF::BGRA8888}, {0x1B, PF::A8},
 };
-constexpr uint32_t kPvrV2TypePVRTC2 = 0x18;
-constexpr uint32_t kPvrV2TypePVRTC4 = 0x19;
 constexpr uint32_t kPvrV2TypeBGRA8888 = 0x1A;
 
 // --- PVR version 3 ---------------------------------------------------------
@@ -54,11 +52,6 @@ constexpr uint64_t pvr3Letters(char a, char b, char c, char d, uint8_t ba, uint8
 }
 
 constexpr uint64_t kPvr3BGRA8888 = pvr3Letters('b', 'g', 'r', 'a', 8, 8, 8, 8);
-constexpr uint64_t kPvr3PVRTC2 = 0;
-constexpr uint64_t kPvr3PVRTC2A = 1;
-constexpr uint64_t kPvr3PVRTC4 = 2;
-constexpr uint64_t kPvr3PVRTC4A = 3;
-constexpr uint64_t kPvr3ETC1 = 6;
 
 struct PvrV3Format {
     uint64_t pixelFormat;
@@ -74,23 +67,88 @@ constexpr PvrV3Format kPvrV3Formats[] = {
     {pvr3Letters('a', 0, 0, 0, 8, 0, 0, 0), PF::A8},
     {pvr3Letters('l', 0, 0, 0, 8, 0, 0, 0), PF::I8},
     {pvr3Letters('l', 'a', 0, 0, 8, 8, 0, 0), PF::AI88},
-    {kPvr3PVRTC2, PF::PVRTC2},
-    {kPvr3PVRTC2A, PF::PVRTC2A},
-    {kPvr3PVRTC4, PF::PVRTC4},
-    {kPvr3PVRTC4A, PF::PVRTC4A},
-    {kPvr3ETC1, PF::ETC},
+    // Compressed formats, by code: PVRTC at 2 and 4 bits per pixel (RGB,
+    // RGBA), ETC1.
+    {0, PF::PVRTC2},
+    {1, PF::PVRTC2A},
+    {2, PF::PVRTC4},
+    {3, PF::PVRTC4A},
+    {6, PF::ETC},
 };
 
 bool isPvrtc(PF format) {
     return format == PF::PVRTC2 || format == PF::PVRTC2A || format == PF::PVRTC4 || format == PF::PVRTC4A;
 }
 
-// Shape of one level's storage.
-struct BlockShape {
-    int blockSize;    // pixels per block (32, 16 or 1)
-    int blockWidth;   // pixels across one block
-    int blockHeight;  // pixels down one block
+// How a PVR format stores a level: whole blocks of `bytes` bytes covering
+// `width` x `height` pixels each, at least `minimum` of them across and down.
+// Uncompressed formats are blocks of one pixel.
+struct PvrBlocks {
+    uint64_t width;
+    uint64_t height;
+    uint64_t bytes;
+    uint64_t minimum;
 };
+
+bool pvrBlocks(PF format, PvrBlocks* blocks) {
+    switch (format) {
+        // A PVRTC texture is decoded from a 2x2 neighbourhood of blocks, so
+        // even the smallest level keeps two blocks each way.
+        case PF::PVRTC2:
+        case PF::PVRTC2A:
+            *blocks = PvrBlocks{8, 4, 8, 2};
+            return true;
+        case PF::PVRTC4:
+        case PF::PVRTC4A:
+            *blocks = PvrBlocks{4, 4, 8, 2};
+            return true;
+        // ETC1 blocks stand alone: a 2x2 or 1x1 level is one block.
+        case PF::ETC:
+            *blocks = PvrBlocks{4, 4, 8, 1};
+            return true;
+        default: {
+            const Image::PixelFormatInfo* info = Image::findPixelFormatInfo(format);
+            if (info == nullptr || info->compressed || info->bpp % 8 != 0) {
+                return false;
+            }
+            *blocks = PvrBlocks{1, 1, static_cast<uint64_t>(info->bpp / 8), 1};
+            return true;
+        }
+    }
+}
+
+// Lays the mipmap chain of a PVR file over `data` (`dataLength` bytes): the
+// base level is `width` x `height`, each next one half of it each way, not
+// below 1. With `count` 0 the levels go on while data is left (version 2,
+// whose header's data length drives them), else there are `count` of them.
+// Every level must lie in the data and there are at most kMaxMipmaps.
+// Returns the number of levels, or -1 after a log line.
+int layPvrLevels(PF format, unsigned char* data, uint64_t dataLength, uint32_t width, uint32_t height,
+                 uint32_t count, Image::MipmapInfo* levels) {
+    uint64_t w = width;
+    uint64_t h = height;
+    uint64_t offset = 0;
+    int n = 0;
+    do {
+        if (n == Image::kMaxMipmaps) {
+            log("Image: PVR has more than %d mipmap levels", Image::kMaxMipmaps);
+            return -1;
+        }
+        const uint64_t size = pvrLevelSize(format, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+        if (size == 0 || size > dataLength - offset) {
+            log("Image: PVR mipmap level %d is larger than the data", n);
+            return -1;
+        }
+        Image::MipmapInfo& level = levels[n++];
+        level.address = data + offset;
+        level.offset = static_cast<int>(offset);
+        level.len = static_cast<int>(size);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        offset += size;
+    } while (count != 0 ? static_cast<uint32_t>(n) < count : offset < dataLength);
+    return n;
+}
 
 // Resolves the container's pixel format for the target: a format the target
 // would have to take as something else (PVRTC or ETC blocks relabelled as
@@ -163,6 +221,16 @@ Image::PixelFormat getDevicePixelFormat(Image::PixelFormat format, const Texture
     return format;
 }
 
+uint64_t pvrLevelSize(Image::PixelFormat format, uint32_t width, uint32_t height) {
+    PvrBlocks blocks;
+    if (!pvrBlocks(format, &blocks)) {
+        return 0;
+    }
+    const uint64_t across = std::max((width + blocks.width - 1) / blocks.width, blocks.minimum);
+    const uint64_t down = std::max((height + blocks.height - 1) / blocks.height, blocks.minimum);
+    return across * down * blocks.bytes;
+}
+
 // ---------------------------------------------------------------------------
 // PVR
 
@@ -215,55 +283,22 @@ bool Image::initWithPVRv2Data(const unsigned char* bytes, ptrdiff_t length, cons
         return false;
     }
     _renderFormat = format;
-    const int bpp = info->bpp;
     if (!copyData(bytes + kPvrHeaderSize, available, "PVR")) {
         return false;
     }
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
 
-    BlockShape shape{1, 1, 1};
-    if (pixelType == kPvrV2TypePVRTC2) {
-        shape = BlockShape{32, 8, 4};
-    } else if (pixelType == kPvrV2TypePVRTC4) {
-        shape = BlockShape{16, 4, 4};
-    }
-    uint64_t w = width;
-    uint64_t h = height;
-    uint64_t offset = 0;
-    _numberOfMipmaps = 0;
     // The header's data length drives the levels after the first; the base
     // level is always there, so a data length short of it (0 included) is
     // a damaged file, not an image without pixels.
-    do {
-        if (_numberOfMipmaps == kMaxMipmaps) {
-            log("Image: PVR has more than %d mipmap levels", kMaxMipmaps);
-            freeData();
-            return false;
-        }
-        uint64_t widthBlocks = w / shape.blockWidth;
-        uint64_t heightBlocks = h / shape.blockHeight;
-        widthBlocks = widthBlocks < 2 ? 2 : widthBlocks;
-        heightBlocks = heightBlocks < 2 ? 2 : heightBlocks;
-        uint64_t size = widthBlocks * heightBlocks * (uint64_t(shape.blockSize) * bpp / 8);
-        const uint64_t remaining = dataLength - offset;
-        // The level must hold at least its pixels; the padding of tiny
-        // levels may be cut by the end of the data.
-        const uint64_t needed = shape.blockSize == 1 ? w * h * uint64_t(bpp) / 8 : size;
-        if (needed > remaining) {
-            log("Image: PVR mipmap level %d is larger than the data", _numberOfMipmaps);
-            freeData();
-            return false;
-        }
-        size = size > remaining ? remaining : size;
-        MipmapInfo& level = _mipmaps[_numberOfMipmaps++];
-        level.address = _data + offset;
-        level.offset = static_cast<int>(offset);
-        level.len = static_cast<int>(size);
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-        offset += size;
-    } while (offset < dataLength);
+    _numberOfMipmaps = 0;
+    const int levels = layPvrLevels(format, _data, dataLength, width, height, 0, _mipmaps);
+    if (levels < 0) {
+        freeData();
+        return false;
+    }
+    _numberOfMipmaps = levels;
     return true;
 }
 
@@ -307,7 +342,6 @@ bool Image::initWithPVRv3Data(const unsigned char* bytes, ptrdiff_t length, cons
     }
     _renderFormat = format;
     _hasPremultipliedAlpha = (flags & 2) != 0;
-    const int bpp = info->bpp;
     const uint64_t dataLength = afterHeader - metadataLength;
     if (dataLength == 0) {
         log("Image: PVR holds no pixels");
@@ -319,38 +353,13 @@ bool Image::initWithPVRv3Data(const unsigned char* bytes, ptrdiff_t length, cons
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
 
-    BlockShape shape{1, 1, 1};
-    if (pixelFormat == kPvr3PVRTC2 || pixelFormat == kPvr3PVRTC2A) {
-        shape = BlockShape{32, 8, 4};
-    } else if (pixelFormat == kPvr3PVRTC4 || pixelFormat == kPvr3PVRTC4A || pixelFormat == kPvr3ETC1) {
-        shape = BlockShape{16, 4, 4};
+    _numberOfMipmaps = 0;
+    const int levels = layPvrLevels(format, _data, dataLength, width, height, mipmapCount, _mipmaps);
+    if (levels < 0) {
+        freeData();
+        return false;
     }
-    uint64_t w = width;
-    uint64_t h = height;
-    uint64_t offset = 0;
-    _numberOfMipmaps = static_cast<int>(mipmapCount);
-    for (int i = 0; i < _numberOfMipmaps; ++i) {
-        uint64_t widthBlocks = w / shape.blockWidth;
-        uint64_t heightBlocks = h / shape.blockHeight;
-        widthBlocks = widthBlocks < 2 ? 2 : widthBlocks;
-        heightBlocks = heightBlocks < 2 ? 2 : heightBlocks;
-        uint64_t size = widthBlocks * heightBlocks * (uint64_t(shape.blockSize) * bpp / 8);
-        const uint64_t remaining = dataLength - offset;
-        const uint64_t needed = shape.blockSize == 1 ? w * h * uint64_t(bpp) / 8 : size;
-        if (needed > remaining) {
-            log("Image: PVR mipmap level %d is larger than the data", i);
-            freeData();
-            return false;
-        }
-        size = size > remaining ? remaining : size;
-        MipmapInfo& level = _mipmaps[i];
-        level.address = _data + offset;
-        level.offset = static_cast<int>(offset);
-        level.len = static_cast<int>(size);
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-        offset += size;
-    }
+    _numberOfMipmaps = levels;
     return true;
 }
 

@@ -43,4 +43,11 @@ bool isDdsFile(const unsigned char* bytes, size_t length);
 // unchanged.
 Image::PixelFormat getDevicePixelFormat(Image::PixelFormat format, const TextureCapabilities& caps);
 
+// Bytes that one `width` x `height` mipmap level of `format` takes in a PVR
+// file (both versions). Uncompressed levels hold exactly their pixels.
+// Compressed levels are whole blocks of 8 bytes: PVRTC at 2 bits per pixel
+// 8x4 pixels, at 4 bits 4x4, with at least two blocks across and down;
+// ETC1 4x4, at least one. 0 for a format without a PVR storage size.
+uint64_t pvrLevelSize(Image::PixelFormat format, uint32_t width, uint32_t height);
+
 }  // namespace tarvo2d

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets of tests/fuzz that read
-network, update, text, audio, effect, shader and DragonBones data, and the
-inputs that once crashed them (crashes/<target>/).
+network, update, text, audio, effect, shader and DragonBones data and PVR
+texture containers, and the inputs that once crashed them
+(crashes/<target>/).
 
     python3 tests/fuzz/make_seeds.py            # every target
     python3 tests/fuzz/make_seeds.py uri manifest
@@ -540,7 +541,48 @@ def shader_source():
     seed(target, "comments.txt", "/* #version 100\n// lowp */\n  #  version\t100 // es\nhighp\n/* open")
 
 
+# ---------------------------------------------------------------------------
+# PVR texture containers (the other image seeds are the image fixtures)
+
+
+def pvr_chain(width, height, pixel_bytes):
+    """A full mipmap chain down to 1x1, each level width x height x
+    pixel_bytes bytes, level k filled with 0x11 * (k + 1); and its count."""
+    out, levels = b"", 0
+    while True:
+        levels += 1
+        out += bytes([0x11 * levels]) * (width * height * pixel_bytes)
+        if width == 1 and height == 1:
+            return out, levels
+        width, height = max(width // 2, 1), max(height // 2, 1)
+
+
+def pvr_v3(width, height, letters, bits, pixel_bytes, orientation):
+    chain, levels = pvr_chain(width, height, pixel_bytes)
+    fmt = letters.ljust(4, b"\0") + bytes(bits).ljust(4, b"\0")
+    # The texture tool's orientation block: "PVR" 3, key 3, three bytes.
+    metadata = b"PVR\x03" + struct.pack("<II", 3, 3) + bytes(3) if orientation else b""
+    header = b"PVR\x03" + struct.pack("<I", 0) + fmt + struct.pack("<8I", 0, 0, height, width, 1, 1, 1, levels)
+    return header + struct.pack("<I", len(metadata)) + metadata + chain
+
+
+def pvr_v2(width, height, pixel_type, bpp, masks):
+    chain, levels = pvr_chain(width, height, bpp // 8)
+    flags = pixel_type | 0x100 | (0x8000 if masks[3] else 0)
+    return struct.pack("<13I", 52, height, width, levels - 1, flags, len(chain), bpp, *masks, 0x21525650, 1) + chain
+
+
+def image():
+    # Full mipmap chains of sides that differ, whose levels end in 2x1 and
+    # 1x1 (or 1x2 and 1x1) of exactly their pixels.
+    target = "image"
+    seed(target, "rgba8888_16x8_mips.pvr", pvr_v3(16, 8, b"rgba", [8, 8, 8, 8], 4, True))
+    seed(target, "l8_4x16_mips.pvr", pvr_v3(4, 16, b"l", [8], 1, False))
+    seed(target, "rgba4444_16x4_mips_v2.pvr", pvr_v2(16, 4, 0x10, 16, (0xF000, 0x0F00, 0x00F0, 0x000F)))
+
+
 GENERATORS = {
+    "image": image,
     "dragonbones_json": dragonbones_json,
     "dragonbones_atlas": dragonbones_atlas,
     "dragonbones_binary": dragonbones_binary,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -105,6 +106,62 @@ inline uint64_t pvr3Format(const char* letters, uint8_t b0, uint8_t b1, uint8_t 
     uint64_t v = 0;
     for (int i = 0; i < 4 && letters[i] != '\0'; ++i) v |= uint64_t(uint8_t(letters[i])) << (8 * i);
     return v | (uint64_t(b0) << 32) | (uint64_t(b1) << 40) | (uint64_t(b2) << 48) | (uint64_t(b3) << 56);
+}
+
+// A full mipmap chain as the PVR texture tool stores it: every level
+// width x height x bytes per pixel, down to 1x1, with level k's bytes all
+// 0x11 * (k + 1) so that each level can be told from its neighbours.
+inline Bytes pvrChain(uint32_t width, uint32_t height, uint32_t bytesPerPixel, int* levels) {
+    Bytes out;
+    *levels = 0;
+    for (uint32_t w = width, h = height;; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
+        out.insert(out.end(), size_t(w) * h * bytesPerPixel, static_cast<unsigned char>(0x11 * ++*levels));
+        if (w == 1 && h == 1) {
+            return out;
+        }
+    }
+}
+
+// Version 3 file with that full chain, its header as the tool writes it
+// (linear colour, unsigned normalised bytes, depth, surfaces and faces 1),
+// followed by the tool's orientation metadata block when `orientation` is
+// set; the last `cut` bytes of the chain are left out.
+inline Bytes toolPvrV3(uint32_t width, uint32_t height, uint64_t pixelFormat, uint32_t bytesPerPixel,
+                       bool orientation, size_t cut) {
+    int levels = 0;
+    const Bytes chain = pvrChain(width, height, bytesPerPixel, &levels);
+    Bytes metadata;
+    if (orientation) {
+        metadata = {'P', 'V', 'R', 3, /* key */ 3, 0, 0, 0, /* size */ 3, 0, 0, 0, 0, 0, 0};
+    }
+    Bytes b = makePvrV3(width, height, pixelFormat, static_cast<uint32_t>(levels), 0, metadata.size(), 0);
+    std::copy(metadata.begin(), metadata.end(), b.begin() + kPvrHeaderSize);
+    b.insert(b.end(), chain.begin(), chain.end() - cut);
+    return b;
+}
+
+// Version 2 file with that full chain less its last `cut` bytes, its header
+// as the tool writes it: data length, mipmap count without the base level,
+// the mipmap flag (and the alpha flag where there is alpha) beside the
+// pixel type, bits per pixel, channel masks and one surface.
+struct PvrV2Masks {
+    uint32_t bpp, red, green, blue, alpha;
+};
+inline Bytes toolPvrV2(uint32_t width, uint32_t height, uint32_t pixelType, const PvrV2Masks& masks, size_t cut) {
+    int levels = 0;
+    Bytes chain = pvrChain(width, height, masks.bpp / 8, &levels);
+    chain.resize(chain.size() - cut);
+    Bytes b = makePvrV2(width, height, pixelType, 0, static_cast<int64_t>(chain.size()));
+    putLE32(b, 12, static_cast<uint32_t>(levels - 1));
+    putLE32(b, 16, pixelType | 0x100 | (masks.alpha != 0 ? 0x8000 : 0));
+    putLE32(b, 24, masks.bpp);
+    putLE32(b, 28, masks.red);
+    putLE32(b, 32, masks.green);
+    putLE32(b, 36, masks.blue);
+    putLE32(b, 40, masks.alpha);
+    putLE32(b, 48, 1);
+    b.insert(b.end(), chain.begin(), chain.end());
+    return b;
 }
 
 inline Bytes makePkm(const char* magic, uint16_t format, uint16_t paddedW, uint16_t paddedH, uint16_t w, uint16_t h,

@@ -170,8 +170,7 @@ TEST(TextureContainers, PkmReaders) {
 
 TEST(TextureContainers, PvrV2) {
     ScopedLogCapture quiet;
-    // 4x4 RGBA8888 with levels 4x4 (64), 2x2 (16), 1x1 (4 bytes, its
-    // two-block padding cut by the end of the data).
+    // 4x4 RGBA8888 with levels 4x4 (64), 2x2 (16), 1x1 (4).
     const Bytes rgba = makePvrV2(4, 4, 0x12, 84);
     Image image;
     ASSERT_TRUE(image.initWithImageData(rgba.data(), static_cast<ptrdiff_t>(rgba.size()), desktopCaps()));
@@ -209,7 +208,8 @@ TEST(TextureContainers, PvrV2) {
         {"first level beyond the data length fails", makePvrV2(4, 4, 0x12, 64, 63), desktopCaps(), false},
         {"data length 0 with 4 of the 256 pixel bytes fails", makePvrV2(8, 8, 0x12, 4, 0), desktopCaps(), false},
         {"data length 0 with every pixel byte fails", makePvrV2(8, 8, 0x12, 256, 0), desktopCaps(), false},
-        {"more than 16 levels fail", makePvrV2(1, 1, 0x12, 17 * 16), desktopCaps(), false},
+        {"16 levels of 1x1", makePvrV2(1, 1, 0x12, 16 * 4), desktopCaps(), true},
+        {"more than 16 levels fail", makePvrV2(1, 1, 0x12, 17 * 4), desktopCaps(), false},
         {"zero height fails", makePvrV2(4, 0, 0x12, 64), desktopCaps(), false},
     };
     for (const Case& c : cases) {
@@ -222,9 +222,9 @@ TEST(TextureContainers, PvrV2) {
 TEST(TextureContainers, PvrV3) {
     ScopedLogCapture quiet;
     // 4x2 RGB888 with 8 bytes of metadata, premultiplied flag, 2 levels:
-    // 4x2 (two-block minimum: 4x2x3 = 24) and 2x1 (2x2 blocks: 12).
+    // 4x2 (24 bytes) and 2x1 (6).
     const uint64_t rgb888 = pvr3Format("rgb", 8, 8, 8, 0);
-    const Bytes bytes = makePvrV3(4, 2, rgb888, 2, 2, 8, 36);
+    const Bytes bytes = makePvrV3(4, 2, rgb888, 2, 2, 8, 30);
     Image image;
     ASSERT_TRUE(image.initWithImageData(bytes.data(), static_cast<ptrdiff_t>(bytes.size()), desktopCaps()));
     EXPECT_EQ(image.getFileType(), Format::PVR);
@@ -232,9 +232,9 @@ TEST(TextureContainers, PvrV3) {
     EXPECT_TRUE(image.hasPremultipliedAlpha());
     EXPECT_EQ(image.getWidth(), 4);
     EXPECT_EQ(image.getHeight(), 2);
-    EXPECT_EQ(image.getDataLen(), 36);
-    EXPECT_EQ(memcmp(image.getData(), bytes.data() + 60, 36), 0);
-    expectLevels(image, {{0, 24}, {24, 12}});
+    EXPECT_EQ(image.getDataLen(), 30);
+    EXPECT_EQ(memcmp(image.getData(), bytes.data() + 60, 30), 0);
+    expectLevels(image, {{0, 24}, {24, 6}});
 
     TextureCapabilities bgra = desktopCaps();
     bgra.supportsBGRA8888 = true;
@@ -282,6 +282,99 @@ TEST(TextureContainers, PvrV3) {
             EXPECT_EQ(other.getRenderFormat(), c.format);
             EXPECT_EQ(other.getNumberOfMipmaps(), 1);
         }
+    }
+}
+
+// Uncompressed levels hold exactly their pixels, so a chain that is not
+// square keeps its last levels (2x1, 1x1 and the like) whole.
+TEST(TextureContainers, PvrNonSquareChainsKeepEveryLevel) {
+    const PvrV2Masks rgba8888{32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+    const PvrV2Masks rgba4444{16, 0xF000, 0x0F00, 0x00F0, 0x000F};
+    const PvrV2Masks i8{8, 0xFF, 0, 0, 0};
+    const std::vector<Level> chain64x32x4 = {{0, 8192},    {8192, 2048}, {10240, 512}, {10752, 128},
+                                             {10880, 32},  {10912, 8},   {10920, 4}};
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        PF format;
+        int pixelBytes;  // per pixel, for the smallest levels' contents
+        std::vector<Level> levels;  // empty: refused
+    };
+    const Case cases[] = {
+        {"v3 rgba8888 64x32 with orientation metadata",
+         toolPvrV3(64, 32, pvr3Format("rgba", 8, 8, 8, 8), 4, true, 0), PF::RGBA8888, 4, chain64x32x4},
+        {"v3 rgba4444 64x32", toolPvrV3(64, 32, pvr3Format("rgba", 4, 4, 4, 4), 2, false, 0), PF::RGBA4444, 2,
+         {{0, 4096}, {4096, 1024}, {5120, 256}, {5376, 64}, {5440, 16}, {5456, 4}, {5460, 2}}},
+        {"v3 l8 16x4", toolPvrV3(16, 4, pvr3Format("l", 8, 0, 0, 0), 1, true, 0), PF::I8, 1,
+         {{0, 64}, {64, 16}, {80, 4}, {84, 2}, {86, 1}}},
+        {"v3 rgba8888 64x32 one byte short", toolPvrV3(64, 32, pvr3Format("rgba", 8, 8, 8, 8), 4, false, 1),
+         PF::NONE, 0, {}},
+        {"v2 rgba8888 64x32", toolPvrV2(64, 32, 0x12, rgba8888, 0), PF::RGBA8888, 4, chain64x32x4},
+        {"v2 rgba4444 32x8", toolPvrV2(32, 8, 0x10, rgba4444, 0), PF::RGBA4444, 2,
+         {{0, 512}, {512, 128}, {640, 32}, {672, 8}, {680, 4}, {684, 2}}},
+        {"v2 i8 4x16", toolPvrV2(4, 16, 0x16, i8, 0), PF::I8, 1, {{0, 64}, {64, 16}, {80, 4}, {84, 2}, {86, 1}}},
+        {"v2 rgba8888 64x32 one byte short", toolPvrV2(64, 32, 0x12, rgba8888, 1), PF::NONE, 0, {}},
+    };
+    ScopedLogCapture quiet;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image;
+        const bool ok =
+            image.initWithImageData(c.bytes.data(), static_cast<ptrdiff_t>(c.bytes.size()), desktopCaps());
+        EXPECT_EQ(ok, !c.levels.empty()) << quiet.all();
+        quiet.clear();
+        if (!ok) {
+            EXPECT_EQ(image.getData(), nullptr);
+            continue;
+        }
+        if (c.levels.empty()) {
+            continue;  // accepted though it should not be: reported above
+        }
+        EXPECT_EQ(image.getFileType(), Format::PVR);
+        EXPECT_EQ(image.getRenderFormat(), c.format);
+        expectLevels(image, c.levels);
+        EXPECT_EQ(image.getDataLen(), c.levels.back().offset + c.levels.back().len);
+        // The 2x1 (or 1x2) and 1x1 levels hold their own pixels.
+        const int n = image.getNumberOfMipmaps();
+        for (int k = n - 2; k < n; ++k) {
+            const Image::MipmapInfo& m = image.getMipmaps()[k];
+            const int pixels = k == n - 1 ? 1 : 2;
+            EXPECT_EQ(Bytes(m.address, m.address + m.len),
+                      Bytes(size_t(pixels * c.pixelBytes), static_cast<unsigned char>(0x11 * (k + 1))))
+                << "level " << k;
+        }
+    }
+}
+
+// Level sizes as the formats store them: compressed levels are whole
+// blocks of 8 bytes, PVRTC never fewer than two each way, ETC1 one.
+TEST(TextureContainers, PvrLevelSizes) {
+    struct Case {
+        PF format;
+        uint32_t width;
+        uint32_t height;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {PF::RGBA8888, 64, 32, 8192}, {PF::RGBA8888, 2, 1, 8}, {PF::RGBA8888, 1, 1, 4},
+        {PF::BGRA8888, 1, 2, 8},      {PF::RGB888, 3, 1, 9},   {PF::RGB565, 1, 1, 2},
+        {PF::RGBA4444, 2, 1, 4},      {PF::AI88, 1, 1, 2},     {PF::I8, 1, 1, 1},
+        {PF::A8, 5, 3, 15},
+        // PVRTC 4 bits: 4x4 blocks, 8x8 pixels at least.
+        {PF::PVRTC4, 32, 32, 512}, {PF::PVRTC4A, 16, 8, 64}, {PF::PVRTC4, 8, 8, 32},
+        {PF::PVRTC4, 4, 4, 32},    {PF::PVRTC4A, 1, 1, 32},
+        // PVRTC 2 bits: 8x4 blocks, 16x8 pixels at least.
+        {PF::PVRTC2, 32, 32, 256}, {PF::PVRTC2A, 16, 8, 32}, {PF::PVRTC2, 8, 8, 32},
+        {PF::PVRTC2A, 1, 1, 32},
+        // ETC1: 4x4 blocks, partial blocks rounded up.
+        {PF::ETC, 64, 32, 1024}, {PF::ETC, 8, 4, 16}, {PF::ETC, 6, 6, 32},
+        {PF::ETC, 4, 4, 8},      {PF::ETC, 2, 2, 8},  {PF::ETC, 1, 1, 8},
+        // Not stored in PVR files.
+        {PF::S3TC_DXT1, 4, 4, 0}, {PF::NONE, 4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pvrLevelSize(c.format, c.width, c.height), c.bytes)
+            << "format " << static_cast<int>(c.format) << " " << c.width << "x" << c.height;
     }
 }
 

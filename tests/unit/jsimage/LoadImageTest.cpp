@@ -276,6 +276,21 @@ TEST_F(LoadImageTest, CompressedTextureArrivesWithItsMipmapTable) {
     EXPECT_EQ(evalText("results[0][0].data.length"), std::to_string(dds.size() - 128));
 }
 
+// A non-square RGBA8888 chain arrives with every level down to 1x1, each
+// at the place the file keeps it.
+TEST_F(LoadImageTest, NonSquarePvrChainArrivesWhole) {
+    const Bytes pvr = tarvo2d::testing::toolPvrV3(16, 8, tarvo2d::testing::pvr3Format("rgba", 8, 8, 8, 8), 4, true, 0);
+    load("data:application/octet-stream;base64," + base64(pvr));
+    ASSERT_TRUE(pumpUntilResults(1));
+    EXPECT_EQ(evalText("var r = results[0][0]; [r.width, r.height, r.compressed, r.data.length].join()"),
+              "16,8,false,684");
+    EXPECT_EQ(evalText("results[0][0].mipmaps.map(function(m) { return m.offset + ':' + m.length; }).join(';')"),
+              "0:512;512:128;640:32;672:8;680:4");
+    // The 2x1 and 1x1 levels (the chain's fourth and fifth) hold their own bytes.
+    EXPECT_EQ(evalText("var d = results[0][0].data; Array.prototype.slice.call(d, 672, 684).join()"),
+              "68,68,68,68,68,68,68,68,85,85,85,85");
+}
+
 TEST_F(LoadImageTest, EmptyPathCallsBackAtOnceWithoutArguments) {
     EXPECT_EQ(load(""), "undefined");
     ASSERT_EQ(resultCount(), 1);
