@@ -1,10 +1,13 @@
 // WebGL-style binding costs: a 1M-word command stream replayed by
 // __gl._flushCommands against the same calls made one by one from script and
 // against direct native GL calls; __gl.uniform1f, uniform4fv and
-// uniformMatrix4fv against raw V8 callbacks making the same GL calls; pixel pre-processing (flip-Y and premultiply)
-// against memcpy of the same bytes; the shader source rewrite of a 1 MB text (a shader's lines, and one line
-// of precision statements that never end) against a loop copying the same text character by character. Run
-// under xvfb-run -a.
+// uniformMatrix4fv against raw V8 callbacks making the same GL calls; a
+// 1024 x 1024 RGBA texImage2D with flip-Y, and with flip-Y and premultiplied
+// alpha, against the same upload with both off; pixel pre-processing (flip-Y
+// and premultiply into the copy GL reads) against memcpy of the same bytes;
+// the shader source rewrite of a 1 MB text (a shader's lines, and one line
+// of precision statements that never end) against a loop copying the same
+// text character by character. Run under xvfb-run -a.
 #include "BenchRatio.h"
 #include "ScriptTiming.h"
 #include "support/HiddenGLWindow.h"
@@ -31,6 +34,7 @@ constexpr int kWords = 1000000;
 constexpr int kRecordWords = 5;  // clearColor: opcode + 4 floats
 constexpr int kCalls = kWords / kRecordWords;
 constexpr int kUniformCalls = 100000;
+constexpr int kUploadSide = 1024;
 
 GLFWwindow* s_window = nullptr;
 
@@ -110,7 +114,16 @@ se::ScriptEngine* engine() {
             "function matrixEngine(n) {"
             "  for (var i = 0; i < n; ++i) { mat[0] = i; gl.uniformMatrix4fv(locM, false, mat); } }"
             "function matrixRaw(n) {"
-            "  for (var i = 0; i < n; ++i) { mat[0] = i; rawUniformMatrix4fv(locM, false, mat); } }";
+            "  for (var i = 0; i < n; ++i) { mat[0] = i; rawUniformMatrix4fv(locM, false, mat); } }"
+            "var uploadTexture = gl.createTexture(), uploadPixels = new Uint8Array(" +
+            std::to_string(kUploadSide * kUploadSide * 4) + ");"
+            "for (var i = 0; i < uploadPixels.length; ++i) uploadPixels[i] = (i * 7) & 255;"
+            "function upload(flip, premultiply) {"
+            "  gl.bindTexture(0x0DE1, uploadTexture);"
+            "  gl.pixelStorei(0x9240, flip); gl.pixelStorei(0x9241, premultiply);"
+            "  gl.texImage2D(0x0DE1, 0, 0x1908, " + std::to_string(kUploadSide) + ", " +
+            std::to_string(kUploadSide) + ", 0, 0x1908, 0x1401, uploadPixels, 0);"
+            "  gl.pixelStorei(0x9240, 0); gl.pixelStorei(0x9241, 0); }";
         instance->evalString(setup.c_str(), static_cast<ssize_t>(setup.size()), nullptr, "bench_setup.js");
         return instance;
     }();
@@ -176,18 +189,26 @@ void BM_UniformMatrix4fv_Raw(benchmark::State& state) {
 constexpr int kSide = 1024;
 
 void BM_Preprocess(benchmark::State& state) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4, 0x80);
+    const std::vector<uint8_t> pixels(static_cast<size_t>(kSide) * kSide * 4, 0x80);
     tarvo2d::GLStateCache::pixelStorei(tarvo2d::GLStateCache::kUnpackFlipYWebGL, 1);
     tarvo2d::GLStateCache::pixelStorei(tarvo2d::GLStateCache::kUnpackPremultiplyAlphaWebGL, 1);
     for (auto _ : state) {
-        tarvo2d::GLStateCache::preprocessPixels(GL_RGBA, GL_UNSIGNED_BYTE, kSide, kSide, pixels.size(),
-                                                pixels.data());
-        benchmark::DoNotOptimize(pixels.data());
+        const tarvo2d::GLStateCache::UploadPixels upload = tarvo2d::GLStateCache::preprocessPixels(
+            GL_RGBA, GL_UNSIGNED_BYTE, kSide, kSide, 4, pixels.size(), pixels.data());
+        benchmark::DoNotOptimize(upload.data());
+        benchmark::ClobberMemory();
     }
     tarvo2d::GLStateCache::pixelStorei(tarvo2d::GLStateCache::kUnpackFlipYWebGL, 0);
     tarvo2d::GLStateCache::pixelStorei(tarvo2d::GLStateCache::kUnpackPremultiplyAlphaWebGL, 0);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pixels.size()));
 }
+
+// __gl.texImage2D of a 1024 x 1024 RGBA array into a bound texture, with
+// flip-Y (and premultiplied alpha) on against both off; each iteration ends
+// when GL has taken the pixels.
+void BM_Upload_Plain(benchmark::State& state) { evalBenchmark(state, "upload(0, 0)", 1); }
+void BM_Upload_Flip(benchmark::State& state) { evalBenchmark(state, "upload(1, 0)", 1); }
+void BM_Upload_FlipPremultiply(benchmark::State& state) { evalBenchmark(state, "upload(1, 1)", 1); }
 
 void BM_Memcpy(benchmark::State& state) {
     std::vector<uint8_t> source(static_cast<size_t>(kSide) * kSide * 4, 0x80);
@@ -249,6 +270,9 @@ BENCHMARK(BM_Uniform4fv_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Uniform4fv_Raw)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UniformMatrix4fv_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UniformMatrix4fv_Raw)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Upload_Plain)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Upload_Flip)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Upload_FlipPremultiply)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Preprocess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RewriteShaderLines)->Unit(benchmark::kMicrosecond);
@@ -265,6 +289,8 @@ int main(int argc, char** argv) {
                                             {"BM_Uniform1f_Engine", "BM_Uniform1f_Raw"},
                                             {"BM_Uniform4fv_Engine", "BM_Uniform4fv_Raw"},
                                             {"BM_UniformMatrix4fv_Engine", "BM_UniformMatrix4fv_Raw"},
+                                            {"BM_Upload_Flip", "BM_Upload_Plain"},
+                                            {"BM_Upload_FlipPremultiply", "BM_Upload_Plain"},
                                             {"BM_Preprocess", "BM_Memcpy"},
                                             {"BM_RewriteShaderLines", "BM_CopyTextByCharacter"},
                                             {"BM_RewriteUnterminatedLine", "BM_CopyTextByCharacter"}},

@@ -479,6 +479,59 @@ test('textures: options, image and sub-image uploads', function() {
   assertEqual(glError(), 0);
 });
 
+// flipY and premultiplyAlpha change what GL receives, never the script's
+// array: every path uploads the same texels each time and the array keeps
+// the bytes the script wrote (the sub-image's header too).
+test('texture uploads with flipY and premultiplyAlpha leave the script array as written', function() {
+  var dev = device();
+  var rows = [[200, 100, 50, 128, 1, 2, 3, 255], [255, 255, 255, 0, 10, 20, 30, 64]];  // 2x2 RGBA
+  function texels(flip, premultiply) {
+    var out = [];
+    (flip ? [rows[1], rows[0]] : rows).forEach(function(row) {
+      row.forEach(function(v, i) {
+        out.push(premultiply && i % 4 !== 3 ? Math.floor((row[i - i % 4 + 3] * v + 254) / 255) : v);
+      });
+    });
+    return out.join();
+  }
+  var paths = {
+    init: function(t, data, flip, premultiply) {
+      t.init(dev, {width: 2, height: 2, glInternalFormat: GL.RGBA, glFormat: GL.RGBA, images: [data],
+                   flipY: flip, premultiplyAlpha: premultiply});
+    },
+    updateImage: function(t, data, flip, premultiply) {
+      t.updateImage({image: data, width: 2, height: 2, level: 0, flipY: flip, premultiplyAlpha: premultiply});
+    },
+    updateSubImageNative: function(t, data, flip, premultiply) {
+      t.updateSubImageNative(data);
+    },
+  };
+  [[false, false], [true, false], [false, true], [true, true]].forEach(function(flags) {
+    Object.keys(paths).forEach(function(path) {
+      var t = new gfx.Texture2D();
+      t.init(dev, {width: 2, height: 2, glInternalFormat: GL.RGBA, glFormat: GL.RGBA, images: [null]});
+      var data;
+      if (path === 'updateSubImageNative') {
+        // header: x 0, y 0, w 2, h 2, level 0, flip, premultiply, 16 bytes; then the pixels
+        var buffer = new ArrayBuffer(32 + 16);
+        new Uint32Array(buffer, 0, 8).set([0, 0, 2, 2, 0, flags[0] ? 1 : 0, flags[1] ? 1 : 0, 16]);
+        data = new Uint8Array(buffer);
+        data.set(rows[0].concat(rows[1]), 32);
+      } else {
+        data = new Uint8Array(rows[0].concat(rows[1]));
+      }
+      var written = data.join();
+      var what = path + ' flipY ' + flags[0] + ' premultiplyAlpha ' + flags[1];
+      for (var round = 1; round <= 2; ++round) {
+        paths[path](t, data, flags[0], flags[1]);
+        assertEqual(readTexture(t).join(), texels(flags[0], flags[1]), what + ', upload ' + round);
+        assertEqual(data.join(), written, what + ', the array after upload ' + round);
+      }
+    });
+  });
+  assertEqual(glError(), 0);
+});
+
 test('_ctor of a gfx class runs after its constructor', function() {
   gfx.Program.prototype._ctor = function(tag) { this.tag = tag; this.id = this.getID(); };
   try {

@@ -2,8 +2,9 @@
 
 #include "renderer/gfx/GLDispatch.h"
 
-#include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 #include <unordered_map>
 
 namespace tarvo2d {
@@ -31,6 +32,8 @@ struct State {
     int32_t unpackAlignment = -1;
     bool flipY = false;
     bool premultiplyAlpha = false;
+    // The copy flipped and premultiplied uploads hand to GL, between uploads.
+    std::vector<uint8_t> scratch;
     GLuint defaultFramebuffer = 0;
     bool redirectActive = false;
     GLuint mainFramebuffer = 0;
@@ -41,6 +44,11 @@ State& state() {
     static State s;
     return s;
 }
+
+// Scratch buffers up to this size (a 2048 x 2048 RGBA level) are kept for
+// the next flipped or premultiplied upload; larger ones are freed after
+// their upload.
+constexpr size_t kKeptScratchBytes = 16u << 20;
 
 // Texture units are set before main, as the window and renderer expect.
 [[maybe_unused]] const bool s_textureUnitsReady = (initTextureUnits(), true);
@@ -441,42 +449,67 @@ int pixelBytes(GLenum format, GLenum type) {
     }
 }
 
-void preprocessPixels(GLenum format, int width, int height, size_t length, uint8_t* data) {
-    preprocessPixels(format, GL_UNSIGNED_BYTE, width, height, length, data);
+UploadPixels::UploadPixels(UploadPixels&& other) noexcept
+    : _data(other._data), _copy(other._copy), _scratch(std::move(other._scratch)) {
+    other._data = nullptr;
+    other._copy = false;
 }
 
-void preprocessPixels(GLenum format, GLenum type, int width, int height, size_t length,
-                      uint8_t* data) {
-    const State& s = state();
-    if (!data || width <= 0 || height <= 0 || (!s.flipY && !s.premultiplyAlpha)) {
-        return;
+UploadPixels::~UploadPixels() {
+    // The buffer goes back for the next upload unless it is larger than the
+    // cache keeps, or the cache got a larger one meanwhile.
+    std::vector<uint8_t>& kept = state().scratch;
+    if (_scratch.capacity() <= kKeptScratchBytes && _scratch.capacity() > kept.capacity()) {
+        kept = std::move(_scratch);
+    }
+}
+
+UploadPixels preprocessPixels(GLenum format, GLenum type, int width, int height, int alignment,
+                              size_t length, const uint8_t* data) {
+    UploadPixels out;
+    out._data = data;
+    State& s = state();
+    if (!data || width <= 0 || height <= 0) {
+        return out;
     }
     const int bytes = pixelBytes(format, type);
     if (bytes <= 0) {
-        return;
+        return out;
     }
+    const bool flip = s.flipY && height > 1;
+    const bool premultiply = s.premultiplyAlpha && type == GL_UNSIGNED_BYTE &&
+                             (format == GL_RGBA || format == GL_LUMINANCE_ALPHA);
+    if (!flip && !premultiply) {
+        return out;
+    }
+    // Rows as GL reads them: each starts `pitch` bytes after the one before;
+    // the last one is not padded.
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytes);
+    const size_t align = alignment > 1 ? static_cast<size_t>(alignment) : 1;
+    const size_t pitch = (rowBytes + align - 1) / align * align;
     const size_t rows = static_cast<size_t>(height);
-    if (rowBytes > length / rows) {
-        return;  // the pixels do not fit into the caller's bytes
+    if (length < rowBytes || (rows - 1) > (length - rowBytes) / pitch) {
+        return out;  // the pixels do not fit into the caller's bytes
     }
-    if (s.flipY) {
-        flipPixelsY(data, rowBytes, rows);
+    const size_t total = (rows - 1) * pitch + rowBytes;
+    out._scratch = std::move(s.scratch);
+    s.scratch = std::vector<uint8_t>();
+    if (out._scratch.size() < total) {
+        out._scratch.resize(total);
     }
-    if (s.premultiplyAlpha && type == GL_UNSIGNED_BYTE) {
-        premultiplyPixels(data, data, format, width, height);
+    uint8_t* target = out._scratch.data();
+    for (size_t row = 0; row < rows; ++row) {
+        const uint8_t* from = data + (flip ? rows - 1 - row : row) * pitch;
+        uint8_t* to = target + row * pitch;
+        if (premultiply) {
+            premultiplyPixels(from, to, format, width, 1);
+        } else {
+            std::memcpy(to, from, rowBytes);
+        }
     }
-}
-
-void flipPixelsY(uint8_t* data, size_t rowBytes, size_t rows) {
-    if (!data) {
-        return;
-    }
-    for (size_t i = 0; i < rows / 2; ++i) {
-        uint8_t* top = data + i * rowBytes;
-        uint8_t* bottom = data + (rows - 1 - i) * rowBytes;
-        std::swap_ranges(top, top + rowBytes, bottom);
-    }
+    out._data = target;
+    out._copy = true;
+    return out;
 }
 
 void premultiplyPixels(const uint8_t* source, uint8_t* destination, GLenum format, int width,

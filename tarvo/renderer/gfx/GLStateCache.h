@@ -6,7 +6,7 @@
 // enabled vertex attribute arrays with their pointers and the unpack
 // alignment, so that redundant GL calls are skipped, and it emulates the
 // WebGL pixel-store parameters desktop GL lacks (flip rows and premultiply
-// alpha on upload).
+// alpha on upload, on a copy of the caller's pixels).
 //
 // GL calls made around the cache are not seen by it; `invalidate` forgets
 // what GL may have been told behind its back (the frame loop calls it before
@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tarvo2d {
 namespace GLStateCache {
@@ -131,17 +132,49 @@ bool isPremultiplyAlpha();
 // the packed 16-bit types; 0 for combinations it does not know.
 int pixelBytes(GLenum format, GLenum type);
 
-// Flips (flip-Y flag) and premultiplies (premultiply flag) tightly packed
-// pixel rows in place, in the caller's bytes. `length` is the size of `data`:
-// nothing is touched when the pixels do not fit into it. The first form
-// assumes GL_UNSIGNED_BYTE components. Premultiplying applies to
-// GL_RGBA and GL_LUMINANCE_ALPHA byte data only.
-void preprocessPixels(GLenum format, int width, int height, size_t length, uint8_t* data);
-void preprocessPixels(GLenum format, GLenum type, int width, int height, size_t length,
-                      uint8_t* data);
+// The pixels GL is to read for one upload, as `preprocessPixels` prepared
+// them. While it lives, `data()` stays valid: the caller's own bytes, or a
+// flipped and premultiplied copy in a scratch buffer that this object holds
+// and hands back to the cache when destroyed (so steady uploads allocate
+// nothing). Keep it alive until the GL upload call has returned. Move-only.
+class [[nodiscard]] UploadPixels {
+public:
+    UploadPixels() = default;
+    UploadPixels(UploadPixels&& other) noexcept;
+    UploadPixels(const UploadPixels&) = delete;
+    UploadPixels& operator=(const UploadPixels&) = delete;
+    UploadPixels& operator=(UploadPixels&&) = delete;
+    ~UploadPixels();
 
-// Reverses the order of `rows` rows of `rowBytes` bytes in place.
-void flipPixelsY(uint8_t* data, size_t rowBytes, size_t rows);
+    // What to pass to glTexImage2D or glTexSubImage2D; null when the caller
+    // gave null.
+    const void* data() const { return _data; }
+    // True when `data` is a processed copy, not the caller's bytes.
+    bool isCopy() const { return _copy; }
+
+private:
+    friend UploadPixels preprocessPixels(GLenum, GLenum, int, int, int, size_t, const uint8_t*);
+    const void* _data = nullptr;
+    bool _copy = false;
+    std::vector<uint8_t> _scratch;
+};
+
+// Emulates the two WebGL unpack flags for one upload of width x height
+// pixels of (format, type) at `data` (`length` bytes, borrowed, never
+// written), whose rows GL reads `alignment` bytes aligned (the
+// GL_UNPACK_ALIGNMENT of the upload: 1, 2, 4 or 8; below 1 counts as 1).
+// With the flip-Y flag on, the rows come in reverse order; with the
+// premultiply flag on, the colour bytes of GL_RGBA and GL_LUMINANCE_ALPHA
+// GL_UNSIGNED_BYTE pixels are multiplied by their alpha ((a x c + 254) /
+// 255). Both work on a copy laid out as GL reads it (row padding carried
+// over); the caller's bytes never change, so the same array uploads to the
+// same texels every time. When neither flag changes anything (both off, a
+// single row with only flip-Y on, premultiplying a format or type without
+// alpha bytes), when the pixels do not fit into `length`, or for a format or
+// type it does not know, the result is `data` itself: nothing is copied.
+UploadPixels preprocessPixels(GLenum format, GLenum type, int width, int height, int alignment,
+                              size_t length, const uint8_t* data);
+
 // Multiplies the colour bytes of GL_RGBA or GL_LUMINANCE_ALPHA byte pixels by
 // their alpha ((a x c + 254) / 255); `source` and `destination` may be equal.
 void premultiplyPixels(const uint8_t* source, uint8_t* destination, GLenum format, int width,

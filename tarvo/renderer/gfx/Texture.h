@@ -17,10 +17,10 @@ public:
     // Mip filter value meaning "no mipmap filtering".
     static constexpr uint8_t kNoMipFilter = 255;
 
-    // One mip level's bytes. The bytes are the caller's; uploads may flip
-    // and premultiply them in place.
+    // One mip level's bytes, borrowed from the caller for the upload and
+    // never written: flipping and premultiplying work on a copy.
     struct Image {
-        uint8_t* data = nullptr;
+        const uint8_t* data = nullptr;
         uint32_t length = 0;
     };
 
@@ -48,7 +48,7 @@ public:
 
     // One whole mip level.
     struct ImageOption {
-        uint8_t* data = nullptr;
+        const uint8_t* data = nullptr;
         uint32_t length = 0;
         uint32_t level = 0;
         uint16_t width = 0;
@@ -64,7 +64,7 @@ public:
         uint16_t y = 0;
         uint16_t width = 0;
         uint16_t height = 0;
-        uint8_t* data = nullptr;
+        const uint8_t* data = nullptr;
         uint8_t level = 0;
         bool flipY = false;
         bool premultiplyAlpha = false;

@@ -197,18 +197,16 @@ void Texture2D::setImage(const ImageOption& image) {
     GLStateCache::pixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     GLStateCache::pixelStorei(GLStateCache::kUnpackFlipYWebGL, image.flipY);
     GLStateCache::pixelStorei(GLStateCache::kUnpackPremultiplyAlphaWebGL, image.premultiplyAlpha);
-    if (!_compressed) {
-        GLStateCache::preprocessPixels(_glFormat, _glType, image.width, image.height,
-                                       image.length, image.data);
-    }
     if (_compressed) {
         gl().CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(image.level),
                                   _glInternalFormat, image.width, image.height, 0,
                                   static_cast<GLsizei>(image.length), image.data);
     } else {
+        const GLStateCache::UploadPixels upload = GLStateCache::preprocessPixels(
+            _glFormat, _glType, image.width, image.height, alignment, image.length, image.data);
         gl().TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(image.level),
                         static_cast<GLint>(_glInternalFormat), image.width, image.height, 0,
-                        _glFormat, _glType, image.data);
+                        _glFormat, _glType, upload.data());
     }
 }
 
@@ -221,17 +219,15 @@ void Texture2D::setSubImage(const SubImageOption& image) {
     GLStateCache::pixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     GLStateCache::pixelStorei(GLStateCache::kUnpackFlipYWebGL, image.flipY);
     GLStateCache::pixelStorei(GLStateCache::kUnpackPremultiplyAlphaWebGL, image.premultiplyAlpha);
-    if (!_compressed) {
-        GLStateCache::preprocessPixels(_glFormat, _glType, image.width, image.height,
-                                       image.length, image.data);
-    }
     if (_compressed) {
         gl().CompressedTexSubImage2D(GL_TEXTURE_2D, image.level, image.x, image.y, image.width,
                                      image.height, _glFormat,
                                      static_cast<GLsizei>(image.length), image.data);
     } else {
+        const GLStateCache::UploadPixels upload = GLStateCache::preprocessPixels(
+            _glFormat, _glType, image.width, image.height, alignment, image.length, image.data);
         gl().TexSubImage2D(GL_TEXTURE_2D, image.level, image.x, image.y, image.width,
-                           image.height, _glFormat, _glType, image.data);
+                           image.height, _glFormat, _glType, upload.data());
     }
 }
 

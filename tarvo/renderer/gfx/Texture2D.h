@@ -18,8 +18,8 @@ public:
     // options. False when the device is null.
     bool init(DeviceGraphics* device, Options& options);
     // Takes the description and uploads every image as a mip level. Image
-    // bytes may be flipped and premultiplied in place; data shorter than the
-    // level needs is refused with a log line.
+    // bytes are read, never written (flipY and premultiplyAlpha work on a
+    // copy); data shorter than the level needs is refused with a log line.
     void update(Options& options);
     // Uploads one whole level.
     void updateImage(const ImageOption& option);

@@ -400,26 +400,59 @@ TEST_F(GfxPixelTest, FlipYAndPremultiplyTable) {
         {GL_RGBA, 1, 2, true, false, {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}},
         {GL_RGBA, 1, 1, false, true, {255, 128, 0, 128}, {128, 65, 0, 128}},
         {GL_RGBA, 1, 2, true, true, {255, 255, 255, 0, 200, 100, 50, 255}, {200, 100, 50, 255, 0, 0, 0, 0}},
+        {GL_RGBA, 2, 1, false, false, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
         {GL_RGB, 1, 3, true, true, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {7, 8, 9, 4, 5, 6, 1, 2, 3}},
         {GL_LUMINANCE_ALPHA, 2, 1, false, true, {200, 100, 10, 255}, {79, 100, 10, 255}},
         {GL_LUMINANCE, 1, 2, true, false, {11, 22}, {22, 11}},
         {GL_ALPHA, 1, 2, true, true, {11, 22}, {22, 11}},
     };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> pixels = c.in;
-        auto* texture = keep(new Texture2D());
-        Texture::Options options;
-        options.width = c.width;
-        options.height = c.height;
-        options.glFormat = c.format;
-        options.glInternalFormat = c.format;
-        options.flipY = c.flipY;
-        options.premultiplyAlpha = c.premultiply;
-        options.images = {{pixels.data(), static_cast<uint32_t>(pixels.size())}};
-        ScopedLogCapture log;
-        texture->init(device, options);
-        EXPECT_EQ(pixels, c.out) << c.format;  // the caller's bytes were changed in place
-        EXPECT_EQ(readLevel(texture, 0, c.format, c.out.size()), c.out) << c.format;
+    // Every upload path, each twice with the same bytes: the texels come out
+    // the same both times and the caller's bytes stay as written.
+    enum Path { kInit, kUpdateImage, kUpdateSubImage };
+    for (const Path path : {kInit, kUpdateImage, kUpdateSubImage}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "path " << path << " format 0x" << std::hex << c.format
+                                              << " flip " << c.flipY << " premultiply " << c.premultiply);
+            std::vector<uint8_t> pixels = c.in;
+            auto* texture = keep(new Texture2D());
+            Texture::Options options;
+            options.width = c.width;
+            options.height = c.height;
+            options.glFormat = c.format;
+            options.glInternalFormat = c.format;
+            ScopedLogCapture log;
+            if (path == kInit) {
+                options.flipY = c.flipY;
+                options.premultiplyAlpha = c.premultiply;
+                options.images = {{pixels.data(), static_cast<uint32_t>(pixels.size())}};
+            }
+            texture->init(device, options);
+            for (int round = 1; round <= 2; ++round) {
+                if (path == kInit && round == 2) {
+                    texture->update(options);
+                } else if (path == kUpdateImage) {
+                    Texture::ImageOption image;
+                    image.data = pixels.data();
+                    image.length = static_cast<uint32_t>(pixels.size());
+                    image.width = c.width;
+                    image.height = c.height;
+                    image.flipY = c.flipY;
+                    image.premultiplyAlpha = c.premultiply;
+                    texture->updateImage(image);
+                } else if (path == kUpdateSubImage) {
+                    Texture::SubImageOption sub;
+                    sub.data = pixels.data();
+                    sub.length = static_cast<uint32_t>(pixels.size());
+                    sub.width = c.width;
+                    sub.height = c.height;
+                    sub.flipY = c.flipY;
+                    sub.premultiplyAlpha = c.premultiply;
+                    texture->updateSubImage(sub);
+                }
+                EXPECT_EQ(readLevel(texture, 0, c.format, c.out.size()), c.out) << "upload " << round;
+                EXPECT_EQ(pixels, c.in) << "the caller's bytes after upload " << round;
+            }
+        }
     }
 }
 

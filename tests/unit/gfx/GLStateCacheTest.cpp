@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -231,6 +232,12 @@ std::vector<uint8_t> sequence(size_t n) {
     return v;
 }
 
+// The first `n` bytes GL would read from an upload.
+std::vector<uint8_t> received(const cache::UploadPixels& upload, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(upload.data());
+    return std::vector<uint8_t>(p, p + n);
+}
+
 TEST_F(GLStateCacheTest, FlipSwapsRowsPerFormat) {
     struct Case {
         GLenum format;
@@ -247,35 +254,70 @@ TEST_F(GLStateCacheTest, FlipSwapsRowsPerFormat) {
     cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
     for (const Case& c : cases) {
         const size_t row = 2 * static_cast<size_t>(c.bytesPerPixel);
-        std::vector<uint8_t> pixels = sequence(row * 3);
-        const std::vector<uint8_t> original = pixels;
-        cache::preprocessPixels(c.format, c.type, 2, 3, pixels.size(), pixels.data());
-        EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + row, original.begin() + 2 * row)) << c.format;
-        EXPECT_TRUE(std::equal(pixels.begin() + row, pixels.begin() + 2 * row, original.begin() + row));
-        EXPECT_TRUE(std::equal(pixels.begin() + 2 * row, pixels.end(), original.begin()));
+        const std::vector<uint8_t> pixels = sequence(row * 3);
+        // Twice from the same bytes: the same rows reach GL both times.
+        for (int round = 0; round < 2; ++round) {
+            const cache::UploadPixels upload =
+                cache::preprocessPixels(c.format, c.type, 2, 3, 1, pixels.size(), pixels.data());
+            ASSERT_TRUE(upload.isCopy()) << c.format;
+            const std::vector<uint8_t> got = received(upload, pixels.size());
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + row, pixels.begin() + 2 * row)) << c.format;
+            EXPECT_TRUE(std::equal(got.begin() + row, got.begin() + 2 * row, pixels.begin() + row));
+            EXPECT_TRUE(std::equal(got.begin() + 2 * row, got.end(), pixels.begin()));
+        }
+        EXPECT_EQ(pixels, sequence(row * 3)) << c.format;
     }
 }
 
 TEST_F(GLStateCacheTest, FlipOfRgbaTwoByThreeSwapsRowsZeroAndTwo) {
     cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
-    std::vector<uint8_t> pixels = sequence(24);
-    cache::preprocessPixels(GL_RGBA, 2, 3, pixels.size(), pixels.data());
+    const std::vector<uint8_t> pixels = sequence(24);
+    const cache::UploadPixels upload =
+        cache::preprocessPixels(GL_RGBA, GL_UNSIGNED_BYTE, 2, 3, 4, pixels.size(), pixels.data());
     const std::vector<uint8_t> expected = {16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11,
                                            12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7};
-    EXPECT_EQ(pixels, expected);
+    EXPECT_EQ(received(upload, 24), expected);
+    EXPECT_EQ(pixels, sequence(24));
 }
 
-TEST_F(GLStateCacheTest, PreprocessLeavesDataThatDoesNotFit) {
+TEST_F(GLStateCacheTest, FlipWithOddRowCountKeepsTheMiddleRow) {
     cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
-    cache::pixelStorei(cache::kUnpackPremultiplyAlphaWebGL, 1);
-    std::vector<uint8_t> pixels = sequence(23);  // one byte short of 2 x 3 RGBA
-    const std::vector<uint8_t> original = pixels;
-    cache::preprocessPixels(GL_RGBA, 2, 3, pixels.size(), pixels.data());
-    EXPECT_EQ(pixels, original);
-    cache::preprocessPixels(GL_RGBA, 0x1234, 2, 3, pixels.size(), pixels.data());  // unknown type
-    cache::preprocessPixels(GL_RGBA, -2, 3, pixels.size(), pixels.data());
-    cache::preprocessPixels(GL_RGBA, 2, 3, 0, nullptr);
-    EXPECT_EQ(pixels, original);
+    const std::vector<uint8_t> pixels = sequence(15);  // 5 rows of 3 bytes (not a multiple of 4)
+    const cache::UploadPixels upload =
+        cache::preprocessPixels(GL_RGB, GL_UNSIGNED_BYTE, 1, 5, 1, pixels.size(), pixels.data());
+    EXPECT_EQ(received(upload, 15), (std::vector<uint8_t>{12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2}));
+}
+
+// Where nothing would change, GL reads the caller's bytes themselves.
+TEST_F(GLStateCacheTest, PreprocessHandsBackTheCallersBytesWhenNothingChanges) {
+    const std::vector<uint8_t> pixels = sequence(24);
+    struct Case {
+        const char* what;
+        bool flip, premultiply;
+        GLenum format, type;
+        int width, height;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"both flags off", false, false, GL_RGBA, GL_UNSIGNED_BYTE, 2, 3, 24},
+        {"one row, flip only", true, false, GL_RGBA, GL_UNSIGNED_BYTE, 6, 1, 24},
+        {"premultiply of RGB", false, true, GL_RGB, GL_UNSIGNED_BYTE, 2, 3, 24},
+        {"premultiply of a packed type", false, true, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2, 3, 24},
+        {"one byte short", true, true, GL_RGBA, GL_UNSIGNED_BYTE, 2, 3, 23},
+        {"unknown type", true, true, GL_RGBA, 0x1234, 2, 3, 24},
+        {"negative width", true, true, GL_RGBA, GL_UNSIGNED_BYTE, -2, 3, 24},
+    };
+    for (const Case& c : cases) {
+        cache::pixelStorei(cache::kUnpackFlipYWebGL, c.flip);
+        cache::pixelStorei(cache::kUnpackPremultiplyAlphaWebGL, c.premultiply);
+        const cache::UploadPixels upload =
+            cache::preprocessPixels(c.format, c.type, c.width, c.height, 4, c.length, pixels.data());
+        EXPECT_EQ(upload.data(), pixels.data()) << c.what;
+        EXPECT_FALSE(upload.isCopy()) << c.what;
+    }
+    const cache::UploadPixels none = cache::preprocessPixels(GL_RGBA, GL_UNSIGNED_BYTE, 2, 3, 4, 0, nullptr);
+    EXPECT_EQ(none.data(), nullptr);
+    EXPECT_EQ(pixels, sequence(24));
 }
 
 TEST_F(GLStateCacheTest, PremultiplyRoundsUp) {
@@ -295,15 +337,87 @@ TEST_F(GLStateCacheTest, PremultiplyRoundsUp) {
     };
     cache::pixelStorei(cache::kUnpackPremultiplyAlphaWebGL, 1);
     for (const Case& c : cases) {
-        std::vector<uint8_t> pixels = c.in;
+        const std::vector<uint8_t> pixels = c.in;
         const int width = c.format == GL_LUMINANCE_ALPHA ? 2 : 1;
-        cache::preprocessPixels(c.format, width, 1, pixels.size(), pixels.data());
-        EXPECT_EQ(pixels, c.out) << c.format;
+        // Twice from the same bytes: the colours are not darkened again.
+        for (int round = 0; round < 2; ++round) {
+            const cache::UploadPixels upload =
+                cache::preprocessPixels(c.format, GL_UNSIGNED_BYTE, width, 1, 1, pixels.size(), pixels.data());
+            EXPECT_EQ(received(upload, pixels.size()), c.out) << c.format;
+        }
+        EXPECT_EQ(pixels, c.in) << c.format;
     }
     // Packed 16-bit types are not premultiplied.
-    std::vector<uint8_t> packed = {0x12, 0x34};
-    cache::preprocessPixels(GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 1, 1, packed.size(), packed.data());
-    EXPECT_EQ(packed, (std::vector<uint8_t>{0x12, 0x34}));
+    const std::vector<uint8_t> packed = {0x12, 0x34};
+    const cache::UploadPixels upload =
+        cache::preprocessPixels(GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 1, 1, 1, packed.size(), packed.data());
+    EXPECT_EQ(received(upload, 2), (std::vector<uint8_t>{0x12, 0x34}));
+}
+
+// GL reads rows padded to the unpack alignment (all but the last): the flip
+// moves whole padded rows and the premultiply finds each row's pixels where
+// GL reads them.
+TEST_F(GLStateCacheTest, FlipAndPremultiplyFollowTheRowsGLReads) {
+    struct Case {
+        GLenum format;
+        int bytesPerPixel;
+        int width, height, alignment;
+    };
+    const Case cases[] = {
+        {GL_RGB, 3, 3, 2, 4},              // 9-byte rows every 12 bytes
+        {GL_RGBA, 4, 1, 3, 8},             // 4-byte rows every 8 bytes
+        {GL_LUMINANCE_ALPHA, 2, 1, 2, 4},  // 2-byte rows every 4 bytes
+        {GL_LUMINANCE, 1, 3, 3, 2},        // 3-byte rows every 4 bytes
+        {GL_RGBA, 4, 3, 2, 8},             // 12-byte rows every 16 bytes
+    };
+    cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
+    cache::pixelStorei(cache::kUnpackPremultiplyAlphaWebGL, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "format 0x" << std::hex << c.format << std::dec << " width " << c.width
+                                          << " alignment " << c.alignment);
+        const size_t row = static_cast<size_t>(c.width * c.bytesPerPixel);
+        const size_t pitch = (row + c.alignment - 1) / c.alignment * c.alignment;
+        const size_t length = pitch * (c.height - 1) + row;
+        std::vector<uint8_t> pixels(length);
+        for (size_t i = 0; i < length; ++i) pixels[i] = static_cast<uint8_t>(100 + 7 * i);
+        const std::vector<uint8_t> written = pixels;
+        const cache::UploadPixels upload = cache::preprocessPixels(c.format, GL_UNSIGNED_BYTE, c.width, c.height,
+                                                                   c.alignment, length, pixels.data());
+        const std::vector<uint8_t> got = received(upload, length);
+        for (int r = 0; r < c.height; ++r) {
+            const uint8_t* from = written.data() + (c.height - 1 - r) * pitch;
+            for (int x = 0; x < c.width; ++x) {
+                const uint8_t* in = from + x * c.bytesPerPixel;
+                const uint8_t* out = got.data() + r * pitch + x * c.bytesPerPixel;
+                const bool alpha = c.format == GL_RGBA || c.format == GL_LUMINANCE_ALPHA;
+                const int a = alpha ? in[c.bytesPerPixel - 1] : 255;
+                for (int k = 0; k < c.bytesPerPixel; ++k) {
+                    const bool colour = alpha && k < c.bytesPerPixel - 1;
+                    EXPECT_EQ(out[k], colour ? (a * in[k] + 254) / 255 : in[k]) << "row " << r << " pixel " << x;
+                }
+            }
+        }
+        EXPECT_EQ(pixels, written);
+    }
+}
+
+TEST_F(GLStateCacheTest, TheCopyOfOneUploadIsReusedByTheNext) {
+    cache::pixelStorei(cache::kUnpackFlipYWebGL, 1);
+    const std::vector<uint8_t> pixels = sequence(64 * 64 * 4);
+    const void* first = nullptr;
+    {
+        const cache::UploadPixels upload =
+            cache::preprocessPixels(GL_RGBA, GL_UNSIGNED_BYTE, 64, 64, 4, pixels.size(), pixels.data());
+        first = upload.data();
+    }
+    const cache::UploadPixels smaller =
+        cache::preprocessPixels(GL_RGBA, GL_UNSIGNED_BYTE, 32, 32, 4, pixels.size(), pixels.data());
+    EXPECT_EQ(smaller.data(), first);
+    // Held by `smaller`: an upload made meanwhile gets a buffer of its own.
+    const cache::UploadPixels meanwhile =
+        cache::preprocessPixels(GL_RGBA, GL_UNSIGNED_BYTE, 32, 32, 4, pixels.size(), pixels.data());
+    EXPECT_NE(meanwhile.data(), smaller.data());
+    EXPECT_EQ(received(meanwhile, 32 * 4), received(smaller, 32 * 4));
 }
 
 TEST_F(GLStateCacheTest, PremultiplyTableMatchesTheFormulaEverywhere) {
@@ -323,12 +437,6 @@ TEST_F(GLStateCacheTest, PremultiplyTableMatchesTheFormulaEverywhere) {
             ASSERT_EQ(p[3], a);
         }
     }
-}
-
-TEST_F(GLStateCacheTest, FlipPixelsYWithOddRowCountKeepsTheMiddleRow) {
-    std::vector<uint8_t> pixels = sequence(15);  // 5 rows of 3 bytes (not a multiple of 4)
-    cache::flipPixelsY(pixels.data(), 3, 5);
-    EXPECT_EQ(pixels, (std::vector<uint8_t>{12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2}));
 }
 
 }  // namespace

@@ -365,20 +365,34 @@ TEST_F(ResourcesTest, UnpackAlignmentFollowsTheRowBytes) {
     }
 }
 
-TEST_F(ResourcesTest, FlipYChangesTheCallersBytesBeforeUpload) {
-    auto* t = keep(new Texture2D());
-    std::vector<uint8_t> pixels(2 * 3 * 4);
-    std::iota(pixels.begin(), pixels.end(), 0);
-    Texture::Options options;
-    options.width = 2;
-    options.height = 3;
-    options.glFormat = GL_RGBA;
-    options.flipY = true;
-    options.images = {{pixels.data(), (uint32_t)pixels.size()}};
-    t->init(device, options);
-    EXPECT_EQ(pixels[0], 16);
-    EXPECT_EQ(pixels[8], 8);
-    EXPECT_EQ(pixels[16], 0);
+TEST_F(ResourcesTest, FlipAndPremultiplyUploadACopyAndLeaveTheCallersBytes) {
+    struct Case {
+        bool flipY;
+        bool premultiply;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "flip " << c.flipY << " premultiply " << c.premultiply);
+        auto* t = keep(new Texture2D());
+        std::vector<uint8_t> pixels(2 * 3 * 4);
+        std::iota(pixels.begin(), pixels.end(), 1);
+        const std::vector<uint8_t> written = pixels;
+        Texture::Options options;
+        options.width = 2;
+        options.height = 3;
+        options.glFormat = GL_RGBA;
+        options.flipY = c.flipY;
+        options.premultiplyAlpha = c.premultiply;
+        options.images = {{pixels.data(), (uint32_t)pixels.size()}};
+        rec.clear();
+        t->init(device, options);
+        EXPECT_EQ(pixels, written);
+        // Without a flag GL reads the caller's bytes themselves: nothing is copied.
+        const std::string own =
+            C("TexImage2D", GL_TEXTURE_2D, 0, GL_RGBA, 2, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, (const void*)pixels.data());
+        ASSERT_EQ(rec.callsStartingWith("TexImage2D").size(), 1u);
+        EXPECT_EQ(rec.has(own), !c.flipY && !c.premultiply);
+    }
 }
 
 TEST_F(ResourcesTest, SubImageUploadsARectangle) {

@@ -3,11 +3,13 @@
 // shaders and programs created, bound, attached, filled, drawn with and
 // deleted in any order, used after their delete, their script objects
 // dropped and collected; uploads of random sizes (too short, empty, exact,
-// longer); shaders given the other stage's source (also a text compiled
-// before for its own stage), recompiled, linked into programs with good and
-// bad partners (texts that declare their GLSL ES version among them, with
-// partners that do not, and one that requires the standard derivatives),
-// relinked after a failed compile and queried;
+// longer; with and without flip-Y and premultiplied alpha, after which
+// the game's array must hold what it wrote); shaders given the other
+// stage's source (also a text compiled before for its own stage),
+// recompiled, linked into programs with good and bad partners (texts that
+// declare their GLSL ES version among them, with partners that do not, and
+// one that requires the standard derivatives), relinked after a failed
+// compile and queried;
 // buffers bound to both targets and deleted.
 //
 // Each operation takes small numbers and picks what it works on from the
@@ -334,14 +336,34 @@ O.both = function (a, b) {
   W.stats.bothDeleted++;
 };
 
-// Pixels of a random size: null, empty, one byte short, exact or longer.
+// Pixels of a random size: null, empty, one byte short, exact or longer;
+// their bytes are what the game wrote.
 function pixels(need, c) {
+  var data;
   switch (c % 5) {
     case 0: return null;
     case 1: W.stats.emptyUploads++; return new Uint8Array(0);
-    case 2: if (need > 0) { W.stats.shortUploads++; return new Uint8Array(need - 1); } return new Uint8Array(0);
-    case 3: return new Uint8Array(need);
-    default: return new Uint8Array(need + 5);
+    case 2: if (need > 0) { W.stats.shortUploads++; data = new Uint8Array(need - 1); } else data = new Uint8Array(0); break;
+    case 3: data = new Uint8Array(need); break;
+    default: data = new Uint8Array(need + 5);
+  }
+  for (var i = 0; i < data.length; ++i) data[i] = (i * 37 + c) & 255;
+  return data;
+}
+
+// The WebGL pixel-store flags an upload runs with: flip-Y (bit 0) and
+// premultiplied alpha (bit 1). They change what GL receives, never the
+// game's array.
+function unpackFlags(f) {
+  call(0, 'pixelStorei', 0x9240, f & 1);
+  call(0, 'pixelStorei', 0x9241, (f >> 1) & 1);
+  if (f & 3) W.stats.flaggedUploads = (W.stats.flaggedUploads || 0) + 1;
+}
+
+// After every upload: the array holds what the game wrote.
+function keptAsWritten(data, written, text) {
+  if (data && Array.prototype.join.call(data) !== written) {
+    problem(text + ': the uploaded array no longer holds what the script wrote');
   }
 }
 var FORMATS = [K.RGBA, K.RGB, K.ALPHA, K.LUM, K.LUMA];
@@ -351,8 +373,8 @@ BPP[K.RGBA] = 4; BPP[K.RGB] = 3; BPP[K.ALPHA] = 1; BPP[K.LUM] = 1; BPP[K.LUMA] =
 O.fill = function (a, b, c) {
   var what = a % 4;
   if (what === 0) return fillBuffer(b, c);
-  if (what === 1) return texImage(b, c);
-  if (what === 2) return texSubImage(b, c);
+  if (what === 1) return texImage(b, c, a >> 2);
+  if (what === 2) return texSubImage(b, c, a >> 2);
   return storage(b, c);
 };
 
@@ -374,7 +396,7 @@ function fillBuffer(b, c) {
   if (code === 0) r.size = bytes;
 }
 
-function texImage(b, c) {
+function texImage(b, c, flags) {
   var format = FORMATS[b % 5], w = (b >> 3) % 5, h = (c >> 3) % 4;
   var type = K.UBYTE, bpp = BPP[format];
   if (b % 7 === 6) { type = format === K.RGB ? K.US565 : K.US4444; bpp = 2; }
@@ -384,14 +406,17 @@ function texImage(b, c) {
   if (internal !== format) code = K.OP;
   else if (data && data.byteLength < w * h * bpp) code = K.OP;
   else if (type === K.US4444 && format !== K.RGBA) code = K.OP;  // GL: the packed type needs its format
+  var written = data && Array.prototype.join.call(data);
+  unpackFlags(flags);
   call(code, 'texImage2D', K.TEX2D, 0, internal, w, h, 0, format, type, data, 0);
+  keptAsWritten(data, written, 'texImage2D');
   if (code === 0) {
     var t = W.bound.tex || W.tex0;
     t.w = w; t.h = h; t.format = format;
   }
 }
 
-function texSubImage(b, c) {
+function texSubImage(b, c, flags) {
   var t = W.bound.tex || W.tex0;
   var x = b % 3, y = (b >> 2) % 3, w = (b >> 4) % 4, h = (c >> 3) % 3;
   var data = pixels(w * h * 4, (c % 4) + 1);  // no null pixels: nothing to read from
@@ -399,7 +424,10 @@ function texSubImage(b, c) {
   if (x + w > t.w || y + h > t.h) code = K.VALUE;
   else if (data.byteLength < w * h * 4) code = K.OP;
   else if (t.format === 0) code = K.OP;  // no image at the level
+  var written = Array.prototype.join.call(data);
+  unpackFlags(flags);
   call(code, 'texSubImage2D', K.TEX2D, 0, x, y, w, h, K.RGBA, K.UBYTE, data, 0);
+  keptAsWritten(data, written, 'texSubImage2D');
 }
 
 var RB_FORMATS = [K.RGBA4, K.RGB565, K.DEPTH16, K.DEPTH_STENCIL_FMT];

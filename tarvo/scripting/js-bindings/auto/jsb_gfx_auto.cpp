@@ -40,12 +40,18 @@ se::ScriptClass* jsb_gfx_FrameBuffer_class = nullptr;
 
 namespace {
 
-// The bytes of a typed array's view, or false.
-bool typedArrayBytes(const se::Value& v, uint8_t** data, size_t* length) {
+// The bytes of a typed array's view (read-only: uploads never write a
+// script's pixels), or false.
+bool typedArrayBytes(const se::Value& v, const uint8_t** data, size_t* length) {
     if (!v.isObject() || !v.toObject()->isTypedArray()) {
         return false;
     }
-    return v.toObject()->getTypedArrayData(data, length);
+    uint8_t* bytes = nullptr;
+    if (!v.toObject()->getTypedArrayData(&bytes, length)) {
+        return false;
+    }
+    *data = bytes;
+    return true;
 }
 
 uint32_t readWordLE(const uint8_t* p) {
@@ -152,7 +158,7 @@ bool seval_to_TextureImageOption(const se::Value& v, Texture::ImageOption* ret) 
 }
 
 bool seval_to_TextureSubImageOption(const se::Value& v, Texture::SubImageOption* ret) {
-    uint8_t* bytes = nullptr;
+    const uint8_t* bytes = nullptr;
     size_t length = 0;
     if (!v.isObject() || !typedArrayBytes(v, &bytes, &length) || length < kSubImageHeaderBytes) {
         SE_LOGE("Convert parameter to TextureSubImageOption failed!\n");

@@ -1279,13 +1279,16 @@ bool uploadImage(se::CallState& s, const char* func, bool sub) {
         if (length < imageBytes(width, height, bpp, effectiveAlignment)) {
             WEBGL_CHECK_FAIL(func, GL_INVALID_OPERATION);
         }
-        GLStateCache::preprocessPixels(format, type, width, height, length, pixels);
     }
+    // Flipped or premultiplied pixels reach GL as a copy: the script's array
+    // keeps the bytes it wrote.
+    const GLStateCache::UploadPixels upload =
+        GLStateCache::preprocessPixels(format, type, width, height, effectiveAlignment, length, pixels);
     GLStateCache::pixelStorei(GL_UNPACK_ALIGNMENT, effectiveAlignment);
     if (sub) {
-        gl().TexSubImage2D(target, level, a2, a3, width, height, format, type, pixels);
+        gl().TexSubImage2D(target, level, a2, a3, width, height, format, type, upload.data());
     } else {
-        gl().TexImage2D(target, level, a2, width, height, a5, format, type, pixels);
+        gl().TexImage2D(target, level, a2, width, height, a5, format, type, upload.data());
     }
     return true;
 }

@@ -118,15 +118,91 @@ test('uploads refuse any array shorter than the rectangle, an empty one too', fu
   gl.deleteTexture(t);
 });
 
-test('flip-Y reverses rows in place: the same array flips back on the second upload', function () {
-  var data = new Uint8Array([1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255]);  // 2x2
-  gl.pixelStorei(0x9240, 1);
-  var first = readTexture(data, 2, 2);
-  assertEqual(first[0], 7, 'top row uploaded first');
-  assertEqual(data[0], 7, 'the script array keeps the flipped rows');
-  var second = readTexture(data, 2, 2);
-  assertEqual(second[0], 1);
-  gl.pixelStorei(0x9240, 0);
+// The texels a 2-row upload gives: `rows` as the script wrote them (each an
+// array of RGBA or RGB pixels), flipped and premultiplied as the flags ask,
+// read back as RGBA.
+function expectedTexels(rows, components, flip, premultiply) {
+  var order = flip ? rows.slice().reverse() : rows;
+  var out = [];
+  order.forEach(function (row) {
+    for (var i = 0; i < row.length; i += components) {
+      var a = components === 4 ? row[i + 3] : 255;
+      for (var c = 0; c < 3; ++c) {
+        out.push(premultiply && components === 4 ? Math.floor((a * row[i + c] + 254) / 255) : row[i + c]);
+      }
+      out.push(a);
+    }
+  });
+  return out.join();
+}
+
+// Uploads `pixels` (texImage2D, or texSubImage2D into fresh storage) with the
+// given unpack alignment and reads the texture back as RGBA.
+function uploadAndRead(pixels, w, h, format, alignment, sub) {
+  var t = gl.createTexture();
+  gl.bindTexture(TEX, t);
+  if (sub) {
+    gl.texImage2D(TEX, 0, format, w, h, 0, format, UB, null, 0);
+    gl.texSubImage2D(TEX, 0, 0, 0, w, h, format, UB, pixels, alignment);
+  } else {
+    gl.texImage2D(TEX, 0, format, w, h, 0, format, UB, pixels, alignment);
+  }
+  assertEqual(gl.getError(), 0, 'upload');
+  if (!fb) fb = gl.createFramebuffer();
+  gl.bindFramebuffer(0x8D40, fb);
+  gl.framebufferTexture2D(0x8D40, 0x8CE0, TEX, t, 0);
+  var out = new Uint8Array(w * h * 4);
+  gl.readPixels(0, 0, w, h, RGBA, UB, out);
+  gl.bindFramebuffer(0x8D40, null);
+  gl.deleteTexture(t);
+  return Array.prototype.join.call(out);
+}
+
+// Uploads each image [rows, width, format, components, alignment, padding
+// bytes after row 0] twice under each setting of the two flags, through
+// texImage2D and texSubImage2D: both uploads give the texels the flags ask
+// for, and the array keeps the bytes the script wrote.
+function uploadTwiceUnderEveryFlag(images) {
+  try {
+    [[false, false], [true, false], [false, true], [true, true]].forEach(function (flags) {
+      gl.pixelStorei(0x9240, flags[0] ? 1 : 0);
+      gl.pixelStorei(0x9241, flags[1] ? 1 : 0);
+      images.forEach(function (im) {
+        [false, true].forEach(function (sub) {
+          var data = new Uint8Array(im[0][0].concat(new Array(im[5]).fill(0xEE), im[0][1]));
+          var written = data.join();
+          var want = expectedTexels(im[0], im[3], flags[0], flags[1]);
+          var what = (sub ? 'texSubImage2D' : 'texImage2D') + ' format ' + im[2] + ' alignment ' + im[4] +
+                     ' flip ' + flags[0] + ' premultiply ' + flags[1];
+          for (var round = 1; round <= 2; ++round) {
+            assertEqual(uploadAndRead(data, im[1], 2, im[2], im[4], sub), want, what + ', upload ' + round);
+            assertEqual(data.join(), written, what + ', the array after upload ' + round);
+          }
+        });
+      });
+    });
+  } finally {
+    gl.pixelStorei(0x9240, 0);
+    gl.pixelStorei(0x9241, 0);
+  }
+}
+
+// Flip-Y and premultiplied alpha change what GL receives, never the script's
+// array: the same array uploads to the same texels every time.
+test('flip-Y and premultiply leave the script array as written; uploads repeat', function () {
+  uploadTwiceUnderEveryFlag([
+    [[[200, 100, 50, 128, 1, 2, 3, 255], [255, 255, 255, 0, 10, 20, 30, 64]], 2, RGBA, 4, 0, 0],
+    [[[1, 2, 3, 4, 5, 6, 7, 8, 9], [11, 12, 13, 14, 15, 16, 17, 18, 19]], 3, 0x1907, 3, 1, 0],
+  ]);
+});
+
+// GL reads rows padded to the unpack alignment: the flip moves whole padded
+// rows and the premultiply finds each row's pixels where GL reads them.
+test('flip-Y and premultiply follow rows padded to the unpack alignment', function () {
+  uploadTwiceUnderEveryFlag([
+    [[[1, 2, 3, 4, 5, 6, 7, 8, 9], [11, 12, 13, 14, 15, 16, 17, 18, 19]], 3, 0x1907, 3, 4, 3],  // 9 + 3
+    [[[90, 180, 240, 100], [30, 60, 120, 200]], 1, RGBA, 4, 8, 4],                             // 4 + 4
+  ]);
 });
 
 test('premultiplied alpha: (a x c + 254) / 255 on RGBA and luminance-alpha only', function () {
