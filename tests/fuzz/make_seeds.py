@@ -29,6 +29,10 @@ import zipfile
 import math
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The byte-level zip64 writer of the zip fixtures.
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "zip"))
+sys.dont_write_bytecode = True
+import make_archives  # noqa: E402
 
 
 def write(kind, target, name, data):
@@ -263,12 +267,28 @@ def update_zip():
     seed(target, "bzip2.zip", zip_bytes([("res/a.txt", b"hello " * 20), ("b.txt", b"bz")], zipfile.ZIP_BZIP2))
     # An entry name of exactly 512 bytes: it fills the reader's name buffer.
     crash(target, "entry-name-512.zip", zip_bytes([("n" * 512, b"x")], zipfile.ZIP_STORED))
+    # Sizes, offsets and the disk in zip64 fields: as "zip -fz" writes them,
+    # and every field a zip64 field may hold, placed first.
+    Entry = make_archives.Entry
+    seed(target, "zip64.zip", make_archives.zip64_archive([
+        Entry("res/"), Entry("res/a.txt", b"hello " * 20, zipfile.ZIP_DEFLATED),
+        Entry("project.manifest", b'{"version":"1"}')]))
+    seed(target, "zip64-fields.zip", make_archives.zip64_archive([
+        Entry("b.bin", bytes(range(64)), central=("usize", "csize"), first=True),
+        Entry("c/d.txt", b"x" * 40, zipfile.ZIP_DEFLATED, central=("usize", "csize", "offset", "disk"), first=True),
+    ], zip64_end=False))
 
 
 def zip_entry():
     # The names the target reads, compressed with bzip2 (method 12).
     seed("zip_entry", "bzip2.zip", zip_bytes([("a.txt", b"hello " * 20), ("dir/b.png", b"\x89PNG")],
                                              zipfile.ZIP_BZIP2))
+    # The same names with their sizes, offsets and disk in zip64 fields.
+    Entry = make_archives.Entry
+    seed("zip_entry", "zip64.zip", make_archives.zip64_archive([
+        Entry("a.txt", b"hello " * 20, zipfile.ZIP_DEFLATED),
+        Entry("dir/b.png", b"\x89PNG", central=("usize", "csize", "offset"), first=True),
+        Entry("a", b"a" * 30, zipfile.ZIP_DEFLATED, central=("offset", "disk"), local64=False)]))
 
 
 # ---------------------------------------------------------------------------

@@ -264,7 +264,8 @@ std::vector<std::string> filesBelow(const fs::path& folder) {
 // compressed bytes, as was a deflated entry recording more bytes than it
 // holds.
 TEST_F(HotUpdateTest, AnArchiveWithAnEntryNotReadableAsRecordedFailsAndInstallsNothing) {
-    for (const char* archive : {"bzip2.zip", "bad_crc.zip", "long_size.zip", "short_size.zip"}) {
+    for (const char* archive : {"bzip2.zip", "bad_crc.zip", "long_size.zip", "short_size.zip", "zip64_missing.zip",
+                                "zip64_other_size.zip", "zip64_hostile.zip"}) {
         SCOPED_TRACE(archive);
         const std::vector<Asset> assets = releaseWithFixture(archive);
         ASSERT_FALSE(assets[2].bytes.empty());
@@ -293,6 +294,54 @@ TEST_F(HotUpdateTest, AnArchiveWithAnEntryNotReadableAsRecordedFailsAndInstallsN
         EXPECT_EQ(m->getLocalManifest()->getVersion(), "1.0");
         EXPECT_EQ(filesBelow(storage), std::vector<std::string>{});
         m->release();
+    }
+}
+
+// Archives whose central directory keeps sizes and offsets in the zip64
+// field install every entry byte for byte: zip64.zip as Info-ZIP's
+// "zip -r -fz" writes it (the uncompressed sizes there), zip64_fields.zip
+// with the compressed sizes, local header offsets and disk there too.
+TEST_F(HotUpdateTest, AnArchiveWithZip64SizeRecordsInstallsEveryEntry) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "kept in a zip64 record ";
+    }
+    const std::string stored = "stored beside it\n";
+    const struct {
+        const char* archive;
+        std::vector<std::string> folders;
+        std::map<std::string, std::string> files;
+    } cases[] = {
+        {"zip64.zip", {"dir"}, {{"dir/big.txt", text}, {"dir/empty", ""}, {"s.txt", stored}}},
+        {"zip64_fields.zip", {"f"}, {{"uc.bin", stored}, {"uco.txt", text}, {"o.bin", stored}, {"d.txt", text}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        publish("1.1", releaseWithFixture(c.archive));
+        clearEvents();
+        const fs::path storage = _dir / (std::string("storage-") + c.archive);
+        AssetsManagerEx* m = manager(storage.string());
+        m->update();
+        ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+        std::string heard;
+        for (const std::string& message : _messages) {
+            heard += message.empty() ? "" : "[" + message + "] ";
+        }
+        EXPECT_TRUE(saw(Code::UpdateFinished)) << heard;
+        EXPECT_FALSE(saw(Code::DecompressionFailed));
+        EXPECT_EQ(m->getLocalManifest()->getVersion(), "1.1");
+        m->release();
+        std::vector<std::string> expected = {"a.txt", "project.manifest", "sub/b.txt"};
+        for (const auto& file : c.files) {
+            expected.push_back(file.first);
+            const std::string installed = readFile(storage / file.first);
+            EXPECT_TRUE(installed == file.second) << file.first << ": " << installed.size() << " bytes installed";
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesBelow(storage), expected);
+        for (const std::string& folder : c.folders) {
+            EXPECT_TRUE(fs::is_directory(storage / folder)) << folder;
+        }
     }
 }
 

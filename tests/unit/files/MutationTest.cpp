@@ -110,3 +110,37 @@ TEST(ZipMutation, DamagedArchivesNeverCrash) {
     }
     FileUtils::destroyInstance();
 }
+
+// The same over an archive whose sizes, local header offsets and disk are
+// kept in zip64 fields (tests/fixtures/zip/zip64_fields.zip): what is handed
+// out is the entry as written, never other bytes of the right length.
+TEST(ZipMutation, DamagedZip64RecordsNeverCrash) {
+    TempDir dir;
+    const std::string seed = readFile(std::string(TARVO_TEST_FIXTURES) + "/zip/zip64_fields.zip");
+    ASSERT_FALSE(seed.empty());
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "kept in a zip64 record ";
+    }
+    const std::pair<const char*, std::string> entries[] = {
+        {"uc.bin", "stored beside it\n"}, {"uco.txt", text}, {"o.bin", "stored beside it\n"}, {"d.txt", text}};
+    FileUtils* files = FileUtils::getInstance();
+    ASSERT_NE(nullptr, files);
+    std::mt19937 rng(11);
+    const std::string damaged = dir / "damaged.zip";
+    for (int i = 0; i < 300; ++i) {
+        writeFile(damaged, mutate(seed, rng));
+        for (const auto& entry : entries) {
+            int64_t size = -1;
+            unsigned char* bytes = files->readZipEntry(damaged, entry.first, &size);
+            if (bytes != nullptr) {
+                EXPECT_TRUE(entry.second == std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)))
+                    << entry.first << " after mutation " << i << ": " << size << " bytes";
+            } else {
+                EXPECT_EQ(0, size);
+            }
+            free(bytes);
+        }
+    }
+    FileUtils::destroyInstance();
+}

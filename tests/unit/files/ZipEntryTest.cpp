@@ -139,6 +139,15 @@ TEST_F(ZipEntryTest, EntriesThatDoNotReadAsRecordedAnswerNull) {
         {"bad_crc.zip", "b.txt", false},     // stored, CRC-32 one off
         {"long_size.zip", "b.txt", false},   // 10 bytes more recorded than held
         {"short_size.zip", "b.txt", false},  // 10 bytes fewer recorded than held
+        // The central size is 0xFFFFFFFF and the zip64 field cannot give it.
+        {"zip64_missing.zip", "b.txt", false},       // no zip64 field
+        {"zip64_other_size.zip", "b.txt", false},    // 10 bytes more than held
+        {"zip64_hostile.zip", "fewer.txt", false},   // 10 bytes fewer than held
+        {"zip64_hostile.zip", "short_field.txt", false},  // both sizes needed, one given
+        {"zip64_hostile.zip", "overrun.txt", false},      // runs past the extra field
+        {"zip64_hostile.zip", "cut_before.txt", false},   // a field before it does
+        {"zip64_hostile.zip", "twice.txt", false},        // two that disagree
+        {"zip64_hostile.zip", "elsewhere.txt", false},    // offset of another entry
     };
     for (const auto& c : cases) {
         const std::string path = std::string(TARVO_TEST_FIXTURES) + "/zip/" + c.archive;
@@ -152,6 +161,87 @@ TEST_F(ZipEntryTest, EntriesThatDoNotReadAsRecordedAnswerNull) {
             EXPECT_EQ(nullptr, bytes) << c.archive << " " << c.name << " answered " << size << " bytes";
             EXPECT_EQ(0, size) << c.archive << " " << c.name;
         }
+        free(bytes);
+    }
+}
+
+// Archives whose central directory keeps sizes, offsets or the disk in the
+// zip64 extended information field (tests/fixtures/zip): each 32-bit field
+// of all ones takes its value from there. zip64.zip holds the records of
+// Info-ZIP's "zip -fz" (the uncompressed size only), zip64_fields.zip the
+// other fields, the compressed size and the local header's offset too.
+TEST_F(ZipEntryTest, SizesAndOffsetsInTheZip64FieldReadWhole) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "kept in a zip64 record ";
+    }
+    const std::string stored = "stored beside it\n";
+    std::string good;
+    for (int i = 0; i < 4; ++i) {
+        good += "deflated beside the others ";
+    }
+    const struct {
+        const char* archive;
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"zip64.zip", "dir/", ""},  // a folder entry reads as nothing
+        {"zip64.zip", "dir/big.txt", text},
+        {"zip64.zip", "dir/empty", ""},
+        {"zip64.zip", "s.txt", stored},
+        {"zip64_fields.zip", "f/", ""},
+        {"zip64_fields.zip", "uc.bin", stored},   // stored, both sizes in the field
+        {"zip64_fields.zip", "uco.txt", text},    // deflated, sizes and offset
+        {"zip64_fields.zip", "o.bin", stored},    // the offset alone
+        {"zip64_fields.zip", "d.txt", text},      // sizes, offset and disk
+        {"zip64_hostile.zip", "good.txt", good},  // beside entries that fail
+        {"zip64_hostile.zip", "tail.txt", good},
+    };
+    for (const auto& c : cases) {
+        const std::string path = std::string(TARVO_TEST_FIXTURES) + "/zip/" + c.archive;
+        ASSERT_FALSE(readFile(path).empty()) << path;
+        int64_t size = -7;
+        unsigned char* bytes = files->readZipEntry(path, c.name, &size);
+        if (bytes == nullptr) {
+            ADD_FAILURE() << c.archive << " " << c.name << " answered null, size " << size;
+            continue;
+        }
+        EXPECT_EQ(static_cast<int64_t>(c.bytes.size()), size) << c.archive << " " << c.name;
+        EXPECT_EQ(c.bytes, std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)))
+            << c.archive << " " << c.name;
+        free(bytes);
+    }
+}
+
+// Bytes before the archive (a self-extractor's stub) move every local header
+// by as much: offsets count from the archive's start, zip64 ones too.
+TEST_F(ZipEntryTest, AnArchiveAfterOtherBytesReadsWhole) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "kept in a zip64 record ";
+    }
+    const std::string stub = "#!/bin/sh\necho a stub before the archive\nexit 0\n";
+    writeFile(dir / "stub-pack.zip", stub + readFile(archive));
+    writeFile(dir / "stub-fields.zip", stub + readFile(std::string(TARVO_TEST_FIXTURES) + "/zip/zip64_fields.zip"));
+    const struct {
+        std::string archive;
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {dir / "stub-pack.zip", "a.txt", "hello zip"},
+        {dir / "stub-pack.zip", "Dir/B.bin", patternBytes(100000)},
+        {dir / "stub-fields.zip", "uco.txt", text},  // offset in the zip64 field
+        {dir / "stub-fields.zip", "o.bin", "stored beside it\n"},
+    };
+    for (const auto& c : cases) {
+        int64_t size = -7;
+        unsigned char* bytes = files->readZipEntry(c.archive, c.name, &size);
+        if (bytes == nullptr) {
+            ADD_FAILURE() << c.archive << " " << c.name << " answered null";
+            continue;
+        }
+        EXPECT_TRUE(c.bytes == std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)))
+            << c.archive << " " << c.name << ": " << size << " bytes";
         free(bytes);
     }
 }
