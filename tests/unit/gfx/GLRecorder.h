@@ -7,8 +7,8 @@
 // forward table is given (the real GL, to count calls on a driver), or else
 // answered by a small fake GL: ids from a counter, integer queries from
 // `integers`, shader compiles that fail when the source contains
-// `failMarker`, and one fixed list of active attributes and uniforms for every
-// linked program.
+// `failMarker`, every non-zero name a program, and one fixed list of active
+// attributes and uniforms for every linked program.
 #pragma once
 
 #include "renderer/gfx/GLDispatch.h"
@@ -181,6 +181,7 @@ private:
         return e;
     }
     GLuint fakeCreateProgram() { return nextId++; }
+    GLboolean fakeIsProgram(GLuint id) { return id != 0 ? GL_TRUE : GL_FALSE; }
     GLuint fakeCreateShader(GLenum) { return nextId++; }
     void fakeGenBuffers(GLsizei n, GLuint* ids) { genIds(n, ids); }
     void fakeGenFramebuffers(GLsizei n, GLuint* ids) { genIds(n, ids); }
