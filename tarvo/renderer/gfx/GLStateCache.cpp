@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tarvo2d {
 namespace GLStateCache {
@@ -255,10 +256,11 @@ int attributeSlots(GLenum type) {
     }
 }
 
-// The arrays the linked program `id` reads, asked of GL.
-uint32_t activeAttributeArrays(GLuint id) {
-    GLint count = 0;
+// The arrays the linked program `id` reads, asked of GL; `count` receives the
+// number of its active attributes.
+uint32_t activeAttributeArrays(GLuint id, GLint& count) {
     GLint maxLength = 0;
+    count = 0;
     gl().GetProgramiv(id, GL_ACTIVE_ATTRIBUTES, &count);
     gl().GetProgramiv(id, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
     std::string name(static_cast<size_t>(std::max(maxLength, 1)), '\0');
@@ -284,10 +286,34 @@ uint32_t activeAttributeArrays(GLuint id) {
     return read;
 }
 
+// Whether a vertex shader is attached to program `id`. Linked without one,
+// the compatibility profile runs the fixed-function vertex stage, which
+// reads gl_Vertex and the other built-in inputs from the arrays.
+bool hasVertexShader(GLuint id) {
+    GLint attached = 0;
+    gl().GetProgramiv(id, GL_ATTACHED_SHADERS, &attached);
+    if (attached <= 0) {
+        return false;
+    }
+    std::vector<GLuint> shaders(static_cast<size_t>(attached));
+    GLsizei count = 0;
+    gl().GetAttachedShaders(id, attached, &count, shaders.data());
+    for (GLsizei i = 0; i < count && i < attached; ++i) {
+        GLint type = 0;
+        gl().GetShaderiv(shaders[static_cast<size_t>(i)], GL_SHADER_TYPE, &type);
+        if (type == GL_VERTEX_SHADER) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What the executable of the program in use reads when the cache has not
 // seen that program linked: asked of GL once. A program whose last link
-// failed may still run an earlier executable, of which GL tells nothing:
-// it is taken as reading every array.
+// failed may still run an earlier executable, of which GL tells nothing, and
+// a program without active attributes may run the fixed-function vertex
+// stage (its shaders may have been attached or detached since its link):
+// either is taken as reading every array.
 ProgramArrays arraysOfUnrecorded(State& s, GLuint id) {
     ProgramArrays found{static_cast<int32_t>(id), false, 0};
     if (id == 0) {
@@ -300,7 +326,13 @@ ProgramArrays arraysOfUnrecorded(State& s, GLuint id) {
         GLint linked = GL_FALSE;
         gl().GetProgramiv(id, GL_LINK_STATUS, &linked);
         found.linked = linked != GL_FALSE;
-        found.attributes = found.linked ? activeAttributeArrays(id) : 0;
+        if (found.linked) {
+            GLint count = 0;
+            found.attributes = activeAttributeArrays(id, count);
+            if (count == 0) {
+                found.attributes = kAllAttributes;
+            }
+        }
         s.programs[id] = found;
     }
     if (!found.linked) {
@@ -314,10 +346,12 @@ ProgramArrays arraysOfUnrecorded(State& s, GLuint id) {
 void useProgram(GLuint id) {
     State& s = state();
     s.currentProgram = id == 0 ? 0 : -1;
-    s.requested = ProgramArrays{};
     if (id == 0) {
         s.inUse = ProgramArrays{0, false, 0};
+        s.requested = ProgramArrays{};
     } else {
+        // A program known to have linked is what GL takes; any other one GL
+        // may refuse, keeping what it took before (which stays asked for).
         const auto recorded = s.programs.find(id);
         if (recorded != s.programs.end() && recorded->second.linked) {
             s.requested = recorded->second;
@@ -340,7 +374,8 @@ void linkProgram(GLuint id) {
         s.programs[id] = record;
         return;
     }
-    record.attributes = activeAttributeArrays(id);
+    GLint count = 0;
+    record.attributes = hasVertexShader(id) ? activeAttributeArrays(id, count) : kAllAttributes;
     s.programs[id] = record;
     // A relinked program in use runs its new executable at once.
     if (s.inUse.program == record.program) {

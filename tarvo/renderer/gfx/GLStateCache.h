@@ -94,11 +94,13 @@ void bindVertexArray(GLuint id);
 void useProgram(GLuint id);
 // glLinkProgram through the cache, which then records the attribute arrays
 // the program reads: the locations of its active attributes (a matrix or an
-// array takes one location per column or element; a built-in input such as
-// gl_Vertex, which drivers feed from generic arrays, counts as reading all
-// 16). A failed link records that the program has no executable; a program
-// in use keeps the executable it had (GL's rule), and with it what it reads.
-// A successful relink of the program in use puts the new one in use.
+// array takes one location per column or element). A built-in input such as
+// gl_Vertex, which drivers feed from generic arrays, and a program linked
+// without a vertex shader (the fixed-function stage reads the arrays) count
+// as reading all 16. A failed link records that the program has no
+// executable; a program in use keeps the executable it had (GL's rule), and
+// with it what it reads. A successful relink of the program in use puts the
+// new one in use.
 void linkProgram(GLuint id);
 // glDeleteProgram through the cache: forgets what was recorded of the
 // program. A program in use stays in use (and readable by the draw check)
@@ -131,8 +133,9 @@ int32_t getCurrentProgram();
 // Bit i set when the executable in use reads attribute array i (valid after
 // `syncDrawState`; 0 without a program). Known from the links made through
 // the cache; a program linked around it is asked once, when it is first
-// found in use (and read as using every array when its last link failed,
-// since what its executable reads is then not known).
+// found in use (and read as using every array when its last link failed or
+// it has no active attribute, since what its executable reads is then not
+// known).
 uint32_t getProgramVertexAttribs();
 // Bytes in the data store of buffer `id` (0 for id 0 or a name that is no
 // buffer); asks GL once after the buffer's data was (re)specified.

@@ -1,6 +1,7 @@
 #include "renderer/gfx/GLStateCache.h"
 
 #include "GLRecorder.h"
+#include "renderer/gfx/GLDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,12 @@ protected:
         rec.clear();
     }
     void TearDown() override { cache::invalidate(); }
+    // Program `id` of the fake GL given a vertex shader (linked without
+    // one, a program runs the fixed-function vertex stage).
+    static void attachVertexShader(GLuint id) {
+        using tarvo2d::renderer::gl;
+        gl().AttachShader(id, gl().CreateShader(GL_VERTEX_SHADER));
+    }
     GLRecorder rec;
 };
 
@@ -175,9 +182,18 @@ TEST_F(GLStateCacheTest, APointerGLRefusesLeavesTheRecordAsItWas) {
 
 // What the executable in use reads: recorded when the program links through
 // the cache (a matrix takes a location per column, an array one per
-// element), kept by a failed relink and by a delete while in use, replaced
-// by a successful relink at once; no GL question in steady drawing.
+// element; linked without a vertex shader, every array), kept by a failed
+// relink and by a delete while in use, replaced by a successful relink at
+// once; no GL question in steady drawing.
 TEST_F(GLStateCacheTest, TheArraysAProgramReadsFollowItsLinksAndTheExecutableInUse) {
+    rec.attributes = {};
+    cache::linkProgram(6);
+    cache::useProgram(6);
+    rec.integers[GL_CURRENT_PROGRAM] = 6;
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 0xFFFFu) << "no vertex shader: the fixed-function stage";
+    attachVertexShader(7);
+    attachVertexShader(8);
     rec.attributes = {{"a_pos", 1, GL_FLOAT_VEC2, 0},
                       {"a_uv", 1, GL_FLOAT_VEC2, 3},
                       {"a_world", 1, GL_FLOAT_MAT4, 5},
@@ -228,6 +244,8 @@ TEST_F(GLStateCacheTest, TheArraysAProgramReadsFollowItsLinksAndTheExecutableInU
 // had when asked for, also when its link fails before the draw (GL took it
 // when it was asked for); a program GL refused leaves the one in use.
 TEST_F(GLStateCacheTest, TheProgramAskedForIsConfirmedWithItsExecutable) {
+    attachVertexShader(4);
+    attachVertexShader(5);
     rec.attributes = {{"a", 1, GL_FLOAT_VEC2, 1}};
     cache::linkProgram(4);
     rec.attributes = {{"b", 1, GL_FLOAT_VEC2, 6}};
@@ -248,12 +266,25 @@ TEST_F(GLStateCacheTest, TheProgramAskedForIsConfirmedWithItsExecutable) {
     cache::syncDrawState();
     EXPECT_EQ(cache::getCurrentProgram(), 5);
     EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 6);
+    // Asked for, its relink failed, asked for again (refused): the first
+    // request stands, with its executable.
+    rec.linkSucceeds = true;
+    rec.attributes = {{"c", 1, GL_FLOAT_VEC2, 9}};
+    cache::linkProgram(4);
+    cache::useProgram(4);
+    rec.linkSucceeds = false;
+    cache::linkProgram(4);
+    cache::useProgram(4);
+    rec.integers[GL_CURRENT_PROGRAM] = 4;
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 9);
 }
 
 // A program found in use that was not linked through the cache (after
 // `invalidate`) is asked of GL once. A built-in input, fed from generic
-// arrays by the compatibility profile, and a program whose last link failed
-// (its executable unknown) count as reading every array.
+// arrays by the compatibility profile, a program without active attributes
+// (it may run the fixed-function vertex stage) and a program whose last
+// link failed (its executable unknown) count as reading every array.
 TEST_F(GLStateCacheTest, AProgramLinkedAroundTheCacheIsAskedOnce) {
     using tarvo2d::renderer::testing::FakeVariable;
     struct Case {
@@ -264,7 +295,7 @@ TEST_F(GLStateCacheTest, AProgramLinkedAroundTheCacheIsAskedOnce) {
     };
     const Case cases[] = {
         {"two attributes", {{"a", 1, GL_FLOAT_VEC4, 2}, {"b", 1, GL_FLOAT_VEC2, 9}}, true, 1u << 2 | 1u << 9},
-        {"no attribute", {}, true, 0u},
+        {"no attribute", {}, true, 0xFFFFu},
         {"gl_Vertex", {{"gl_Vertex", 1, GL_FLOAT_VEC4, -1}, {"b", 1, GL_FLOAT, 1}}, true, 0xFFFFu},
         {"last link failed", {{"a", 1, GL_FLOAT_VEC4, 2}}, false, 0xFFFFu},
     };

@@ -433,6 +433,12 @@ test('drawArrays checks each array the program reads against its own buffer', fu
   var tiny = bufferOf(4);
   var at3 = programOf(VS_AB, FS_GREEN, {a: 0, b: 3});
   var at4 = programOf(VS_AB, FS_GREEN, {a: 0, b: 4});
+  // Linked without a vertex shader (the compatibility profile allows it):
+  // the fixed-function stage reads gl_Vertex and the like from the arrays.
+  var fixed = gl.createProgram();
+  gl.attachShader(fixed, compile(0x8B30, FS_GREEN));
+  gl.linkProgram(fixed);
+  assertEqual(gl.getProgramParameter(fixed, 0x8B82), true, 'fragment shader alone');
   var rows = [
     ['two arrays share bytes of an interleaved buffer', at3,
      [[0, interleaved, 4, F, false, 16, 0], [3, interleaved, 2, F, false, 16, 8]], 0],
@@ -452,6 +458,10 @@ test('drawArrays checks each array the program reads against its own buffer', fu
      [[0, quad, 2, F, false, 0, 0], [3, quad, 2, F, false, 0, 0], [9, null]], 0x502],
     ['an enabled array without a buffer, read', at4,
      [[0, quad, 2, F, false, 0, 0], [4, null]], 0x502],
+    ['no vertex shader: every enabled array is read', fixed,
+     [[0, quad, 2, F, false, 0, 0], [7, tiny, 4, F, false, 0, 0]], 0x502],
+    ['no vertex shader, every array holds the vertices', fixed,
+     [[0, quad, 2, F, false, 0, 0], [7, quad, 2, F, false, 0, 0]], 0],
   ];
   rows.forEach(function (row) {
     setArrays(row[2]);
@@ -463,8 +473,7 @@ test('drawArrays checks each array the program reads against its own buffer', fu
   });
   disableArrays();
   [quad, interleaved, tiny].forEach(function (b) { gl.deleteBuffer(b); });
-  gl.deleteProgram(at3);
-  gl.deleteProgram(at4);
+  [at3, at4, fixed].forEach(function (p) { gl.deleteProgram(p); });
 });
 
 test('what a program reads follows its links; a failed relink keeps the executable in use', function () {
