@@ -2,10 +2,13 @@
 
 #include "renderer/gfx/GLDispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <utility>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tarvo2d {
 namespace GLStateCache {
@@ -13,6 +16,14 @@ namespace GLStateCache {
 using renderer::gl;
 
 namespace {
+
+constexpr uint32_t kAllAttributes = (1u << kMaxVertexAttributes) - 1;
+
+struct ProgramArrays {
+    int32_t program = -1;
+    bool linked = false;
+    uint32_t attributes = 0;  // bit i: the executable reads attribute array i
+};
 
 struct State {
     std::array<TextureUnit, kMaxTextureUnits> textureUnits;
@@ -27,6 +38,14 @@ struct State {
     uint32_t knownPointers = 0;
     std::array<VertexAttributeRecord, kMaxVertexAttributes> attributes;
     int32_t currentProgram = -1;  // -1: not known
+    // What each program's last link through the cache left: whether it
+    // linked and, if so, the arrays its executable reads.
+    std::unordered_map<uint32_t, ProgramArrays> programs;
+    // The executable in use (as of the last `syncDrawState`), and the one the
+    // last `useProgram` asked for when the cache knew it linked; program -1
+    // where not known.
+    ProgramArrays inUse;
+    ProgramArrays requested;
     // Data-store sizes of buffers, read from GL once after each (re)specification.
     std::unordered_map<uint32_t, int64_t> bufferSizes;
     int32_t unpackAlignment = -1;
@@ -106,6 +125,9 @@ void invalidate() {
     s.knownPointers = 0;
     s.attributes.fill(VertexAttributeRecord{});
     s.currentProgram = -1;
+    s.programs.clear();
+    s.inUse = ProgramArrays{};
+    s.requested = ProgramArrays{};
     s.bufferSizes.clear();
     s.unpackAlignment = -1;
     s.flipY = false;
@@ -207,9 +229,175 @@ void bindVertexArray(GLuint id) {
     gl().BindVertexArray(id);
 }
 
+namespace {
+
+// Attribute locations one active attribute of `type` takes per element: one
+// per matrix column, two per column of three or four doubles.
+int attributeSlots(GLenum type) {
+    switch (type) {
+        case GL_FLOAT_MAT2:
+        case GL_FLOAT_MAT2x3:
+        case GL_FLOAT_MAT2x4:
+        case GL_DOUBLE_MAT2:
+        case GL_DOUBLE_VEC3:
+        case GL_DOUBLE_VEC4:
+            return 2;
+        case GL_FLOAT_MAT3:
+        case GL_FLOAT_MAT3x2:
+        case GL_FLOAT_MAT3x4:
+        case GL_DOUBLE_MAT3x2:
+            return 3;
+        case GL_FLOAT_MAT4:
+        case GL_FLOAT_MAT4x2:
+        case GL_FLOAT_MAT4x3:
+        case GL_DOUBLE_MAT4x2:
+        case GL_DOUBLE_MAT2x3:
+        case GL_DOUBLE_MAT2x4:
+            return 4;
+        case GL_DOUBLE_MAT3:
+        case GL_DOUBLE_MAT3x4:
+            return 6;
+        case GL_DOUBLE_MAT4:
+        case GL_DOUBLE_MAT4x3:
+            return 8;
+        default:
+            return 1;
+    }
+}
+
+// The arrays the linked program `id` reads, asked of GL; `count` receives the
+// number of its active attributes.
+uint32_t activeAttributeArrays(GLuint id, GLint& count) {
+    GLint maxLength = 0;
+    count = 0;
+    gl().GetProgramiv(id, GL_ACTIVE_ATTRIBUTES, &count);
+    gl().GetProgramiv(id, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
+    std::string name(static_cast<size_t>(std::max(maxLength, 1)), '\0');
+    uint32_t read = 0;
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        name[0] = '\0';
+        gl().GetActiveAttrib(id, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), &length, &size,
+                             &type, &name[0]);
+        const GLint location = gl().GetAttribLocation(id, name.c_str());
+        if (location < 0) {
+            // A built-in input (gl_Vertex and the like): the compatibility
+            // profile feeds it from generic arrays too.
+            return kAllAttributes;
+        }
+        const int64_t slots = static_cast<int64_t>(std::max(size, 1)) * attributeSlots(type);
+        for (int64_t slot = location; slot < location + slots && slot < kMaxVertexAttributes; ++slot) {
+            read |= 1u << slot;
+        }
+    }
+    return read;
+}
+
+// Whether a vertex shader is attached to program `id`. Linked without one,
+// the compatibility profile runs the fixed-function vertex stage, which
+// reads gl_Vertex and the other built-in inputs from the arrays.
+bool hasVertexShader(GLuint id) {
+    GLint attached = 0;
+    gl().GetProgramiv(id, GL_ATTACHED_SHADERS, &attached);
+    if (attached <= 0) {
+        return false;
+    }
+    std::vector<GLuint> shaders(static_cast<size_t>(attached));
+    GLsizei count = 0;
+    gl().GetAttachedShaders(id, attached, &count, shaders.data());
+    for (GLsizei i = 0; i < count && i < attached; ++i) {
+        GLint type = 0;
+        gl().GetShaderiv(shaders[static_cast<size_t>(i)], GL_SHADER_TYPE, &type);
+        if (type == GL_VERTEX_SHADER) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the executable of the program in use reads when the cache has not
+// seen that program linked: asked of GL once. A program whose last link
+// failed may still run an earlier executable, of which GL tells nothing, and
+// a program without active attributes may run the fixed-function vertex
+// stage (its shaders may have been attached or detached since its link):
+// either is taken as reading every array.
+ProgramArrays arraysOfUnrecorded(State& s, GLuint id) {
+    ProgramArrays found{static_cast<int32_t>(id), false, 0};
+    if (id == 0) {
+        return found;
+    }
+    const auto recorded = s.programs.find(id);
+    if (recorded != s.programs.end()) {
+        found = recorded->second;
+    } else {
+        GLint linked = GL_FALSE;
+        gl().GetProgramiv(id, GL_LINK_STATUS, &linked);
+        found.linked = linked != GL_FALSE;
+        if (found.linked) {
+            GLint count = 0;
+            found.attributes = activeAttributeArrays(id, count);
+            if (count == 0) {
+                found.attributes = kAllAttributes;
+            }
+        }
+        s.programs[id] = found;
+    }
+    if (!found.linked) {
+        found.attributes = kAllAttributes;
+    }
+    return found;
+}
+
+}  // namespace
+
 void useProgram(GLuint id) {
-    state().currentProgram = id == 0 ? 0 : -1;
+    State& s = state();
+    s.currentProgram = id == 0 ? 0 : -1;
+    if (id == 0) {
+        s.inUse = ProgramArrays{0, false, 0};
+        s.requested = ProgramArrays{};
+    } else {
+        // A program known to have linked is what GL takes; any other one GL
+        // may refuse, keeping what it took before (which stays asked for).
+        const auto recorded = s.programs.find(id);
+        if (recorded != s.programs.end() && recorded->second.linked) {
+            s.requested = recorded->second;
+        }
+    }
     gl().UseProgram(id);
+}
+
+void linkProgram(GLuint id) {
+    gl().LinkProgram(id);
+    State& s = state();
+    if (id == 0 || gl().IsProgram(id) == GL_FALSE) {
+        return;  // no program: GL refused the link, and a question would add an error of its own
+    }
+    GLint linked = GL_FALSE;
+    gl().GetProgramiv(id, GL_LINK_STATUS, &linked);
+    ProgramArrays record{static_cast<int32_t>(id), linked != GL_FALSE, 0};
+    if (!record.linked) {
+        // The program in use (and one asked for before) keeps its executable.
+        s.programs[id] = record;
+        return;
+    }
+    GLint count = 0;
+    record.attributes = hasVertexShader(id) ? activeAttributeArrays(id, count) : kAllAttributes;
+    s.programs[id] = record;
+    // A relinked program in use runs its new executable at once.
+    if (s.inUse.program == record.program) {
+        s.inUse = record;
+    }
+    if (s.requested.program == record.program) {
+        s.requested = record;
+    }
+}
+
+void deleteProgram(GLuint id) {
+    state().programs.erase(id);
+    gl().DeleteProgram(id);
 }
 
 void enableVertexAttribArray(GLuint index) {
@@ -240,9 +428,40 @@ void disableVertexAttribArray(GLuint index) {
     s.knownEnabled |= bit;
 }
 
+namespace {
+
+// Whether GL takes these pointer arguments (when it does not, it reports
+// an error and leaves the array as it was).
+bool pointerAccepted(GLint size, GLenum type, GLboolean normalized, GLsizei stride) {
+    VertexAttributeRecord probe;
+    probe.size = size;
+    probe.type = type;
+    if (stride < 0 || vertexAttribElementBytes(probe) < 0) {
+        return false;
+    }
+    const bool packed = type == GL_INT_2_10_10_10_REV || type == GL_UNSIGNED_INT_2_10_10_10_REV;
+    if (size == GL_BGRA) {
+        return normalized != GL_FALSE && (type == GL_UNSIGNED_BYTE || packed);
+    }
+    if (packed) {
+        return size == 4;
+    }
+    if (type == GL_UNSIGNED_INT_10F_11F_11F_REV) {
+        return size == 3;
+    }
+    return size >= 1 && size <= 4;
+}
+
+}  // namespace
+
 void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
                          GLsizei stride, uintptr_t offset) {
     if (index >= static_cast<GLuint>(kMaxVertexAttributes)) {
+        return;
+    }
+    if (!pointerAccepted(size, type, normalized, stride)) {
+        gl().VertexAttribPointer(index, size, type, normalized, stride,
+                                 reinterpret_cast<const void*>(offset));
         return;
     }
     State& s = state();
@@ -298,6 +517,11 @@ void syncDrawState() {
     if (s.currentProgram < 0) {
         s.currentProgram = bindingFromGL(GL_CURRENT_PROGRAM);
     }
+    if (s.inUse.program != s.currentProgram) {
+        s.inUse = s.requested.program == s.currentProgram
+                      ? s.requested
+                      : arraysOfUnrecorded(s, static_cast<GLuint>(s.currentProgram));
+    }
     if (s.arrayBuffer < 0) {
         s.arrayBuffer = bindingFromGL(GL_ARRAY_BUFFER_BINDING);
     }
@@ -338,6 +562,11 @@ void syncDrawState() {
 
 int32_t getCurrentProgram() { return state().currentProgram; }
 
+uint32_t getProgramVertexAttribs() {
+    const State& s = state();
+    return s.inUse.program == s.currentProgram && s.currentProgram > 0 ? s.inUse.attributes : 0;
+}
+
 int64_t getBufferSize(GLuint id) {
     if (id == 0) {
         return 0;
@@ -366,34 +595,34 @@ int64_t getBufferSize(GLuint id) {
     return bytes;
 }
 
-int getVertexAttribBytes() {
-    const State& s = state();
-    int bytes = 0;
-    for (int i = 0; i < kMaxVertexAttributes; ++i) {
-        const VertexAttributeRecord& record = s.attributes[static_cast<size_t>(i)];
-        if (!(s.enabledAttributes & (1u << i)) ||
-            record.buffer != static_cast<uint32_t>(s.arrayBuffer)) {
-            continue;
-        }
-        int componentBytes = 0;
-        switch (record.type) {
-            case GL_BYTE:
-            case GL_UNSIGNED_BYTE:
-                componentBytes = 1;
-                break;
-            case GL_SHORT:
-            case GL_UNSIGNED_SHORT:
-                componentBytes = 2;
-                break;
-            case GL_FLOAT:
-                componentBytes = 4;
-                break;
-            default:
-                break;
-        }
-        bytes += record.size * componentBytes;
+int64_t vertexAttribElementBytes(const VertexAttributeRecord& record) {
+    switch (record.type) {
+        case GL_INT_2_10_10_10_REV:
+        case GL_UNSIGNED_INT_2_10_10_10_REV:
+        case GL_UNSIGNED_INT_10F_11F_11F_REV:
+            return 4;
+        default:
+            break;
     }
-    return bytes;
+    const int64_t components = record.size == GL_BGRA ? 4 : record.size;
+    switch (record.type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE:
+            return components;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+        case GL_HALF_FLOAT:
+            return components * 2;
+        case GL_INT:
+        case GL_UNSIGNED_INT:
+        case GL_FLOAT:
+        case GL_FIXED:
+            return components * 4;
+        case GL_DOUBLE:
+            return components * 8;
+        default:
+            return -1;
+    }
 }
 
 void pixelStorei(GLenum pname, GLint param) {

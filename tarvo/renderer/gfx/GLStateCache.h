@@ -56,9 +56,9 @@ struct VertexAttributeRecord {
 // static initialisation.
 void initTextureUnits();
 
-// Forgets buffer, vertex-array, attribute, program, buffer-size and
-// unpack-alignment state and turns the emulated pixel-store flags off.
-// Texture-unit records are kept.
+// Forgets buffer, vertex-array, attribute, program (with what each program
+// reads), buffer-size and unpack-alignment state and turns the emulated
+// pixel-store flags off. Texture-unit records are kept.
 void invalidate();
 
 // Marks that GL state may have been changed by calls the graphics device
@@ -93,10 +93,26 @@ void bindVertexArray(GLuint id);
 // glUseProgram through the cache (always reaches GL). A non-zero program is
 // recorded as "to be confirmed": GL keeps the old one when it refuses it.
 void useProgram(GLuint id);
+// glLinkProgram through the cache, which then records the attribute arrays
+// the program reads: the locations of its active attributes (a matrix or an
+// array takes one location per column or element). A built-in input such as
+// gl_Vertex, which drivers feed from generic arrays, and a program linked
+// without a vertex shader (the fixed-function stage reads the arrays) count
+// as reading all 16. A failed link records that the program has no
+// executable; a program in use keeps the executable it had (GL's rule), and
+// with it what it reads. A successful relink of the program in use puts the
+// new one in use.
+void linkProgram(GLuint id);
+// glDeleteProgram through the cache: forgets what was recorded of the
+// program. A program in use stays in use (and readable by the draw check)
+// until another one is.
+void deleteProgram(GLuint id);
 
 // Attribute arrays 0..15; higher indices are ignored without a GL call.
 void enableVertexAttribArray(GLuint index);
 void disableVertexAttribArray(GLuint index);
+// A pointer GL refuses (a size, stride or type it does not take) is passed on
+// for GL to report and leaves the record as it was, as GL leaves the array.
 void vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
                          GLsizei stride, uintptr_t offset);
 // The record of an enabled attribute below 16, else null. Borrowed; valid
@@ -107,20 +123,27 @@ const VertexAttributeRecord* getVertexAttrib(GLuint index);
 // Bit i set when attribute array i is enabled (valid after `syncDrawState`).
 uint32_t getEnabledVertexAttribs();
 
-// What a draw reads, as GL has it: makes the current program, the array and
-// element buffer bindings and the 16 attribute records exact, asking GL only
-// for what the cache has not seen set since the last `invalidate` (or vertex
-// array switch). When everything is known, as in steady drawing, no GL call
-// is made.
+// What a draw reads, as GL has it: makes the current program (and the arrays
+// its executable reads), the array and element buffer bindings and the 16
+// attribute records exact, asking GL only for what the cache has not seen set
+// since the last `invalidate` (or vertex array switch). When everything is
+// known, as in steady drawing, no GL call is made.
 void syncDrawState();
 // The current program (exact after `syncDrawState`; -1 before when unknown).
 int32_t getCurrentProgram();
+// Bit i set when the executable in use reads attribute array i (valid after
+// `syncDrawState`; 0 without a program). Known from the links made through
+// the cache; a program linked around it is asked once, when it is first
+// found in use (and read as using every array when its last link failed or
+// it has no active attribute, since what its executable reads is then not
+// known).
+uint32_t getProgramVertexAttribs();
 // Bytes in the data store of buffer `id` (0 for id 0 or a name that is no
 // buffer); asks GL once after the buffer's data was (re)specified.
 int64_t getBufferSize(GLuint id);
-// Bytes per vertex of the enabled attributes that read from the cached
-// GL_ARRAY_BUFFER (GL_INT and GL_UNSIGNED_INT count 0).
-int getVertexAttribBytes();
+// Bytes one vertex of the array takes: size x component bytes (a packed
+// type counts its 4 bytes once); -1 for a type the cache does not know.
+int64_t vertexAttribElementBytes(const VertexAttributeRecord& record);
 
 // Emulates the WebGL pixel-store names, caches GL_UNPACK_ALIGNMENT and passes
 // every other name to GL.

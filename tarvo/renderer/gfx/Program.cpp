@@ -2,6 +2,7 @@
 
 #include "renderer/gfx/GFXLog.h"
 #include "renderer/gfx/GLDispatch.h"
+#include "renderer/gfx/GLStateCache.h"
 #include "renderer/gfx/NameHash.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ Program::UniformSetter Program::arraySetter(GLenum type) { return lookup(arrayTa
 
 Program::Program() = default;
 
-Program::~Program() { gl().DeleteProgram(_glID); }
+Program::~Program() { GLStateCache::deleteProgram(_glID); }
 
 bool Program::init(DeviceGraphics* /*device*/, const char* vertSource, const char* fragSource) {
     _vertSource = vertSource ? vertSource : "";
@@ -205,7 +206,7 @@ void Program::link() {
     const GLuint program = gl().CreateProgram();
     gl().AttachShader(program, vert);
     gl().AttachShader(program, frag);
-    gl().LinkProgram(program);
+    GLStateCache::linkProgram(program);
     GLint status = GL_TRUE;
     gl().GetProgramiv(program, GL_LINK_STATUS, &status);
     if (!status) {
@@ -219,7 +220,7 @@ void Program::link() {
         gfxLog("E/renderer (295): %s\n", log.data());
         gl().DeleteShader(vert);
         gl().DeleteShader(frag);
-        gl().DeleteProgram(program);
+        GLStateCache::deleteProgram(program);
         return;
     }
     gl().DeleteShader(vert);

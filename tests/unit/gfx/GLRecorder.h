@@ -7,8 +7,9 @@
 // forward table is given (the real GL, to count calls on a driver), or else
 // answered by a small fake GL: ids from a counter, integer queries from
 // `integers`, shader compiles that fail when the source contains
-// `failMarker`, and one fixed list of active attributes and uniforms for every
-// linked program.
+// `failMarker`, every non-zero name a program, the shaders attached to each
+// (with their types), and one fixed list of active attributes and uniforms
+// for every linked program.
 #pragma once
 
 #include "renderer/gfx/GLDispatch.h"
@@ -103,6 +104,8 @@ public:
     std::vector<FakeVariable> attributes;
     std::vector<FakeVariable> uniforms;
     std::map<GLuint, std::string> shaderSources;
+    std::map<GLuint, GLenum> shaderTypes;
+    std::map<GLuint, std::vector<GLuint>> attachedShaders;
     GLuint nextId = 1;
 
 private:
@@ -181,7 +184,24 @@ private:
         return e;
     }
     GLuint fakeCreateProgram() { return nextId++; }
-    GLuint fakeCreateShader(GLenum) { return nextId++; }
+    GLboolean fakeIsProgram(GLuint id) { return id != 0 ? GL_TRUE : GL_FALSE; }
+    GLuint fakeCreateShader(GLenum type) {
+        shaderTypes[nextId] = type;
+        return nextId++;
+    }
+    void fakeAttachShader(GLuint program, GLuint shader) { attachedShaders[program].push_back(shader); }
+    void fakeDetachShader(GLuint program, GLuint shader) {
+        std::vector<GLuint>& list = attachedShaders[program];
+        list.erase(std::remove(list.begin(), list.end(), shader), list.end());
+    }
+    void fakeGetAttachedShaders(GLuint program, GLsizei maxCount, GLsizei* count, GLuint* shaders) {
+        const std::vector<GLuint>& list = attachedShaders[program];
+        GLsizei n = 0;
+        for (; n < maxCount && static_cast<size_t>(n) < list.size(); ++n) {
+            if (shaders) shaders[n] = list[static_cast<size_t>(n)];
+        }
+        if (count) *count = n;
+    }
     void fakeGenBuffers(GLsizei n, GLuint* ids) { genIds(n, ids); }
     void fakeGenFramebuffers(GLsizei n, GLuint* ids) { genIds(n, ids); }
     void fakeGenRenderbuffers(GLsizei n, GLuint* ids) { genIds(n, ids); }
@@ -209,6 +229,9 @@ private:
             case GL_INFO_LOG_LENGTH:
                 *params = static_cast<GLint>(sizeof("fake compile error"));
                 break;
+            case GL_SHADER_TYPE:
+                *params = static_cast<GLint>(shaderTypes[shader]);
+                break;
             default:
                 *params = 0;
         }
@@ -222,9 +245,10 @@ private:
     void fakeGetProgramInfoLog(GLuint, GLsizei bufSize, GLsizei* length, GLchar* out) {
         copyString("fake link error", bufSize, length, out);
     }
-    void fakeGetProgramiv(GLuint, GLenum pname, GLint* params) {
+    void fakeGetProgramiv(GLuint program, GLenum pname, GLint* params) {
         if (!params) return;
         switch (pname) {
+            case GL_ATTACHED_SHADERS: *params = static_cast<GLint>(attachedShaders[program].size()); break;
             case GL_LINK_STATUS: *params = linkSucceeds ? GL_TRUE : GL_FALSE; break;
             case GL_INFO_LOG_LENGTH: *params = static_cast<GLint>(sizeof("fake link error")); break;
             case GL_ACTIVE_ATTRIBUTES: *params = static_cast<GLint>(attributes.size()); break;

@@ -1,6 +1,7 @@
 #include "renderer/gfx/GLStateCache.h"
 
 #include "GLRecorder.h"
+#include "renderer/gfx/GLDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,12 @@ protected:
         rec.clear();
     }
     void TearDown() override { cache::invalidate(); }
+    // Program `id` of the fake GL given a vertex shader (linked without
+    // one, a program runs the fixed-function vertex stage).
+    static void attachVertexShader(GLuint id) {
+        using tarvo2d::renderer::gl;
+        gl().AttachShader(id, gl().CreateShader(GL_VERTEX_SHADER));
+    }
     GLRecorder rec;
 };
 
@@ -122,22 +129,190 @@ TEST_F(GLStateCacheTest, AttributePointerIsRecordedWithTheCachedBuffer) {
     EXPECT_EQ(cache::getVertexAttrib(4), nullptr);
 }
 
-TEST_F(GLStateCacheTest, VertexAttribBytesCountsTheBoundBufferOnly) {
-    cache::bindBuffer(GL_ARRAY_BUFFER, 1);
-    cache::enableVertexAttribArray(0);
-    cache::vertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, 0);
+// GL refuses a pointer it does not take and leaves the array as it was: so
+// does the record the draw check reads. What GL takes is recorded, with the
+// bytes one vertex of it takes.
+TEST_F(GLStateCacheTest, APointerGLRefusesLeavesTheRecordAsItWas) {
+    struct Case {
+        GLint size;
+        GLenum type;
+        GLboolean normalized;
+        GLsizei stride;
+        int64_t element;  // -1: GL refuses it
+    };
+    const Case cases[] = {
+        {2, GL_FLOAT, GL_FALSE, 0, 8},
+        {3, GL_UNSIGNED_BYTE, GL_TRUE, 4, 3},
+        {2, GL_HALF_FLOAT, GL_FALSE, 0, 4},
+        {3, GL_DOUBLE, GL_FALSE, 0, 24},
+        {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 0, 4},
+        {4, GL_INT_2_10_10_10_REV, GL_FALSE, 0, 4},
+        {3, GL_UNSIGNED_INT_10F_11F_11F_REV, GL_FALSE, 0, 4},
+        {5, GL_FLOAT, GL_FALSE, 0, -1},
+        {0, GL_FLOAT, GL_FALSE, 0, -1},
+        {2, GL_FLOAT, GL_FALSE, -4, -1},
+        {2, 0x1234, GL_FALSE, 0, -1},
+        {GL_BGRA, GL_FLOAT, GL_TRUE, 0, -1},
+        {GL_BGRA, GL_UNSIGNED_BYTE, GL_FALSE, 0, -1},
+        {3, GL_INT_2_10_10_10_REV, GL_FALSE, 0, -1},
+        {4, GL_UNSIGNED_INT_10F_11F_11F_REV, GL_FALSE, 0, -1},
+    };
     cache::enableVertexAttribArray(1);
-    cache::vertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, 0);
-    cache::enableVertexAttribArray(2);
-    cache::vertexAttribPointer(2, 2, GL_SHORT, GL_FALSE, 0, 0);
-    cache::enableVertexAttribArray(3);
-    cache::vertexAttribPointer(3, 2, GL_INT, GL_FALSE, 0, 0);  // counts 0
-    cache::bindBuffer(GL_ARRAY_BUFFER, 2);
-    cache::enableVertexAttribArray(4);
-    cache::vertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 0, 0);
-    EXPECT_EQ(cache::getVertexAttribBytes(), 8);
-    cache::bindBuffer(GL_ARRAY_BUFFER, 1);
-    EXPECT_EQ(cache::getVertexAttribBytes(), 12 + 4 + 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " type 0x" << std::hex << c.type);
+        cache::bindBuffer(GL_ARRAY_BUFFER, 9);
+        cache::vertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 0, 4);
+        cache::bindBuffer(GL_ARRAY_BUFFER, 10);
+        rec.clear();
+        cache::vertexAttribPointer(1, c.size, c.type, c.normalized, c.stride, 8);
+        EXPECT_EQ(rec.count, 1u) << "GL is called either way (and reports what it refuses)";
+        const cache::VertexAttributeRecord* record = cache::getVertexAttrib(1);
+        ASSERT_NE(record, nullptr);
+        if (c.element < 0) {
+            EXPECT_EQ(record->buffer, 9u);
+            EXPECT_EQ(record->size, 1);
+            EXPECT_EQ(record->offset, 4u);
+        } else {
+            EXPECT_EQ(record->buffer, 10u);
+            EXPECT_EQ(record->size, c.size);
+            EXPECT_EQ(record->offset, 8u);
+            EXPECT_EQ(cache::vertexAttribElementBytes(*record), c.element);
+        }
+    }
+}
+
+// What the executable in use reads: recorded when the program links through
+// the cache (a matrix takes a location per column, an array one per
+// element; linked without a vertex shader, every array), kept by a failed
+// relink and by a delete while in use, replaced by a successful relink at
+// once; no GL question in steady drawing.
+TEST_F(GLStateCacheTest, TheArraysAProgramReadsFollowItsLinksAndTheExecutableInUse) {
+    rec.attributes = {};
+    cache::linkProgram(6);
+    cache::useProgram(6);
+    rec.integers[GL_CURRENT_PROGRAM] = 6;
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 0xFFFFu) << "no vertex shader: the fixed-function stage";
+    attachVertexShader(7);
+    attachVertexShader(8);
+    rec.attributes = {{"a_pos", 1, GL_FLOAT_VEC2, 0},
+                      {"a_uv", 1, GL_FLOAT_VEC2, 3},
+                      {"a_world", 1, GL_FLOAT_MAT4, 5},
+                      {"a_pair", 2, GL_FLOAT_VEC2, 10},
+                      {"a_far", 1, GL_FLOAT_MAT3, 14}};  // columns 14, 15 (16 is not tracked)
+    const uint32_t all = 1u << 0 | 1u << 3 | 0xFu << 5 | 3u << 10 | 3u << 14;
+    cache::linkProgram(7);
+    cache::useProgram(7);
+    rec.integers[GL_CURRENT_PROGRAM] = 7;
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), all);
+    rec.clear();
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), all);
+    EXPECT_EQ(rec.count, 0u) << "steady drawing asks GL nothing";
+    // A failed relink: the executable in use stays, also when GL refuses to
+    // make the program current again.
+    rec.linkSucceeds = false;
+    rec.attributes = {{"a_pos", 1, GL_FLOAT_VEC2, 0}};
+    cache::linkProgram(7);
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), all);
+    cache::useProgram(7);
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), all);
+    // A successful relink of the program in use is in use at once.
+    rec.linkSucceeds = true;
+    cache::linkProgram(7);
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u);
+    // Deleted while in use: still in use, and read.
+    cache::deleteProgram(7);
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u);
+    // Another program, linked through the cache, then none.
+    rec.attributes = {{"a", 1, GL_FLOAT, 2}};
+    cache::linkProgram(8);
+    cache::useProgram(8);
+    rec.integers[GL_CURRENT_PROGRAM] = 8;
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 2);
+    cache::useProgram(0);
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 0u);
+}
+
+// A program asked for while another was in use: what it reads is the one it
+// had when asked for, also when its link fails before the draw (GL took it
+// when it was asked for); a program GL refused leaves the one in use.
+TEST_F(GLStateCacheTest, TheProgramAskedForIsConfirmedWithItsExecutable) {
+    attachVertexShader(4);
+    attachVertexShader(5);
+    rec.attributes = {{"a", 1, GL_FLOAT_VEC2, 1}};
+    cache::linkProgram(4);
+    rec.attributes = {{"b", 1, GL_FLOAT_VEC2, 6}};
+    cache::linkProgram(5);
+    cache::useProgram(4);
+    rec.integers[GL_CURRENT_PROGRAM] = 4;
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 1);
+    cache::useProgram(5);
+    rec.linkSucceeds = false;
+    cache::linkProgram(5);
+    rec.integers[GL_CURRENT_PROGRAM] = 5;
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 6);
+    // 4 relinked with nothing it reads, then refused: 5 stays in use.
+    cache::linkProgram(4);
+    cache::useProgram(4);
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getCurrentProgram(), 5);
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 6);
+    // Asked for, its relink failed, asked for again (refused): the first
+    // request stands, with its executable.
+    rec.linkSucceeds = true;
+    rec.attributes = {{"c", 1, GL_FLOAT_VEC2, 9}};
+    cache::linkProgram(4);
+    cache::useProgram(4);
+    rec.linkSucceeds = false;
+    cache::linkProgram(4);
+    cache::useProgram(4);
+    rec.integers[GL_CURRENT_PROGRAM] = 4;
+    cache::syncDrawState();
+    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 9);
+}
+
+// A program found in use that was not linked through the cache (after
+// `invalidate`) is asked of GL once. A built-in input, fed from generic
+// arrays by the compatibility profile, a program without active attributes
+// (it may run the fixed-function vertex stage) and a program whose last
+// link failed (its executable unknown) count as reading every array.
+TEST_F(GLStateCacheTest, AProgramLinkedAroundTheCacheIsAskedOnce) {
+    using tarvo2d::renderer::testing::FakeVariable;
+    struct Case {
+        const char* what;
+        std::vector<FakeVariable> attributes;
+        bool linked;
+        uint32_t read;
+    };
+    const Case cases[] = {
+        {"two attributes", {{"a", 1, GL_FLOAT_VEC4, 2}, {"b", 1, GL_FLOAT_VEC2, 9}}, true, 1u << 2 | 1u << 9},
+        {"no attribute", {}, true, 0xFFFFu},
+        {"gl_Vertex", {{"gl_Vertex", 1, GL_FLOAT_VEC4, -1}, {"b", 1, GL_FLOAT, 1}}, true, 0xFFFFu},
+        {"last link failed", {{"a", 1, GL_FLOAT_VEC4, 2}}, false, 0xFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cache::invalidate();
+        rec.attributes = c.attributes;
+        rec.linkSucceeds = c.linked;
+        rec.integers[GL_CURRENT_PROGRAM] = 9;
+        cache::syncDrawState();
+        EXPECT_EQ(cache::getProgramVertexAttribs(), c.read);
+        rec.clear();
+        cache::syncDrawState();
+        EXPECT_EQ(cache::getProgramVertexAttribs(), c.read);
+        EXPECT_EQ(rec.count, 0u) << "asked once";
+    }
 }
 
 TEST_F(GLStateCacheTest, UnpackAlignmentIsCachedUntilInvalidate) {

@@ -4,8 +4,8 @@
 // deleted in any order, used after their delete, their script objects
 // dropped and collected; uploads of random sizes; shaders given the other
 // stage's source and recompiled; programs linked with good and bad shaders
-// and queried; buffers bound to both targets and deleted; the engine
-// restarted. Every
+// and queried; buffers bound to both targets and deleted; attribute arrays
+// enabled and pointed anywhere, drawn from; the engine restarted. Every
 // `__gl` call is checked against the script's model of GL (getError gives
 // the expected code, then 0), and every step is followed by a read-back of
 // the bindings, the `is*` answers, compile and link status, attached
@@ -56,6 +56,7 @@ const Kind kKinds[] = {
     {"link", 3, true},      // bindAttribLocation, linkProgram with what is attached, the program queries
     {"draw", 3, true},      // a quad of one colour into a framebuffer or the canvas, read back
     {"elements", 2, true},  // drawElements with whatever is bound
+    {"arrays", 3, true},    // an attribute array disabled, enabled or pointed anywhere; points drawn
     {"delete", 4, true},    // deleted: a live object, a deleted one or null
     {"drop", 3, true},      // the script lets go of an object
     {"gc", 1, true},        // a full collection and the autorelease pool drained
@@ -72,7 +73,10 @@ const Kind kKinds[] = {
 //   element binding in the state cache (drawElements then left a GL error
 //   behind its own);
 // - fill: texImage2D with an empty array answered success (and
-//   texSubImage2D gave the wrong code).
+//   texSubImage2D gave the wrong code);
+// - arrays + draw + link: drawArrays added up the bytes of every enabled
+//   array, so two arrays reading the same bytes were refused, and it
+//   refused arrays the program in use does not read.
 
 runtrail::Trail s_trail;
 
@@ -300,13 +304,15 @@ TEST_F(GLLifetimeTest, RandomOperationsAnswerAsGLAndTheModelSayAfterEveryCall) {
     const char* const kReached[] = {"swapped", "bothDeleted", "elementsAfterBoth", "emptyUploads", "shortUploads",
                                     "pixels", "collected", "useAfterDelete", "complete", "bothStages",
                                     "failedRelinks", "useAfterFailedRelink", "drawAfterFailedRelink", "versionLinks",
-                                    "derivativeLinks"};
+                                    "derivativeLinks",
+                                    "sharedArrayDraws", "unreadShortArrayDraws", "readArrayRefused", "flaggedUploads"};
     std::vector<double> reached(sizeof kReached / sizeof kReached[0], 0);
-    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    for (uint32_t seed : {1u, 2u, 14u, 19u}) {
         SCOPED_TRACE(seed + offset);
         // Each seed starts from the same GL: what a clean-up leaves (the
         // program in use, the storage of texture 0) is set as start() has it.
         glUseProgram(0);
+        for (GLuint index = 0; index < 16; ++index) glDisableVertexAttribArray(index);
         glBindTexture(GL_TEXTURE_2D, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         startEngine();

@@ -10,7 +10,9 @@
 // declare their GLSL ES version among them, with partners that do not, and
 // one that requires the standard derivatives), relinked after a failed
 // compile and queried;
-// buffers bound to both targets and deleted.
+// buffers bound to both targets and deleted; attribute arrays enabled,
+// pointed into buffers of any size and drawn from, by programs that read
+// one or two of them (the second at a location each link binds).
 //
 // Each operation takes small numbers and picks what it works on from the
 // lists the script holds (index modulo length), so the calls a failure
@@ -21,7 +23,9 @@
 // expects, then 0. `check()` reads back after every operation: the `is*`
 // answer of every object the script holds, the six bindings, the compile
 // and link status, the attached shaders and the framebuffer status; a draw
-// reads back the pixel it drew when the model knows its colour. Every link
+// reads back the pixel it drew when the model knows its colour. A draw is
+// refused exactly when an enabled array has no buffer or an array the
+// executable in use reads does not hold the last vertex. Every link
 // is followed by the program queries (uniform and attribute locations, the
 // active counts), which after a failed link answer as GL does then.
 //
@@ -84,8 +88,16 @@ var SOURCES = [
   {name: 'fsDerivatives', stage: K.FS, paints: 'uniform', uniforms: 1, version: true, derivatives: true,
    text: '#version 100\n#extension GL_OES_standard_derivatives : require\nprecision mediump float;\n' +
          'uniform vec4 u_color;\nvoid main() {\n  float w = fwidth(gl_FragCoord.x);\n' +
-         '  gl_FragColor = u_color * step(0.5, w) * step(w, 1.5);\n}\n'}
+         '  gl_FragColor = u_color * step(0.5, w) * step(w, 1.5);\n}\n'},
+  // A vertex text that reads a second array, a_off (at the location each
+  // link binds), for the point size alone: what it draws does not move.
+  {name: 'vsOff', stage: K.VS, attributes: 2, off: true,
+   text: 'attribute vec2 a_pos;\nattribute vec2 a_off;\nvoid main() {\n  gl_PointSize = 1.0 + dot(a_off, a_off);\n' +
+         '  gl_Position = vec4(a_pos, 0.0, 1.0);\n}\n'}
 ];
+// The attribute arrays the runs use, and the locations a link binds a_off to.
+var ARRAY_LOCATIONS = [0, 1, 5, 9, 15];
+var OFF_LOCATIONS = [1, 5, 9];
 var RUN = '// run ' + Date.now() + ' ' + Math.random() + '\n';
 SOURCES.forEach(function (src) { src.text += RUN; });
 
@@ -98,24 +110,39 @@ function start(kinds, staleProgram, carried) {
     // A program deleted (or collected) while in use stays GL's current
     // program, but its name has left the bindings' map.
     staleProgram: !!staleProgram,
-    attrib0: null,
-    lastUsed: null,  // the buffer vertex attribute 0 reads, when enabled
+    // The arrays the program GL keeps in use after a restart reads (null:
+    // not known).
+    staleReads: null,
+    // The 16 attribute arrays: enabled, and the buffer, size, stride and
+    // offset of their pointer (buffer null: none).
+    arrays: [],
+    lastUsed: null,  // the program last made current
     // Texture name 0 (nothing bound): each run starts with an empty RGBA image.
     tex0: {kind: 'texture', name: 'tex0', w: 0, h: 0, format: K.RGBA},
     stats: {calls: 0, draws: 0, pixels: 0, swapped: 0, bothDeleted: 0, emptyUploads: 0, shortUploads: 0,
             collected: 0, elementsAfterBoth: 0, useAfterDelete: 0, complete: 0, bothStages: 0, failedRelinks: 0,
-            useAfterFailedRelink: 0, drawAfterFailedRelink: 0, versionLinks: 0, derivativeLinks: 0},
+            useAfterFailedRelink: 0, drawAfterFailedRelink: 0, versionLinks: 0, derivativeLinks: 0,
+            flaggedUploads: 0},
     // source name -> the stages (K.VS, K.FS) GL compiled its text for
     compiledFor: {}
   };
   // Across a restart: the counts so far, and texture 0 (GL keeps it).
   if (carried) { W.stats = carried.stats; W.tex0 = carried.tex0; }
+  // Across a restart GL keeps the arrays enabled (their buffers are gone)
+  // and the program in use.
+  for (var i = 0; i < 16; ++i) {
+    W.arrays.push({on: !!(carried && carried.arraysOn[i]), buf: null, size: 0, stride: 0, offset: 0});
+  }
+  if (carried && staleProgram) W.staleReads = carried.reads;
   KINDS.forEach(function (k) { W.lists[k] = []; });
   kinds.forEach(function (k) { W.on[k] = true; });
   return true;
 }
 
-function carry() { return JSON.stringify({stats: W.stats, tex0: W.tex0}); }
+function carry() {
+  return JSON.stringify({stats: W.stats, tex0: W.tex0, arraysOn: W.arrays.map(function (a) { return a.on; }),
+                         reads: readsAfterRestart()});
+}
 
 function problem(text) { W.problems.push(text); }
 function at(list, i) { return list.length ? list[i % list.length] : null; }
@@ -168,6 +195,7 @@ function make(kind, o, extra) {
   if (kind === 'program') {
     r.attached = []; r.linked = false; r.paints = null; r.discards = false; r.color = null; r.uniforms = 0;
     r.attributes = 0;
+    r.reads = 0;  // the arrays its executable reads (bit i: array i)
     r.relinkFailed = false;
   }
   W.lists[kind].push(r);
@@ -191,7 +219,7 @@ function gone(r) {
   if (r.kind === 'buffer') {
     if (b.array === r) b.array = null;
     if (b.element === r) b.element = null;
-    if (W.attrib0 === r) W.attrib0 = 0;  // enabled without a buffer
+    W.arrays.forEach(function (arr) { if (arr.buf === r) arr.buf = null; });  // enabled without a buffer
   } else if (r.kind === 'texture' || r.kind === 'renderbuffer') {
     if (b.tex === r) b.tex = null;
     if (b.rb === r) b.rb = null;
@@ -236,9 +264,11 @@ function fbCode() { return status(W.bound.fb) === K.COMPLETE ? 0 : K.FB_OP; }
 // Whether a program with these shaders links: each compiled, at most one
 // per stage, a vertex shader writes gl_Position (the compatibility context
 // fills in a missing stage, or both: a program without shaders links too);
-// what it then paints and its active uniforms and attributes.
+// what it then paints, its active uniforms and attributes, and the arrays
+// it reads (bit i: array i): a_pos at 0, a_off where it was bound; every
+// array without a vertex shader (the fixed-function stage reads them).
 function linkable(p) {
-  var vs = 0, fs = 0, ok = true, uniforms = 0, attributes = 0;
+  var vs = 0, fs = 0, ok = true, uniforms = 0, attributes = 0, reads = 0;
   p.attached.forEach(function (s) {
     if (!s.compiled) ok = false;
     if (s.stage === K.VS) ++vs; else ++fs;
@@ -246,12 +276,22 @@ function linkable(p) {
     if (s.compiled) {
       uniforms += s.compiledFrom.uniforms || 0;
       attributes += s.compiledFrom.attributes || 0;
+      if (s.compiledFrom.attributes) reads |= 1;
+      if (s.compiledFrom.off) reads |= 1 << p.offAt;
     }
   });
   var frag = p.attached.filter(function (s) { return s.stage === K.FS; })[0];
   var both = ok && vs === 1 && fs === 1;
   return {ok: ok && vs <= 1 && fs <= 1, paints: both ? frag.compiledFrom.paints || null : null,
-          discards: both && !!frag.compiledFrom.discards, uniforms: uniforms, attributes: attributes};
+          discards: both && !!frag.compiledFrom.discards, uniforms: uniforms, attributes: attributes,
+          reads: vs === 0 ? 0xFFFF : reads};
+}
+
+// Binds a_off (for the next link) to one of OFF_LOCATIONS.
+function bindOff(p, c) {
+  var at = OFF_LOCATIONS[c % OFF_LOCATIONS.length];
+  call(0, 'bindAttribLocation', p.o, at, 'a_off');
+  p.offAt = at;
 }
 
 // ---- operations ------------------------------------------------------------
@@ -357,7 +397,7 @@ function pixels(need, c) {
 function unpackFlags(f) {
   call(0, 'pixelStorei', 0x9240, f & 1);
   call(0, 'pixelStorei', 0x9241, (f >> 1) & 1);
-  if (f & 3) W.stats.flaggedUploads = (W.stats.flaggedUploads || 0) + 1;
+  if (f & 3) W.stats.flaggedUploads++;
 }
 
 // After every upload: the array holds what the game wrote.
@@ -559,6 +599,7 @@ O.link = function (a, b, c) {
     if (c % 3 === 0) use(p);
   }
   call(0, 'bindAttribLocation', p.o, 0, 'a_pos');
+  if (p.offAt === undefined || b % 3 !== 0) bindOff(p, c >> 2);  // else the location bound before stays
   call(0, 'linkProgram', p.o);
   var l = linkable(p);
   if (p.linked && !l.ok) W.stats.failedRelinks++;
@@ -572,6 +613,7 @@ O.link = function (a, b, c) {
     p.color = [0, 0, 0, 0];  // a link sets every uniform to 0
     p.uniforms = l.uniforms;
     p.attributes = l.attributes;
+    p.reads = l.reads;  // a failed link keeps those of the former executable
   }
   if (l.ok && p.attached.some(function (s) { return s.compiledFrom.version; })) W.stats.versionLinks++;
   if (l.ok && p.attached.some(function (s) { return s.compiledFrom.derivatives; })) W.stats.derivativeLinks++;
@@ -615,6 +657,9 @@ function queryProgram(p) {
   }
   var attr = call(ok ? 0 : K.OP, 'getAttribLocation', p.o, 'a_pos'), wantAttr = ok && p.attributes > 0 ? 0 : -1;
   if (attr !== wantAttr) problem('getAttribLocation(' + what + ', a_pos) is ' + show(attr) + ', the model expects ' + wantAttr);
+  var off = call(ok ? 0 : K.OP, 'getAttribLocation', p.o, 'a_off');
+  var wantOff = ok && p.attributes > 1 ? p.offAt : -1;
+  if (off !== wantOff) problem('getAttribLocation(' + what + ', a_off) is ' + show(off) + ', the model expects ' + wantOff);
   var counts = [['ACTIVE_UNIFORMS', K.ACTIVE_UNIFORMS, ok ? p.uniforms : 0],
                 ['ACTIVE_ATTRIBUTES', K.ACTIVE_ATTRIBUTES, ok ? p.attributes : 0]];
   counts.forEach(function (c) {
@@ -630,7 +675,8 @@ function queryProgram(p) {
 O.draw = function (a, b, c) {
   var cur = W.bound.prog;
   var stale = cur && cur.o && cur.relinkFailed && cur.paints && a % 3 === 0 ? cur : null;
-  var p = stale || W.lists.program.filter(function (r) { return r.o && r.live && r.linked && r.paints; })[0];
+  var ready = W.lists.program.filter(function (r) { return r.o && r.live && r.linked && r.paints; });
+  var p = stale || ready[(a >> 2) % Math.max(ready.length, 1)];
   if (!p) p = goodProgram();
   var fb = pick('framebuffer', a);
   if (c % 4 === 0) fb = null;
@@ -643,9 +689,18 @@ O.draw = function (a, b, c) {
   buf.made = true;
   call(0, 'bufferData', K.ARRAY, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), K.STATIC);
   buf.size = 32;
-  call(0, 'vertexAttribPointer', 0, 2, K.FLOAT, false, 0, 0);
-  call(0, 'enableVertexAttribArray', 0);
-  W.attrib0 = buf;
+  pointArray(0, 2, 0, 0);
+  // A program that reads a second array mostly reads it from the same bytes.
+  var second = p.reads & ~1;
+  if (second && c % 3 !== 0) pointArray(31 - Math.clz32(second), 2, 0, 0);
+  // Mostly, the arrays left enabled without a buffer are disabled first.
+  if (c % 5 !== 4) {
+    W.arrays.forEach(function (arr, loc) {
+      if (!arr.on || arr.buf) return;
+      call(0, 'disableVertexAttribArray', loc);
+      arr.on = false;
+    });
+  }
   var want;
   if (stale) {
     W.stats.drawAfterFailedRelink++;
@@ -662,7 +717,7 @@ O.draw = function (a, b, c) {
   if (b % 5 === 0) {
     call(0, 'deleteBuffer', buf.o);  // the attribute reads no buffer now
     gone(buf);
-    call(K.OP, 'drawArrays', K.STRIP, 0, 4);
+    call(drawArraysCode(0, 4), 'drawArrays', K.STRIP, 0, 4);
     return;
   }
   if (b % 5 === 1) {
@@ -677,12 +732,13 @@ O.draw = function (a, b, c) {
     call(code, 'clear', 0x4000);
     want = [0, 0, 255, 255];
   }
-  call(code, 'drawArrays', K.STRIP, 0, 4);
+  var drawn = drawArraysCode(0, 4);
+  call(drawn, 'drawArrays', K.STRIP, 0, 4);
   W.stats.draws++;
   var out = new Uint8Array([7, 7, 7, 7]);
   var target = fb ? fb.at.color : null;
   call(code === 0 && fb && !target ? K.OP : code, 'readPixels', 0, 0, 1, 1, K.RGBA, K.UBYTE, out);
-  if (code !== 0 || (fb && !target)) return;
+  if (drawn !== 0 || (fb && !target)) return;
   if (p.paints === 'white') want = [255, 255, 255, 255];
   if (target) want = readBack(want, target.format);
   var n = target ? 4 : 3;  // the canvas's alpha is the window's
@@ -709,19 +765,19 @@ function readBack(c, format) {
   }
 }
 
-// A linked program of good shaders: in turn the plain pair, each text that
-// declares its version with the other's plain partner, both of those, and
-// the plain vertex text with the fragment text that requires the standard
-// derivatives.
+// A linked program of good shaders, in turn: the plain pair, the vertex text
+// that reads a second array with the fragment text that declares its
+// version, the vertex text that declares its version with the plain
+// fragment text, both texts that declare it, and the plain vertex text with
+// the fragment text that requires the standard derivatives.
+var GOOD_PAIRS = [['vs', 'fs'], ['vsOff', 'fs100'], ['vs100', 'fs'], ['vs100', 'fs100'], ['vs', 'fsDerivatives']];
 function goodProgram() {
   var p = make('program', call(0, 'createProgram'));
-  var turn = W.goodMade++ % 5;
-  [K.VS, K.FS].forEach(function (stage) {
+  var pair = GOOD_PAIRS[W.goodMade++ % GOOD_PAIRS.length], attributes = 0;
+  [K.VS, K.FS].forEach(function (stage, i) {
     var s = make('shader', call(0, 'createShader', stage), stage);
-    var versioned = stage === K.VS ? turn % 2 === 1 : turn === 2 || turn === 3;
-    var name = (stage === K.VS ? 'vs' : 'fs') + (versioned ? '100' : '');
-    if (stage === K.FS && turn === 4) name = 'fsDerivatives';
-    s.source = SOURCES.filter(function (x) { return x.name === name; })[0];
+    s.source = SOURCES.filter(function (x) { return x.name === pair[i]; })[0];
+    attributes += s.source.attributes || 0;
     call(0, 'shaderSource', s.o, s.source.text);
     call(0, 'compileShader', s.o);
     s.compiled = true;
@@ -730,30 +786,135 @@ function goodProgram() {
     p.attached.push(s);
   });
   call(0, 'bindAttribLocation', p.o, 0, 'a_pos');
+  bindOff(p, W.goodMade);
   call(0, 'linkProgram', p.o);
-  if (turn !== 0) W.stats.versionLinks++;
-  if (turn === 4) W.stats.derivativeLinks++;
+  if (p.attached.some(function (s) { return s.source.version; })) W.stats.versionLinks++;
+  if (pair[1] === 'fsDerivatives') W.stats.derivativeLinks++;
   p.linked = true;
   p.paints = 'uniform';
   p.color = [0, 0, 0, 0];
   p.uniforms = 1;
-  p.attributes = 1;
+  p.attributes = attributes;
+  p.reads = attributes > 1 ? 1 | 1 << p.offAt : 1;
   return p;
 }
 
 // drawElements with whatever is bound: the checks of the bindings, then GL.
+// Its indices are not checked against the arrays: the arrays the executable
+// in use reads (all of them when the model does not know) are disabled
+// first. An enabled array without a buffer, read or not, is refused.
 O.elements = function (a, b) {
-  call(0, 'disableVertexAttribArray', 0);
-  W.attrib0 = null;
+  var reads = inUseReads();
+  ARRAY_LOCATIONS.forEach(function (loc) {
+    if (reads !== null && !(reads & (1 << loc))) return;
+    call(0, 'disableVertexAttribArray', loc);
+    W.arrays[loc].on = false;
+  });
   var count = a % 7, offset = b % 3 === 0 ? 2 : 0, e = W.bound.element;
   var program = W.bound.prog || W.staleProgram;
   var code = 0;
   if (!program) code = K.OP;
+  else if (W.arrays.some(function (arr) { return arr.on && !arr.buf; })) code = K.OP;
   else if (!e) code = K.OP;
   else if (count !== 0 && (e.size <= offset || count > ((e.size - offset) >> 1))) code = K.OP;
   else code = fbCode();
   if (!e && W.stats.bothDeleted > 0) W.stats.elementsAfterBoth++;
   call(code, 'drawElements', K.TRIANGLES, count, K.USHORT, offset);
+};
+
+// ---- attribute arrays ----------------------------------------------------------
+
+// The arrays the executable in use reads (bit i: array i): 0 without a
+// program, null when the model does not know (a program GL kept in use over
+// a restart).
+function inUseReads() {
+  var p = W.bound.prog || (W.staleProgram && W.staleProgram !== true ? W.staleProgram : null);
+  if (p) return p.reads;
+  return W.staleProgram === true ? W.staleReads : 0;
+}
+
+// What the state cache finds of the program in use after a restart (it
+// asks GL): the arrays it reads, or every array when its last link failed.
+function readsAfterRestart() {
+  var p = W.bound.prog || (W.staleProgram && W.staleProgram !== true ? W.staleProgram : null);
+  return p && p.relinkFailed ? 0xFFFF : inUseReads();
+}
+
+function countStat(name) { W.stats[name] = (W.stats[name] || 0) + 1; }
+
+// Array `loc` pointed into the bound array buffer (GL_FLOAT components),
+// and enabled unless `enable` is false.
+function pointArray(loc, size, stride, offset, enable) {
+  var arr = W.arrays[loc];
+  call(W.bound.array ? 0 : K.OP, 'vertexAttribPointer', loc, size, K.FLOAT, false, stride, offset);
+  if (W.bound.array) {
+    arr.buf = W.bound.array;
+    arr.size = size;
+    arr.stride = stride;
+    arr.offset = offset;
+  }
+  if (enable === false) return;
+  call(0, 'enableVertexAttribArray', loc);
+  arr.on = true;
+}
+
+// The code drawArrays(first, count) gets: INVALID_OPERATION without a
+// program, with an enabled array that has no buffer, or when an enabled
+// array the executable in use reads does not hold the last vertex inside
+// its own buffer (offset + (first + count - 1) x stride + its bytes); else
+// what GL says. Arrays it does not read are never checked. null when the
+// model does not know what the executable reads.
+function drawArraysCode(first, count) {
+  if (!W.bound.prog && !W.staleProgram) return K.OP;
+  if (W.arrays.some(function (arr) { return arr.on && !arr.buf; })) return K.OP;
+  var reads = inUseReads();
+  if (reads === null) return null;
+  var buffers = [], shared = false, unreadShort = false;
+  for (var i = 0; i < 16 && count > 0; ++i) {
+    var arr = W.arrays[i];
+    if (!arr.on) continue;
+    var bytes = arr.size * 4, stride = arr.stride || bytes;
+    var fits = arr.offset + (first + count - 1) * stride + bytes <= arr.buf.size;
+    if (!(reads & (1 << i))) {
+      if (!fits) unreadShort = true;
+      continue;
+    }
+    if (!fits) {
+      countStat('readArrayRefused');
+      return K.OP;
+    }
+    if (buffers.indexOf(arr.buf) >= 0) shared = true;
+    buffers.push(arr.buf);
+  }
+  if (shared) countStat('sharedArrayDraws');
+  if (unreadShort) countStat('unreadShortArrayDraws');
+  return fbCode();
+}
+
+// An attribute array disabled, enabled (with or without a buffer) or
+// pointed into a buffer of any size at any stride and offset; then points
+// drawn from it, checked against the model when it knows what the
+// executable in use reads.
+O.arrays = function (a, b, c) {
+  var loc = ARRAY_LOCATIONS[a % ARRAY_LOCATIONS.length], arr = W.arrays[loc];
+  var what = b % 4;
+  if (what === 0) {
+    call(0, 'disableVertexAttribArray', loc);
+    arr.on = false;
+  } else if (what === 1) {
+    call(0, 'enableVertexAttribArray', loc);
+    arr.on = true;
+  } else {
+    var r = pick('buffer', c);
+    call(0, 'bindBuffer', K.ARRAY, obj(r));
+    W.bound.array = r && r.live ? r : null;
+    if (W.bound.array) W.bound.array.made = true;
+    if (r && !r.live) W.stats.useAfterDelete++;
+    pointArray(loc, 1 + (c >> 2) % 4, [0, 8, 16][(c >> 4) % 3], [0, 4, 8, 28][(c >> 6) % 4], what === 3);
+  }
+  var first = (a >> 3) % 3, count = (b >> 2) % 6;
+  var code = drawArraysCode(first, count);
+  if (code !== null) call(code, 'drawArrays', 0, first, count);  // points
 };
 
 O.delete = function (a, b) {
@@ -923,6 +1084,7 @@ function dump() {
                                   (r.compiled ? ' compiled' : '');
       if (kind === 'program') {
         t += ' [' + r.attached.map(function (s) { return s.name; }).join(',') + ']' + (r.linked ? ' linked' : '') +
+             ' reads 0x' + r.reads.toString(16) +
              (r.relinkFailed ? ' (relink failed, former executable ' + r.paints + ')' : '');
       }
       out.push(t);
@@ -932,5 +1094,11 @@ function dump() {
   out.push('bound: array ' + name(b.array) + ', element ' + name(b.element) + ', texture ' + name(b.tex) +
            ', framebuffer ' + name(b.fb) + ', renderbuffer ' + name(b.rb) + ', program ' + name(b.prog) +
            (W.staleProgram ? ' (a deleted one in use)' : ''));
+  var reads = inUseReads();
+  out.push('arrays (enabled, or pointed): ' + W.arrays.map(function (arr, loc) {
+    if (!arr.on && !arr.buf) return '';
+    return loc + (arr.on ? '' : ' (disabled)') + ' ' + (arr.buf ? name(arr.buf) + ' size ' + arr.size + ' stride ' +
+           arr.stride + ' offset ' + arr.offset : 'no buffer') + (reads !== null && reads & (1 << loc) ? ' read' : '');
+  }).filter(function (t) { return t; }).join('; ') + (reads === null ? ' (what the program in use reads is not known)' : ''));
   return out.join('\n');
 }

@@ -62,7 +62,7 @@ void deleteName(WebGLObject::Type type, GLuint name) {
             gl().DeleteFramebuffers(1, &name);
             break;
         case WebGLObject::kProgram:
-            gl().DeleteProgram(name);
+            GLStateCache::deleteProgram(name);
             break;
         case WebGLObject::kRenderbuffer:
             gl().DeleteRenderbuffers(1, &name);
@@ -231,7 +231,7 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 47: gl().GenerateMipmap(u(w[1])); break;
             case 48: gl().Hint(u(w[1]), u(w[2])); break;
             case 49: gl().LineWidth(w[1]); break;
-            case 50: gl().LinkProgram(u(w[1])); break;
+            case 50: GLStateCache::linkProgram(u(w[1])); break;
             case 51:
                 if (!isAcceptedPixelStore(u(w[1]))) {
                     refused = GL_INVALID_ENUM;

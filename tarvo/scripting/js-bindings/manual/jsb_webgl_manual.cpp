@@ -248,7 +248,7 @@ void deleteGLName(WebGLObject::Type type, GLuint name) {
             gl().DeleteFramebuffers(1, &name);
             break;
         case WebGLObject::kProgram:
-            gl().DeleteProgram(name);
+            GLStateCache::deleteProgram(name);
             break;
         case WebGLObject::kShader:
             gl().DeleteShader(name);
@@ -1050,22 +1050,9 @@ void framebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuff
 }
 
 namespace {
-int typeBytes(GLenum type) {
-    switch (type) {
-        case GL_BYTE:
-        case GL_UNSIGNED_BYTE:
-            return 1;
-        case GL_SHORT:
-        case GL_UNSIGNED_SHORT:
-            return 2;
-        case GL_FLOAT:
-            return 4;
-        default:
-            return 0;
-    }
-}
 // An enabled attribute array without a buffer would make GL read client
-// memory at its pointer value (address 0 for one never set).
+// memory at its pointer value (address 0 for one never set). Refused
+// whether the program reads the array or not, as WebGL does.
 bool readsClientMemory() {
     uint32_t enabled = GLStateCache::getEnabledVertexAttribs();
     for (GLuint index = 0; enabled != 0; ++index, enabled >>= 1) {
@@ -1074,6 +1061,18 @@ bool readsClientMemory() {
         }
     }
     return false;
+}
+
+// Whether `vertices` vertices of the array lie inside its own buffer: the
+// last one ends at offset + (vertices - 1) x stride + its own bytes.
+bool arrayHolds(const GLStateCache::VertexAttributeRecord& record, int64_t vertices) {
+    const int64_t element = GLStateCache::vertexAttribElementBytes(record);
+    const int64_t size = GLStateCache::getBufferSize(record.buffer);
+    if (element < 0 || record.offset > static_cast<uint64_t>(size)) {
+        return false;
+    }
+    const int64_t stride = record.stride != 0 ? record.stride : element;
+    return static_cast<int64_t>(record.offset) + (vertices - 1) * stride + element <= size;
 }
 
 }  // namespace
@@ -1088,27 +1087,16 @@ int32_t checkDrawArrays(GLint first, GLsizei count) {
     if (GLStateCache::getCurrentProgram() <= 0 || readsClientMemory()) {
         return GL_INVALID_OPERATION;
     }
-    const GLuint bound = static_cast<GLuint>(GLStateCache::getBoundArrayBuffer());
-    const int64_t bufferSize = GLStateCache::getBufferSize(bound);
-    const int64_t last = count <= 0 ? count : static_cast<int64_t>(first) + count;
-    if (last * GLStateCache::getVertexAttribBytes() > bufferSize) {
-        return GL_INVALID_OPERATION;
+    if (count <= 0) {
+        return 0;  // nothing is read (GL reports a negative count)
     }
-    // Each enabled attribute, with its own buffer, offset and stride, stays
-    // inside its buffer.
-    if (count > 0) {
-        uint32_t enabled = GLStateCache::getEnabledVertexAttribs();
-        for (GLuint index = 0; enabled != 0; ++index, enabled >>= 1) {
-            if ((enabled & 1u) == 0) {
-                continue;
-            }
-            const GLStateCache::VertexAttributeRecord* record = GLStateCache::getVertexAttrib(index);
-            const int64_t element = static_cast<int64_t>(record->size) * typeBytes(record->type);
-            const int64_t stride = record->stride != 0 ? record->stride : element;
-            const int64_t end = static_cast<int64_t>(record->offset) + (last - 1) * stride + element;
-            if (end > GLStateCache::getBufferSize(record->buffer)) {
-                return GL_INVALID_OPERATION;
-            }
+    // Each enabled array the program reads holds the last vertex in its own
+    // buffer; arrays it does not read are never fetched.
+    const int64_t last = static_cast<int64_t>(first) + count;
+    uint32_t read = GLStateCache::getEnabledVertexAttribs() & GLStateCache::getProgramVertexAttribs();
+    for (GLuint index = 0; read != 0; ++index, read >>= 1) {
+        if ((read & 1u) != 0 && !arrayHolds(*GLStateCache::getVertexAttrib(index), last)) {
+            return GL_INVALID_OPERATION;
         }
     }
     return 0;
@@ -1575,7 +1563,7 @@ bool JSB_glCreateProgram(se::CallState& s) {
 
 WEBGL_SIMPLE(JSB_glAttachShader, (WebGLObject* p, WebGLObject* sh) { gl().AttachShader(nameOf(p), nameOf(sh)); })
 WEBGL_SIMPLE(JSB_glDetachShader, (WebGLObject* p, WebGLObject* sh) { gl().DetachShader(nameOf(p), nameOf(sh)); })
-WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { gl().LinkProgram(nameOf(p)); })
+WEBGL_SIMPLE(JSB_glLinkProgram, (WebGLObject* p) { GLStateCache::linkProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glValidateProgram, (WebGLObject* p) { gl().ValidateProgram(nameOf(p)); })
 WEBGL_SIMPLE(JSB_glUseProgram, (WebGLObject* p) { GLStateCache::useProgram(nameOf(p)); })
 

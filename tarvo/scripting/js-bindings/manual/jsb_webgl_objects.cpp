@@ -449,7 +449,7 @@ WebGLObject::~WebGLObject() {
             break;
         case kProgram:
             SE_LOGD_AT(328, "Destroy WebGLProgram (%u) by GC\n", id);
-            gl().DeleteProgram(id);
+            GLStateCache::deleteProgram(id);
             break;
         case kShader:
             SE_LOGD_AT(347, "Destroy WebGLShader (%u) by GC\n", id);

@@ -322,3 +322,234 @@ test('uniform setters: vectors, matrices and their checks', function () {
   assertEqual(gl.getVertexAttrib(s.aUv, 0x8626)[2], 3);
   assertEqual(gl.getError(), 0);
 });
+
+// ---- which arrays a draw checks ------------------------------------------------
+// drawArrays checks each enabled array the current program reads: its last
+// vertex must lie inside its own buffer. Arrays that read the same bytes are
+// not counted twice, and an enabled array the program does not read is not
+// checked at all (only one without any buffer is refused).
+
+var VS_A = 'attribute vec2 a;\nvoid main() { gl_Position = vec4(a, 0.0, 1.0); }\n';
+var VS_AB = 'attribute vec2 a;\nattribute vec2 b;\nvoid main() { gl_Position = vec4((a + b) * 0.5, 0.0, 1.0); }\n';
+var VS_BROKEN = 'attribute vec2 a;\nvoid main() { gl_Position = a; }\n';
+var FS_GREEN = 'precision mediump float;\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n';
+// Two triangles covering the viewport: 6 vec2, 48 bytes.
+var QUAD = [-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1];
+
+// A program of the two texts, with attribute locations bound first.
+function programOf(vs, fs, locations) {
+  var p = gl.createProgram();
+  gl.attachShader(p, compile(0x8B31, vs));
+  gl.attachShader(p, compile(0x8B30, fs));
+  Object.keys(locations).forEach(function (name) { gl.bindAttribLocation(p, locations[name], name); });
+  gl.linkProgram(p);
+  assertEqual(gl.getProgramParameter(p, 0x8B82), true, 'link: ' + gl.getProgramInfoLog(p));
+  return p;
+}
+
+function bufferOf(data) {
+  var b = gl.createBuffer();
+  gl.bindBuffer(0x8892, b);
+  gl.bufferData(0x8892, data, 0x88E4);
+  return b;
+}
+
+function disableArrays() {
+  for (var i = 0; i < 16; ++i) gl.disableVertexAttribArray(i);
+}
+
+// [location, buffer, size, type, normalized, stride, offset]: enabled and set.
+function setArrays(arrays) {
+  disableArrays();
+  arrays.forEach(function (a) {
+    gl.enableVertexAttribArray(a[0]);
+    if (a[1] === null) return;  // enabled without a buffer
+    gl.bindBuffer(0x8892, a[1]);
+    gl.vertexAttribPointer(a[0], a[2], a[3], a[4], a[5], a[6]);
+  });
+  assertEqual(gl.getError(), 0, 'arrays set');
+}
+
+// The 8x8 target cleared to black.
+function blackFrame() {
+  var s = setUp();
+  gl.bindFramebuffer(0x8D40, s.fb);
+  gl.viewport(0, 0, 8, 8);
+  gl.clearColor(0, 0, 0, 1);
+  gl.clear(0x4000);
+}
+
+// Every pixel of the target is green: the draw happened.
+function assertGreen(what) {
+  var px = readBack();
+  for (var i = 0; i < 64; ++i) {
+    var at = i * 4;
+    if (px[at] !== 0 || px[at + 1] !== 255 || px[at + 2] !== 0) {
+      assert(false, what + ': pixel ' + (i % 8) + ',' + (i >> 3) + ' is [' +
+             Array.prototype.slice.call(px, at, at + 4).join(',') + '], not green');
+    }
+  }
+}
+
+test('two arrays reading the same bytes of one buffer draw', function () {
+  blackFrame();
+  var p = programOf(VS_AB, FS_GREEN, {a: 0, b: 1});
+  var quad = bufferOf(new Float32Array(QUAD));
+  setArrays([[0, quad, 2, 0x1406, false, 0, 0], [1, quad, 2, 0x1406, false, 0, 0]]);
+  gl.useProgram(p);
+  gl.drawArrays(4, 0, 6);
+  assertEqual(gl.getError(), 0, 'drawArrays');
+  assertGreen('drawArrays');
+  blackFrame();
+  gl._flushCommands(4, new Float32Array([38, 4, 0, 6]), 0);
+  assertEqual(gl.getError(), 0, 'the stream');
+  assertGreen('the stream');
+  disableArrays();
+  gl.deleteBuffer(quad);
+  gl.deleteProgram(p);
+});
+
+test('an enabled array the program does not read is not checked', function () {
+  blackFrame();
+  var tiny = bufferOf(16);
+  var quad = bufferOf(new Float32Array(QUAD));
+  setArrays([[5, tiny, 4, 0x1406, false, 0, 0], [0, quad, 2, 0x1406, false, 0, 0]]);
+  var p = programOf(VS_A, FS_GREEN, {a: 0});
+  gl.useProgram(p);
+  gl.drawArrays(4, 0, 6);
+  assertEqual(gl.getError(), 0, 'drawArrays');
+  assertGreen('drawArrays');
+  disableArrays();
+  gl.deleteBuffer(tiny);
+  gl.deleteBuffer(quad);
+  gl.deleteProgram(p);
+});
+
+test('drawArrays checks each array the program reads against its own buffer', function () {
+  setUp();
+  var F = 0x1406, UB = 0x1401;
+  var quad = bufferOf(new Float32Array(QUAD));                 // 48 bytes: 6 vertices of 8
+  var interleaved = bufferOf(new Float32Array(24));            // 96 bytes: 6 vertices of 16
+  var tiny = bufferOf(4);
+  var at3 = programOf(VS_AB, FS_GREEN, {a: 0, b: 3});
+  var at4 = programOf(VS_AB, FS_GREEN, {a: 0, b: 4});
+  // Linked without a vertex shader (the compatibility profile allows it):
+  // the fixed-function stage reads gl_Vertex and the like from the arrays.
+  var fixed = gl.createProgram();
+  gl.attachShader(fixed, compile(0x8B30, FS_GREEN));
+  gl.linkProgram(fixed);
+  assertEqual(gl.getProgramParameter(fixed, 0x8B82), true, 'fragment shader alone');
+  var rows = [
+    ['two arrays share bytes of an interleaved buffer', at3,
+     [[0, interleaved, 4, F, false, 16, 0], [3, interleaved, 2, F, false, 16, 8]], 0],
+    ['an array the program does not read has a tiny buffer', at3,
+     [[0, quad, 2, F, false, 0, 0], [3, quad, 2, F, false, 0, 0], [7, tiny, 4, F, false, 0, 0]], 0],
+    ['a read array ends one vertex short', at3,
+     [[0, quad, 2, F, false, 0, 0], [3, quad, 2, F, false, 0, 8]], 0x502],
+    ['the last vertex ends on the last byte', at3,
+     [[0, quad, 2, F, false, 0, 0], [3, interleaved, 3, UB, true, 16, 13]], 0],
+    ['the last vertex ends one byte past it', at3,
+     [[0, quad, 2, F, false, 0, 0], [3, interleaved, 3, UB, true, 16, 14]], 0x502],
+    ['b bound to 3: the tiny array at 4 is not read', at3,
+     [[0, quad, 2, F, false, 0, 0], [3, quad, 2, F, false, 0, 0], [4, tiny, 2, F, false, 0, 0]], 0],
+    ['b bound to 4: the tiny array at 4 is read', at4,
+     [[0, quad, 2, F, false, 0, 0], [3, quad, 2, F, false, 0, 0], [4, tiny, 2, F, false, 0, 0]], 0x502],
+    ['an enabled array without a buffer, not read', at3,
+     [[0, quad, 2, F, false, 0, 0], [3, quad, 2, F, false, 0, 0], [9, null]], 0x502],
+    ['an enabled array without a buffer, read', at4,
+     [[0, quad, 2, F, false, 0, 0], [4, null]], 0x502],
+    ['no vertex shader: every enabled array is read', fixed,
+     [[0, quad, 2, F, false, 0, 0], [7, tiny, 4, F, false, 0, 0]], 0x502],
+    ['no vertex shader, every array holds the vertices', fixed,
+     [[0, quad, 2, F, false, 0, 0], [7, quad, 2, F, false, 0, 0]], 0],
+  ];
+  rows.forEach(function (row) {
+    setArrays(row[2]);
+    gl.useProgram(row[1]);
+    gl.drawArrays(4, 0, 6);
+    assertEqual(gl.getError(), row[3], row[0]);
+    gl._flushCommands(4, new Float32Array([38, 4, 0, 6]), 0);
+    assertEqual(gl.getError(), row[3], row[0] + ' (the stream)');
+  });
+  disableArrays();
+  [quad, interleaved, tiny].forEach(function (b) { gl.deleteBuffer(b); });
+  [at3, at4, fixed].forEach(function (p) { gl.deleteProgram(p); });
+});
+
+test('what a program reads follows its links; a failed relink keeps the executable in use', function () {
+  setUp();
+  var quad = bufferOf(new Float32Array(QUAD));
+  var tiny = bufferOf(4);
+  setArrays([[0, quad, 2, 0x1406, false, 0, 0], [3, tiny, 2, 0x1406, false, 0, 0]]);
+  var vsAB = compile(0x8B31, VS_AB), vsA = compile(0x8B31, VS_A), fs = compile(0x8B30, FS_GREEN);
+  var broken = gl.createShader(0x8B31);
+  gl.shaderSource(broken, VS_BROKEN);
+  gl.compileShader(broken);
+  assertEqual(gl.getShaderParameter(broken, 0x8B81), false, 'the broken text does not compile');
+  var p = gl.createProgram(), vs = vsAB;
+  gl.attachShader(p, vs);
+  gl.attachShader(p, fs);
+  gl.bindAttribLocation(p, 0, 'a');
+  gl.bindAttribLocation(p, 3, 'b');
+  function relink(next, linked, viaStream) {
+    gl.detachShader(p, vs);
+    gl.attachShader(p, next);
+    vs = next;
+    if (viaStream) gl._flushCommands(2, new Float32Array([50, p._id]), 0);
+    else gl.linkProgram(p);
+    assertEqual(gl.getProgramParameter(p, 0x8B82), linked, 'link status');
+  }
+  function draw(expect, what) {
+    gl.drawArrays(4, 0, 6);
+    assertEqual(gl.getError(), expect, what);
+  }
+  gl.linkProgram(p);
+  gl.useProgram(p);
+  draw(0x502, 'b reads the tiny array');
+  relink(vsA, true);
+  draw(0, 'relinked in use without b');
+  relink(vsAB, true, true);
+  draw(0x502, 'relinked through the stream with b');
+  relink(broken, false);
+  draw(0x502, 'a failed relink: the executable in use still reads b');
+  gl.useProgram(p);
+  assertEqual(gl.getError(), 0x502, 'GL refuses the program whose link failed');
+  draw(0x502, 'still the executable that reads b');
+  relink(vsA, true);
+  draw(0, 'relinked without b');
+  relink(broken, false);
+  draw(0, 'a failed relink: the executable in use reads a only');
+  gl.deleteProgram(p);
+  draw(0, 'deleted in use: it stays in use');
+  gl.useProgram(null);
+  draw(0x502, 'no program');
+  disableArrays();
+  [vsAB, vsA, fs, broken].forEach(function (s) { gl.deleteShader(s); });
+  gl.deleteBuffer(quad);
+  gl.deleteBuffer(tiny);
+});
+
+test('a pointer GL refuses leaves the array it had for the draw check', function () {
+  setUp();
+  var small = bufferOf(16);  // 2 vertices of vec2
+  var big = bufferOf(960);
+  setArrays([[0, small, 2, 0x1406, false, 0, 0]]);
+  var p = programOf(VS_A, FS_GREEN, {a: 0});
+  gl.useProgram(p);
+  gl.drawArrays(4, 0, 3);
+  assertEqual(gl.getError(), 0x502, 'three vertices from two');
+  gl.bindBuffer(0x8892, big);
+  gl.vertexAttribPointer(0, 5, 0x1406, false, 0, 0);
+  assertEqual(gl.getError(), 0x501, 'size 5: GL refuses it');
+  assertEqual(gl.getVertexAttrib(0, 0x889F), small, 'the array keeps its buffer');
+  gl.drawArrays(4, 0, 3);
+  assertEqual(gl.getError(), 0x502, 'still two vertices');
+  gl._flushCommands(7, new Float32Array([96, 0, 2, 0x1406, 0, -4, 0]), 0);
+  assertEqual(gl.getError(), 0x501, 'a negative stride from the stream: GL refuses it');
+  gl.drawArrays(4, 0, 3);
+  assertEqual(gl.getError(), 0x502, 'still two vertices after the stream');
+  disableArrays();
+  gl.deleteBuffer(small);
+  gl.deleteBuffer(big);
+  gl.deleteProgram(p);
+});
