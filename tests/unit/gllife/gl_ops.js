@@ -846,8 +846,11 @@ function countStat(name) { W.stats[name] = (W.stats[name] || 0) + 1; }
 // and enabled unless `enable` is false.
 function pointArray(loc, size, stride, offset, enable) {
   var arr = W.arrays[loc];
-  call(W.bound.array ? 0 : K.OP, 'vertexAttribPointer', loc, size, K.FLOAT, false, stride, offset);
-  if (W.bound.array) {
+  // Without an array buffer only offset 0 is taken: the array then has no
+  // buffer, and a draw that reads it is refused.
+  var taken = W.bound.array || offset === 0;
+  call(taken ? 0 : K.OP, 'vertexAttribPointer', loc, size, K.FLOAT, false, stride, offset);
+  if (taken) {
     arr.buf = W.bound.array;
     arr.size = size;
     arr.stride = stride;

@@ -839,10 +839,11 @@ WEBGL_SIMPLE(JSB_glVertexAttribPointer,
                  }
                  if (type == GL_FLOAT && ((stride | offset) & 3)) return GL_INVALID_OPERATION;
                  // Without an array buffer GL would read the offset as a
-                 // client memory address.
+                 // client memory address. Offset 0 only leaves the array
+                 // without a buffer, which a draw that reads it refuses.
                  GLint bound = 0;
                  gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-                 if (bound <= 0) return GL_INVALID_OPERATION;
+                 if (bound <= 0 && offset != 0) return GL_INVALID_OPERATION;
                  GLStateCache::vertexAttribPointer(index, size, type, normalized, stride,
                                                    static_cast<uintptr_t>(offset));
                  return 0;

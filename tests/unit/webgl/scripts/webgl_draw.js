@@ -294,10 +294,34 @@ test('vertexAttribPointer checks type, stride, offset, alignment and the bound b
   gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 0, 8);
   assertEqual(gl.getVertexAttribOffset(s.aPos, 0x8645), 8);
   assertEqual(gl.getVertexAttrib(s.aPos, 0x889F), b);
-  // Without an array buffer the offset would be a client address.
+  // Without an array buffer a non-zero offset would be a client address;
+  // offset 0 leaves the array without a buffer, and the pointer it had
+  // before stays only when the call is refused.
   gl.bindBuffer(0x8892, null);
-  gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 0, 64);
-  assertEqual(gl.getError(), 0x502);
+  [[64, 0x502, b, 8], [4, 0x502, b, 8], [0, 0, null, 0]].forEach(function (c) {
+    gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 0, c[0]);
+    var what = 'no array buffer, offset ' + c[0];
+    assertEqual(gl.getError(), c[1], what);
+    assertEqual(gl.getVertexAttrib(s.aPos, 0x889F), c[2], what + ': the array\'s buffer');
+    assertEqual(gl.getVertexAttribOffset(s.aPos, 0x8645), c[3], what + ': the array\'s offset');
+  });
+  // A draw that reads the array without a buffer is refused; pointed into a
+  // buffer again, it draws.
+  resetFrame();
+  gl.useProgram(s.program);
+  gl.bindBuffer(0x8892, s.vbo);
+  gl.vertexAttribPointer(s.aUv, 2, 0x1406, false, 16, 8);
+  gl.enableVertexAttribArray(s.aPos);
+  gl.enableVertexAttribArray(s.aUv);
+  gl.drawArrays(4, 0, 3);
+  assertEqual(gl.getError(), 0x502, 'a read array without a buffer');
+  gl.vertexAttribPointer(s.aPos, 2, 0x1406, false, 16, 0);
+  gl.drawArrays(4, 0, 3);
+  assertEqual(gl.getError(), 0, 'the array pointed into a buffer again');
+  gl.disableVertexAttribArray(s.aPos);
+  gl.disableVertexAttribArray(s.aUv);
+  gl.useProgram(null);
+  gl.bindFramebuffer(0x8D40, null);
   gl.deleteBuffer(b);
 });
 
