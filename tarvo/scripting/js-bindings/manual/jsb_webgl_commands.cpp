@@ -285,13 +285,14 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 94: gl().VertexAttrib3fv(static_cast<GLuint>(i(w[1])), w + 3); break;
             case 95: gl().VertexAttrib4fv(static_cast<GLuint>(i(w[1])), w + 3); break;
             case 96: {
-                // Without a bound array buffer GL would take the offset as a
-                // client memory address.
+                // Without a bound array buffer GL would take a non-zero
+                // offset as a client memory address; offset 0 leaves the
+                // array without a buffer, which a draw that reads it refuses.
                 GLint bound = 0;
                 gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
                 if (i(w[6]) < 0) {
                     refused = GL_INVALID_VALUE;
-                } else if (bound <= 0) {
+                } else if (bound <= 0 && i(w[6]) != 0) {
                     refused = GL_INVALID_OPERATION;
                 } else {
                     GLStateCache::vertexAttribPointer(u(w[1]), i(w[2]), u(w[3]), b(w[4]), i(w[5]),

@@ -60,6 +60,26 @@ test('bindFramebuffer records: 0 is the default framebuffer, a bad target stops 
   assertEqual(redAt00(), 0, 'the clear after the bad record did not run');
 });
 
+test('an attribute pointer record without an array buffer takes offset 0 only', function () {
+  var b = gl.createBuffer();
+  gl.bindBuffer(0x8892, b);
+  gl.bufferData(0x8892, 64, 0x88E4);
+  flush(new Float32Array([96, 3, 2, 5126, 0, 0, 8]), 7);
+  assertEqual(gl.getError(), 0, 'pointed into a buffer');
+  gl.bindBuffer(0x8892, null);
+  // A non-zero offset is refused and the array keeps its buffer; offset 0
+  // leaves it without one.
+  [[16, 0x502, b, 8], [0, 0, null, 0]].forEach(function (c) {
+    var what = 'no array buffer, offset ' + c[0];
+    var log = captureLog(function () { flush(new Float32Array([96, 3, 2, 5126, 0, 0, c[0]]), 7); });
+    assertEqual(gl.getError(), c[1], what);
+    assertEqual(log.indexOf('Failed to invoke') >= 0, c[1] !== 0, what + ': ' + log);
+    assertEqual(gl.getVertexAttrib(3, 0x889F), c[2], what + ': the array\'s buffer');
+    assertEqual(gl.getVertexAttribOffset(3, 0x8645), c[3], what + ': the array\'s offset');
+  });
+  gl.deleteBuffer(b);
+});
+
 test('malformed streams are refused without reading past the array', function () {
   gl.bindFramebuffer(0x8D40, target());
   gl.bindBuffer(0x8892, null);
