@@ -10,6 +10,12 @@ function readTexture(pixels, w, h, format, type) {
   gl.bindTexture(TEX, t);
   gl.texImage2D(TEX, 0, format || RGBA, w, h, 0, format || RGBA, type || UB, pixels, 0);
   assertEqual(gl.getError(), 0, 'upload');
+  return readAndDelete(t, w, h);
+}
+
+// Reads texture `t` (w x h) back as RGBA through the framebuffer, then
+// deletes it.
+function readAndDelete(t, w, h) {
   if (!fb) fb = gl.createFramebuffer();
   gl.bindFramebuffer(0x8D40, fb);
   gl.framebufferTexture2D(0x8D40, 0x8CE0, TEX, t, 0);
@@ -148,14 +154,7 @@ function uploadAndRead(pixels, w, h, format, alignment, sub) {
     gl.texImage2D(TEX, 0, format, w, h, 0, format, UB, pixels, alignment);
   }
   assertEqual(gl.getError(), 0, 'upload');
-  if (!fb) fb = gl.createFramebuffer();
-  gl.bindFramebuffer(0x8D40, fb);
-  gl.framebufferTexture2D(0x8D40, 0x8CE0, TEX, t, 0);
-  var out = new Uint8Array(w * h * 4);
-  gl.readPixels(0, 0, w, h, RGBA, UB, out);
-  gl.bindFramebuffer(0x8D40, null);
-  gl.deleteTexture(t);
-  return Array.prototype.join.call(out);
+  return Array.prototype.join.call(readAndDelete(t, w, h));
 }
 
 // Uploads each image [rows, width, format, components, alignment, padding
