@@ -679,9 +679,8 @@ int pixelBytes(GLenum format, GLenum type) {
 }
 
 UploadPixels::UploadPixels(UploadPixels&& other) noexcept
-    : _data(other._data), _copy(other._copy), _scratch(std::move(other._scratch)) {
+    : _data(other._data), _scratch(std::move(other._scratch)) {
     other._data = nullptr;
-    other._copy = false;
 }
 
 UploadPixels::~UploadPixels() {
@@ -737,7 +736,6 @@ UploadPixels preprocessPixels(GLenum format, GLenum type, int width, int height,
         }
     }
     out._data = target;
-    out._copy = true;
     return out;
 }
 

@@ -173,12 +173,11 @@ public:
     // gave null.
     const void* data() const { return _data; }
     // True when `data` is a processed copy, not the caller's bytes.
-    bool isCopy() const { return _copy; }
+    bool isCopy() const { return !_scratch.empty(); }
 
 private:
     friend UploadPixels preprocessPixels(GLenum, GLenum, int, int, int, size_t, const uint8_t*);
     const void* _data = nullptr;
-    bool _copy = false;
     std::vector<uint8_t> _scratch;
 };
 

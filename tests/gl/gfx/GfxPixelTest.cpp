@@ -427,27 +427,23 @@ TEST_F(GfxPixelTest, FlipYAndPremultiplyTable) {
                 options.images = {{pixels.data(), static_cast<uint32_t>(pixels.size())}};
             }
             texture->init(device, options);
+            // The whole level as an ImageOption or a SubImageOption.
+            const auto level = [&](auto option) {
+                option.data = pixels.data();
+                option.length = static_cast<uint32_t>(pixels.size());
+                option.width = c.width;
+                option.height = c.height;
+                option.flipY = c.flipY;
+                option.premultiplyAlpha = c.premultiply;
+                return option;
+            };
             for (int round = 1; round <= 2; ++round) {
                 if (path == kInit && round == 2) {
                     texture->update(options);
                 } else if (path == kUpdateImage) {
-                    Texture::ImageOption image;
-                    image.data = pixels.data();
-                    image.length = static_cast<uint32_t>(pixels.size());
-                    image.width = c.width;
-                    image.height = c.height;
-                    image.flipY = c.flipY;
-                    image.premultiplyAlpha = c.premultiply;
-                    texture->updateImage(image);
+                    texture->updateImage(level(Texture::ImageOption{}));
                 } else if (path == kUpdateSubImage) {
-                    Texture::SubImageOption sub;
-                    sub.data = pixels.data();
-                    sub.length = static_cast<uint32_t>(pixels.size());
-                    sub.width = c.width;
-                    sub.height = c.height;
-                    sub.flipY = c.flipY;
-                    sub.premultiplyAlpha = c.premultiply;
-                    texture->updateSubImage(sub);
+                    texture->updateSubImage(level(Texture::SubImageOption{}));
                 }
                 EXPECT_EQ(readLevel(texture, 0, c.format, c.out.size()), c.out) << "upload " << round;
                 EXPECT_EQ(pixels, c.in) << "the caller's bytes after upload " << round;

@@ -11,6 +11,7 @@
 #include "network/Downloader.h"
 #include "platform/FileUtils.h"
 #include "support/TestFiles.h"
+#include "support/ZipFixtures.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
@@ -302,11 +303,8 @@ TEST_F(HotUpdateTest, AnArchiveWithAnEntryNotReadableAsRecordedFailsAndInstallsN
 // "zip -r -fz" writes it (the uncompressed sizes there), zip64_fields.zip
 // with the compressed sizes, local header offsets and disk there too.
 TEST_F(HotUpdateTest, AnArchiveWithZip64SizeRecordsInstallsEveryEntry) {
-    std::string text;
-    for (int i = 0; i < 200; ++i) {
-        text += "kept in a zip64 record ";
-    }
-    const std::string stored = "stored beside it\n";
+    const std::string text = zipfixtures::zip64Text();
+    const std::string stored = zipfixtures::kZip64Stored;
     const struct {
         const char* archive;
         std::vector<std::string> folders;

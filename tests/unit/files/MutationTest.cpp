@@ -5,6 +5,7 @@
 
 #include "base/PlistIO.h"
 #include "platform/FileUtils.h"
+#include "support/ZipFixtures.h"
 
 #include <zip.h>
 
@@ -118,12 +119,11 @@ TEST(ZipMutation, DamagedZip64RecordsNeverCrash) {
     TempDir dir;
     const std::string seed = readFile(std::string(TARVO_TEST_FIXTURES) + "/zip/zip64_fields.zip");
     ASSERT_FALSE(seed.empty());
-    std::string text;
-    for (int i = 0; i < 200; ++i) {
-        text += "kept in a zip64 record ";
-    }
-    const std::pair<const char*, std::string> entries[] = {
-        {"uc.bin", "stored beside it\n"}, {"uco.txt", text}, {"o.bin", "stored beside it\n"}, {"d.txt", text}};
+    const std::string text = zipfixtures::zip64Text();
+    const std::pair<const char*, std::string> entries[] = {{"uc.bin", zipfixtures::kZip64Stored},
+                                                           {"uco.txt", text},
+                                                           {"o.bin", zipfixtures::kZip64Stored},
+                                                           {"d.txt", text}};
     FileUtils* files = FileUtils::getInstance();
     ASSERT_NE(nullptr, files);
     std::mt19937 rng(11);

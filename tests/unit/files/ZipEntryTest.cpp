@@ -1,6 +1,7 @@
 #include "FilesTestSupport.h"
 
 #include "platform/FileUtils.h"
+#include "support/ZipFixtures.h"
 
 #include <zip.h>
 
@@ -49,6 +50,20 @@ protected:
         makeZip(archive, {{"a.txt", "hello zip"}, {"Dir/B.bin", patternBytes(100000)}, {"empty", ""}});
     }
     void TearDown() override { FileUtils::destroyInstance(); }
+
+    // Entry `name` of the archive at `path` reads whole as `bytes`.
+    void expectEntry(const std::string& path, const char* name, const std::string& bytes) {
+        int64_t size = -7;
+        unsigned char* read = files->readZipEntry(path, name, &size);
+        if (read == nullptr) {
+            ADD_FAILURE() << path << " " << name << " answered null, size " << size;
+            return;
+        }
+        EXPECT_EQ(static_cast<int64_t>(bytes.size()), size) << path << " " << name;
+        EXPECT_TRUE(bytes == std::string(reinterpret_cast<char*>(read), static_cast<size_t>(size)))
+            << path << " " << name << ": " << size << " bytes";
+        free(read);
+    }
 
     TempDir dir;
     std::string archive = dir / "pack.zip";
@@ -120,13 +135,7 @@ TEST_F(ZipEntryTest, MissingOrDamagedArchivesAnswerNull) {
 // directory alike. bzip2 (method 12) is not inflated here: its compressed
 // bytes were handed out as the entry.
 TEST_F(ZipEntryTest, EntriesThatDoNotReadAsRecordedAnswerNull) {
-    const std::string good = [] {
-        std::string text;
-        for (int i = 0; i < 4; ++i) {
-            text += "deflated beside the others ";
-        }
-        return text;
-    }();
+    const std::string good = zipfixtures::goodEntry();
     const struct {
         const char* archive;
         const char* name;
@@ -171,15 +180,9 @@ TEST_F(ZipEntryTest, EntriesThatDoNotReadAsRecordedAnswerNull) {
 // Info-ZIP's "zip -fz" (the uncompressed size only), zip64_fields.zip the
 // other fields, the compressed size and the local header's offset too.
 TEST_F(ZipEntryTest, SizesAndOffsetsInTheZip64FieldReadWhole) {
-    std::string text;
-    for (int i = 0; i < 200; ++i) {
-        text += "kept in a zip64 record ";
-    }
-    const std::string stored = "stored beside it\n";
-    std::string good;
-    for (int i = 0; i < 4; ++i) {
-        good += "deflated beside the others ";
-    }
+    const std::string text = zipfixtures::zip64Text();
+    const std::string stored = zipfixtures::kZip64Stored;
+    const std::string good = zipfixtures::goodEntry();
     const struct {
         const char* archive;
         const char* name;
@@ -200,26 +203,14 @@ TEST_F(ZipEntryTest, SizesAndOffsetsInTheZip64FieldReadWhole) {
     for (const auto& c : cases) {
         const std::string path = std::string(TARVO_TEST_FIXTURES) + "/zip/" + c.archive;
         ASSERT_FALSE(readFile(path).empty()) << path;
-        int64_t size = -7;
-        unsigned char* bytes = files->readZipEntry(path, c.name, &size);
-        if (bytes == nullptr) {
-            ADD_FAILURE() << c.archive << " " << c.name << " answered null, size " << size;
-            continue;
-        }
-        EXPECT_EQ(static_cast<int64_t>(c.bytes.size()), size) << c.archive << " " << c.name;
-        EXPECT_EQ(c.bytes, std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)))
-            << c.archive << " " << c.name;
-        free(bytes);
+        expectEntry(path, c.name, c.bytes);
     }
 }
 
 // Bytes before the archive (a self-extractor's stub) move every local header
 // by as much: offsets count from the archive's start, zip64 ones too.
 TEST_F(ZipEntryTest, AnArchiveAfterOtherBytesReadsWhole) {
-    std::string text;
-    for (int i = 0; i < 200; ++i) {
-        text += "kept in a zip64 record ";
-    }
+    const std::string text = zipfixtures::zip64Text();
     const std::string stub = "#!/bin/sh\necho a stub before the archive\nexit 0\n";
     writeFile(dir / "stub-pack.zip", stub + readFile(archive));
     writeFile(dir / "stub-fields.zip", stub + readFile(std::string(TARVO_TEST_FIXTURES) + "/zip/zip64_fields.zip"));
@@ -231,18 +222,10 @@ TEST_F(ZipEntryTest, AnArchiveAfterOtherBytesReadsWhole) {
         {dir / "stub-pack.zip", "a.txt", "hello zip"},
         {dir / "stub-pack.zip", "Dir/B.bin", patternBytes(100000)},
         {dir / "stub-fields.zip", "uco.txt", text},  // offset in the zip64 field
-        {dir / "stub-fields.zip", "o.bin", "stored beside it\n"},
+        {dir / "stub-fields.zip", "o.bin", zipfixtures::kZip64Stored},
     };
     for (const auto& c : cases) {
-        int64_t size = -7;
-        unsigned char* bytes = files->readZipEntry(c.archive, c.name, &size);
-        if (bytes == nullptr) {
-            ADD_FAILURE() << c.archive << " " << c.name << " answered null";
-            continue;
-        }
-        EXPECT_TRUE(c.bytes == std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)))
-            << c.archive << " " << c.name << ": " << size << " bytes";
-        free(bytes);
+        expectEntry(c.archive, c.name, c.bytes);
     }
 }
 

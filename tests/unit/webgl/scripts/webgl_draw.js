@@ -61,12 +61,17 @@ function readBack() {
   return pixels;
 }
 
-function resetFrame() {
+// The 8x8 target bound and cleared to one colour.
+function clearFrame(r, g, b) {
   var s = setUp();
   gl.bindFramebuffer(0x8D40, s.fb);
   gl.viewport(0, 0, 8, 8);
-  gl.clearColor(0.2, 0.4, 0.6, 1);
+  gl.clearColor(r, g, b, 1);
   gl.clear(0x4000);
+}
+
+function resetFrame() {
+  clearFrame(0.2, 0.4, 0.6);
   gl.useProgram(null);
   gl.bindTexture(0x0DE1, null);
 }
@@ -396,11 +401,7 @@ function setArrays(arrays) {
 
 // The 8x8 target cleared to black.
 function blackFrame() {
-  var s = setUp();
-  gl.bindFramebuffer(0x8D40, s.fb);
-  gl.viewport(0, 0, 8, 8);
-  gl.clearColor(0, 0, 0, 1);
-  gl.clear(0x4000);
+  clearFrame(0, 0, 0);
 }
 
 // Every pixel of the target is green: the draw happened.
