@@ -285,16 +285,8 @@ bool replayCommands(const float* words, size_t arrayWords, uint32_t wordCount, c
             case 94: gl().VertexAttrib3fv(static_cast<GLuint>(i(w[1])), w + 3); break;
             case 95: gl().VertexAttrib4fv(static_cast<GLuint>(i(w[1])), w + 3); break;
             case 96: {
-                // Without a bound array buffer GL would take a non-zero
-                // offset as a client memory address; offset 0 leaves the
-                // array without a buffer, which a draw that reads it refuses.
-                GLint bound = 0;
-                gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-                if (i(w[6]) < 0) {
-                    refused = GL_INVALID_VALUE;
-                } else if (bound <= 0 && i(w[6]) != 0) {
-                    refused = GL_INVALID_OPERATION;
-                } else {
+                refused = i(w[6]) < 0 ? GL_INVALID_VALUE : checkPointerBuffer(i(w[6]));
+                if (refused == 0) {
                     GLStateCache::vertexAttribPointer(u(w[1]), i(w[2]), u(w[3]), b(w[4]), i(w[5]),
                                                       static_cast<uintptr_t>(static_cast<uint32_t>(i(w[6]))));
                 }

@@ -43,6 +43,11 @@ bool convertAll(const se::ValueList& args, T*... out) {
 // when the draw may go ahead, else the error code to set.
 int32_t checkDrawArrays(GLint first, GLsizei count);
 int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset);
+// The array buffer rule of an attribute pointer, shared the same way:
+// without a bound array buffer GL would take a non-zero offset as a client
+// memory address; offset 0 leaves the array without a buffer, which a draw
+// that reads it refuses.
+int32_t checkPointerBuffer(GLint offset);
 
 inline GLuint nameOf(const WebGLObject* object) { return object != nullptr ? object->_id : 0; }
 

@@ -838,12 +838,8 @@ WEBGL_SIMPLE(JSB_glVertexAttribPointer,
                      return GL_INVALID_OPERATION;
                  }
                  if (type == GL_FLOAT && ((stride | offset) & 3)) return GL_INVALID_OPERATION;
-                 // Without an array buffer GL would read the offset as a
-                 // client memory address. Offset 0 only leaves the array
-                 // without a buffer, which a draw that reads it refuses.
-                 GLint bound = 0;
-                 gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-                 if (bound <= 0 && offset != 0) return GL_INVALID_OPERATION;
+                 const int32_t code = checkPointerBuffer(offset);
+                 if (code != 0) return code;
                  GLStateCache::vertexAttribPointer(index, size, type, normalized, stride,
                                                    static_cast<uintptr_t>(offset));
                  return 0;
@@ -1101,6 +1097,15 @@ int32_t checkDrawArrays(GLint first, GLsizei count) {
         }
     }
     return 0;
+}
+
+int32_t checkPointerBuffer(GLint offset) {
+    if (offset == 0) {
+        return 0;
+    }
+    GLint bound = 0;
+    gl().GetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    return bound > 0 ? 0 : GL_INVALID_OPERATION;
 }
 
 int32_t checkDrawElements(GLenum type, GLsizei count, GLint offset) {
