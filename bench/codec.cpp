@@ -1,6 +1,8 @@
 // Codec costs against their baselines:
 //   inflate (gzip and zlib streams, and the container readers) against zlib's
-//   one-shot `uncompress` into a block of the known size;
+//   one-shot `uncompress` into a block of the known size; a deflated zip
+//   entry read whole by FileUtils::readZipEntry (the reading the hot update's
+//   extraction goes through) against the same;
 //   base64 decoding and XXTEA decryption against memcpy of the same bytes.
 // Each pair is printed as a ratio (engine time / baseline time) at the end.
 #include <benchmark/benchmark.h>
@@ -10,11 +12,15 @@
 #include "base/Base64.h"
 #include "base/ZipUtils.h"
 #include "base/xxtea.h"
+#include "platform/FileUtils.h"
 
+#include <minizip/zip.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,8 +102,20 @@ struct Inputs {
     std::string base64 = base64Encode(makePayload(3 * (kCipherBytes / 3)));
     Bytes cipherKey = {'b', 'e', 'n', 'c', 'h', 'k', 'e', 'y'};
     Bytes ciphertext;
+    // An archive holding the payload as one deflated entry, "payload.txt".
+    std::string archive = (std::filesystem::temp_directory_path() /
+                           ("bench_codec_" + std::to_string(getpid()) + ".zip")).string();
 
     Inputs() {
+        zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+        zip_fileinfo info{};
+        if (zip == nullptr ||
+            zipOpenNewFileInZip64(zip, "payload.txt", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 0) != ZIP_OK ||
+            zipWriteInFileInZip(zip, payload.data(), static_cast<unsigned>(payload.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK || zipClose(zip, nullptr) != ZIP_OK) {
+            archive.clear();
+        }
         ArchiveUtils::setQzzKey(1, 2, 3, 4);
         cipheredContainer = makeContainer(payload, 'p');
         const Bytes plain = makePayload(kCipherBytes);
@@ -106,6 +124,11 @@ struct Inputs {
                                            static_cast<xxtea_long>(cipherKey.size()), &n);
         ciphertext.assign(enc, enc + n);
         std::free(enc);
+    }
+    ~Inputs() {
+        if (!archive.empty()) {
+            std::filesystem::remove(archive);
+        }
     }
 };
 
@@ -192,6 +215,21 @@ void BM_Xxtea_Memcpy_Baseline(benchmark::State& state) {
     memcpyOf(state, inputs().ciphertext.data(), inputs().ciphertext.size());
 }
 
+void BM_ZipEntry_Read(benchmark::State& state) {
+    const Inputs& in = inputs();
+    tarvo2d::FileUtils* files = tarvo2d::FileUtils::getInstance();
+    for (auto _ : state) {
+        int64_t n = 0;
+        unsigned char* out = files->readZipEntry(in.archive, "payload.txt", &n);
+        if (out == nullptr || n != static_cast<int64_t>(in.payload.size())) {
+            state.SkipWithError("readZipEntry failed");
+        }
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.payload.size()));
+}
+
 void BM_Xxtea_Decrypt(benchmark::State& state) {
     const Inputs& in = inputs();
     for (auto _ : state) {
@@ -212,6 +250,7 @@ BENCHMARK(BM_InflateMemory_Gzip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InflateMemory_Zlib)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InflateQzz_Plain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InflateQzz_Enciphered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZipEntry_Read)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Base64_Memcpy_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Base64_Decode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Xxtea_Memcpy_Baseline)->Unit(benchmark::kMicrosecond);
@@ -225,6 +264,7 @@ int main(int argc, char** argv) {
         {"BM_InflateMemory_Zlib", "BM_Uncompress_Baseline"},
         {"BM_InflateQzz_Plain", "BM_Uncompress_Baseline"},
         {"BM_InflateQzz_Enciphered", "BM_Uncompress_Baseline"},
+        {"BM_ZipEntry_Read", "BM_Uncompress_Baseline"},
         {"BM_Base64_Decode", "BM_Base64_Memcpy_Baseline"},
         {"BM_Xxtea_Decrypt", "BM_Xxtea_Memcpy_Baseline"},
     });
