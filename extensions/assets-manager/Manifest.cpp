@@ -2,7 +2,6 @@
 
 #include "base/JsonText.h"
 #include "platform/FileUtils.h"
-#include "platform/FileUtilsPlatform.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -374,12 +372,9 @@ bool Manifest::saveToFile(const std::string& path) {
     _json.Accept(writer);
     std::string text(buffer.GetString(), buffer.GetSize());
     text += '\n';
-    FILE* file = platform::openFile(FileUtils::getInstance()->getSuitableFOpen(path), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    // Replaced whole: a save cut short (a full disk, the process killed)
+    // leaves the previous manifest, so an interrupted update still resumes.
+    return FileUtils::getInstance()->writeStringToFile(text, path);
 }
 
 int Manifest::compareWith(const Manifest* other,

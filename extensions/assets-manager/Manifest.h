@@ -91,7 +91,8 @@ public:
     void setManifestRoot(const std::string& root) { _manifestRoot = root; }
     void setUpdating(bool updating);
     void setAssetDownloadState(const std::string& key, DownloadState state);
-    // False when the file could not be written whole.
+    // False when the file could not be written whole; the file at `path`
+    // is then as it was.
     bool saveToFile(const std::string& path);
     void prependSearchPaths();
 

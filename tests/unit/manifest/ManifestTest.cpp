@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -193,6 +196,43 @@ TEST_F(ManifestTest, SavingToAPathHoldingANulWritesNothing) {
         }
         EXPECT_EQ(names, std::vector<std::string>{"project.manifest"}) << shown;
     }
+}
+
+// A save that cannot be written whole (here the file size limit cuts it
+// short, as a full disk would) answers false and leaves the manifest saved
+// before it: an update interrupted while saving its progress still resumes.
+TEST_F(ManifestTest, ASaveCutShortKeepsThePreviousManifest) {
+    Held m(new Manifest(write("project.manifest", R"({"version": "1.0", "assets": {"a": {"md5": "m"}}})")));
+    ASSERT_TRUE(m->isLoaded());
+    m->setUpdating(true);
+    m->setAssetDownloadState("a", Manifest::DownloadState::Done);
+    const std::string saved = (_dir / "project.manifest.temp").string();
+    ASSERT_TRUE(m->saveToFile(saved));
+    const std::string before = readFile(saved);
+
+    m->setAssetDownloadState("a", Manifest::DownloadState::Downloading);
+    struct rlimit previous;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
+    struct rlimit small = previous;
+    small.rlim_cur = 16;  // a short write (EFBIG), not a signal
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const bool written = m->saveToFile(saved);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(saved), before);
+    Held again(new Manifest(saved));
+    ASSERT_TRUE(again->isLoaded());
+    EXPECT_TRUE(again->isUpdating());
+    EXPECT_EQ(again->getAssets().at("a").downloadState, 2);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(_dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"project.manifest", "project.manifest.temp"}));
 }
 
 // A mark written over a member of another type (or over several members of
