@@ -4,6 +4,10 @@
 // Threads: any.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +30,27 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
         std::filesystem::create_directories(parent);
     }
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs `write` with files limited to `bytes` (for this process), so a longer
+// write comes up short with EFBIG, as on a full disk; SIGXFSZ is ignored
+// meanwhile. Answers what `write` answered.
+template <typename Write>
+bool writeUnderFileSizeLimit(rlim_t bytes, Write&& write) {
+    struct rlimit previous;
+    if (::getrlimit(RLIMIT_FSIZE, &previous) != 0) {
+        std::abort();  // a write run without the limit would prove nothing
+    }
+    struct rlimit small = previous;
+    small.rlim_cur = bytes;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) {
+        std::abort();
+    }
+    const bool written = write();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+    return written;
 }
 
 }  // namespace testfiles

@@ -1,10 +1,8 @@
 #include "FilesTestSupport.h"
 
 #include "platform/FileUtils.h"
+#include "support/TestFiles.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -486,18 +484,8 @@ TEST_F(FileUtilsTest, ShortWriteFailsAndKeepsTheOldFile) {
     const std::string path = root / "save.dat";
     ASSERT_TRUE(files->writeStringToFile("the saved game", path));
 
-    // Limit file sizes so the next write comes up short (EFBIG, not a signal).
-    struct rlimit previous;
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
-    struct rlimit small = previous;
-    small.rlim_cur = 16;
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-    const bool written = files->writeStringToFile(std::string(4096, 'z'), path);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    ::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(testfiles::writeUnderFileSizeLimit(
+        16, [&] { return files->writeStringToFile(std::string(4096, 'z'), path); }));
     EXPECT_EQ("the saved game", readFile(path));
     EXPECT_EQ((std::vector<std::string>{root / "../", root / "./", path}), sorted(files->listFiles(root.path())));
 }

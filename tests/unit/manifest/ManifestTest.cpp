@@ -10,12 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -211,17 +209,7 @@ TEST_F(ManifestTest, ASaveCutShortKeepsThePreviousManifest) {
     const std::string before = readFile(saved);
 
     m->setAssetDownloadState("a", Manifest::DownloadState::Downloading);
-    struct rlimit previous;
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &previous));
-    struct rlimit small = previous;
-    small.rlim_cur = 16;  // a short write (EFBIG), not a signal
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-    const bool written = m->saveToFile(saved);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    ::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(testfiles::writeUnderFileSizeLimit(16, [&] { return m->saveToFile(saved); }));
     EXPECT_EQ(readFile(saved), before);
     Held again(new Manifest(saved));
     ASSERT_TRUE(again->isLoaded());
