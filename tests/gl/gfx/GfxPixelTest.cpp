@@ -72,6 +72,16 @@ struct TexVertex {
 
 using Pixel = std::array<uint8_t, 4>;
 
+// A texture of this size whose pixels are stored as given.
+Texture::Options sizedOptions(uint16_t width, uint16_t height, GLenum format) {
+    Texture::Options options;
+    options.width = width;
+    options.height = height;
+    options.glFormat = format;
+    options.glInternalFormat = format;
+    return options;
+}
+
 class GfxPixelTest : public GLTest {
 protected:
     void SetUp() override {
@@ -342,11 +352,7 @@ TEST_F(GfxPixelTest, TextureUploadsWithAndWithoutMipmaps) {
     }
     // A full chain given by the caller: every level as uploaded.
     std::vector<std::vector<uint8_t>> levels;
-    Texture::Options options;
-    options.width = 4;
-    options.height = 2;
-    options.glFormat = GL_LUMINANCE;
-    options.glInternalFormat = GL_LUMINANCE;
+    Texture::Options options = sizedOptions(4, 2, GL_LUMINANCE);
     for (int l = 0, w = 4, h = 2; l < 3; ++l, w = std::max(1, w / 2), h = std::max(1, h / 2)) {
         levels.emplace_back(static_cast<size_t>(w * h), static_cast<uint8_t>(10 * (l + 1)));
     }
@@ -370,11 +376,7 @@ TEST_F(GfxPixelTest, NpotTexturesUploadExactly) {
         std::iota(pixels.begin(), pixels.end(), 1);
         const std::vector<uint8_t> expected = pixels;
         auto* texture = keep(new Texture2D());
-        Texture::Options options;
-        options.width = c.width;
-        options.height = c.height;
-        options.glFormat = c.format;
-        options.glInternalFormat = c.format;
+        Texture::Options options = sizedOptions(c.width, c.height, c.format);
         options.wrapS = GL_REPEAT;
         options.images = {{pixels.data(), static_cast<uint32_t>(pixels.size())}};
         ScopedLogCapture log;  // the NPOT wrap warning
@@ -415,11 +417,7 @@ TEST_F(GfxPixelTest, FlipYAndPremultiplyTable) {
                                               << " flip " << c.flipY << " premultiply " << c.premultiply);
             std::vector<uint8_t> pixels = c.in;
             auto* texture = keep(new Texture2D());
-            Texture::Options options;
-            options.width = c.width;
-            options.height = c.height;
-            options.glFormat = c.format;
-            options.glInternalFormat = c.format;
+            Texture::Options options = sizedOptions(c.width, c.height, c.format);
             ScopedLogCapture log;
             if (path == kInit) {
                 options.flipY = c.flipY;

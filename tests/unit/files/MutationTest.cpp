@@ -10,7 +10,9 @@
 #include <zip.h>
 
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <vector>
 
 using filestest::readFile;
 using filestest::TempDir;
@@ -45,6 +47,31 @@ std::string mutate(const std::string& input, std::mt19937& rng) {
         }
     }
     return out;
+}
+
+// Writes `rounds` damaged copies of `archive` to `path` one after another
+// and reads the named entries of each through `readZipEntry`. An entry
+// refused must report size 0; one handed out goes to `check` with the
+// copy's number.
+template <typename Check>
+void readDamagedCopies(const std::string& archive, const std::string& path, uint32_t rngSeed, int rounds,
+                       const std::vector<const char*>& names, Check check) {
+    FileUtils* files = FileUtils::getInstance();
+    ASSERT_NE(nullptr, files);
+    std::mt19937 rng(rngSeed);
+    for (int i = 0; i < rounds; ++i) {
+        writeFile(path, mutate(archive, rng));
+        for (const char* name : names) {
+            int64_t size = -1;
+            unsigned char* bytes = files->readZipEntry(path, name, &size);
+            if (bytes != nullptr) {
+                check(i, name, std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)));
+            } else {
+                EXPECT_EQ(0, size);
+            }
+            free(bytes);
+        }
+    }
 }
 
 }  // namespace
@@ -90,25 +117,9 @@ TEST(ZipMutation, DamagedArchivesNeverCrash) {
         }
         ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
     }
-    const std::string seed = readFile(good);
-    FileUtils* files = FileUtils::getInstance();
-    ASSERT_NE(nullptr, files);
-    std::mt19937 rng(7);
-    const std::string damaged = dir / "damaged.zip";
-    for (int i = 0; i < 400; ++i) {
-        writeFile(damaged, mutate(seed, rng));
-        for (const char* name : {"one.txt", "two/three.bin"}) {
-            int64_t size = -1;
-            unsigned char* bytes = files->readZipEntry(damaged, name, &size);
-            if (bytes != nullptr) {
-                // Whatever is handed out is whole: exactly the entry's size.
-                EXPECT_EQ(3000, size);
-            } else {
-                EXPECT_EQ(0, size);
-            }
-            free(bytes);
-        }
-    }
+    // Whatever is handed out is whole: exactly the entry's size.
+    readDamagedCopies(readFile(good), dir / "damaged.zip", 7, 400, {"one.txt", "two/three.bin"},
+                      [](int, const char*, const std::string& bytes) { EXPECT_EQ(3000u, bytes.size()); });
     FileUtils::destroyInstance();
 }
 
@@ -120,27 +131,12 @@ TEST(ZipMutation, DamagedZip64RecordsNeverCrash) {
     const std::string seed = readFile(std::string(TARVO_TEST_FIXTURES) + "/zip/zip64_fields.zip");
     ASSERT_FALSE(seed.empty());
     const std::string text = zipfixtures::zip64Text();
-    const std::pair<const char*, std::string> entries[] = {{"uc.bin", zipfixtures::kZip64Stored},
-                                                           {"uco.txt", text},
-                                                           {"o.bin", zipfixtures::kZip64Stored},
-                                                           {"d.txt", text}};
-    FileUtils* files = FileUtils::getInstance();
-    ASSERT_NE(nullptr, files);
-    std::mt19937 rng(11);
-    const std::string damaged = dir / "damaged.zip";
-    for (int i = 0; i < 300; ++i) {
-        writeFile(damaged, mutate(seed, rng));
-        for (const auto& entry : entries) {
-            int64_t size = -1;
-            unsigned char* bytes = files->readZipEntry(damaged, entry.first, &size);
-            if (bytes != nullptr) {
-                EXPECT_TRUE(entry.second == std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(size)))
-                    << entry.first << " after mutation " << i << ": " << size << " bytes";
-            } else {
-                EXPECT_EQ(0, size);
-            }
-            free(bytes);
-        }
-    }
+    const std::map<std::string, std::string> entries = {
+        {"uc.bin", zipfixtures::kZip64Stored}, {"uco.txt", text}, {"o.bin", zipfixtures::kZip64Stored}, {"d.txt", text}};
+    readDamagedCopies(seed, dir / "damaged.zip", 11, 300, {"uc.bin", "uco.txt", "o.bin", "d.txt"},
+                      [&](int i, const char* name, const std::string& bytes) {
+                          EXPECT_TRUE(entries.at(name) == bytes)
+                              << name << " after mutation " << i << ": " << bytes.size() << " bytes";
+                      });
     FileUtils::destroyInstance();
 }

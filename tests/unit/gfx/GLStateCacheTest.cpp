@@ -29,6 +29,11 @@ protected:
         using tarvo2d::renderer::gl;
         gl().AttachShader(id, gl().CreateShader(GL_VERTEX_SHADER));
     }
+    // What the executable in use reads, as the next draw finds it.
+    static uint32_t readAtDraw() {
+        cache::syncDrawState();
+        return cache::getProgramVertexAttribs();
+    }
     GLRecorder rec;
 };
 
@@ -191,8 +196,7 @@ TEST_F(GLStateCacheTest, TheArraysAProgramReadsFollowItsLinksAndTheExecutableInU
     cache::linkProgram(6);
     cache::useProgram(6);
     rec.integers[GL_CURRENT_PROGRAM] = 6;
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), 0xFFFFu) << "no vertex shader: the fixed-function stage";
+    EXPECT_EQ(readAtDraw(), 0xFFFFu) << "no vertex shader: the fixed-function stage";
     attachVertexShader(7);
     attachVertexShader(8);
     rec.attributes = {{"a_pos", 1, GL_FLOAT_VEC2, 0},
@@ -204,41 +208,33 @@ TEST_F(GLStateCacheTest, TheArraysAProgramReadsFollowItsLinksAndTheExecutableInU
     cache::linkProgram(7);
     cache::useProgram(7);
     rec.integers[GL_CURRENT_PROGRAM] = 7;
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), all);
+    EXPECT_EQ(readAtDraw(), all);
     rec.clear();
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), all);
+    EXPECT_EQ(readAtDraw(), all);
     EXPECT_EQ(rec.count, 0u) << "steady drawing asks GL nothing";
     // A failed relink: the executable in use stays, also when GL refuses to
     // make the program current again.
     rec.linkSucceeds = false;
     rec.attributes = {{"a_pos", 1, GL_FLOAT_VEC2, 0}};
     cache::linkProgram(7);
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), all);
+    EXPECT_EQ(readAtDraw(), all);
     cache::useProgram(7);
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), all);
+    EXPECT_EQ(readAtDraw(), all);
     // A successful relink of the program in use is in use at once.
     rec.linkSucceeds = true;
     cache::linkProgram(7);
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u);
+    EXPECT_EQ(readAtDraw(), 1u);
     // Deleted while in use: still in use, and read.
     cache::deleteProgram(7);
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u);
+    EXPECT_EQ(readAtDraw(), 1u);
     // Another program, linked through the cache, then none.
     rec.attributes = {{"a", 1, GL_FLOAT, 2}};
     cache::linkProgram(8);
     cache::useProgram(8);
     rec.integers[GL_CURRENT_PROGRAM] = 8;
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 2);
+    EXPECT_EQ(readAtDraw(), 1u << 2);
     cache::useProgram(0);
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), 0u);
+    EXPECT_EQ(readAtDraw(), 0u);
 }
 
 // A program asked for while another was in use: what it reads is the one it
@@ -253,14 +249,12 @@ TEST_F(GLStateCacheTest, TheProgramAskedForIsConfirmedWithItsExecutable) {
     cache::linkProgram(5);
     cache::useProgram(4);
     rec.integers[GL_CURRENT_PROGRAM] = 4;
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 1);
+    EXPECT_EQ(readAtDraw(), 1u << 1);
     cache::useProgram(5);
     rec.linkSucceeds = false;
     cache::linkProgram(5);
     rec.integers[GL_CURRENT_PROGRAM] = 5;
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 6);
+    EXPECT_EQ(readAtDraw(), 1u << 6);
     // 4 relinked with nothing it reads, then refused: 5 stays in use.
     cache::linkProgram(4);
     cache::useProgram(4);
@@ -277,8 +271,7 @@ TEST_F(GLStateCacheTest, TheProgramAskedForIsConfirmedWithItsExecutable) {
     cache::linkProgram(4);
     cache::useProgram(4);
     rec.integers[GL_CURRENT_PROGRAM] = 4;
-    cache::syncDrawState();
-    EXPECT_EQ(cache::getProgramVertexAttribs(), 1u << 9);
+    EXPECT_EQ(readAtDraw(), 1u << 9);
 }
 
 // A program found in use that was not linked through the cache (after
@@ -306,11 +299,9 @@ TEST_F(GLStateCacheTest, AProgramLinkedAroundTheCacheIsAskedOnce) {
         rec.attributes = c.attributes;
         rec.linkSucceeds = c.linked;
         rec.integers[GL_CURRENT_PROGRAM] = 9;
-        cache::syncDrawState();
-        EXPECT_EQ(cache::getProgramVertexAttribs(), c.read);
+        EXPECT_EQ(readAtDraw(), c.read);
         rec.clear();
-        cache::syncDrawState();
-        EXPECT_EQ(cache::getProgramVertexAttribs(), c.read);
+        EXPECT_EQ(readAtDraw(), c.read);
         EXPECT_EQ(rec.count, 0u) << "asked once";
     }
 }
